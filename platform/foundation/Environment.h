@@ -1,0 +1,105 @@
+#pragma once
+
+#include <any>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <typeindex>
+
+class Clock;
+class RunLoop;
+
+enum class UIUserInterfaceIdiom { phone, pad, other };
+
+/// Facts about the device that the platform reports. Tests set them, also mid-run.
+struct DeviceFacts {
+  std::optional<std::string> identifierForVendor;  // 36-char upper-case UUID, or absent
+  std::string systemVersion = "15.0";
+  std::string modelName = "iPhone";
+  std::string systemName = "iOS";
+  UIUserInterfaceIdiom idiom = UIUserInterfaceIdiom::phone;
+  bool passcodeSet = true;
+  bool networkReachable = true;
+  std::string timeZoneIdentifier = "Asia/Ho_Chi_Minh";
+  std::string localeIdentifier = "en_US";
+};
+
+enum class ClockKind { system, manual };
+
+/// The process state of one run of the application: its container folder, clock, main run loop,
+/// bundle, device facts and shared instances. The program makes one; each test makes its own in a
+/// fresh temporary folder. `current()` is the one most recently made that is still alive.
+class Environment {
+ public:
+  struct Options {
+    std::filesystem::path container;   // empty: a fresh temporary folder, removed with the environment
+    std::filesystem::path bundle;      // empty: the project's resources folder
+    ClockKind clock = ClockKind::manual;
+    DeviceFacts device;
+  };
+
+  static std::shared_ptr<Environment> make(Options options);
+  static std::shared_ptr<Environment> make() { return make(Options{}); }
+  /// The live environment. Asserts that there is one.
+  static Environment& current();
+  static bool hasCurrent();
+
+  ~Environment();
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+  const std::filesystem::path& containerPath() const { return container_; }
+  const std::filesystem::path& bundlePath() const { return bundle_; }
+  Clock& clock() { return *clock_; }
+  RunLoop& mainRunLoop() { return *mainRunLoop_; }
+
+  /// A copy, safe from any thread.
+  DeviceFacts device() const;
+  void updateDevice(const std::function<void(DeviceFacts&)>& change);
+
+  /// The process-wide instance of T, made by `make` on first use. `X::shared()` resolves here.
+  template <class T>
+  std::shared_ptr<T> shared(const std::function<std::shared_ptr<T>()>& make) {
+    std::lock_guard lock(sharedMutex_);
+    auto& slot = shared_[std::type_index(typeid(T))];
+    if (!slot.has_value()) slot = std::shared_ptr<T>(make());
+    return std::any_cast<std::shared_ptr<T>>(slot);
+  }
+  template <class T>
+  std::shared_ptr<T> sharedIfMade() {
+    std::lock_guard lock(sharedMutex_);
+    auto found = shared_.find(std::type_index(typeid(T)));
+    if (found == shared_.end()) return nullptr;
+    return std::any_cast<std::shared_ptr<T>>(found->second);
+  }
+
+  /// Simulates the process ending and starting again: shared instances, queued tasks, timers and
+  /// every other in-memory state are dropped; files (user defaults, keychain, documents) are kept.
+  void restartProcess();
+
+  /// How many times the process was restarted; code that caches per process compares it.
+  int processGeneration() const { return generation_; }
+
+  /// `exit(code)` lands here; tests replace the handler to record it.
+  void exitProcess(int code);
+  void setExitHandler(std::function<void(int)> handler);
+
+ private:
+  explicit Environment(Options options);
+
+  std::filesystem::path container_;
+  std::filesystem::path bundle_;
+  bool ownsContainer_ = false;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<RunLoop> mainRunLoop_;
+  mutable std::mutex deviceMutex_;
+  DeviceFacts device_;
+  std::mutex sharedMutex_;
+  std::map<std::type_index, std::any> shared_;
+  std::function<void(int)> exitHandler_;
+  int generation_ = 0;
+};
