@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <vector>
 
 class Clock;
 class RunLoop;
@@ -26,6 +27,8 @@ struct DeviceFacts {
   bool networkReachable = true;
   std::string timeZoneIdentifier = "Asia/Ho_Chi_Minh";
   std::string localeIdentifier = "en_US";
+  /// DER certificates the system trusts; sessions without a pinning delegate evaluate against them.
+  std::vector<std::vector<uint8_t>> systemTrustAnchors;
 };
 
 enum class ClockKind { system, manual };
