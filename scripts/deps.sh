@@ -16,6 +16,16 @@ packages=(
   libicu-dev
   libplist-dev
   nlohmann-json3-dev
+  libcairo2-dev
+  libpango1.0-dev
+  fonts-roboto
+  libpng-dev
+  libjpeg-dev
+  libcurl4-openssl-dev
+  libcpp-httplib-dev
+  libssl-dev
+  libsqlite3-dev
+  openssl
 )
 
 missing=()

@@ -14,3 +14,31 @@ using Data = std::vector<uint8_t>;
 Data dataFromString(std::string_view text);
 /// The bytes as they stand in a std::string (no encoding check).
 std::string stringFromBytes(const Data& data);
+
+enum class Base64DecodingOptions {
+  none,                     // strict: alphabet only, padding required, no white space
+  ignoreUnknownCharacters,  // skips every character outside the alphabet, line breaks included
+};
+
+/// Standard Base64 (RFC 4648 alphabet, "=" padding), one line without breaks.
+std::string base64EncodedString(const Data& data);
+/// The decoded bytes, or nothing when `text` is no Base64 under `options`.
+/// Either way the length without the skipped characters must be a whole number of quads.
+std::optional<Data> dataFromBase64(std::string_view text,
+                                   Base64DecodingOptions options = Base64DecodingOptions::none);
+
+/// Lower-case hexadecimal, two digits a byte, no separators.
+std::string hexString(const Data& data);
+
+/// The whole contents of a file (`Data(contentsOf:)`), nothing when it cannot be read.
+std::optional<Data> dataContentsOfFile(const std::filesystem::path& path);
+
+enum class DataWritingOptions {
+  none,    // writes in place
+  atomic,  // writes a temporary file beside the target, then renames it over the target
+};
+
+/// Writes `data` to `path`; false when it could not. An atomic write never leaves a partly
+/// written target: on failure the old contents stay.
+bool writeData(const Data& data, const std::filesystem::path& path,
+               DataWritingOptions options = DataWritingOptions::none);

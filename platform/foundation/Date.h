@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <iosfwd>
 #include <string>
 
 using TimeInterval = double;
@@ -36,3 +37,6 @@ class Date {
  private:
   TimeInterval seconds_ = 0;
 };
+
+/// Writes `description()`, so that test failures show dates readably.
+std::ostream& operator<<(std::ostream& out, const Date& date);

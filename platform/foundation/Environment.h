@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 
 class Clock;
 class RunLoop;
+class WorkerPool;
 
 enum class UIUserInterfaceIdiom { phone, pad, other };
 
@@ -80,6 +82,16 @@ class Environment {
     return std::any_cast<std::shared_ptr<T>>(found->second);
   }
 
+  /// Like `shared`, but kept across `restartProcess`: state of the device rather than of the
+  /// process (the system log).
+  template <class T>
+  std::shared_ptr<T> deviceShared(const std::function<std::shared_ptr<T>()>& make) {
+    std::lock_guard lock(sharedMutex_);
+    auto& slot = deviceShared_[std::type_index(typeid(T))];
+    if (!slot.has_value()) slot = std::shared_ptr<T>(make());
+    return std::any_cast<std::shared_ptr<T>>(slot);
+  }
+
   /// Simulates the process ending and starting again: shared instances, queued tasks, timers and
   /// every other in-memory state are dropped; files (user defaults, keychain, documents) are kept.
   void restartProcess();
@@ -90,6 +102,15 @@ class Environment {
   /// `exit(code)` lands here; tests replace the handler to record it.
   void exitProcess(int code);
   void setExitHandler(std::function<void(int)> handler);
+
+  /// The worker threads behind `DispatchQueue::global()` and serial queues; joined when the
+  /// environment ends.
+  std::shared_ptr<WorkerPool> workerPool() const { return workers_; }
+
+  /// Whether a main-thread-only object touched off the main thread stops the process (default:
+  /// a line on stderr only).
+  bool isOffMainFatal() const { return offMainFatal_.load(); }
+  void setOffMainFatal(bool fatal) { offMainFatal_.store(fatal); }
 
  private:
   explicit Environment(Options options);
@@ -103,6 +124,11 @@ class Environment {
   DeviceFacts device_;
   std::mutex sharedMutex_;
   std::map<std::type_index, std::any> shared_;
+  std::map<std::type_index, std::any> deviceShared_;  // guarded by sharedMutex_
+  std::mutex exitMutex_;  // guards exitHandler_
   std::function<void(int)> exitHandler_;
-  int generation_ = 0;
+  std::atomic<int> generation_{0};
+  std::shared_ptr<WorkerPool> workers_;
+  std::atomic<bool> offMainFatal_{false};
+  int savedStandardStreams_[3] = {-1, -1, -1};  // stdin, stdout, stderr as they were at make
 };

@@ -1,0 +1,330 @@
+#include "KORVANE_PELLIX/asn1/ASN1DERDecoder.h"
+
+#include "KORVANE_PELLIX/asn1/ASN1Text.h"
+#include "KORVANE_PELLIX/asn1/ASN1Time.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+using TagNumber = ASN1Identifier::TagNumber;
+using Cursor = ASN1DERDecoder::Cursor;
+
+enum class Status { ok, outOfBuffer, tooDeep };
+
+struct Span {
+  const uint8_t* begin = nullptr;
+  size_t size = 0;
+  bool indefinite = false;
+};
+
+constexpr uint64_t contentLimit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+
+Status readContent(Cursor& cursor, Span& content) {
+  const auto length = ASN1DERDecoder::readLength(cursor);
+  content = Span{cursor.position(), 0, !length.has_value()};
+  if (!length || *length >= contentLimit) return Status::ok;
+  // Checked against what is there before anything is taken: a huge declared length costs nothing.
+  if (*length > cursor.remaining()) {
+    cursor.skip(cursor.remaining());
+    return Status::outOfBuffer;
+  }
+  content.size = static_cast<size_t>(*length);
+  cursor.skip(content.size);
+  return Status::ok;
+}
+
+std::optional<std::string> asciiText(const uint8_t* bytes, size_t count) {
+  if (std::any_of(bytes, bytes + count, [](uint8_t b) { return b >= 0x80; })) return std::nullopt;
+  if (count == 0) return std::string();
+  return std::string(reinterpret_cast<const char*>(bytes), count);
+}
+
+std::optional<std::string> utf8Text(const uint8_t* bytes, size_t count) {
+  if (!asn1text::isValidUTF8(bytes, count)) return std::nullopt;
+  if (count == 0) return std::string();
+  return std::string(reinterpret_cast<const char*>(bytes), count);
+}
+
+ASN1Value textOrBytes(const uint8_t* bytes, size_t count) {
+  if (auto text = utf8Text(bytes, count)) return std::move(*text);
+  return Data(bytes, bytes + count);
+}
+
+Status parseElements(Cursor& cursor, int level, ASN1Object::Children& out);
+
+// The value of a universal primitive element; `endOfLevel` for an end-of-contents element.
+Status decodePrimitive(ASN1Object& node, uint8_t tag, const Span& content, int level, bool& endOfLevel) {
+  const uint8_t* bytes = content.begin;
+  const size_t count = content.size;
+  const auto tagNumber = ASN1Identifier::tagNumberFromRaw(tag);
+  if (!tagNumber || *tagNumber == TagNumber::endOfContent) {
+    endOfLevel = true;
+    return Status::ok;
+  }
+  node.setRawValue(Data(bytes, bytes + count));
+  switch (*tagNumber) {
+    case TagNumber::boolean:
+      if (count > 0) node.setValue(bytes[0] != 0);
+      break;
+    case TagNumber::integer: {
+      const uint8_t* first = std::find_if(bytes, bytes + count, [](uint8_t b) { return b != 0; });
+      node.setValue(Data(first, bytes + count));
+      break;
+    }
+    case TagNumber::bitString:
+      node.setValue(count == 0 ? Data() : Data(bytes + 1, bytes + count));
+      break;
+    case TagNumber::octetString: {
+      Cursor inner(bytes, bytes + count);
+      ASN1Object::Children children;
+      const Status status = parseElements(inner, level + 1, children);
+      if (status == Status::tooDeep) return status;
+      if (status == Status::ok) {
+        node.setSub(std::move(children));
+      } else {
+        node.setValue(textOrBytes(bytes, count));
+      }
+      break;
+    }
+    case TagNumber::null:
+      break;
+    case TagNumber::objectIdentifier:
+      if (auto text = ASN1DERDecoder::objectIdentifierString(*node.rawValue())) node.setValue(std::move(*text));
+      break;
+    case TagNumber::utf8String:
+    case TagNumber::numericString:
+    case TagNumber::printableString:
+    case TagNumber::t61String:
+    case TagNumber::generalString:
+    case TagNumber::universalString:
+    case TagNumber::characterString:
+      if (auto text = utf8Text(bytes, count)) node.setValue(std::move(*text));
+      break;
+    case TagNumber::ia5String:
+    case TagNumber::visibleString:
+      if (auto text = asciiText(bytes, count)) node.setValue(std::move(*text));
+      break;
+    case TagNumber::bmpString:
+      if (auto text = asn1text::utf16Text(bytes, count)) node.setValue(std::move(*text));
+      break;
+    case TagNumber::utcTime:
+      if (auto date = ASN1DERDecoder::parseTime(*node.rawValue(), {"yyMMddHHmmssZ", "yyMMddHHmmZ"})) {
+        node.setValue(*date);
+      }
+      break;
+    case TagNumber::generalizedTime:
+      if (auto date = ASN1DERDecoder::parseTime(*node.rawValue(), {"yyyyMMddHHmmssZ"})) node.setValue(*date);
+      break;
+    default:
+      node.setValue(Data(bytes, bytes + count));
+      break;
+  }
+  return Status::ok;
+}
+
+Status parseElements(Cursor& cursor, int level, ASN1Object::Children& out) {
+  while (auto identifier = cursor.next()) {
+    if (level > ASN1DERDecoder::maximumDepth) return Status::tooDeep;
+    const uint8_t b = *identifier;
+    auto node = ASN1Object::make();
+    node->setIdentifier(ASN1Identifier(b));
+    Span content;
+    if (const Status status = readContent(cursor, content); status != Status::ok) return status;
+    if (b & 0x20) {
+      ASN1Object::Children children;
+      Status status;
+      if (content.indefinite) {
+        status = parseElements(cursor, level + 1, children);
+      } else {
+        Cursor inner(content.begin, content.begin + content.size);
+        status = parseElements(inner, level + 1, children);
+      }
+      if (status != Status::ok) return status;
+      for (const auto& child : children) child->setParent(node);
+      node->setSub(std::move(children));
+      node->setRawValue(Data(content.begin, content.begin + content.size));
+    } else if (b < 0x40) {
+      bool endOfLevel = false;
+      if (const Status status = decodePrimitive(*node, b & 0x1F, content, level, endOfLevel); status != Status::ok) {
+        return status;
+      }
+      if (endOfLevel) return Status::ok;
+    } else {
+      node->setRawValue(Data(content.begin, content.begin + content.size));
+      node->setValue(textOrBytes(content.begin, content.size));
+    }
+    out.push_back(std::move(node));
+  }
+  return Status::ok;
+}
+
+ASN1Object::Children parseOrThrow(Cursor& cursor) {
+  ASN1Object::Children out;
+  switch (parseElements(cursor, 1, out)) {
+    case Status::ok: return out;
+    case Status::outOfBuffer: throw ASN1Error::outOfBuffer;
+    case Status::tooDeep: throw ASN1Error::parseError;
+  }
+  return out;
+}
+
+// Decimal digits of a number held as base-1e9 limbs, least significant first.
+class BigDecimal {
+ public:
+  void multiplyAdd(uint32_t factor, uint32_t addend) {
+    uint64_t carry = addend;
+    for (auto& limb : limbs_) {
+      const uint64_t t = uint64_t{limb} * factor + carry;
+      limb = static_cast<uint32_t>(t % base);
+      carry = t / base;
+    }
+    while (carry != 0) {
+      limbs_.push_back(static_cast<uint32_t>(carry % base));
+      carry /= base;
+    }
+  }
+  // Only used on values far above the subtrahend.
+  void subtract(uint32_t value) {
+    uint64_t borrow = value;
+    for (auto& limb : limbs_) {
+      if (borrow == 0) break;
+      if (limb >= borrow) {
+        limb -= static_cast<uint32_t>(borrow);
+        borrow = 0;
+      } else {
+        limb = static_cast<uint32_t>(limb + base - borrow);
+        borrow = 1;
+      }
+    }
+    while (limbs_.size() > 1 && limbs_.back() == 0) limbs_.pop_back();
+  }
+  void appendTo(std::string& out) const {
+    if (limbs_.empty()) {
+      out.push_back('0');
+      return;
+    }
+    out += std::to_string(limbs_.back());
+    for (size_t i = limbs_.size() - 1; i-- > 0;) {
+      const std::string part = std::to_string(limbs_[i]);
+      out.append(9 - part.size(), '0');
+      out += part;
+    }
+  }
+
+ private:
+  static constexpr uint64_t base = 1000000000;
+  std::vector<uint32_t> limbs_;
+};
+
+// Appends the subidentifier in bytes [begin, end) (7 bits a byte); `first` splits it into the
+// first two arcs.
+void appendSubidentifier(std::string& out, const uint8_t* begin, const uint8_t* end, bool first) {
+  while (begin != end && *begin == 0x80) ++begin;  // leading zero groups add nothing
+  const size_t groups = static_cast<size_t>(end - begin);
+  if (groups <= 9) {  // 63 bits at most
+    uint64_t v = 0;
+    for (const uint8_t* p = begin; p != end; ++p) v = (v << 7) | (*p & 0x7F);
+    if (first) {
+      const uint64_t arc1 = v < 80 ? v / 40 : 2;
+      const uint64_t arc2 = v < 80 ? v % 40 : v - 80;
+      out += std::to_string(arc1) + "." + std::to_string(arc2);
+    } else {
+      out += std::to_string(v);
+    }
+    return;
+  }
+  BigDecimal number;
+  const uint8_t* p = begin;
+  const size_t head = groups % 4;  // then chunks of four groups, 28 bits each
+  if (head != 0) {
+    uint32_t chunk = 0;
+    for (size_t i = 0; i < head; ++i) chunk = (chunk << 7) | (*p++ & 0x7F);
+    number.multiplyAdd(1, chunk);
+  }
+  while (p != end) {
+    uint32_t chunk = 0;
+    for (int i = 0; i < 4; ++i) chunk = (chunk << 7) | (*p++ & 0x7F);
+    number.multiplyAdd(1u << 28, chunk);
+  }
+  if (first) {
+    out += "2.";
+    number.subtract(80);
+  }
+  number.appendTo(out);
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<ASN1Object>> ASN1DERDecoder::decode(const Data& data) {
+  Cursor cursor(data);
+  return parseOrThrow(cursor);
+}
+
+ASN1Object::Children ASN1DERDecoder::parseElements(Cursor& cursor) { return parseOrThrow(cursor); }
+
+std::optional<uint64_t> ASN1DERDecoder::readLength(Cursor& cursor) {
+  const auto first = cursor.next();
+  if (!first) return 0;
+  if (*first < 0x80) return *first;
+  if (*first == 0x80) return std::nullopt;
+  const size_t announced = *first & 0x7F;
+  const size_t available = std::min(announced, cursor.remaining());
+  const uint8_t* octets = cursor.position();
+  cursor.skip(available);
+  return bigEndianValue(octets, available).value_or(0);
+}
+
+Data ASN1DERDecoder::readContent(Cursor& cursor) {
+  Span content;
+  if (::readContent(cursor, content) != Status::ok) throw ASN1Error::outOfBuffer;
+  return Data(content.begin, content.begin + content.size);
+}
+
+std::optional<std::string> ASN1DERDecoder::objectIdentifierString(const Data& content) {
+  if (content.empty()) return std::nullopt;
+  std::string out;
+  const uint8_t* p = content.data();
+  const uint8_t* end = p + content.size();
+  bool first = true;
+  while (p != end) {
+    const uint8_t* start = p;
+    while (p != end && (*p & 0x80)) ++p;
+    if (p == end) break;  // cut off by the end of the content: dropped
+    ++p;
+    if (!first) out.push_back('.');
+    appendSubidentifier(out, start, p, first);
+    first = false;
+  }
+  if (first) return std::nullopt;
+  return out;
+}
+
+std::optional<Date> ASN1DERDecoder::parseTime(const Data& content, const std::vector<std::string_view>& formats) {
+  if (!asn1text::isValidUTF8(content.data(), content.size())) return std::nullopt;
+  const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+  for (const auto format : formats) {
+    if (auto date = asn1time::parse(text, format)) return date;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint64_t> ASN1DERDecoder::bigEndianValue(const Data& bytes) {
+  return bigEndianValue(bytes.data(), bytes.size());
+}
+
+std::optional<uint64_t> ASN1DERDecoder::bigEndianValue(const uint8_t* bytes, size_t count) {
+  if (count == 0 || count > 8) return std::nullopt;
+  uint64_t value = 0;
+  for (size_t i = 0; i < count; ++i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+Data ASN1DERDecoder::firstElementContent(const Data& input) {
+  Cursor cursor(input);
+  cursor.next();
+  Span content;
+  if (::readContent(cursor, content) != Status::ok) return input;
+  return Data(content.begin, content.begin + content.size);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "KORVANE_PELLIX/asn1/ASN1Error.h"
+#include "KORVANE_PELLIX/asn1/ASN1Object.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Reads DER, and the lenient BER forms (indefinite lengths, long length forms), into trees.
+/// Malformed lengths and unknown tags never fail; input that ends inside a content does.
+class ASN1DERDecoder {
+ public:
+  /// A forward-only reader over bytes that outlive it.
+  class Cursor {
+   public:
+    Cursor(const uint8_t* begin, const uint8_t* end) : at_(begin), end_(end) {}
+    explicit Cursor(const Data& data) : Cursor(data.data(), data.data() + data.size()) {}
+    std::optional<uint8_t> next() {
+      if (at_ == end_) return std::nullopt;
+      return *at_++;
+    }
+    size_t remaining() const { return static_cast<size_t>(end_ - at_); }
+    const uint8_t* position() const { return at_; }
+    void skip(size_t count) { at_ += count; }
+
+   private:
+    const uint8_t* at_;
+    const uint8_t* end_;
+  };
+
+  /// Nested elements beyond this many levels (OCTET STRING contents read as ASN.1 included)
+  /// make the decode fail with `parseError`, so crafted input cannot exhaust the stack.
+  static constexpr int maximumDepth = 64;
+
+  /// The top-level nodes. Throws `outOfBuffer`, or `parseError` for input nested too deep.
+  static std::vector<std::shared_ptr<ASN1Object>> decode(const Data& data);
+  /// The elements up to the cursor's end or an end-of-contents element; throws as `decode`.
+  static ASN1Object::Children parseElements(Cursor& cursor);
+  /// The declared length; nothing for the indefinite form. Never fails: missing length octets are
+  /// skipped and more than eight give 0.
+  static std::optional<uint64_t> readLength(Cursor& cursor);
+  /// The content of the element whose identifier was just read; throws `outOfBuffer`.
+  static Data readContent(Cursor& cursor);
+  /// Dotted text with every arc in exact decimal, whatever its length; nothing for no content.
+  static std::optional<std::string> objectIdentifierString(const Data& content);
+  /// The first of `formats` that reads the whole UTF-8 text of `content`.
+  static std::optional<Date> parseTime(const Data& content, const std::vector<std::string_view>& formats);
+  /// One to eight bytes as a big-endian number; nothing for none or more.
+  static std::optional<uint64_t> bigEndianValue(const Data& bytes);
+  static std::optional<uint64_t> bigEndianValue(const uint8_t* bytes, size_t count);
+  /// The content of the first element of `input`; all of `input` when that runs past its end.
+  static Data firstElementContent(const Data& input);
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Environment.h"
+
+#include <mutex>
+
+class RunLoop;
+
+/// The one source of time of an Environment. Everything that needs "now" reads it here: `Date()`
+/// reads `now()`, timers, `asyncAfter`, animations and time-outs read `uptime()`.
+///
+/// Two timelines: wall time (seconds since 2001-01-01 UTC, what `Date()` gives) and monotonic
+/// uptime (what deadlines are measured on). A manual clock moves only when a test says so.
+/// `setWallTime` jumps the wall time and leaves uptime, and so every deadline, where it is.
+///
+/// Deadlines: code that must run at a moment (a timer's tick, a delayed task, an animation's end,
+/// a network time-out) registers it with `RunLoop::scheduleAt(uptime, action)` on the main run
+/// loop; `advance` and the run loop fire them in deadline order, ties first-in-first-out.
+class Clock {
+ public:
+  /// A manual clock starts at this uptime, and at the real wall time of its creation (whole
+  /// seconds), so certificates made for "now" are valid under it.
+  static constexpr TimeInterval manualStartUptime = 1000.0;
+
+  explicit Clock(ClockKind kind);
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
+
+  ClockKind kind() const { return kind_; }
+  bool isManual() const { return kind_ == ClockKind::manual; }
+
+  /// Wall time, seconds since 2001-01-01 UTC. Safe from any thread.
+  TimeInterval now() const;
+  /// Monotonic seconds. Safe from any thread.
+  TimeInterval uptime() const;
+
+  /// Manual clock only, on the main thread: moves time forward by `seconds`, stopping at each
+  /// deadline that falls within the step, in order (ties first-in-first-out), running it and then
+  /// the main queue. Ends at exactly uptime + seconds with the main queue drained.
+  void advance(TimeInterval seconds);
+  /// Manual clock: advances to `uptime` when it lies ahead (no step back).
+  void advanceTo(TimeInterval uptime);
+
+  /// Jumps wall time to `date`; uptime and every deadline stay. On the system clock it shifts the
+  /// wall time it reports by the difference.
+  void setWallTime(Date date);
+
+  /// Set by the Environment: the run loop whose deadlines `advance` fires.
+  void attachRunLoop(RunLoop* loop) { runLoop_ = loop; }
+
+ private:
+  friend class RunLoop;
+  /// Manual clock: sets uptime (wall time moves with it). Called by the run loop's stepping.
+  void setManualUptime(TimeInterval uptime);
+
+  const ClockKind kind_;
+  RunLoop* runLoop_ = nullptr;
+  mutable std::mutex timeMutex_;
+  TimeInterval manualUptime_ = manualStartUptime;  // guarded by timeMutex_
+  TimeInterval wallOffset_ = 0;                    // wall = uptime + offset (manual), or system + offset
+};
+
+/// Media time for animations: the current clock's uptime.
+TimeInterval CACurrentMediaTime();

@@ -1,0 +1,176 @@
+#include "platform/foundation/DateFormatter.h"
+
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/simpletz.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <mutex>
+
+namespace {
+
+// "GMT+0700" zones are fixed offsets that may carry seconds, so they are rebuilt from the offset.
+std::unique_ptr<icu::TimeZone> icuZone(const TimeZone& zone) {
+  const auto& id = zone.identifier();
+  if (id.rfind("GMT", 0) == 0)
+    return std::make_unique<icu::SimpleTimeZone>(zone.secondsFromGMT(Date(0)) * 1000,
+                                                 icu::UnicodeString::fromUTF8(id));
+  return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+}
+
+icu::Locale gregorianLocale(const Locale& locale) {
+  icu::Locale result(locale.identifier().c_str());
+  UErrorCode status = U_ZERO_ERROR;
+  result.setKeywordValue("calendar", "gregorian", status);
+  return result;
+}
+
+icu::DateFormat::EStyle icuStyle(DateFormatter::Style style) {
+  switch (style) {
+    case DateFormatter::Style::none: return icu::DateFormat::kNone;
+    case DateFormatter::Style::shortStyle: return icu::DateFormat::kShort;
+    case DateFormatter::Style::mediumStyle: return icu::DateFormat::kMedium;
+    case DateFormatter::Style::longStyle: return icu::DateFormat::kLong;
+    case DateFormatter::Style::fullStyle: return icu::DateFormat::kFull;
+  }
+  return icu::DateFormat::kNone;
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+constexpr Date defaultTwoDigitStart = Date::fromTimeIntervalSince1970(-631152000.0);
+
+}  // namespace
+
+struct DateFormatter::Impl {
+  std::mutex mutex;  // guards the cached ICU formatter, which is not safe to share unguarded
+  std::string key;
+  std::unique_ptr<icu::SimpleDateFormat> format;
+};
+
+DateFormatter::DateFormatter() : impl_(std::make_unique<Impl>()) {}
+DateFormatter::~DateFormatter() = default;
+DateFormatter::DateFormatter(DateFormatter&&) noexcept = default;
+DateFormatter& DateFormatter::operator=(DateFormatter&&) noexcept = default;
+
+DateFormatter::DateFormatter(const DateFormatter& other)
+    : dateFormat_(other.dateFormat_),
+      dateStyle_(other.dateStyle_),
+      timeStyle_(other.timeStyle_),
+      locale_(other.locale_),
+      timeZone_(other.timeZone_),
+      lenient_(other.lenient_),
+      twoDigitStartDate_(other.twoDigitStartDate_),
+      impl_(std::make_unique<Impl>()) {}
+
+DateFormatter& DateFormatter::operator=(const DateFormatter& other) {
+  if (this != &other) *this = DateFormatter(other);
+  return *this;
+}
+
+std::string DateFormatter::dateFormat() const {
+  if (dateFormat_) return *dateFormat_;
+  if (dateStyle_ == Style::none && timeStyle_ == Style::none) return "";
+  std::unique_ptr<icu::DateFormat> styled(
+      icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle_), icuStyle(timeStyle_), gregorianLocale(locale())));
+  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(styled.get());
+  if (!simple) return "";
+  icu::UnicodeString pattern;
+  simple->toPattern(pattern);
+  return utf8(pattern);
+}
+
+void DateFormatter::setDateFormat(std::string format) { dateFormat_ = std::move(format); }
+
+void DateFormatter::setDateStyle(Style style) {
+  dateStyle_ = style;
+  dateFormat_.reset();
+}
+
+void DateFormatter::setTimeStyle(Style style) {
+  timeStyle_ = style;
+  dateFormat_.reset();
+}
+
+Locale DateFormatter::locale() const { return locale_ ? *locale_ : Locale::current(); }
+void DateFormatter::setLocale(std::optional<Locale> locale) { locale_ = std::move(locale); }
+TimeZone DateFormatter::timeZone() const { return timeZone_ ? *timeZone_ : TimeZone::current(); }
+void DateFormatter::setTimeZone(std::optional<TimeZone> zone) { timeZone_ = std::move(zone); }
+void DateFormatter::setLenient(bool lenient) { lenient_ = lenient; }
+void DateFormatter::setTwoDigitStartDate(Date date) { twoDigitStartDate_ = date; }
+
+namespace {
+
+// Builds the ICU formatter for the settings in force; nothing when ICU refuses the pattern.
+std::unique_ptr<icu::SimpleDateFormat> makeFormat(const std::string& pattern, const Locale& locale,
+                                                  const TimeZone& zone, bool lenient, Date twoDigitStart) {
+  UErrorCode status = U_ZERO_ERROR;
+  auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
+                                                        gregorianLocale(locale), status);
+  if (U_FAILURE(status)) return nullptr;
+  format->setLenient(lenient);
+  double startMs = twoDigitStart.timeIntervalSince1970() * 1000.0;
+  if (twoDigitStart == defaultTwoDigitStart) {
+    // ICU takes the window's first year in the formatter's zone and compares instants for that
+    // year's two digits, so "50" with an offset east of UTC would land in 2050. Reading the start
+    // a day early in a zone a day ahead keeps the window to the digits alone: 50-99, then 00-49.
+    format->adoptTimeZone(new icu::SimpleTimeZone(24 * 3600 * 1000, "Window"));
+    startMs -= 24 * 3600 * 1000.0;
+  } else {
+    format->adoptTimeZone(icuZone(zone).release());
+  }
+  format->set2DigitYearStart(startMs, status);
+  format->adoptTimeZone(icuZone(zone).release());
+  if (U_FAILURE(status)) return nullptr;
+  return format;
+}
+
+}  // namespace
+
+void DateFormatter::prepareLocked(const std::string& pattern) const {
+  auto locale = this->locale();
+  auto zone = timeZone();
+  std::string key = pattern + '\x1f' + locale.identifier() + '\x1f' + zone.identifier() + '\x1f' +
+                    std::to_string(zone.secondsFromGMT(Date(0))) + '\x1f' + (lenient_ ? "1" : "0") + '\x1f' +
+                    std::to_string(twoDigitStartDate_.timeIntervalSinceReferenceDate());
+  if (impl_->key == key && impl_->format) return;
+  impl_->format = makeFormat(pattern, locale, zone, lenient_, twoDigitStartDate_);
+  impl_->key = key;
+}
+
+std::string DateFormatter::string(Date from) const {
+  std::lock_guard lock(impl_->mutex);
+  prepareLocked(dateFormat());
+  if (!impl_->format) return "";
+  icu::UnicodeString out;
+  impl_->format->format(from.timeIntervalSince1970() * 1000.0, out);
+  return utf8(out);
+}
+
+std::optional<Date> DateFormatter::date(std::string_view from) const {
+  auto pattern = dateFormat();
+  if (pattern.empty() || from.empty()) return std::nullopt;
+  std::lock_guard lock(impl_->mutex);
+  prepareLocked(pattern);
+  if (!impl_->format) return std::nullopt;
+
+  auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(from.data(), static_cast<int32_t>(from.size())));
+  std::unique_ptr<icu::Calendar> calendar(impl_->format->getCalendar()->clone());
+  if (!calendar) return std::nullopt;
+  // What the pattern leaves out comes from 2000-01-01 00:00 in the formatter's zone.
+  calendar->clear();
+  calendar->set(2000, UCAL_JANUARY, 1);
+  icu::ParsePosition position(0);
+  impl_->format->parse(text, *calendar, position);
+  if (position.getErrorIndex() != -1 || position.getIndex() != text.length()) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  double ms = calendar->getTime(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return Date::fromTimeIntervalSince1970(ms / 1000.0);
+}

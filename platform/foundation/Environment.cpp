@@ -1,0 +1,169 @@
+#include "platform/foundation/Environment.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkerPool.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+std::mutex& liveMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Environments alive, oldest first; guarded by liveMutex().
+std::vector<Environment*>& liveEnvironments() {
+  static std::vector<Environment*> live;
+  return live;
+}
+
+std::filesystem::path makeTemporaryContainer() {
+  std::error_code error;
+  auto base = std::filesystem::temp_directory_path(error);
+  if (error) base = "/tmp";
+  std::string pattern = (base / "korvane-pellix-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    std::perror("Environment: cannot make a temporary container");
+    std::abort();
+  }
+  return pattern;
+}
+
+void makeContainerFolders(const std::filesystem::path& container) {
+  for (const char* folder : {"Documents", "Library/Preferences", "Library/Application Support",
+                             "Library/Caches", "tmp"}) {
+    std::error_code error;
+    std::filesystem::create_directories(container / folder, error);
+    if (error)
+      std::fprintf(stderr, "Environment: cannot make %s: %s\n", (container / folder).c_str(),
+                   error.message().c_str());
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<Environment> Environment::make(Options options) {
+  return std::shared_ptr<Environment>(new Environment(std::move(options)));
+}
+
+Environment::Environment(Options options)
+    : container_(std::move(options.container)),
+      bundle_(std::move(options.bundle)),
+      clock_(std::make_unique<Clock>(options.clock)),
+      device_(std::move(options.device)),
+      workers_(std::make_shared<WorkerPool>()) {
+  if (container_.empty()) {
+    container_ = makeTemporaryContainer();
+    ownsContainer_ = true;
+  }
+  makeContainerFolders(container_);
+  if (bundle_.empty()) bundle_ = KP_RESOURCES_DIR;
+  // The run may point stdin, stdout or stderr elsewhere (freopen into its log file); the
+  // environment's end puts them back.
+  std::fflush(nullptr);
+  for (int fd = 0; fd < 3; ++fd) savedStandardStreams_[fd] = ::dup(fd);
+  mainRunLoop_ = std::make_unique<RunLoop>(*clock_);
+  clock_->attachRunLoop(mainRunLoop_.get());
+  std::lock_guard lock(liveMutex());
+  liveEnvironments().push_back(this);
+}
+
+Environment::~Environment() {
+  // Workers first: they may still post to the loop or read this environment.
+  workers_->shutdown();
+  mainRunLoop_->reset();
+  std::map<std::type_index, std::any> shared;
+  {
+    std::lock_guard lock(sharedMutex_);
+    shared.swap(shared_);
+  }
+  shared.clear();  // destructors may still reach Environment::current()
+  mainRunLoop_->reset();
+  {
+    std::map<std::type_index, std::any> deviceShared;
+    {
+      std::lock_guard lock(sharedMutex_);
+      deviceShared.swap(deviceShared_);
+    }
+  }
+  std::fflush(nullptr);
+  for (int fd = 0; fd < 3; ++fd) {
+    if (savedStandardStreams_[fd] < 0) continue;
+    ::dup2(savedStandardStreams_[fd], fd);
+    ::close(savedStandardStreams_[fd]);
+  }
+  std::clearerr(stdin);
+  {
+    std::lock_guard lock(liveMutex());
+    auto& live = liveEnvironments();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  }
+  clock_->attachRunLoop(nullptr);
+  if (ownsContainer_) {
+    std::error_code error;
+    std::filesystem::remove_all(container_, error);
+  }
+}
+
+Environment& Environment::current() {
+  std::lock_guard lock(liveMutex());
+  auto& live = liveEnvironments();
+  assert(!live.empty() && "no Environment: make one first");
+  if (live.empty()) std::abort();
+  return *live.back();
+}
+
+bool Environment::hasCurrent() {
+  std::lock_guard lock(liveMutex());
+  return !liveEnvironments().empty();
+}
+
+DeviceFacts Environment::device() const {
+  std::lock_guard lock(deviceMutex_);
+  return device_;
+}
+
+void Environment::updateDevice(const std::function<void(DeviceFacts&)>& change) {
+  std::lock_guard lock(deviceMutex_);
+  change(device_);
+}
+
+void Environment::restartProcess() {
+  // Work still running on workers finds its posts dropped; queued work never starts.
+  workers_->setGeneration(mainRunLoop_->generation() + 1);
+  mainRunLoop_->reset();
+  std::map<std::type_index, std::any> shared;
+  {
+    std::lock_guard lock(sharedMutex_);
+    shared.swap(shared_);
+  }
+  shared.clear();
+  // What the dropped instances queued on their way out belongs to the old process too.
+  workers_->setGeneration(mainRunLoop_->generation() + 1);
+  mainRunLoop_->reset();
+  ++generation_;
+}
+
+void Environment::exitProcess(int code) {
+  std::function<void(int)> handler;
+  {
+    std::lock_guard lock(exitMutex_);
+    handler = exitHandler_;
+  }
+  if (handler) return handler(code);
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+void Environment::setExitHandler(std::function<void(int)> handler) {
+  std::lock_guard lock(exitMutex_);
+  exitHandler_ = std::move(handler);
+}

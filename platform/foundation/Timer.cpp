@@ -1,0 +1,60 @@
+#include "platform/foundation/Timer.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
+
+#include <algorithm>
+
+Timer::Timer(TimeInterval interval, bool repeats, Block block)
+    : interval_(repeats ? std::max(interval, minimumInterval) : std::max(interval, 0.0)),
+      repeats_(repeats),
+      block_(std::move(block)),
+      startUptime_(Environment::current().clock().uptime()) {}
+
+Timer::~Timer() = default;
+
+std::shared_ptr<Timer> Timer::make(TimeInterval interval, bool repeats, Block block) {
+  return std::shared_ptr<Timer>(new Timer(interval, repeats, std::move(block)));
+}
+
+std::shared_ptr<Timer> Timer::scheduledTimer(TimeInterval interval, bool repeats, Block block) {
+  auto timer = make(interval, repeats, std::move(block));
+  RunLoop::main().add(timer);
+  return timer;
+}
+
+void Timer::run() {
+  if (!valid_) return;
+  ++ticks_;
+  Block block = block_;  // the tick may invalidate the timer and so release block_
+  if (block) block(*this);
+}
+
+void Timer::fire() {
+  if (!valid_) return;
+  auto keep = shared_from_this();
+  run();
+  if (!repeats_) invalidate();
+}
+
+void Timer::invalidate() {
+  if (!valid_) return;
+  valid_ = false;
+  // Released after the state change, as their destructors may reach this timer again.
+  Block block = std::move(block_);
+  std::shared_ptr<void> target = std::move(target_);
+  std::any userInfo = std::move(userInfo_);
+  block_ = nullptr;
+  userInfo_.reset();
+  if (loop_) {
+    RunLoop* loop = loop_;
+    loop_ = nullptr;
+    if (loop->generation() == loopGeneration_) loop->removeTimer(this);
+  }
+}
+
+Date Timer::fireDate() const {
+  auto& clock = Environment::current().clock();
+  TimeInterval due = startUptime_ + static_cast<double>(nextTick_) * interval_;
+  return Date(clock.now() + (due - clock.uptime()));
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+
+/// Failures a test can make the current environment's keychain show. They last until changed or
+/// until the process restarts.
+struct SecKeychainFailures {
+  bool refuseWrites = false;  // adding, updating and deleting give errSecIO and change nothing
+  bool deviceLocked = false;  // items that need the device unlocked give errSecInteractionNotAllowed
+};
+
+void SecKeychainSetFailures(const SecKeychainFailures& failures);
+/// Where the item files are (one "*.item" file per item), for tests that damage one.
+std::filesystem::path SecKeychainDirectory();

@@ -1,0 +1,850 @@
+#include "service/StandIn.h"
+
+#include "service/DeviceCrypto.h"
+#include "service/SigV4.h"
+#include "service/TestCA.h"
+
+#include <httplib.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+namespace standin {
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+double systemNow() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+bool validUTF8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t extra;
+    if (c < 0x80) extra = 0;
+    else if ((c >> 5) == 6) extra = 1;
+    else if ((c >> 4) == 14) extra = 2;
+    else if ((c >> 3) == 30) extra = 3;
+    else return false;
+    if (i + extra > text.size() - 1) return false;
+    for (size_t k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+/// Names whose values never reach the journal.
+bool isSecretName(const std::string& name) {
+  std::string key = lower(name);
+  for (const char* part : {"password", "passphrase", "token", "otp", "recovery", "kakprivate", "secret"})
+    if (key.find(part) != std::string::npos) return true;
+  for (const char* exact : {"pin", "pincode", "code", "activationcode", "authcode", "smscode", "puk"})
+    if (key == exact) return true;
+  return false;
+}
+
+bool redact(JSON& value) {
+  bool changed = false;
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (isSecretName(it.key()) && !it.value().is_null()) {
+        it.value() = "<redacted>";
+        changed = true;
+      } else {
+        changed |= redact(it.value());
+      }
+    }
+  } else if (value.is_array()) {
+    for (auto& item : value) changed |= redact(item);
+  }
+  return changed;
+}
+
+std::string redactedHeader(const std::string& name, const std::string& value) {
+  std::string key = lower(name);
+  if (key == "x-amz-security-token") {
+    auto blank = value.find(' ');
+    return (blank == std::string::npos ? std::string() : value.substr(0, blank + 1)) + "<redacted>";
+  }
+  if (key == "x-api-key") return "<redacted>";
+  return value;
+}
+
+bool hasType(const JSON& value, JSONType type) {
+  switch (type) {
+    case JSONType::string: return value.is_string();
+    case JSONType::integer: return value.is_number_integer();
+    case JSONType::boolean: return value.is_boolean();
+    case JSONType::number: return value.is_number();
+    case JSONType::object: return value.is_object();
+    case JSONType::array: return value.is_array();
+    case JSONType::any: return true;
+  }
+  return false;
+}
+
+std::optional<double> parseAmzDate(const std::string& text) {
+  if (text.size() != 16 || text[8] != 'T' || text[15] != 'Z') return std::nullopt;
+  for (size_t i = 0; i < 15; ++i)
+    if (i != 8 && !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+  std::tm tm{};
+  tm.tm_year = std::stoi(text.substr(0, 4)) - 1900;
+  tm.tm_mon = std::stoi(text.substr(4, 2)) - 1;
+  tm.tm_mday = std::stoi(text.substr(6, 2));
+  tm.tm_hour = std::stoi(text.substr(9, 2));
+  tm.tm_min = std::stoi(text.substr(11, 2));
+  tm.tm_sec = std::stoi(text.substr(13, 2));
+  if (tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 60)
+    return std::nullopt;
+  return static_cast<double>(timegm(&tm));
+}
+
+std::string formatAmzDate(double seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char out[20];
+  std::strftime(out, sizeof out, "%Y%m%dT%H%M%SZ", &tm);
+  return out;
+}
+
+int profileIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+JSON refusalBody(int code, const std::string& description) {
+  return JSON{{"error", code}, {"errorDescription", description}};
+}
+
+constexpr TLSProfile kProfiles[] = {TLSProfile::good, TLSProfile::otherCA, TLSProfile::unknownCA,
+                                    TLSProfile::expired, TLSProfile::wrongHost};
+
+}  // namespace
+
+std::string_view profileName(TLSProfile profile) {
+  switch (profile) {
+    case TLSProfile::good: return "good";
+    case TLSProfile::otherCA: return "otherCA";
+    case TLSProfile::unknownCA: return "unknownCA";
+    case TLSProfile::expired: return "expired";
+    case TLSProfile::wrongHost: return "wrongHost";
+    case TLSProfile::abortHandshake: return "abortHandshake";
+  }
+  return "?";
+}
+
+Config Config::forTests(std::function<double()> now) {
+  Config config;
+  std::string access = base64(randomBytes(15));
+  for (char& c : access) c = std::isalnum(static_cast<unsigned char>(c)) ? std::toupper(c) : 'X';
+  config.accessKey = "AK" + access;
+  config.secretKey = base64(randomBytes(30));
+  config.apiKey = newToken();
+  config.now = std::move(now);
+  return config;
+}
+
+std::string Config::vexaapiPlist(const std::string& baseURL) const {
+  auto escape = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '&') out += "&amp;";
+      else if (c == '<') out += "&lt;";
+      else if (c == '>') out += "&gt;";
+      else out.push_back(c);
+    }
+    return out;
+  };
+  std::string host = baseURL;
+  if (auto scheme = host.find("://"); scheme != std::string::npos) host = host.substr(scheme + 3);
+  host = host.substr(0, host.find('/'));
+  std::string base = baseURL.substr(0, baseURL.size() - (baseURL.size() >= servicePath.size() &&
+                                                                 baseURL.compare(baseURL.size() - servicePath.size(),
+                                                                                 servicePath.size(), servicePath) == 0
+                                                             ? servicePath.size()
+                                                             : 0));
+  const std::pair<const char*, std::string> entries[] = {
+      {"link", base + servicePath}, {"baseURL", base},       {"servicePath", servicePath},
+      {"host", host},               {"region", region},      {"service", serviceName},
+      {"kAccess", accessKey},       {"kSecret", secretKey},  {"apiKey", apiKey},
+      {"dorvVer", version}};
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n";
+  for (auto& [key, value] : entries)
+    out += "\t<key>" + std::string(key) + "</key>\n\t<string>" + escape(value) + "</string>\n";
+  return out + "</dict>\n</plist>\n";
+}
+
+FaultAction FaultAction::reply(int code, std::string description, JSON extra, bool replace) {
+  FaultAction action;
+  action.kind = Kind::reply;
+  action.code = code;
+  action.description = std::move(description);
+  action.fields = std::move(extra);
+  action.replaceBody = replace;
+  return action;
+}
+FaultAction FaultAction::removeField(std::string name) {
+  FaultAction action;
+  action.kind = Kind::removeField;
+  action.field = std::move(name);
+  return action;
+}
+FaultAction FaultAction::setField(std::string name, JSON value) {
+  FaultAction action;
+  action.kind = Kind::setField;
+  action.field = std::move(name);
+  action.value = std::move(value);
+  return action;
+}
+FaultAction FaultAction::httpStatus(int status, std::string body, std::string contentType) {
+  FaultAction action;
+  action.kind = Kind::status;
+  action.status = status;
+  action.body = std::move(body);
+  action.contentType = std::move(contentType);
+  return action;
+}
+FaultAction FaultAction::raw(RawBody kind) {
+  FaultAction action;
+  action.kind = Kind::raw;
+  action.rawKind = kind;
+  return action;
+}
+FaultAction FaultAction::hold() {
+  FaultAction action;
+  action.kind = Kind::hold;
+  return action;
+}
+FaultAction FaultAction::drop() {
+  FaultAction action;
+  action.kind = Kind::drop;
+  return action;
+}
+FaultAction FaultAction::truncate() {
+  FaultAction action;
+  action.kind = Kind::truncate;
+  return action;
+}
+FaultAction FaultAction::reset() {
+  FaultAction action;
+  action.kind = Kind::reset;
+  return action;
+}
+
+struct StandIn::Impl {
+  Config config;
+  std::unique_ptr<Database> db;
+  std::unique_ptr<TestCA> root, otherRoot, unknownRoot;
+  std::map<TLSProfile, std::unique_ptr<CertifiedKey>> leaves;
+  std::atomic<TLSProfile> profile{TLSProfile::good};
+  std::unique_ptr<httplib::SSLServer> server;
+  std::thread thread;
+  int port = 0;
+
+  std::mutex routesMutex;  // guards routes and pages
+  std::map<std::string, Route> routes;
+  struct Page {
+    int status;
+    std::string contentType, body;
+  };
+  std::map<std::string, Page> pages;
+
+  struct RuleState {
+    FaultRule rule;
+    int remaining;
+    bool used = false;
+  };
+  mutable std::mutex faultsMutex;  // guards rules and callCounts
+  std::vector<RuleState> rules;
+  std::map<std::string, int> callCounts;
+
+  mutable std::mutex journalMutex;  // guards journal and exceptions
+  std::vector<JournalEntry> journal;
+  std::vector<std::string> exceptions;
+
+  mutable std::mutex holdMutex;  // guards held, releases and stopping
+  std::condition_variable holdChanged;
+  size_t held = 0;
+  uint64_t releases = 0;
+  bool stopping = false;
+
+  double now() const { return config.now ? config.now() : systemNow(); }
+
+  std::optional<FaultRule> takeFault(const std::string& path, int call, const JSON& body, const HeaderList& headers) {
+    std::lock_guard lock(faultsMutex);
+    for (auto& state : rules) {
+      if (state.rule.path != "*" && state.rule.path != path) continue;
+      if (state.rule.nthCall && *state.rule.nthCall != call) continue;
+      if (state.rule.count != 0 && state.remaining <= 0) continue;
+      if (state.rule.when && !state.rule.when(body, headers)) continue;
+      if (state.rule.count != 0) --state.remaining;
+      state.used = true;
+      return state.rule;
+    }
+    return std::nullopt;
+  }
+
+  void waitForRelease() {
+    std::unique_lock lock(holdMutex);
+    ++held;
+    holdChanged.notify_all();
+    uint64_t seen = releases;
+    holdChanged.wait(lock, [&] { return releases != seen || stopping; });
+    --held;
+  }
+
+  std::optional<TokenInfo> lookupToken(const std::string& token) {
+    auto rows = db->query("SELECT owner, device, scope, expires FROM tokens WHERE hash = ? AND revoked = 0",
+                          {sha256Hex(token)});
+    if (rows.empty()) return std::nullopt;
+    return TokenInfo{textOf(rows[0][0]).value_or(""), textOf(rows[0][1]).value_or(""),
+                     textOf(rows[0][2]).value_or(""), realOf(rows[0][3]).value_or(0)};
+  }
+
+  void handle(const httplib::Request& request, httplib::Response& response, StandIn& self);
+};
+
+void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& response, StandIn& self) {
+  JournalEntry entry;
+  entry.time = now();
+  entry.method = request.method;
+  if (request.ssl)
+    entry.profile = profileName(static_cast<TLSProfile>(
+        reinterpret_cast<intptr_t>(SSL_get_ex_data(const_cast<SSL*>(request.ssl), profileIndex()))));
+  std::string target = request.target.empty() ? request.path : request.target;
+  std::string rawPath = target.substr(0, target.find('?'));
+  std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
+  HeaderList headers;
+  std::map<std::string, std::string> lowerHeaders;
+  for (auto& [name, value] : request.headers) {
+    headers.emplace_back(name, value);
+    entry.headers.emplace_back(name, redactedHeader(name, value));
+    auto& slot = lowerHeaders[lower(name)];
+    slot = slot.empty() ? value : slot + "," + value;
+  }
+  auto header = [&](const char* name) -> std::optional<std::string> {
+    auto found = lowerHeaders.find(name);
+    if (found == lowerHeaders.end()) return std::nullopt;
+    return found->second;
+  };
+  entry.bodyLength = request.body.size();
+  entry.bodySHA256 = sha256Hex(request.body);
+  JSON parsed = JSON::parse(request.body, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) parsed = nullptr;
+  JSON redactedBody = parsed;
+  entry.bodyRedacted = redact(redactedBody);
+  entry.parsedBody = redactedBody;
+  entry.body = entry.bodyRedacted ? redactedBody.dump() : request.body;
+
+  std::optional<Page> page;
+  {
+    std::lock_guard lock(routesMutex);
+    if (auto found = pages.find(rawPath); found != pages.end()) page = found->second;
+  }
+  const std::string& servicePath = config.servicePath;
+  std::string path = page ? rawPath
+                          : (rawPath.compare(0, servicePath.size(), servicePath) == 0 ? rawPath.substr(servicePath.size())
+                                                                                      : rawPath);
+  entry.path = path;
+  int call;
+  {
+    std::lock_guard lock(faultsMutex);
+    call = ++callCounts[path];
+  }
+  auto fault = takeFault(path, call, parsed, headers);
+  if (fault) entry.fault = fault->label.empty() ? fault->path : fault->label;
+  bool replaces = fault && ((fault->action.kind == FaultAction::Kind::reply && fault->action.replaceBody) ||
+                            fault->action.kind == FaultAction::Kind::status ||
+                            fault->action.kind == FaultAction::Kind::reset ||
+                            (fault->action.kind == FaultAction::Kind::raw &&
+                             fault->action.rawKind != RawBody::truncatedJSON));
+
+  Reply reply;
+  std::string contentType = "application/json";
+  std::string bytes;
+  bool haveBytes = false;
+  auto refuse = [&](int code, const std::string& why) {
+    reply = Reply{403, refusalBody(code, why)};
+    entry.refusal = code;
+    entry.verdict = why;
+  };
+
+  if (page) {
+    reply.status = page->status;
+    bytes = page->body;
+    contentType = page->contentType;
+    haveBytes = true;
+  } else {
+    std::optional<Route> route;
+    {
+      std::lock_guard lock(routesMutex);
+      if (auto found = routes.find(path); found != routes.end()) route = found->second;
+    }
+    std::string contentTypeHeader = lower(header("content-type").value_or(""));
+    std::string mediaType = contentTypeHeader.substr(0, contentTypeHeader.find(';'));
+    while (!mediaType.empty() && mediaType.back() == ' ') mediaType.pop_back();
+    auto amzDate = header("x-amz-date").value_or("");
+    auto signedTime = parseAmzDate(amzDate);
+    std::optional<SigV4Authorization> authorization = parseAuthorization(header("authorization").value_or(""));
+    std::string securityToken = header("x-amz-security-token").value_or("");
+    Call callInfo;
+    callInfo.path = path;
+    callInfo.headers = lowerHeaders;
+    callInfo.now = entry.time;
+
+    auto signatureProblem = [&]() -> std::optional<std::string> {
+      if (!authorization) return "malformed Authorization";
+      if (!constantTimeEquals(authorization->accessKey, config.accessKey)) return "unknown access key";
+      if (authorization->date != amzDate.substr(0, 8) || authorization->region != config.region ||
+          authorization->service != config.serviceName)
+        return "wrong credential scope";
+      auto& list = authorization->signedHeaders;
+      for (const char* required : {"host", "x-amz-date"})
+        if (std::find(list.begin(), list.end(), required) == list.end())
+          return std::string("unsigned header ") + required;
+      for (const char* name : {"content-type", "x-amz-security-token", "x-api-key", "x-version-dorv",
+                               "x-cluster-name", "x-client-uuid"})
+        if (header(name) && std::find(list.begin(), list.end(), name) == list.end())
+          return std::string("unsigned header ") + name;
+      for (auto& name : list)
+        if (!header(name.c_str())) return "signed header missing: " + name;
+      SigV4Request signedRequest{request.method, rawPath, query, headers, request.body};
+      std::string canonical = canonicalRequest(signedRequest, list);
+      std::string expected = signature(config.secretKey, authorization->date, config.region, config.serviceName,
+                                       stringToSign(amzDate, authorization->scope(), canonical));
+      if (!constantTimeEquals(expected, authorization->signature)) return "signature does not match";
+      return std::nullopt;
+    };
+
+    if (request.method != "POST" || mediaType != "application/json" || !validUTF8(request.body)) {
+      refuse(9405, "POST with a UTF-8 application/json body expected");
+    } else if (!constantTimeEquals(header("x-api-key").value_or(""), config.apiKey)) {
+      refuse(9401, "missing or wrong API key");
+    } else if (header("x-version-dorv").value_or("") != config.version) {
+      refuse(9426, "unsupported version");
+    } else if (!signedTime || std::abs(*signedTime - entry.time) > config.dateSkew) {
+      refuse(9408, "X-Amz-Date missing or outside the allowed skew");
+    } else if (auto problem = signatureProblem()) {
+      refuse(9403, *problem);
+    } else if (!route) {
+      reply = Reply{404, refusalBody(9404, "no such path")};
+      entry.refusal = 9404;
+      entry.verdict = "no such path";
+    } else {
+      bool formOK = true;
+      switch (route->token) {
+        case TokenForm::none: formOK = securityToken.empty(); break;
+        case TokenForm::bearer:
+          formOK = securityToken.rfind("Bearer ", 0) == 0 && securityToken.size() > 7;
+          break;
+        case TokenForm::basic: {
+          formOK = false;
+          if (securityToken.rfind("Basic ", 0) == 0) {
+            if (auto decoded = unbase64(securityToken.substr(6))) {
+              std::string text(decoded->begin(), decoded->end());
+              size_t first = text.find(':');
+              size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+              if (second != std::string::npos) {
+                callInfo.basicPrefix = text.substr(0, first);
+                callInfo.basicId = text.substr(first + 1, second - first - 1);
+                callInfo.basicPassword = text.substr(second + 1);
+                formOK = !callInfo.basicId.empty();
+              }
+            }
+          }
+          break;
+        }
+      }
+      bool hasClient = header("x-client-uuid").has_value();
+      if (route->clientUUID == Presence::present && !hasClient) formOK = false;
+      if (route->clientUUID == Presence::absent && hasClient) formOK = false;
+      std::string schemaProblem;
+      if (formOK) {
+        if (!parsed.is_object()) {
+          schemaProblem = "the body is not a JSON object";
+        } else {
+          for (auto& field : route->schema) {
+            auto found = parsed.find(field.name);
+            if (found == parsed.end()) {
+              if (field.required) schemaProblem = "missing member " + field.name;
+            } else if (!hasType(*found, field.type)) {
+              schemaProblem = "wrong type of member " + field.name;
+            }
+            if (!schemaProblem.empty()) break;
+          }
+          for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+            bool known = std::any_of(route->schema.begin(), route->schema.end(),
+                                     [&](const Field& field) { return field.name == it.key(); });
+            if (!known) entry.warnings.push_back("unknown member " + it.key());
+          }
+        }
+      }
+      if (!formOK) {
+        refuse(9402, "the token form does not fit the path");
+      } else if (!schemaProblem.empty()) {
+        refuse(9400, schemaProblem);
+      } else {
+        callInfo.body = parsed;
+        callInfo.warnings = entry.warnings;
+        std::optional<Reply> stateReply;
+        if (route->token == TokenForm::bearer) {
+          auto token = lookupToken(securityToken.substr(7));
+          if (!token || token->scope != route->scope) {
+            stateReply = Reply{200, refusalBody(3209, "The token is not valid")};
+          } else if (token->expires <= entry.time) {
+            stateReply = Reply{200, refusalBody(3208, "The access token has expired")};
+          } else {
+            auto owner = db->query("SELECT state FROM owners WHERE username = ?", {token->owner});
+            if (!owner.empty() && textOf(owner[0][0]).value_or("") == "DELETED")
+              stateReply = Reply{200, refusalBody(3213, "The owner no longer exists")};
+            callInfo.token = token;
+          }
+          if (stateReply) entry.verdict = "token state " + std::to_string(stateReply->body["error"].get<int>());
+        }
+        if (stateReply) {
+          reply = *stateReply;
+        } else if (!replaces) {
+          try {
+            reply = route->handler ? route->handler(callInfo, self) : Reply{};
+          } catch (const std::exception& error) {
+            std::lock_guard lock(journalMutex);
+            exceptions.push_back(path + ": " + error.what());
+            reply = Reply{500, refusalBody(9500, "handler failed")};
+          }
+        }
+      }
+    }
+  }
+
+  std::string rawBytes;
+  if (!haveBytes) bytes = reply.body.dump();
+  if (fault) {
+    const auto& action = fault->action;
+    switch (action.kind) {
+      case FaultAction::Kind::reply: {
+        JSON body = action.replaceBody || !reply.body.is_object() ? JSON::object() : reply.body;
+        body["error"] = action.code;
+        body["errorDescription"] = action.description;
+        for (auto it = action.fields.begin(); it != action.fields.end(); ++it) body[it.key()] = it.value();
+        reply.status = 200;
+        bytes = body.dump();
+        break;
+      }
+      case FaultAction::Kind::removeField:
+        if (reply.body.is_object()) reply.body.erase(action.field);
+        bytes = reply.body.dump();
+        break;
+      case FaultAction::Kind::setField:
+        if (reply.body.is_object()) reply.body[action.field] = action.value;
+        bytes = reply.body.dump();
+        break;
+      case FaultAction::Kind::status:
+        reply.status = action.status;
+        bytes = action.body;
+        contentType = action.contentType;
+        break;
+      case FaultAction::Kind::raw:
+        reply.status = 200;
+        switch (*action.rawKind) {
+          case RawBody::nonJSON: bytes = "<html><body>Service Unavailable</body></html>"; break;
+          case RawBody::empty: bytes.clear(); break;
+          case RawBody::array: bytes = "[]"; break;
+          case RawBody::number: bytes = "0"; break;
+          case RawBody::string: bytes = "\"x\""; break;
+          case RawBody::truncatedJSON: bytes = bytes.substr(0, bytes.size() / 2); break;
+          case RawBody::refreshTokenIsExpired: bytes = "refreshTokenIsExpired"; break;
+          case RawBody::huge:
+            bytes = "{\"error\":0,\"errorDescription\":\"\",\"padding\":\"" + std::string(20u << 20, 'a') + "\"}";
+            break;
+        }
+        break;
+      case FaultAction::Kind::hold: waitForRelease(); break;
+      default: break;
+    }
+  }
+
+  entry.status = reply.status;
+  JSON replyJSON = JSON::parse(bytes, nullptr, /*allow_exceptions=*/false);
+  if (!replyJSON.is_discarded() && redact(replyJSON))
+    entry.reply = replyJSON.dump();
+  else
+    entry.reply = bytes.size() > 4096 ? bytes.substr(0, 4096) : bytes;
+  {
+    std::lock_guard lock(journalMutex);
+    journal.push_back(entry);
+  }
+
+  response.status = reply.status;
+  auto kind = fault ? fault->action.kind : FaultAction::Kind::reply;
+  if (kind == FaultAction::Kind::drop || kind == FaultAction::Kind::truncate) {
+    size_t length = bytes.size();
+    bool half = kind == FaultAction::Kind::truncate;
+    response.set_content_provider(
+        length, contentType, [bytes = std::move(bytes), half](size_t offset, size_t, httplib::DataSink& sink) {
+          if (half && offset == 0 && bytes.size() > 1) sink.write(bytes.data(), bytes.size() / 2);
+          return false;
+        });
+  } else if (kind == FaultAction::Kind::reset && request.ssl) {
+    int fd = SSL_get_fd(const_cast<SSL*>(request.ssl));
+    linger immediate{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
+    shutdown(fd, SHUT_RDWR);
+    response.set_content("", "text/plain");
+  } else {
+    response.set_content(bytes, contentType);
+  }
+}
+
+StandIn::StandIn(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+StandIn::~StandIn() { stop(); }
+
+std::unique_ptr<StandIn> StandIn::start(Config config) {
+  auto impl = std::make_unique<Impl>();
+  impl->config = std::move(config);
+  impl->db = Database::open(impl->config.database);
+  if (!impl->db) return nullptr;
+  impl->db->execute(
+      "CREATE TABLE IF NOT EXISTS owners (username TEXT PRIMARY KEY, password TEXT, device TEXT, client TEXT,"
+      " sso INTEGER, info TEXT, state TEXT);"
+      "CREATE TABLE IF NOT EXISTS tokens (hash TEXT PRIMARY KEY, owner TEXT, device TEXT, scope TEXT,"
+      " expires REAL, revoked INTEGER DEFAULT 0);"
+      "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY, recipient TEXT, kind TEXT, code TEXT,"
+      " format TEXT, issued REAL);");
+
+  // Validity around both the run's clock and the real one, so trust evaluation on either passes.
+  double clockNow = impl->now();
+  double realNow = systemNow();
+  int64_t earliest = static_cast<int64_t>(std::min(clockNow, realNow)) - 86400;
+  int64_t latest = static_cast<int64_t>(std::max(clockNow, realNow)) + 86400;
+  int64_t year = 365 * 86400;
+  impl->root = TestCA::make("KORVANE_PELLIX test root", earliest - year, latest + 10 * year);
+  impl->otherRoot = TestCA::make("KORVANE_PELLIX other root", earliest - year, latest + 10 * year);
+  impl->unknownRoot = TestCA::make("KORVANE_PELLIX unknown root", earliest - year, latest + 10 * year);
+  if (!impl->root || !impl->otherRoot || !impl->unknownRoot) return nullptr;
+  LeafRequest leaf;
+  for (auto& name : impl->config.extraHostNames) leaf.dnsNames.push_back(name);
+  leaf.notBefore = earliest;
+  leaf.notAfter = latest + year;
+  impl->leaves[TLSProfile::good] = impl->root->issue(leaf);
+  impl->leaves[TLSProfile::otherCA] = impl->otherRoot->issue(leaf);
+  impl->leaves[TLSProfile::unknownCA] = impl->unknownRoot->issue(leaf);
+  LeafRequest expired = leaf;
+  expired.notBefore = earliest - 60 * 86400;
+  expired.notAfter = earliest - 30 * 86400;
+  impl->leaves[TLSProfile::expired] = impl->root->issue(expired);
+  LeafRequest wrongHost = leaf;
+  wrongHost.commonName = "wrong-host.invalid";
+  wrongHost.dnsNames = {"wrong-host.invalid"};
+  wrongHost.ipAddresses = {"192.0.2.1"};
+  impl->leaves[TLSProfile::wrongHost] = impl->root->issue(wrongHost);
+  for (auto profile : kProfiles)
+    if (!impl->leaves[profile]) return nullptr;
+
+  Impl* raw = impl.get();
+  impl->server = std::make_unique<httplib::SSLServer>([raw](SSL_CTX& context) {
+    SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION);
+    SSL_CTX_set_cert_cb(
+        &context,
+        [](SSL* ssl, void* argument) -> int {
+          auto* self = static_cast<Impl*>(argument);
+          TLSProfile profile = self->profile.load();
+          SSL_set_ex_data(ssl, profileIndex(), reinterpret_cast<void*>(static_cast<intptr_t>(profile)));
+          if (profile == TLSProfile::abortHandshake) return 0;
+          auto& leaf = self->leaves.at(profile);
+          return SSL_use_certificate(ssl, leaf->certificate()) == 1 && SSL_use_PrivateKey(ssl, leaf->key()) == 1;
+        },
+        raw);
+    return true;
+  });
+  if (!impl->server->is_valid()) return nullptr;
+  // One exchange per connection: every request makes a new handshake, so a profile change and
+  // the client's trust challenge apply to each.
+  impl->server->set_keep_alive_max_count(1);
+  impl->server->set_payload_max_length(64u << 20);
+  std::unique_ptr<StandIn> service(new StandIn(std::move(impl)));
+  StandIn* self = service.get();
+  auto handler = [self](const httplib::Request& request, httplib::Response& response) {
+    self->impl_->handle(request, response, *self);
+  };
+  auto& server = *self->impl_->server;
+  server.Post(".*", handler);
+  server.Get(".*", handler);
+  server.Put(".*", handler);
+  server.Delete(".*", handler);
+  server.Patch(".*", handler);
+  if (self->impl_->config.port == 0) {
+    self->impl_->port = server.bind_to_any_port("127.0.0.1");
+  } else {
+    self->impl_->port = server.bind_to_port("127.0.0.1", self->impl_->config.port) ? self->impl_->config.port : -1;
+  }
+  if (self->impl_->port <= 0) return nullptr;
+  self->impl_->thread = std::thread([&server] { server.listen_after_bind(); });
+  // Stop must not race the start of the accept loop; the loop starts at once.
+  for (int spin = 0; spin < 200000 && !server.is_running(); ++spin) std::this_thread::yield();
+  return service;
+}
+
+void StandIn::stop() {
+  if (!impl_ || !impl_->server) return;
+  {
+    std::lock_guard lock(impl_->holdMutex);
+    impl_->stopping = true;
+  }
+  impl_->holdChanged.notify_all();
+  for (int spin = 0; spin < 200000 && !impl_->server->is_running(); ++spin) std::this_thread::yield();
+  impl_->server->stop();
+  if (impl_->thread.joinable()) impl_->thread.join();
+  impl_->server.reset();
+}
+
+const Config& StandIn::config() const { return impl_->config; }
+int StandIn::port() const { return impl_->port; }
+std::string StandIn::origin() const { return "https://127.0.0.1:" + std::to_string(impl_->port); }
+std::string StandIn::baseURL() const { return origin() + impl_->config.servicePath; }
+double StandIn::now() const { return impl_->now(); }
+Bytes StandIn::rootCertificateDER() const { return impl_->root->root().der(); }
+Bytes StandIn::otherCACertificateDER() const { return impl_->otherRoot->root().der(); }
+std::string StandIn::rootCertificatePEM() const { return impl_->root->root().pem(); }
+void StandIn::setTLSProfile(TLSProfile profile) { impl_->profile = profile; }
+
+void StandIn::addRoute(const std::string& path, Route route) {
+  std::lock_guard lock(impl_->routesMutex);
+  impl_->routes[path] = std::move(route);
+}
+
+void StandIn::addPage(const std::string& path, int status, std::string contentType, std::string body) {
+  std::lock_guard lock(impl_->routesMutex);
+  impl_->pages[path] = Impl::Page{status, std::move(contentType), std::move(body)};
+}
+
+void StandIn::addFault(FaultRule rule) {
+  std::lock_guard lock(impl_->faultsMutex);
+  int remaining = rule.count;
+  impl_->rules.push_back(Impl::RuleState{std::move(rule), remaining});
+}
+
+std::vector<std::string> StandIn::unusedFaults() const {
+  std::lock_guard lock(impl_->faultsMutex);
+  std::vector<std::string> out;
+  for (auto& state : impl_->rules)
+    if (state.rule.count == 0 ? !state.used : state.remaining > 0)
+      out.push_back(state.rule.label.empty() ? state.rule.path : state.rule.label);
+  return out;
+}
+
+size_t StandIn::heldCount() const {
+  std::lock_guard lock(impl_->holdMutex);
+  return impl_->held;
+}
+
+void StandIn::releaseHeld() {
+  {
+    std::lock_guard lock(impl_->holdMutex);
+    ++impl_->releases;
+  }
+  impl_->holdChanged.notify_all();
+}
+
+std::vector<JournalEntry> StandIn::requests(const std::string& path) const {
+  std::lock_guard lock(impl_->journalMutex);
+  std::vector<JournalEntry> out;
+  for (auto& entry : impl_->journal)
+    if (path == "*" || entry.path == path) out.push_back(entry);
+  return out;
+}
+
+std::optional<JournalEntry> StandIn::last(const std::string& path) const {
+  auto all = requests(path);
+  if (all.empty()) return std::nullopt;
+  return all.back();
+}
+
+std::vector<JournalEntry> StandIn::authFailures() const {
+  std::lock_guard lock(impl_->journalMutex);
+  std::vector<JournalEntry> out;
+  for (auto& entry : impl_->journal)
+    if (entry.refusal != 0 || entry.verdict.rfind("token state", 0) == 0) out.push_back(entry);
+  return out;
+}
+
+std::vector<std::string> StandIn::handlerExceptions() const {
+  std::lock_guard lock(impl_->journalMutex);
+  return impl_->exceptions;
+}
+
+void StandIn::deliver(OutboxItem item) {
+  if (item.issuedAt == 0) item.issuedAt = now();
+  impl_->db->execute("INSERT INTO outbox (recipient, kind, code, format, issued) VALUES (?, ?, ?, ?, ?)",
+                     {item.to, item.kind, item.code, item.format, item.issuedAt});
+}
+
+std::vector<OutboxItem> StandIn::outbox(const std::string& to) const {
+  std::vector<OutboxItem> out;
+  for (auto& row : impl_->db->query(
+           "SELECT recipient, kind, code, format, issued FROM outbox WHERE recipient = ? ORDER BY id", {to}))
+    out.push_back(OutboxItem{textOf(row[0]).value_or(""), textOf(row[1]).value_or(""), textOf(row[2]).value_or(""),
+                             textOf(row[3]).value_or(""), realOf(row[4]).value_or(0)});
+  return out;
+}
+
+void StandIn::seedOwner(const OwnerSeed& seed) {
+  impl_->db->execute(
+      "INSERT OR REPLACE INTO owners (username, password, device, client, sso, info, state) VALUES (?, ?, ?, ?, ?, ?, ?)",
+      {seed.username, hashPassword(seed.password), seed.deviceUUID, seed.clientUUID,
+       static_cast<int64_t>(seed.ssoEnabled), seed.ownerInfo.dump(), std::string("REGISTERED")});
+}
+
+std::string StandIn::issueToken(const std::string& owner, const std::string& device, const std::string& scope,
+                                double lifetime) {
+  std::string token = newToken();
+  // Only the hash is kept, so the state file never holds a usable token.
+  impl_->db->execute("INSERT INTO tokens (hash, owner, device, scope, expires) VALUES (?, ?, ?, ?, ?)",
+                     {sha256Hex(token), owner, device, scope, now() + lifetime});
+  return token;
+}
+
+void StandIn::revokeToken(const std::string& token) {
+  impl_->db->execute("UPDATE tokens SET revoked = 1 WHERE hash = ?", {sha256Hex(token)});
+}
+
+std::optional<TokenInfo> StandIn::lookupToken(const std::string& token) const { return impl_->lookupToken(token); }
+
+Database& StandIn::database() { return *impl_->db; }
+
+HeaderList StandIn::signedHeaders(const std::string& path, const std::string& body, const std::string& securityToken,
+                                  const std::string& clientUUID) const {
+  const Config& config = impl_->config;
+  HeaderList headers{{"Content-Type", "application/json"},
+                     {"Host", "127.0.0.1:" + std::to_string(impl_->port)},
+                     {"X-Amz-Date", formatAmzDate(now())},
+                     {"X-Api-key", config.apiKey},
+                     {"X-Version-Dorv", config.version}};
+  if (!securityToken.empty()) headers.emplace_back("X-Amz-Security-Token", securityToken);
+  if (!clientUUID.empty()) headers.emplace_back("X-Client-UUID", clientUUID);
+  std::vector<std::string> names;
+  for (auto& [name, value] : headers) names.push_back(lower(name));
+  SigV4Request request{"POST", config.servicePath + path, "", headers, body};
+  headers.emplace_back("Authorization", authorizationFor(request, config.accessKey, config.secretKey, config.region,
+                                                         config.serviceName, names));
+  return headers;
+}
+
+}  // namespace standin

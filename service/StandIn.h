@@ -1,0 +1,249 @@
+#pragma once
+
+#include "service/Database.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace standin {
+
+using JSON = nlohmann::ordered_json;
+using Bytes = std::vector<uint8_t>;
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+/// The certificate the stand-in presents on a handshake. All on the same port.
+enum class TLSProfile { good, otherCA, unknownCA, expired, wrongHost, abortHandshake };
+std::string_view profileName(TLSProfile profile);
+
+struct Config {
+  std::string accessKey;
+  std::string secretKey;
+  std::string region = "ap-southeast-1";
+  std::string serviceName = "execute-api";
+  std::string apiKey;
+  std::string version = "1.0";
+  std::string servicePath = "/vexa/v1";
+  /// Seconds since 1970. Tests pass their manual clock; empty means the system clock.
+  std::function<double()> now;
+  std::string database = ":memory:";
+  int port = 0;  // 0: a free port
+  double dateSkew = 300;
+  double accessTokenLifetime = 900;
+  double refreshTokenLifetime = 2592000;
+  /// Host names the certificates carry besides localhost and 127.0.0.1.
+  std::vector<std::string> extraHostNames;
+
+  /// Fresh random keys for one run, so no key is built into the code.
+  static Config forTests(std::function<double()> now);
+  /// The "vexaapi" property list the application reads, pointing at `baseURL`. It holds the
+  /// signing keys, so it is written only into a test's or the demo's own bundle folder.
+  std::string vexaapiPlist(const std::string& baseURL) const;
+};
+
+/// How a path expects the caller to authenticate, beyond the signature.
+enum class TokenForm {
+  none,    // no X-Amz-Security-Token
+  bearer,  // "Bearer " + a token the stand-in issued
+  basic,   // "Basic " + Base64 of prefix ":" id ":" password
+};
+enum class Presence { absent, present, optional };
+
+enum class JSONType { string, integer, boolean, number, object, array, any };
+struct Field {
+  std::string name;
+  JSONType type = JSONType::string;
+  bool required = true;
+};
+
+/// An issued token's row.
+struct TokenInfo {
+  std::string owner;
+  std::string device;
+  std::string scope;  // "session", "activation", "sendDevice", "refresh"
+  double expires = 0;
+};
+
+/// What a handler sees of one request that passed every check.
+struct Call {
+  std::string path;  // the REST path, after the service path
+  JSON body;
+  std::map<std::string, std::string> headers;  // lower-case names
+  std::optional<TokenInfo> token;              // bearer form
+  std::string basicPrefix, basicId, basicPassword;
+  double now = 0;
+  std::vector<std::string> warnings;  // unknown members and the like
+};
+
+struct Reply {
+  int status = 200;
+  JSON body = JSON::object();
+};
+
+class StandIn;
+using Handler = std::function<Reply(Call&, StandIn&)>;
+
+/// A REST path: its token form, client identifier rule, body schema and handler. Adding a path
+/// of the service is one of these.
+struct Route {
+  TokenForm token = TokenForm::bearer;
+  std::string scope = "session";  // the token scope a bearer route accepts
+  Presence clientUUID = Presence::optional;
+  std::vector<Field> schema;
+  Handler handler;
+};
+
+/// Raw bodies a fault can answer with.
+enum class RawBody { nonJSON, empty, array, number, string, truncatedJSON, refreshTokenIsExpired, huge };
+
+struct FaultAction {
+  enum class Kind { reply, removeField, setField, status, raw, hold, drop, truncate, reset };
+  Kind kind = Kind::reply;
+  int code = 0;
+  std::string description;
+  JSON fields = JSON::object();
+  bool replaceBody = true;
+  std::string field;
+  JSON value;
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/json";
+  std::optional<RawBody> rawKind;
+
+  /// {"error": code, "errorDescription": description} plus `extra`, replacing the handler's
+  /// reply (the handler does not run) or merged into it.
+  static FaultAction reply(int code, std::string description, JSON extra = JSON::object(), bool replace = true);
+  static FaultAction removeField(std::string name);
+  /// Sets a member to any JSON value: null, or another type than the handler's ("0" for 0).
+  static FaultAction setField(std::string name, JSON value);
+  /// Any HTTP status with any body (the handler does not run).
+  static FaultAction httpStatus(int status, std::string body, std::string contentType = "application/json");
+  static FaultAction raw(RawBody kind);
+  /// Keeps the reply until `releaseHeld()`; late replies go to a client that may have gone.
+  static FaultAction hold();
+  /// Sends the headers, then closes the connection without a body.
+  static FaultAction drop();
+  /// Sends the headers and half the body, then closes.
+  static FaultAction truncate();
+  /// Resets the connection without any response.
+  static FaultAction reset();
+};
+
+struct FaultRule {
+  std::string path = "*";     // a REST path, or "*" for any
+  std::optional<int> nthCall;  // 1-based count of calls on the path
+  std::function<bool(const JSON& body, const HeaderList& headers)> when;
+  int count = 1;  // 0: always
+  FaultAction action;
+  std::string label;  // shown in the journal; defaults to the path
+};
+
+/// One exchange, as the tests read it. Secrets are redacted: tokens, Basic values, the API key,
+/// passwords, codes, PINs and key blobs never appear here.
+struct JournalEntry {
+  double time = 0;
+  std::string profile;
+  std::string method;
+  std::string path;  // the REST path
+  HeaderList headers;
+  std::string body;  // the bytes received, or the redacted JSON when something was redacted
+  bool bodyRedacted = false;
+  std::string bodySHA256;
+  size_t bodyLength = 0;
+  JSON parsedBody;  // redacted
+  std::string verdict = "ok";
+  int refusal = 0;  // the stand-in's own code for a failed check, 0 when all passed
+  std::string fault;
+  int status = 0;
+  std::string reply;  // redacted
+  std::vector<std::string> warnings;
+};
+
+struct OutboxItem {
+  std::string to;
+  std::string kind;
+  std::string code;
+  std::string format;
+  double issuedAt = 0;
+};
+
+struct OwnerSeed {
+  std::string username;
+  std::string password;
+  std::string deviceUUID;
+  std::string clientUUID;
+  bool ssoEnabled = false;
+  JSON ownerInfo = JSON::object();
+};
+
+/// The local HTTPS stand-in of the signing service on 127.0.0.1.
+class StandIn {
+ public:
+  /// Listens on the configured port (a free one when 0) before returning; nothing on failure.
+  static std::unique_ptr<StandIn> start(Config config);
+  ~StandIn();
+  StandIn(const StandIn&) = delete;
+  StandIn& operator=(const StandIn&) = delete;
+  void stop();
+
+  const Config& config() const;
+  int port() const;
+  /// "https://127.0.0.1:PORT" + the service path.
+  std::string baseURL() const;
+  std::string origin() const;
+  double now() const;
+
+  Bytes rootCertificateDER() const;     // the CA the test bundle pins and the default store trusts
+  Bytes otherCACertificateDER() const;  // in the default store, not pinned
+  std::string rootCertificatePEM() const;
+
+  /// The profile of the next handshakes.
+  void setTLSProfile(TLSProfile profile);
+
+  void addRoute(const std::string& path, Route route);
+  /// A plain page (any method but the REST checks do not apply): probes, web pages.
+  void addPage(const std::string& path, int status, std::string contentType, std::string body);
+
+  void addFault(FaultRule rule);
+  /// Rules that still had uses left (an "always" rule counts once it matched).
+  std::vector<std::string> unusedFaults() const;
+  size_t heldCount() const;
+  void releaseHeld();
+
+  std::vector<JournalEntry> requests(const std::string& path = "*") const;
+  std::optional<JournalEntry> last(const std::string& path = "*") const;
+  std::vector<JournalEntry> authFailures() const;
+  std::vector<std::string> handlerExceptions() const;
+
+  void deliver(OutboxItem item);
+  std::vector<OutboxItem> outbox(const std::string& to) const;
+
+  /// Owners, devices and tokens.
+  void seedOwner(const OwnerSeed& seed);
+  std::string issueToken(const std::string& owner, const std::string& device, const std::string& scope,
+                         double lifetime);
+  void revokeToken(const std::string& token);
+  std::optional<TokenInfo> lookupToken(const std::string& token) const;
+
+  Database& database();
+
+  /// Headers for a request that passes every check: the signer's job, done here so that tests
+  /// and the demo can talk to the stand-in before the application's signer exists.
+  HeaderList signedHeaders(const std::string& path, const std::string& body,
+                           const std::string& securityToken = "", const std::string& clientUUID = "") const;
+
+ private:
+  struct Impl;
+  explicit StandIn(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace standin

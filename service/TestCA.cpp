@@ -1,0 +1,115 @@
+#include "service/TestCA.h"
+
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+namespace standin {
+namespace {
+
+EVP_PKEY* makeKey() { return EVP_EC_gen("P-256"); }
+
+std::string bioText(BIO* bio) {
+  char* data = nullptr;
+  long length = BIO_get_mem_data(bio, &data);
+  std::string out(data, static_cast<size_t>(length));
+  BIO_free(bio);
+  return out;
+}
+
+void addExtension(X509* certificate, X509* issuer, int nid, const std::string& value) {
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
+  X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str());
+  if (extension) {
+    X509_add_ext(certificate, extension, -1);
+    X509_EXTENSION_free(extension);
+  }
+}
+
+X509* makeCertificate(EVP_PKEY* key, const std::string& commonName, int64_t notBefore, int64_t notAfter) {
+  X509* certificate = X509_new();
+  X509_set_version(certificate, 2);
+  unsigned char serial[16];
+  RAND_bytes(serial, sizeof serial);
+  serial[0] &= 0x7f;
+  BIGNUM* number = BN_bin2bn(serial, sizeof serial, nullptr);
+  BN_to_ASN1_INTEGER(number, X509_get_serialNumber(certificate));
+  BN_free(number);
+  ASN1_TIME_set(X509_getm_notBefore(certificate), static_cast<time_t>(notBefore));
+  ASN1_TIME_set(X509_getm_notAfter(certificate), static_cast<time_t>(notAfter));
+  X509_set_pubkey(certificate, key);
+  X509_NAME* name = X509_get_subject_name(certificate);
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
+                             reinterpret_cast<const unsigned char*>("KORVANE_PELLIX service stand-in"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                             reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+  return certificate;
+}
+
+}  // namespace
+
+CertifiedKey::CertifiedKey(X509* certificate, EVP_PKEY* key) : certificate_(certificate), key_(key) {}
+
+CertifiedKey::~CertifiedKey() {
+  X509_free(certificate_);
+  EVP_PKEY_free(key_);
+}
+
+Bytes CertifiedKey::der() const {
+  unsigned char* out = nullptr;
+  int length = i2d_X509(certificate_, &out);
+  if (length <= 0) return {};
+  Bytes bytes(out, out + length);
+  OPENSSL_free(out);
+  return bytes;
+}
+
+std::string CertifiedKey::pem() const {
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, certificate_);
+  return bioText(bio);
+}
+
+std::string CertifiedKey::keyPem() const {
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_PrivateKey(bio, key_, nullptr, nullptr, 0, nullptr, nullptr);
+  return bioText(bio);
+}
+
+std::unique_ptr<TestCA> TestCA::make(const std::string& commonName, int64_t notBefore, int64_t notAfter) {
+  EVP_PKEY* key = makeKey();
+  if (!key) return nullptr;
+  X509* certificate = makeCertificate(key, commonName, notBefore, notAfter);
+  X509_set_issuer_name(certificate, X509_get_subject_name(certificate));
+  addExtension(certificate, certificate, NID_basic_constraints, "critical,CA:TRUE");
+  addExtension(certificate, certificate, NID_key_usage, "critical,keyCertSign,cRLSign");
+  addExtension(certificate, certificate, NID_subject_key_identifier, "hash");
+  X509_sign(certificate, key, EVP_sha256());
+  return std::unique_ptr<TestCA>(new TestCA(std::make_unique<CertifiedKey>(certificate, key)));
+}
+
+std::unique_ptr<CertifiedKey> TestCA::issue(const LeafRequest& request) const {
+  EVP_PKEY* key = makeKey();
+  if (!key) return nullptr;
+  X509* certificate = makeCertificate(key, request.commonName, request.notBefore, request.notAfter);
+  X509_set_issuer_name(certificate, X509_get_subject_name(root_->certificate()));
+  std::string names;
+  for (auto& dns : request.dnsNames) names += (names.empty() ? "DNS:" : ",DNS:") + dns;
+  for (auto& ip : request.ipAddresses) names += (names.empty() ? "IP:" : ",IP:") + ip;
+  addExtension(certificate, root_->certificate(), NID_basic_constraints, "critical,CA:FALSE");
+  addExtension(certificate, root_->certificate(), NID_key_usage, "critical,digitalSignature");
+  addExtension(certificate, root_->certificate(), NID_ext_key_usage, "serverAuth");
+  addExtension(certificate, root_->certificate(), NID_authority_key_identifier, "keyid:always");
+  if (!names.empty()) addExtension(certificate, root_->certificate(), NID_subject_alt_name, names);
+  X509_sign(certificate, root_->key(), EVP_sha256());
+  return std::make_unique<CertifiedKey>(certificate, key);
+}
+
+}  // namespace standin

@@ -1,0 +1,52 @@
+#include "platform/foundation/Date.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+Date utc(int year, int month, int day, int hour = 0, int minute = 0, double second = 0) {
+  std::tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  return Date::fromTimeIntervalSince1970(static_cast<double>(timegm(&parts)) + second);
+}
+
+TEST(DateTest, NowIsTheEnvironmentsWallClock) {
+  auto environment = Environment::make();
+  auto& clock = environment->clock();
+  clock.setWallTime(utc(2026, 3, 5, 10, 15, 7));
+  EXPECT_EQ(Date(), utc(2026, 3, 5, 10, 15, 7));
+  clock.advance(30);
+  EXPECT_EQ(Date(), utc(2026, 3, 5, 10, 15, 37));
+  EXPECT_DOUBLE_EQ(utc(2026, 3, 5, 10, 16, 7).timeIntervalSinceNow(), 30);
+}
+
+TEST(DateTest, ReferenceDateAnd1970AreThirtyOneYearsApart) {
+  EXPECT_EQ(Date(0).timeIntervalSince1970(), 978307200.0);
+  EXPECT_EQ(Date::fromTimeIntervalSince1970(978307200.0), Date(0));
+  EXPECT_LT(Date(-1), Date(0));
+  EXPECT_EQ(Date(10).addingTimeInterval(-15).timeIntervalSince(Date(0)), -5);
+}
+
+TEST(DateTest, DescriptionIsUtcToTheWholeSecond) {
+  const std::pair<Date, const char*> cases[] = {
+      {Date(0), "2001-01-01 00:00:00 +0000"},
+      {Date::fromTimeIntervalSince1970(0), "1970-01-01 00:00:00 +0000"},
+      {utc(2024, 2, 29, 23, 59, 59.999), "2024-02-29 23:59:59 +0000"},
+      // Before 1970 the fraction still goes down, not towards zero.
+      {Date::fromTimeIntervalSince1970(-0.5), "1969-12-31 23:59:59 +0000"},
+      {utc(1950, 1, 1), "1950-01-01 00:00:00 +0000"},
+      {utc(2100, 12, 31, 23, 0), "2100-12-31 23:00:00 +0000"},
+  };
+  for (auto [date, text] : cases) EXPECT_EQ(date.description(), text) << date.timeIntervalSince1970();
+}
+
+}  // namespace
