@@ -26,6 +26,8 @@ packages=(
   libssl-dev
   libsqlite3-dev
   openssl
+  libclang-rt-dev
+  libpugixml-dev
 )
 
 missing=()

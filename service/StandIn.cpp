@@ -334,6 +334,8 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
   HeaderList headers;
   std::map<std::string, std::string> lowerHeaders;
   for (auto& [name, value] : request.headers) {
+    // httplib files the peer's addresses among the headers; they were never on the wire.
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
     headers.emplace_back(name, value);
     entry.headers.emplace_back(name, redactedHeader(name, value));
     auto& slot = lowerHeaders[lower(name)];
@@ -678,6 +680,7 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
   // One exchange per connection: every request makes a new handshake, so a profile change and
   // the client's trust challenge apply to each.
   impl->server->set_keep_alive_max_count(1);
+  impl->server->set_tcp_nodelay(true);
   impl->server->set_payload_max_length(64u << 20);
   std::unique_ptr<StandIn> service(new StandIn(std::move(impl)));
   StandIn* self = service.get();

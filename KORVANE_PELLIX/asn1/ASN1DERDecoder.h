@@ -21,6 +21,7 @@ class ASN1DERDecoder {
    public:
     Cursor(const uint8_t* begin, const uint8_t* end) : at_(begin), end_(end) {}
     explicit Cursor(const Data& data) : Cursor(data.data(), data.data() + data.size()) {}
+    explicit Cursor(Data&&) = delete;  // would outlive its bytes
     std::optional<uint8_t> next() {
       if (at_ == end_) return std::nullopt;
       return *at_++;

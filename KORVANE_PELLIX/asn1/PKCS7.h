@@ -5,6 +5,7 @@
 #include "KORVANE_PELLIX/asn1/X509Certificate.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,17 +51,6 @@ class PKCS7 {
     std::optional<std::vector<InAppPurchaseInfo>> inAppPurchases;
   };
 
-  /// A fixed-pattern date reader for receipt dates: en_US_POSIX, UTC.
-  class ReceiptDateFormatter {
-   public:
-    explicit ReceiptDateFormatter(std::string format) : format_(std::move(format)) {}
-    const std::string& dateFormat() const { return format_; }
-    std::optional<Date> date(std::string_view text) const;
-
-   private:
-    std::string format_;
-  };
-
   /// Throws the decoder's `ASN1Error` for undecodable bytes, `PKCS7Error::parseError` when the
   /// first element is no ContentInfo shape, `PKCS7Error::notSupported` for another content type.
   explicit PKCS7(const Data& data);
@@ -84,10 +74,11 @@ class PKCS7 {
   static void readInAppPurchaseAttribute(const ASN1Object& attribute, InAppPurchaseInfo& info);
   static std::optional<Date> parseReceiptDate(std::string_view text);
   /// "yyyy-MM-dd'T'HH:mm:ssZZZZZ", made once.
-  static const ReceiptDateFormatter& receiptDateFormatter();
+  static const DateFormatter& receiptDateFormatter();
   /// "yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'SSS'Z'", made once.
-  static const ReceiptDateFormatter& receiptMillisecondDateFormatter();
-  static ReceiptDateFormatter makeReceiptDateFormatter(std::string format);
+  static const DateFormatter& receiptMillisecondDateFormatter();
+  /// en_US_POSIX, UTC and `format`.
+  static DateFormatter makeReceiptDateFormatter(std::string format);
 
  private:
   std::shared_ptr<ASN1Object> certificateSet() const;

@@ -3,7 +3,6 @@
 #include "KORVANE_PELLIX/asn1/PKCS7.h"
 
 #include "KORVANE_PELLIX/asn1/ASN1DERDecoder.h"
-#include "KORVANE_PELLIX/asn1/ASN1Time.h"
 
 namespace {
 
@@ -26,21 +25,21 @@ std::optional<Data> contentBytes(const std::shared_ptr<ASN1Object>& node) {
 
 }  // namespace
 
-std::optional<Date> PKCS7::ReceiptDateFormatter::date(std::string_view text) const {
-  return asn1time::parse(text, format_);
-}
-
-PKCS7::ReceiptDateFormatter PKCS7::makeReceiptDateFormatter(std::string format) {
-  return ReceiptDateFormatter(std::move(format));
-}
-
-const PKCS7::ReceiptDateFormatter& PKCS7::receiptDateFormatter() {
-  static const ReceiptDateFormatter formatter = makeReceiptDateFormatter("yyyy-MM-dd'T'HH:mm:ssZZZZZ");
+DateFormatter PKCS7::makeReceiptDateFormatter(std::string format) {
+  DateFormatter formatter;
+  formatter.setLocale(Locale("en_US_POSIX"));
+  formatter.setTimeZone(TimeZone::fromSecondsFromGMT(0));
+  formatter.setDateFormat(std::move(format));
   return formatter;
 }
 
-const PKCS7::ReceiptDateFormatter& PKCS7::receiptMillisecondDateFormatter() {
-  static const ReceiptDateFormatter formatter =
+const DateFormatter& PKCS7::receiptDateFormatter() {
+  static const DateFormatter formatter = makeReceiptDateFormatter("yyyy-MM-dd'T'HH:mm:ssZZZZZ");
+  return formatter;
+}
+
+const DateFormatter& PKCS7::receiptMillisecondDateFormatter() {
+  static const DateFormatter formatter =
       makeReceiptDateFormatter("yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'SSS'Z'");
   return formatter;
 }

@@ -45,7 +45,7 @@ std::optional<fs::path> relativeWithin(const fs::path& path, const fs::path& bas
   return relative;
 }
 
-bool exists(const fs::path& path) {
+bool pathExists(const fs::path& path) {
   std::error_code error;
   return fs::exists(path, error);
 }
@@ -429,20 +429,29 @@ std::optional<fs::path> Bundle::resolve(const fs::path& relative) const {
   if (!inside) return std::nullopt;
   if (auto layers = layersFor(path_)) {
     fs::path full = joined(layers->prefix, *inside);
-    if (exists(layers->overlay / full)) return layers->overlay / full;
+    if (pathExists(layers->overlay / full)) return layers->overlay / full;
     if (isRemoved(full, layers->removed)) return std::nullopt;
-    if (exists(layers->main / full)) return layers->main / full;
+    if (pathExists(layers->main / full)) return layers->main / full;
     return std::nullopt;
   }
   fs::path candidate = *inside == "." ? path_ : path_ / *inside;
-  if (exists(candidate)) return candidate;
+  if (pathExists(candidate)) return candidate;
   return std::nullopt;
 }
 
 PropertyListValue::Dictionary Bundle::infoDictionary() const {
   auto file = resolve("Info.plist");
   if (!file) return {};
-  return dictionaryContentsOfFile(*file).value_or(PropertyListValue::Dictionary{});
+  std::error_code error;
+  auto size = fs::file_size(*file, error);
+  auto modified = fs::last_write_time(*file, error);
+  std::lock_guard lock(tablesMutex_);
+  // Read again only when the file changed (an override replaces it).
+  if (!error && info_ && info_->file == *file && info_->size == size && info_->modified == modified)
+    return info_->info;
+  auto info = dictionaryContentsOfFile(*file).value_or(PropertyListValue::Dictionary{});
+  info_ = CachedInfo{*file, size, modified, info};
+  return info;
 }
 
 std::optional<PropertyListValue> Bundle::objectForInfoDictionaryKey(std::string_view key) const {
@@ -462,8 +471,9 @@ std::vector<std::string> Bundle::localizations() const {
   auto collect = [&names](const fs::path& folder, const std::vector<fs::path>* removed,
                           const fs::path* prefix) {
     std::error_code error;
+    std::error_code entryError;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-      if (it->path().extension() != ".lproj" || !it->is_directory()) continue;
+      if (it->path().extension() != ".lproj" || !it->is_directory(entryError)) continue;
       if (removed && isRemoved(joined(*prefix, it->path().filename()), *removed)) continue;
       names.insert(it->path().stem().string());
     }
@@ -489,11 +499,11 @@ std::vector<std::string> Bundle::preferredLocalizations() const {
   wanted.push_back(region && region->string() ? *region->string() : "en");
   wanted.push_back("Base");
 
-  auto present = localizations();
   std::vector<std::string> order;
   for (const auto& name : wanted) {
     if (name.empty() || std::find(order.begin(), order.end(), name) != order.end()) continue;
-    if (std::find(present.begin(), present.end(), name) != present.end()) order.push_back(name);
+    auto folder = resolve(name + ".lproj");
+    if (folder && isDirectory(*folder)) order.push_back(name);
   }
   return order;
 }
@@ -519,8 +529,9 @@ std::vector<fs::path> Bundle::paths(std::string_view forResourcesOfType,
   std::set<std::string> names;
   auto collect = [&](const fs::path& folder) {
     std::error_code error;
+    std::error_code entryError;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-      if (!it->is_regular_file()) continue;
+      if (!it->is_regular_file(entryError)) continue;
       auto name = it->path().filename().string();
       if (!extension.empty() && it->path().extension() != "." + extension) continue;
       if (name == removedListName) continue;

@@ -86,6 +86,13 @@ class Bundle {
     std::shared_ptr<const Table> table;  // null: the file could not be read
   };
 
+  struct CachedInfo {
+    std::filesystem::path file;
+    uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    PropertyListValue::Dictionary info;
+  };
+
   /// Where the bundle-relative `relative` is, overrides applied; nothing when absent.
   std::optional<std::filesystem::path> resolve(const std::filesystem::path& relative) const;
   std::optional<std::filesystem::path> tableFile(std::string_view table) const;
@@ -94,6 +101,7 @@ class Bundle {
   const std::filesystem::path path_;
   mutable std::mutex tablesMutex_;
   mutable std::map<std::string, CachedTable, std::less<>> tables_;  // guarded by tablesMutex_
+  mutable std::optional<CachedInfo> info_;                          // guarded by tablesMutex_
 };
 
 /// Test changes to the current Environment's main bundle. They are kept in its container (so a

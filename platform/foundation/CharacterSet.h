@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string_view>
 
 /// A set of Unicode scalars, as the platform's CharacterSet: the predefined sets by Unicode

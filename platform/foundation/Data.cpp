@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Data dataFromString(std::string_view text) { return Data(text.begin(), text.end()); }
@@ -48,10 +49,12 @@ bool writeAll(int fd, const Data& data) {
   return true;
 }
 
-bool writeFile(const std::filesystem::path& path, const Data& data, int flags) {
+bool writeFile(const std::filesystem::path& path, const Data& data, int flags,
+               std::optional<mode_t> mode = std::nullopt) {
   int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, data);
+  bool ok = !mode || ::fchmod(fd, *mode) == 0;
+  ok = ok && writeAll(fd, data);
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   return ok;
@@ -65,7 +68,11 @@ bool writeData(const Data& data, const std::filesystem::path& path, DataWritingO
   std::random_device random;
   auto temporary = path;
   temporary += ".tmp-" + std::to_string(random()) + std::to_string(::getpid());
-  if (!writeFile(temporary, data, O_CREAT | O_EXCL)) {
+  // A replaced file keeps its permissions (a private file stays private).
+  std::optional<mode_t> mode;
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
+  if (!writeFile(temporary, data, O_CREAT | O_EXCL, mode)) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
     return false;

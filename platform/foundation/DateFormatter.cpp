@@ -5,6 +5,7 @@
 #include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <mutex>
@@ -44,6 +45,16 @@ std::string utf8(const icu::UnicodeString& text) {
   return out;
 }
 
+bool hasWhiteSpace(const icu::UnicodeString& text) {
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
+    if (u_isUWhiteSpace(text.char32At(i))) return true;
+  return false;
+}
+
+bool startsWithWhiteSpace(const icu::UnicodeString& text) {
+  return text.length() > 0 && u_isUWhiteSpace(text.char32At(0));
+}
+
 constexpr Date defaultTwoDigitStart = Date::fromTimeIntervalSince1970(-631152000.0);
 
 }  // namespace
@@ -51,6 +62,7 @@ constexpr Date defaultTwoDigitStart = Date::fromTimeIntervalSince1970(-631152000
 struct DateFormatter::Impl {
   std::mutex mutex;  // guards the cached ICU formatter, which is not safe to share unguarded
   std::string key;
+  std::string pattern;
   std::unique_ptr<icu::SimpleDateFormat> format;
 };
 
@@ -133,20 +145,25 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormat(const std::string& pattern, co
 
 }  // namespace
 
-void DateFormatter::prepareLocked(const std::string& pattern) const {
+void DateFormatter::prepareLocked() const {
   auto locale = this->locale();
   auto zone = timeZone();
-  std::string key = pattern + '\x1f' + locale.identifier() + '\x1f' + zone.identifier() + '\x1f' +
+  // Styles are keyed by name, so that their pattern is looked up only when something changed.
+  std::string key = (dateFormat_ ? "=" + *dateFormat_
+                                 : "style " + std::to_string(static_cast<int>(dateStyle_)) + " " +
+                                       std::to_string(static_cast<int>(timeStyle_))) +
+                    '\x1f' + locale.identifier() + '\x1f' + zone.identifier() + '\x1f' +
                     std::to_string(zone.secondsFromGMT(Date(0))) + '\x1f' + (lenient_ ? "1" : "0") + '\x1f' +
                     std::to_string(twoDigitStartDate_.timeIntervalSinceReferenceDate());
-  if (impl_->key == key && impl_->format) return;
-  impl_->format = makeFormat(pattern, locale, zone, lenient_, twoDigitStartDate_);
+  if (impl_->key == key) return;
   impl_->key = key;
+  impl_->pattern = dateFormat();
+  impl_->format = makeFormat(impl_->pattern, locale, zone, lenient_, twoDigitStartDate_);
 }
 
 std::string DateFormatter::string(Date from) const {
   std::lock_guard lock(impl_->mutex);
-  prepareLocked(dateFormat());
+  prepareLocked();
   if (!impl_->format) return "";
   icu::UnicodeString out;
   impl_->format->format(from.timeIntervalSince1970() * 1000.0, out);
@@ -154,13 +171,18 @@ std::string DateFormatter::string(Date from) const {
 }
 
 std::optional<Date> DateFormatter::date(std::string_view from) const {
-  auto pattern = dateFormat();
-  if (pattern.empty() || from.empty()) return std::nullopt;
+  if (from.empty()) return std::nullopt;
   std::lock_guard lock(impl_->mutex);
-  prepareLocked(pattern);
-  if (!impl_->format) return std::nullopt;
+  prepareLocked();
+  if (!impl_->format || impl_->pattern.empty()) return std::nullopt;
 
   auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(from.data(), static_cast<int32_t>(from.size())));
+  // ICU skips white space in front of every field even when strict; a text with blanks where the
+  // pattern has none does not match it as a whole.
+  auto icuPattern = icu::UnicodeString::fromUTF8(impl_->pattern);
+  if ((startsWithWhiteSpace(text) && !startsWithWhiteSpace(icuPattern)) ||
+      (hasWhiteSpace(text) && !hasWhiteSpace(icuPattern)))
+    return std::nullopt;
   std::unique_ptr<icu::Calendar> calendar(impl_->format->getCalendar()->clone());
   if (!calendar) return std::nullopt;
   // What the pattern leaves out comes from 2000-01-01 00:00 in the formatter's zone.

@@ -57,7 +57,7 @@ class DateFormatter {
   struct Impl;
   /// Rebuilds the cached ICU formatter when a setting or the device's zone or locale changed.
   /// The caller holds the cache's mutex.
-  void prepareLocked(const std::string& pattern) const;
+  void prepareLocked() const;
 
   std::optional<std::string> dateFormat_;
   Style dateStyle_ = Style::none;

@@ -77,15 +77,23 @@ Environment::Environment(Options options)
 }
 
 Environment::~Environment() {
-  // Workers first: they may still post to the loop or read this environment.
+  // Workers first, as they may still post to the loop or read this environment. Dropping the
+  // loop's tasks before waiting for them breaks any wait of theirs on the main queue (`sync`).
+  workers_->stop();
+  workers_->setGeneration(mainRunLoop_->generation() + 1);
+  mainRunLoop_->reset();
   workers_->shutdown();
   mainRunLoop_->reset();
-  std::map<std::type_index, std::any> shared;
-  {
-    std::lock_guard lock(sharedMutex_);
-    shared.swap(shared_);
+  // Destructors may still reach Environment::current(), and may even make instances anew.
+  for (int round = 0; round < 8; ++round) {
+    std::map<std::type_index, std::any> shared;
+    {
+      std::lock_guard lock(sharedMutex_);
+      shared.swap(shared_);
+    }
+    if (shared.empty()) break;
+    shared.clear();
   }
-  shared.clear();  // destructors may still reach Environment::current()
   mainRunLoop_->reset();
   {
     std::map<std::type_index, std::any> deviceShared;
@@ -156,11 +164,21 @@ void Environment::exitProcess(int code) {
   std::function<void(int)> handler;
   {
     std::lock_guard lock(exitMutex_);
+    exits_.push_back(ExitRecord{code, clock_->uptime(), clock_->now()});
     handler = exitHandler_;
   }
   if (handler) return handler(code);
+  if (clock_->isManual()) {
+    std::fprintf(stderr, "Environment: exit(%d) recorded; a test process goes on\n", code);
+    return;
+  }
   std::fflush(nullptr);
   std::exit(code);
+}
+
+std::vector<Environment::ExitRecord> Environment::exits() const {
+  std::lock_guard lock(exitMutex_);
+  return exits_;
 }
 
 void Environment::setExitHandler(std::function<void(int)> handler) {

@@ -103,6 +103,16 @@ class Environment {
   void exitProcess(int code);
   void setExitHandler(std::function<void(int)> handler);
 
+  /// Every `exitProcess` call, with the clock's uptime and wall time at the call. Without a
+  /// handler, a manual-clock environment (a test) records the exit and goes on; a system-clock one
+  /// (the program) ends the process.
+  struct ExitRecord {
+    int code = 0;
+    double uptime = 0;
+    double wallTime = 0;
+  };
+  std::vector<ExitRecord> exits() const;
+
   /// The worker threads behind `DispatchQueue::global()` and serial queues; joined when the
   /// environment ends.
   std::shared_ptr<WorkerPool> workerPool() const { return workers_; }
@@ -122,11 +132,13 @@ class Environment {
   std::unique_ptr<RunLoop> mainRunLoop_;
   mutable std::mutex deviceMutex_;
   DeviceFacts device_;
-  std::mutex sharedMutex_;
+  // Recursive: a shared instance's maker may ask for another shared instance.
+  std::recursive_mutex sharedMutex_;  // guards shared_, deviceShared_
   std::map<std::type_index, std::any> shared_;
-  std::map<std::type_index, std::any> deviceShared_;  // guarded by sharedMutex_
-  std::mutex exitMutex_;  // guards exitHandler_
+  std::map<std::type_index, std::any> deviceShared_;
+  mutable std::mutex exitMutex_;  // guards exitHandler_, exits_
   std::function<void(int)> exitHandler_;
+  std::vector<ExitRecord> exits_;
   std::atomic<int> generation_{0};
   std::shared_ptr<WorkerPool> workers_;
   std::atomic<bool> offMainFatal_{false};

@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include <mutex>
+#include <type_traits>
 
 struct NumberFormatter::Impl {
   std::mutex mutex;  // guards the cached ICU formatter, which is not safe to share unguarded

@@ -26,6 +26,28 @@ using Node = std::unique_ptr<void, NodeDeleter>;
 // overflowing the stack.
 constexpr int maximumDepth = 512;
 
+/// The exact seconds of a date node: written alone as a binary list, its 8-byte real is there
+/// to read (libplist's getter gives whole microseconds and 32-bit seconds only).
+double dateSeconds(plist_t node) {
+  Node copy(plist_copy(node));
+  char* bytes = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(copy.get(), &bytes, &length);
+  std::unique_ptr<char, void (*)(char*)> owner(bytes, plist_to_bin_free);
+  if (bytes && length >= 17 && static_cast<uint8_t>(bytes[8]) == 0x33) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits = (bits << 8) | static_cast<uint8_t>(bytes[9 + i]);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  int32_t seconds = 0, microseconds = 0;
+  plist_get_date_val(node, &seconds, &microseconds);
+  // libplist truncates toward zero and reports the fraction's magnitude.
+  double fraction = std::abs(microseconds) / 1e6;
+  return seconds < 0 ? seconds - fraction : seconds + fraction;
+}
+
 std::optional<PropertyListValue> fromNode(plist_t node, int depth) {
   if (!node || depth > maximumDepth) return std::nullopt;
   switch (plist_get_node_type(node)) {
@@ -54,14 +76,8 @@ std::optional<PropertyListValue> fromNode(plist_t node, int depth) {
       plist_get_bool_val(node, &value);
       return PropertyListValue(value != 0);
     }
-    case PLIST_DATE: {
-      int32_t seconds = 0, microseconds = 0;
-      plist_get_date_val(node, &seconds, &microseconds);
-      // libplist truncates toward zero and reports the fraction's magnitude.
-      double fraction = std::abs(microseconds) / 1e6;
-      double value = seconds < 0 ? seconds - fraction : seconds + fraction;
-      return PropertyListValue(Date(value));
-    }
+    case PLIST_DATE:
+      return PropertyListValue(Date(dateSeconds(node)));
     case PLIST_DATA: {
       uint64_t length = 0;
       auto bytes = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(node, &length));
@@ -109,19 +125,31 @@ std::optional<PropertyListValue> fromNode(plist_t node, int depth) {
 }
 
 plist_t newDate(Date date) {
+  // libplist's own date calls round to microseconds and to 32-bit seconds; a node read from a
+  // one-object binary list carries the exact double the file format holds.
   double value = date.timeIntervalSinceReferenceDate();
+  if (std::isfinite(value)) {
+    uint8_t file[50] = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0x33};
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 8; ++i) file[9 + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+    file[17] = 8;                            // offset table: the one object at 8
+    file[18 + 6] = 1;                        // offset size
+    file[18 + 7] = 1;                        // object reference size
+    file[18 + 15] = 1;                       // one object, the top one (0)
+    file[18 + 31] = 17;                      // offset table's place
+    plist_t node = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(file), sizeof file, &node);
+    if (node && plist_get_node_type(node) == PLIST_DATE) return node;
+    if (node) plist_free(node);
+  }
   constexpr double lowest = std::numeric_limits<int32_t>::min();
   constexpr double highest = std::numeric_limits<int32_t>::max();
   if (!(value >= lowest)) value = lowest;  // also NaN
   if (value > highest) value = highest;
   double whole = std::trunc(value);
   auto microseconds = static_cast<int32_t>(std::llround((value - whole) * 1e6));
-  auto seconds = static_cast<int32_t>(whole);
-  if (microseconds >= 1000000 || microseconds <= -1000000) {
-    seconds += microseconds > 0 ? 1 : -1;
-    microseconds = 0;
-  }
-  return plist_new_date(seconds, microseconds);
+  return plist_new_date(static_cast<int32_t>(whole), microseconds);
 }
 
 plist_t toNode(const PropertyListValue& value) {

@@ -70,9 +70,9 @@ enum class PropertyListFormat { xml, binary };
 
 /// Reading and writing property lists (over libplist).
 ///
-/// Limits of the file formats as written here: dates keep microseconds in binary and whole
-/// seconds in XML, and lie within 1901-12-13 to 2069-01-19 (later or earlier ones are clamped).
-/// A UID (keyed archives) reads as an integer.
+/// Dates keep their exact value in binary files and whole seconds in XML (the format's own
+/// limit); an infinite or NaN date is written as the farthest date a 32-bit count of seconds
+/// holds. A UID (keyed archives) reads as an integer.
 class PropertyListSerialization {
  public:
   /// Nothing when `data` is no XML or binary property list; `format` tells which it was.

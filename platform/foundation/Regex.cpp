@@ -73,8 +73,7 @@ std::vector<NSTextCheckingResult> NSRegularExpression::run(std::string_view s, s
   if (U_FAILURE(status)) return results;
   // Bounds are transparent and anchoring, as the platform's default options set them.
   matcher->useTransparentBounds(true);
-  matcher->region(static_cast<int64_t>(within.location), static_cast<int64_t>(within.upperBound()), 0,
-                  status);
+  matcher->region(static_cast<int32_t>(within.location), static_cast<int32_t>(within.upperBound()), status);
   if (U_FAILURE(status)) return results;
   while (results.size() < limit && matcher->find(status) && U_SUCCESS(status)) {
     NSTextCheckingResult result;

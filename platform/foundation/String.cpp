@@ -78,6 +78,8 @@ std::string fromICU(const icu::UnicodeString& u) {
 std::vector<size_t> graphemeBoundaries(std::string_view s) {
   std::vector<size_t> bounds{0};
   if (s.empty()) return bounds;
+  // Made before the iterator so that it outlives it at thread exit.
+  thread_local const icu::UnicodeString empty;
   thread_local std::unique_ptr<icu::BreakIterator> iterator;
   UErrorCode status = U_ZERO_ERROR;
   if (!iterator) {
@@ -103,7 +105,6 @@ std::vector<size_t> graphemeBoundaries(std::string_view s) {
   for (int32_t b = iterator->next(); b != icu::BreakIterator::DONE; b = iterator->next())
     bounds.push_back(static_cast<size_t>(b));
   // Leave no pointer into `s` behind in the cached iterator.
-  icu::UnicodeString empty;
   iterator->setText(empty);
   utext_close(text);
   if (bounds.back() != s.size()) bounds.push_back(s.size());
@@ -616,4 +617,14 @@ std::optional<std::string> substring(std::string_view s, const NSRange& range) {
   auto bytes = stringRange(range, s);
   if (!bytes) return std::nullopt;
   return std::string(s.substr(bytes->lowerBound, bytes->size()));
+}
+
+std::optional<std::string> replacingCharacters(std::string_view s, const NSRange& range,
+                                               std::string_view replacement) {
+  auto bytes = stringRange(range, s);
+  if (!bytes) return std::nullopt;
+  std::string out(s.substr(0, bytes->lowerBound));
+  out.append(replacement);
+  out.append(s.substr(bytes->upperBound));
+  return out;
 }

@@ -156,3 +156,6 @@ struct NSRange {
 [[nodiscard]] std::optional<StringRange> stringRange(const NSRange& range, std::string_view s);
 /// The text of a UTF-16 range (NSString's substring(with:)), nothing when `stringRange` gives none.
 [[nodiscard]] std::optional<std::string> substring(std::string_view s, const NSRange& range);
+/// NSString's replacingCharacters(in:with:) (a text field's edit); nothing when `stringRange` gives none.
+[[nodiscard]] std::optional<std::string> replacingCharacters(std::string_view s, const NSRange& range,
+                                                             std::string_view replacement);

@@ -1,6 +1,8 @@
 #include "platform/foundation/StringFormat.h"
 
+#include <charconv>
 #include <cstdio>
+#include <system_error>
 
 namespace {
 
@@ -26,7 +28,8 @@ std::string padded(std::string text, std::string_view flags, int width) {
 std::string formatOne(char conversion, std::string_view flags, int width, int precision,
                       const FormatArgument* argument) {
   if (!argument) return {};
-  const auto& value = argument->value();
+  using Kind = FormatArgument::Kind;
+  const Kind kind = argument->kind();
   std::string spec = "%" + std::string(flags);
   if (width > 0) spec += std::to_string(width);
   if (precision >= 0) spec += "." + std::to_string(precision);
@@ -35,13 +38,17 @@ std::string formatOne(char conversion, std::string_view flags, int width, int pr
     case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': {
       uint64_t bits;
       bool negativeSigned = false;
-      if (auto* i = std::get_if<int64_t>(&value)) bits = static_cast<uint64_t>(*i), negativeSigned = *i < 0;
-      else if (auto* u = std::get_if<uint64_t>(&value)) bits = *u;
-      else return {};
+      if (kind == Kind::signedInteger) {
+        bits = static_cast<uint64_t>(argument->signedValue());
+        negativeSigned = argument->signedValue() < 0;
+      } else if (kind == Kind::unsignedInteger) {
+        bits = argument->unsignedValue();
+      } else {
+        return {};
+      }
       if (conversion == 'c') return padded(std::string(1, static_cast<char>(bits)), flags, width);
       if (conversion == 'd' || conversion == 'i') {
-        if (std::holds_alternative<int64_t>(value))
-          return printf1(spec + "lld", static_cast<long long>(static_cast<int64_t>(bits)));
+        if (kind == Kind::signedInteger) return printf1(spec + "lld", static_cast<long long>(argument->signedValue()));
         return printf1(spec + "llu", static_cast<unsigned long long>(bits));
       }
       // Unsigned conversions see the value's own width, as a C vararg of that type would.
@@ -51,22 +58,24 @@ std::string formatOne(char conversion, std::string_view flags, int width, int pr
     }
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
       double d;
-      if (auto* f = std::get_if<double>(&value)) d = *f;
-      else if (auto* i = std::get_if<int64_t>(&value)) d = static_cast<double>(*i);
-      else if (auto* u = std::get_if<uint64_t>(&value)) d = static_cast<double>(*u);
+      if (kind == Kind::floating) d = argument->floatingValue();
+      else if (kind == Kind::signedInteger) d = static_cast<double>(argument->signedValue());
+      else if (kind == Kind::unsignedInteger) d = static_cast<double>(argument->unsignedValue());
       else return {};
       return printf1(spec + conversion, d);
     }
     case '@': case 's': {
-      if (auto* s = std::get_if<std::string>(&value)) {
-        std::string text = *s;
+      if (kind == Kind::text) {
+        std::string text = argument->text();
         if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text.resize(static_cast<size_t>(precision));
         return padded(std::move(text), flags, width);
       }
       // An object argument prints its description; numbers describe themselves.
-      if (auto* i = std::get_if<int64_t>(&value)) return padded(std::to_string(*i), flags, width);
-      if (auto* u = std::get_if<uint64_t>(&value)) return padded(std::to_string(*u), flags, width);
-      return padded(printf1("%.17g", std::get<double>(value)), flags, width);
+      if (kind == Kind::signedInteger) return padded(std::to_string(argument->signedValue()), flags, width);
+      if (kind == Kind::unsignedInteger) return padded(std::to_string(argument->unsignedValue()), flags, width);
+      char buffer[64];
+      auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, argument->floatingValue());
+      return padded(error == std::errc() ? std::string(buffer, end) : std::string(), flags, width);
     }
     default: return {};
   }
@@ -74,7 +83,7 @@ std::string formatOne(char conversion, std::string_view flags, int width, int pr
 
 }  // namespace
 
-std::string stringWithFormat(std::string_view format, const std::vector<FormatArgument>& arguments) {
+std::string stringWithFormatArguments(std::string_view format, const std::vector<FormatArgument>& arguments) {
   std::string out;
   size_t next = 0;  // the argument an unnumbered conversion takes
   for (size_t i = 0; i < format.size(); ++i) {

@@ -289,6 +289,16 @@ URL URL::deletingLastPathComponent() const {
   return withPath(p.substr(0, slash + 1));
 }
 
+std::optional<Data> dataContentsOfURL(const URL& url) {
+  if (!url.isFileURL()) return std::nullopt;
+  return dataContentsOfFile(url.path());
+}
+
+bool writeData(const Data& data, const URL& url, DataWritingOptions options) {
+  if (!url.isFileURL()) return false;
+  return writeData(data, std::filesystem::path(url.path()), options);
+}
+
 std::optional<URLComponents> URLComponents::make(std::string_view string) {
   auto url = URL::make(string);
   if (!url) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/CharacterSet.h"
+#include "platform/foundation/Data.h"
 
 #include <filesystem>
 #include <optional>
@@ -66,6 +67,12 @@ class URL {
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;
 };
+
+/// `Data(contentsOf:)` for a file URL; nothing for another scheme (reading over the network is
+/// the URL-loading layer's) or a file that cannot be read.
+std::optional<Data> dataContentsOfURL(const URL& url);
+/// `write(to:options:)` for a file URL; false for another scheme.
+bool writeData(const Data& data, const URL& url, DataWritingOptions options = DataWritingOptions::none);
 
 struct URLQueryItem {
   std::string name;

@@ -21,22 +21,25 @@ class WorkerPool {
  public:
   static constexpr size_t maximumThreads = 64;
 
-  WorkerPool() = default;
+  WorkerPool();
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   /// Runs `job` on a worker thread. `generation` < 0: run whatever the generation (the job
-  /// checks it itself). Dropped once the pool is shut down.
+  /// checks it itself). Dropped once the pool is stopped.
   void submit(std::function<void()> job, int generation);
 
-  int generation() const { return generation_.load(); }
+  int generation() const;
   /// A restart: queued jobs of older generations will be dropped.
-  void setGeneration(int generation) { generation_.store(generation); }
+  void setGeneration(int generation);
 
-  /// Drops queued jobs, lets running ones end and joins the threads.
+  /// Refuses new jobs and drops the queued ones; running ones go on.
+  void stop();
+  /// `stop`, then waits for the running jobs to end and joins the threads. Called on a worker
+  /// (the last owner let go there), that worker is left to end by itself.
   void shutdown();
-  bool isShutDown() const { return stopped_.load(); }
+  bool isShutDown() const;
 
   /// The generation of the job running on this thread, or -1 off the pool.
   static int runningGeneration();
@@ -54,17 +57,7 @@ class WorkerPool {
   };
 
  private:
-  struct Job {
-    std::function<void()> work;
-    int generation;
-  };
-  void workerLoop();
+  struct State;  // shared with the threads, so a thread left running never outlives it
 
-  std::atomic<int> generation_{0};
-  std::atomic<bool> stopped_{false};
-  std::mutex jobsMutex_;  // guards jobs_, threads_, idle_
-  std::condition_variable jobsChanged_;
-  std::deque<Job> jobs_;
-  std::vector<std::thread> threads_;
-  size_t idle_ = 0;
+  std::shared_ptr<State> state_;
 };

@@ -443,9 +443,12 @@ OSStatus SecItemCopyMatching(const SecItemAttributes& query, std::vector<SecItem
     for (const StoredItem* item : found)
       if (needsUnlock(item->attributes.accessible.value_or(SecAttrAccessible::whenUnlocked)))
         return errSecInteractionNotAllowed;
-  if (query.matchLimit == SecMatchLimit::one) found.resize(1);
-  if (result)
-    for (const StoredItem* item : found) result->push_back(resultFor(*item, query));
+  if (result) {
+    for (const StoredItem* item : found) {
+      result->push_back(resultFor(*item, query));
+      if (query.matchLimit == SecMatchLimit::one) break;
+    }
+  }
   return errSecSuccess;
 }
 

@@ -103,9 +103,9 @@ class SecKey {
 
 using SecKeyRef = std::shared_ptr<SecKey>;
 
-/// RSA (e = 65537) or EC private key. With `isPermanent` it is also added to the keychain
-/// (errSecDuplicateItem when a key of that tag is already there); a secure-enclave key must be
-/// EC 256. Null and an error on failure.
+/// RSA (e = 65537) or EC private key. With `isPermanent` it is also added to the keychain under
+/// its tag (a second key under the same tag is another item, as keys differ by their application
+/// label); a secure-enclave key must be EC 256. Null and an error on failure.
 SecKeyRef SecKeyCreateRandomKey(const SecKeyAttributes& parameters, std::optional<NSError>* error);
 /// The public half of a public or private key; null for a null key.
 SecKeyRef SecKeyCopyPublicKey(const SecKeyRef& key);

@@ -23,6 +23,11 @@ TEST(DataTest, WritesAndReadsFilesAtomicallyOrInPlace) {
     EXPECT_EQ(dataContentsOfFile(file), bytes);
     bytes.push_back(0x42);
   }
+  // Replacing a private file keeps it private.
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_TRUE(writeData(bytes, file, DataWritingOptions::atomic));
+  EXPECT_EQ(std::filesystem::status(file).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   // An atomic write leaves no temporary file behind.
   size_t entries = 0;
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(env->containerPath()))
@@ -30,7 +35,7 @@ TEST(DataTest, WritesAndReadsFilesAtomicallyOrInPlace) {
   EXPECT_EQ(entries, 1u);
 }
 
-TEST(DataTest, FailuresGiveNothingAndKeepTheOldFile) {
+TEST(DataTest, FailuresGiveNothingAndLeaveWhatIsThere) {
   auto env = Environment::make();
   EXPECT_EQ(dataContentsOfFile(env->containerPath() / "missing"), std::nullopt);
   EXPECT_EQ(dataContentsOfFile(env->containerPath()), std::nullopt);  // a folder

@@ -114,6 +114,14 @@ TEST_F(DispatchQueueTest, WorkerHopsBackToMainWithRunUntil) {
   EXPECT_TRUE(Thread::isMainThread());
 }
 
+TEST_F(DispatchQueueTest, MainThreadOnlyUseOffMainIsReported) {
+  testing::internal::CaptureStderr();
+  Thread::checkMainThread("UIView.setNeedsLayout");
+  DispatchQueue::global().sync([] { Thread::checkMainThread("UILabel.text"); });
+  std::string reported = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reported, "Main Thread Checker: UI API called on a background thread: UILabel.text\n");
+}
+
 TEST_F(DispatchQueueTest, SerialQueueRunsInOrderOneAtATime) {
   auto serial = DispatchQueue::make("com.example.serial");
   std::mutex seenMutex;

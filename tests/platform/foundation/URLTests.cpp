@@ -64,6 +64,11 @@ TEST(URLTest, AppendsPathComponentsAndMakesFileURLs) {
   EXPECT_TRUE(file.isFileURL());
   EXPECT_EQ(file.path(), "/tmp/a dir/vexa-console.txt");
   EXPECT_EQ(URL::fileURL("/tmp/d", /*isDirectory=*/true).absoluteString(), "file:///tmp/d/");
+
+  auto inContainer = URL::fileURL(env->containerPath() / "a b.txt");
+  ASSERT_TRUE(writeData(dataFromString("x"), inContainer, DataWritingOptions::atomic));
+  EXPECT_EQ(dataContentsOfURL(inContainer), dataFromString("x"));
+  EXPECT_EQ(dataContentsOfURL(*URL::make("https://a.com/x")), std::nullopt);
 }
 
 TEST(URLComponentsTest, ReadsAndWritesQueryItems) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/foundation/Data.h"
+#include "platform/security/SecKey.h"
+
+#include <optional>
+#include <string>
+
+/// Conversions between the key forms the platform speaks (PKCS#1, the EC point) and the
+/// SubjectPublicKeyInfo the service receives.
+struct SwKeyConvert {
+  /// SEQUENCE { SEQUENCE { rsaEncryption, NULL }, BIT STRING { RSAPublicKey } }.
+  static Data publicKeyInfoFromPKCS1(const Data& rsaPublicKey);
+  /// SEQUENCE { SEQUENCE { id-ecPublicKey, prime256v1 }, BIT STRING { 04 || X || Y } }.
+  static Data publicKeyInfoFromECPoint(const Data& point);
+  /// The SubjectPublicKeyInfo of a key's public half; nothing for a null key or a curve other
+  /// than P-256.
+  static std::optional<Data> publicKeyInfo(const SecKeyRef& key);
+  /// Its standard Base64, without line breaks: the form the service receives.
+  static std::optional<std::string> exportPublicKey(const SecKeyRef& key);
+  /// The RSA private key from its PKCS#1 RSAPrivateKey DER; null when it is not one.
+  static SecKeyRef rsaPrivateKeyFromPKCS1(const Data& der);
+};

@@ -1,0 +1,244 @@
+#include "platform/render/LayerRenderer.h"
+
+#include "platform/quartzcore/CAGradientLayer.h"
+#include "platform/quartzcore/CAReplicatorLayer.h"
+#include "platform/quartzcore/CAShapeLayer.h"
+#include "platform/uikit/UIView.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+void trace(cairo_t* cr, const CGPath& p) {
+  cairo_new_path(cr);
+  for (auto& poly : p.flattened(0.25)) {
+    if (poly.points.empty()) continue;
+    cairo_move_to(cr, poly.points[0].x, poly.points[0].y);
+    for (size_t i = 1; i < poly.points.size(); ++i) cairo_line_to(cr, poly.points[i].x, poly.points[i].y);
+    if (poly.closed) cairo_close_path(cr);
+  }
+}
+
+// The part of the outline between `from` and `to` (fractions of its length), as the stroke ends say.
+void traceStroked(cairo_t* cr, const CGPath& p, double from, double to) {
+  auto polys = p.flattened(0.25);
+  double total = 0;
+  for (auto& poly : polys) {
+    auto pts = poly.points;
+    if (poly.closed && !pts.empty()) pts.push_back(pts.front());
+    for (size_t i = 1; i < pts.size(); ++i) total += std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
+  }
+  double a = std::clamp(from, 0.0, 1.0) * total, b = std::clamp(to, 0.0, 1.0) * total, at = 0;
+  cairo_new_path(cr);
+  if (b <= a) return;
+  for (auto& poly : polys) {
+    auto pts = poly.points;
+    if (poly.closed && !pts.empty()) pts.push_back(pts.front());
+    bool drawing = false;
+    for (size_t i = 1; i < pts.size(); ++i) {
+      double seg = std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
+      double s0 = at, s1 = at + seg;
+      at = s1;
+      if (s1 < a || s0 > b || seg == 0) continue;
+      double u0 = std::max(0.0, (a - s0) / seg), u1 = std::min(1.0, (b - s0) / seg);
+      CGPoint p0{pts[i - 1].x + (pts[i].x - pts[i - 1].x) * u0, pts[i - 1].y + (pts[i].y - pts[i - 1].y) * u0};
+      CGPoint p1{pts[i - 1].x + (pts[i].x - pts[i - 1].x) * u1, pts[i - 1].y + (pts[i].y - pts[i - 1].y) * u1};
+      if (!drawing) cairo_move_to(cr, p0.x, p0.y);
+      cairo_line_to(cr, p1.x, p1.y);
+      drawing = true;
+    }
+  }
+}
+
+void source(cairo_t* cr, const CGColor& c, double alpha = 1) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha); }
+
+cairo_surface_t* surfaceFor(const CGImage& image) {
+  return cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels().data())), CAIRO_FORMAT_ARGB32,
+      image.width(), image.height(), image.width() * 4);
+}
+
+void drawContents(cairo_t* cr, const CALayer& l, const CGRect& b) {
+  auto img = l.contents();
+  if (!img || b.isEmpty()) return;
+  double iw = img->width() / std::max(l.contentsScale(), 0.01), ih = img->height() / std::max(l.contentsScale(), 0.01);
+  double sx = b.width() / iw, sy = b.height() / ih, ox = 0, oy = 0;
+  switch (l.contentsGravity()) {
+    case CALayerContentsGravity::resizeAspect: sx = sy = std::min(sx, sy); break;
+    case CALayerContentsGravity::resizeAspectFill: sx = sy = std::max(sx, sy); break;
+    case CALayerContentsGravity::center: sx = sy = 1; break;
+    default: break;
+  }
+  ox = (b.width() - iw * sx) / 2;
+  oy = (b.height() - ih * sy) / 2;
+  cairo_save(cr);
+  cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
+  cairo_clip(cr);
+  cairo_translate(cr, b.minX() + ox, b.minY() + oy);
+  cairo_scale(cr, sx * iw / img->width(), sy * ih / img->height());
+  cairo_surface_t* s = surfaceFor(*img);
+  cairo_set_source_surface(cr, s, 0, 0);
+  cairo_paint(cr);
+  cairo_surface_destroy(s);
+  cairo_restore(cr);
+}
+
+void drawLayer(cairo_t* cr, const CALayer& model);
+
+void drawSelfAndSublayers(cairo_t* cr, const CALayer& model, const CALayer& l) {
+  CGRect b = l.bounds();
+  CGPath shape = CGPath::roundedRect(b, l.cornerRadius(), l.cornerRadius());
+  if (l.shadowOpacity() > 0 && l.shadowColor()) {
+    // The blur is not drawn; the shadow is its shape, offset and faded by its opacity.
+    cairo_save(cr);
+    cairo_translate(cr, l.shadowOffset().width, l.shadowOffset().height);
+    trace(cr, l.shadowPath() ? *l.shadowPath() : shape);
+    source(cr, *l.shadowColor(), l.shadowOpacity() * 0.6);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+  if (l.backgroundColor() && l.backgroundColor()->alpha > 0) {
+    trace(cr, shape);
+    source(cr, *l.backgroundColor());
+    cairo_fill(cr);
+  }
+  if (auto g = dynamic_cast<const CAGradientLayer*>(&l); g && !g->colors().empty()) {
+    CGPoint s{b.minX() + g->startPoint().x * b.width(), b.minY() + g->startPoint().y * b.height()};
+    CGPoint e{b.minX() + g->endPoint().x * b.width(), b.minY() + g->endPoint().y * b.height()};
+    cairo_pattern_t* pat = cairo_pattern_create_linear(s.x, s.y, e.x, e.y);
+    auto& colors = g->colors();
+    for (size_t i = 0; i < colors.size(); ++i) {
+      double at = i < g->locations().size() ? g->locations()[i]
+                  : colors.size() > 1 ? double(i) / double(colors.size() - 1) : 0;
+      cairo_pattern_add_color_stop_rgba(pat, at, colors[i].red, colors[i].green, colors[i].blue, colors[i].alpha);
+    }
+    trace(cr, shape);
+    cairo_set_source(cr, pat);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pat);
+  }
+  drawContents(cr, l, b);
+  if (auto sh = dynamic_cast<const CAShapeLayer*>(&l); sh && sh->path()) {
+    if (sh->fillColor()) {
+      trace(cr, *sh->path());
+      cairo_set_fill_rule(cr, sh->fillRule() == CGPathFillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      source(cr, *sh->fillColor());
+      cairo_fill(cr);
+    }
+    if (sh->strokeColor() && sh->lineWidth() > 0) {
+      if (sh->strokeStart() <= 0 && sh->strokeEnd() >= 1) trace(cr, *sh->path());
+      else traceStroked(cr, *sh->path(), sh->strokeStart(), sh->strokeEnd());
+      cairo_set_line_width(cr, sh->lineWidth());
+      cairo_set_line_cap(cr, sh->lineCap() == CGLineCap::round    ? CAIRO_LINE_CAP_ROUND
+                             : sh->lineCap() == CGLineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                                  : CAIRO_LINE_CAP_BUTT);
+      cairo_set_line_join(cr, sh->lineJoin() == CGLineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                              : sh->lineJoin() == CGLineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                    : CAIRO_LINE_JOIN_MITER);
+      source(cr, *sh->strokeColor());
+      cairo_stroke(cr);
+    }
+  }
+  cairo_save(cr);
+  if (l.masksToBounds()) {
+    trace(cr, shape);
+    cairo_clip(cr);
+  }
+  auto subs = model.sublayers();
+  std::stable_sort(subs.begin(), subs.end(), [](auto& a, auto& c) { return a->zPosition() < c->zPosition(); });
+  int copies = 1;
+  CATransform3D step = CATransform3DIdentity;
+  if (auto r = dynamic_cast<const CAReplicatorLayer*>(&l)) {
+    copies = std::max(r->instanceCount(), 0);
+    step = r->instanceTransform();
+  }
+  CGAffineTransform acc;
+  for (int i = 0; i < copies; ++i) {
+    cairo_save(cr);
+    cairo_matrix_t m{acc.a, acc.b, acc.c, acc.d, acc.tx, acc.ty};
+    cairo_transform(cr, &m);
+    for (auto& s : subs) drawLayer(cr, *s);
+    cairo_restore(cr);
+    acc = CATransform3DGetAffineTransform(step).concatenating(acc);
+  }
+  cairo_restore(cr);
+  if (l.borderWidth() > 0 && l.borderColor()) {
+    CGFloat w = l.borderWidth();
+    trace(cr, CGPath::roundedRect(b.insetBy(w / 2, w / 2).isNull() ? b : b.insetBy(w / 2, w / 2),
+                                  std::max(0.0, l.cornerRadius() - w / 2), std::max(0.0, l.cornerRadius() - w / 2)));
+    cairo_set_line_width(cr, w);
+    source(cr, *l.borderColor());
+    cairo_stroke(cr);
+  }
+}
+
+void drawLayer(cairo_t* cr, const CALayer& model) {
+  auto shown = model.presentationNow();
+  const CALayer& l = *shown;
+  if (l.isHidden() || l.opacity() <= 0) return;
+  const_cast<CALayer&>(model).markDisplayed();
+  cairo_save(cr);
+  CGRect b = l.bounds();
+  CGAffineTransform t = CGAffineTransform::makeTranslation(-b.origin.x - l.anchorPoint().x * b.size.width,
+                                                           -b.origin.y - l.anchorPoint().y * b.size.height)
+                            .concatenating(l.affineTransform())
+                            .concatenating(CGAffineTransform::makeTranslation(l.position().x, l.position().y));
+  cairo_matrix_t m{t.a, t.b, t.c, t.d, t.tx, t.ty};
+  cairo_transform(cr, &m);
+  bool group = l.opacity() < 1;
+  if (group) cairo_push_group(cr);
+  drawSelfAndSublayers(cr, model, l);
+  if (group) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, l.opacity());
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+std::shared_ptr<CGImage> LayerRenderer::render(const CALayer& root, CGSize size, CGFloat scale) {
+  int w = std::max(1, int(std::ceil(size.width * scale))), h = std::max(1, int(std::ceil(size.height * scale)));
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, scale, scale);
+  // The root is drawn in its own bounds' space, wherever it sits in a parent.
+  CGRect b = root.bounds();
+  cairo_translate(cr, -b.origin.x, -b.origin.y);
+  auto shown = root.presentationNow();
+  const_cast<CALayer&>(root).markDisplayed();
+  drawSelfAndSublayers(cr, root, *shown);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  std::vector<uint32_t> px(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y) std::memcpy(&px[size_t(y) * size_t(w)], data + size_t(y) * size_t(stride), size_t(w) * 4);
+  cairo_surface_destroy(s);
+  return CGImage::make(w, h, std::move(px));
+}
+
+bool LayerRenderer::writePNG(const CGImage& image, const std::filesystem::path& path) {
+  std::vector<uint32_t> px = image.pixels();
+  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()),
+                                                           CAIRO_FORMAT_ARGB32, image.width(), image.height(),
+                                                           image.width() * 4);
+  bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(s);
+  return ok;
+}
+
+std::shared_ptr<CGImage> LayerRenderer::snapshot(UIWindow& window, CGFloat scale) {
+  window.layoutIfNeeded();
+  window.displayIfNeeded();
+  return render(*window.layer(), window.bounds().size, scale);
+}
+
+bool LayerRenderer::screenshot(UIWindow& window, const std::filesystem::path& path, CGFloat scale) {
+  auto image = snapshot(window, scale);
+  return image && writePNG(*image, path);
+}

@@ -1,0 +1,145 @@
+#include "platform/uikit/NSLayoutConstraint.h"
+
+#include "platform/uikit/UIView.h"
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+
+std::shared_ptr<UIView> NSLayoutItem::owningView() const {
+  if (auto v = view.lock()) return v;
+  if (auto g = guide.lock()) return g->owningView();
+  return nullptr;
+}
+
+bool NSLayoutItem::operator==(const NSLayoutItem& o) const {
+  return view.lock() == o.view.lock() && guide.lock() == o.guide.lock();
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutConstraint::make(NSLayoutItem first, NSLayoutAttribute fa,
+                                                             NSLayoutRelation rel, NSLayoutItem second,
+                                                             NSLayoutAttribute sa, CGFloat multiplier, CGFloat constant) {
+  auto c = std::make_shared<NSLayoutConstraint>();
+  c->first_ = std::move(first);
+  c->firstAttribute_ = fa;
+  c->relation_ = rel;
+  c->second_ = std::move(second);
+  c->secondAttribute_ = c->second_.isNone() ? NSLayoutAttribute::notAnAttribute : sa;
+  c->multiplier_ = multiplier;
+  c->constant_ = constant;
+  return c;
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutConstraint::make(const std::shared_ptr<UIView>& item, NSLayoutAttribute a,
+                                                             NSLayoutRelation rel, const std::shared_ptr<UIView>& toItem,
+                                                             NSLayoutAttribute ta, CGFloat multiplier, CGFloat constant) {
+  return make(NSLayoutItem{item, {}}, a, rel, NSLayoutItem{toItem, {}}, ta, multiplier, constant);
+}
+
+namespace {
+
+std::shared_ptr<UIView> commonAncestor(const std::shared_ptr<UIView>& a, const std::shared_ptr<UIView>& b) {
+  if (!a) return b;
+  if (!b) return a;
+  for (auto v = a; v; v = v->superview())
+    if (b->isDescendant(*v)) return v;
+  return nullptr;
+}
+
+}  // namespace
+
+void NSLayoutConstraint::setActive(bool active) {
+  if (active == isActive()) return;
+  if (!active) {
+    if (auto h = holder()) h->deactivate(shared_from_this());
+    return;
+  }
+  auto a = first_.owningView(), b = second_.owningView();
+  auto holder = commonAncestor(a, b);
+  if (!holder) {
+    // The platform stops the program here; a clear line and an inactive constraint serve better.
+    std::fprintf(stderr, "Unable to activate constraint with items that have no common ancestor: %s\n",
+                 description().c_str());
+    return;
+  }
+  holder->activate(shared_from_this());
+}
+
+void NSLayoutConstraint::activate(const std::vector<std::shared_ptr<NSLayoutConstraint>>& cs) {
+  for (auto& c : cs)
+    if (c) c->setActive(true);
+}
+
+void NSLayoutConstraint::deactivate(const std::vector<std::shared_ptr<NSLayoutConstraint>>& cs) {
+  for (auto& c : cs)
+    if (c) c->setActive(false);
+}
+
+void NSLayoutConstraint::changed() {
+  auto h = holder();
+  if (!h) return;
+  h->noteEngineChange();
+  h->setNeedsLayout();
+}
+
+void NSLayoutConstraint::setConstant(CGFloat c) {
+  if (c == constant_) return;
+  constant_ = c;
+  changed();
+}
+
+void NSLayoutConstraint::setPriority(UILayoutPriority p) {
+  if (p == priority_) return;
+  priority_ = p;
+  changed();
+}
+
+std::string NSLayoutConstraint::description() const {
+  std::ostringstream out;
+  auto name = [](const NSLayoutItem& i) -> std::string {
+    if (auto v = i.view.lock()) return v->className() + (v->accessibilityIdentifier().empty() ? "" : "#" + v->accessibilityIdentifier());
+    if (auto g = i.guide.lock()) return "UILayoutGuide:" + g->identifier();
+    return "nil";
+  };
+  out << "<NSLayoutConstraint";
+  if (!identifier_.empty()) out << " '" << identifier_ << "'";
+  out << " " << name(first_) << "." << int(firstAttribute_)
+      << (relation_ == NSLayoutRelation::equal ? " == " : relation_ == NSLayoutRelation::lessThanOrEqual ? " <= " : " >= ");
+  if (secondAttribute_ != NSLayoutAttribute::notAnAttribute) out << name(second_) << "." << int(secondAttribute_) << " * " << multiplier_ << " + ";
+  out << constant_ << " @" << priority_ << ">";
+  return out.str();
+}
+
+std::vector<std::shared_ptr<NSLayoutConstraint>> NSLayoutConstraint::constraintsWithVisualFormat(
+    const std::string& format, const std::shared_ptr<UIView>& view) {
+  // "H:|-8-[v]-8-|" and the plain "H:|[v]|": the view pinned to both edges of its superview.
+  static const std::regex pattern(R"(^([HV]):\|(?:-(\d+(?:\.\d+)?)-)?\[\w+\](?:-(\d+(?:\.\d+)?)-)?\|$)");
+  std::smatch m;
+  std::vector<std::shared_ptr<NSLayoutConstraint>> out;
+  auto parent = view ? view->superview() : nullptr;
+  if (!view || !parent || !std::regex_match(format, m, pattern)) return out;
+  bool horizontal = m[1] == "H";
+  double lead = m[2].matched ? std::stod(m[2]) : 0, trail = m[3].matched ? std::stod(m[3]) : 0;
+  auto a = horizontal ? NSLayoutAttribute::leading : NSLayoutAttribute::top;
+  auto b = horizontal ? NSLayoutAttribute::trailing : NSLayoutAttribute::bottom;
+  out.push_back(make(view, a, NSLayoutRelation::equal, parent, a, 1, lead));
+  out.push_back(make(parent, b, NSLayoutRelation::equal, view, b, 1, trail));
+  return out;
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraint(NSLayoutRelation relation, const NSLayoutAnchor& other,
+                                                               CGFloat constant, CGFloat multiplier) const {
+  return NSLayoutConstraint::make(item_, attribute_, relation, other.item_, other.attribute_, multiplier, constant);
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintEqualToConstant(CGFloat c) const {
+  return NSLayoutConstraint::make(item_, attribute_, NSLayoutRelation::equal, {}, NSLayoutAttribute::notAnAttribute, 1, c);
+}
+std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintGreaterThanOrEqualToConstant(CGFloat c) const {
+  return NSLayoutConstraint::make(item_, attribute_, NSLayoutRelation::greaterThanOrEqual, {},
+                                  NSLayoutAttribute::notAnAttribute, 1, c);
+}
+std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintLessThanOrEqualToConstant(CGFloat c) const {
+  return NSLayoutConstraint::make(item_, attribute_, NSLayoutRelation::lessThanOrEqual, {},
+                                  NSLayoutAttribute::notAnAttribute, 1, c);
+}

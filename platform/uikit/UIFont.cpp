@@ -1,0 +1,148 @@
+#include "platform/uikit/UIFont.h"
+
+#include "platform/foundation/Environment.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+struct FaceInfo {
+  std::string family;
+  UIFontWeight weight = UIFontWeight::regular;
+};
+
+UIFontWeight weightFromFontconfig(int w) {
+  if (w <= FC_WEIGHT_EXTRALIGHT) return UIFontWeight::ultraLight;
+  if (w <= FC_WEIGHT_LIGHT) return w < FC_WEIGHT_LIGHT ? UIFontWeight::thin : UIFontWeight::light;
+  if (w <= FC_WEIGHT_REGULAR) return UIFontWeight::regular;
+  if (w <= FC_WEIGHT_MEDIUM) return UIFontWeight::medium;
+  if (w <= FC_WEIGHT_DEMIBOLD) return UIFontWeight::semibold;
+  if (w <= FC_WEIGHT_BOLD) return UIFontWeight::bold;
+  if (w <= FC_WEIGHT_EXTRABOLD) return UIFontWeight::heavy;
+  return UIFontWeight::black;
+}
+
+// What fontconfig has, read once per process: PostScript name -> family and weight.
+const std::map<std::string, FaceInfo>& systemFaces() {
+  static std::once_flag once;
+  static std::map<std::string, FaceInfo> faces;
+  std::call_once(once, [] {
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* set = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_WEIGHT, nullptr);
+    FcFontSet* list = FcFontList(nullptr, pattern, set);
+    for (int i = 0; list && i < list->nfont; ++i) {
+      FcChar8* ps = nullptr;
+      FcChar8* family = nullptr;
+      int weight = FC_WEIGHT_REGULAR;
+      if (FcPatternGetString(list->fonts[i], FC_POSTSCRIPT_NAME, 0, &ps) != FcResultMatch) continue;
+      FcPatternGetString(list->fonts[i], FC_FAMILY, 0, &family);
+      FcPatternGetInteger(list->fonts[i], FC_WEIGHT, 0, &weight);
+      auto& face = faces[reinterpret_cast<const char*>(ps)];
+      if (face.family.empty()) face = {family ? reinterpret_cast<const char*>(family) : "", weightFromFontconfig(weight)};
+    }
+    if (list) FcFontSetDestroy(list);
+    FcObjectSetDestroy(set);
+    FcPatternDestroy(pattern);
+  });
+  return faces;
+}
+
+struct FontState {
+  std::set<std::string> removed;
+  UIContentSizeCategory category = UIContentSizeCategory::large;
+};
+
+FontState& state() {
+  return *Environment::current().shared<FontState>([] { return std::make_shared<FontState>(); });
+}
+
+const char* weightName(UIFontWeight w) {
+  switch (w) {
+    case UIFontWeight::ultraLight: return "Ultra-Light";
+    case UIFontWeight::thin: return "Thin";
+    case UIFontWeight::light: return "Light";
+    case UIFontWeight::regular: return "Regular";
+    case UIFontWeight::medium: return "Medium";
+    case UIFontWeight::semibold: return "Semi-Bold";
+    case UIFontWeight::bold: return "Bold";
+    case UIFontWeight::heavy: return "Heavy";
+    case UIFontWeight::black: return "Black";
+  }
+  return "Regular";
+}
+
+}  // namespace
+
+std::optional<UIFont> UIFont::named(const std::string& name, CGFloat size) {
+  if (state().removed.count(name)) return std::nullopt;
+  auto& faces = systemFaces();
+  auto found = faces.find(name);
+  if (found == faces.end()) return std::nullopt;
+  return UIFont(name, found->second.family, size, found->second.weight, false);
+}
+
+UIFont UIFont::systemFont(CGFloat size, UIFontWeight weight) {
+  std::string suffix = weight == UIFontWeight::medium ? "Medium" : weight == UIFontWeight::bold ? "Semibold" : "Regular";
+  return UIFont(".SFUI-" + suffix, "Roboto", size, weight, true);
+}
+
+UIFont UIFont::preferredFont(UIFontTextStyle style) {
+  CGFloat base = 17;
+  switch (style) {
+    case UIFontTextStyle::caption1: base = 12; break;
+    case UIFontTextStyle::caption2: base = 11; break;
+    case UIFontTextStyle::footnote: base = 13; break;
+    case UIFontTextStyle::subheadline: base = 15; break;
+    case UIFontTextStyle::callout: base = 16; break;
+    case UIFontTextStyle::title1: base = 28; break;
+    case UIFontTextStyle::title2: base = 22; break;
+    case UIFontTextStyle::title3: base = 20; break;
+    default: break;
+  }
+  UIFont f = systemFont(base, style == UIFontTextStyle::headline ? UIFontWeight::bold : UIFontWeight::regular);
+  return UIFontMetrics(style).scaledFont(f);
+}
+
+std::vector<std::string> UIFont::installedFontNames() {
+  std::vector<std::string> names;
+  auto& removed = state().removed;
+  for (auto& [name, face] : systemFaces())
+    if (!removed.count(name)) names.push_back(name);
+  return names;
+}
+
+void UIFont::setFontInstalled(const std::string& name, bool installed) {
+  if (installed) state().removed.erase(name);
+  else state().removed.insert(name);
+}
+
+UIFont UIFont::withSize(CGFloat size) const {
+  UIFont f = *this;
+  f.size_ = size;
+  return f;
+}
+
+CGFloat UIFont::ascender() const { return size_ * 0.927734375; }   // Roboto's metrics per em
+CGFloat UIFont::descender() const { return size_ * 0.244140625; }
+CGFloat UIFont::lineHeight() const { return ascender() + descender(); }
+
+std::string UIFont::pangoDescription() const {
+  // Pango reads sizes in points at 96 dpi unless told otherwise; we give it absolute pixels.
+  return family_ + " " + weightName(weight_);
+}
+
+UIFont UIFontMetrics::scaledFont(const UIFont& font) const { return font.withSize(scaledValue(font.pointSize())); }
+
+CGFloat UIFontMetrics::scaledValue(CGFloat value) const {
+  static constexpr double factors[] = {0.82, 0.88, 0.94, 1.0, 1.12, 1.24, 1.35};
+  (void)style_;
+  return value * factors[static_cast<int>(state().category)];
+}
+
+UIContentSizeCategory preferredContentSizeCategory() { return state().category; }
+void setPreferredContentSizeCategory(UIContentSizeCategory category) { state().category = category; }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/quartzcore/CGGeometry.h"
+#include "platform/uikit/UIGeometry.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class UIFontWeight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
+enum class UIFontTextStyle { body, headline, subheadline, caption1, caption2, footnote, title1, title2, title3, callout };
+
+/// A font by PostScript name and size; a value compared by both. The system font is Roboto at
+/// the asked weight, which is what the program draws with.
+class UIFont {
+ public:
+  /// Nothing when no installed font has that PostScript name (the platform's failable initialiser).
+  static std::optional<UIFont> named(const std::string& name, CGFloat size);
+  static UIFont systemFont(CGFloat size, UIFontWeight weight = UIFontWeight::regular);
+  static UIFont boldSystemFont(CGFloat size) { return systemFont(size, UIFontWeight::bold); }
+  static UIFont preferredFont(UIFontTextStyle style);
+  static CGFloat systemFontSize() { return 14; }
+  static CGFloat labelFontSize() { return 17; }
+
+  /// PostScript names of the fonts installed in this environment.
+  static std::vector<std::string> installedFontNames();
+  /// Tests take a font away (or give it back) for the current environment.
+  static void setFontInstalled(const std::string& name, bool installed);
+
+  const std::string& fontName() const { return name_; }
+  const std::string& familyName() const { return family_; }
+  CGFloat pointSize() const { return size_; }
+  UIFontWeight weight() const { return weight_; }
+  bool isSystemFont() const { return system_; }
+  UIFont withSize(CGFloat size) const;
+  /// Line metrics from the face (ascender above, descender below the baseline, both positive).
+  CGFloat ascender() const;
+  CGFloat descender() const;
+  CGFloat lineHeight() const;
+  /// "Roboto Medium 14" style, what Pango reads.
+  std::string pangoDescription() const;
+
+  bool operator==(const UIFont& o) const { return name_ == o.name_ && size_ == o.size_; }
+
+ private:
+  UIFont(std::string name, std::string family, CGFloat size, UIFontWeight weight, bool system)
+      : name_(std::move(name)), family_(std::move(family)), size_(size), weight_(weight), system_(system) {}
+  std::string name_;
+  std::string family_;
+  CGFloat size_ = 17;
+  UIFontWeight weight_ = UIFontWeight::regular;
+  bool system_ = false;
+};
+
+/// Scales fonts by the environment's content-size category, as the platform's font metrics do.
+class UIFontMetrics {
+ public:
+  explicit UIFontMetrics(UIFontTextStyle style) : style_(style) {}
+  static UIFontMetrics defaultMetrics() { return UIFontMetrics(UIFontTextStyle::body); }
+  UIFont scaledFont(const UIFont& font) const;
+  CGFloat scaledValue(CGFloat value) const;
+
+ private:
+  UIFontTextStyle style_;
+};
+
+/// The content-size category text follows (the person's text-size setting), per environment.
+UIContentSizeCategory preferredContentSizeCategory();
+void setPreferredContentSizeCategory(UIContentSizeCategory category);

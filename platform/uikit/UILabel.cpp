@@ -1,0 +1,205 @@
+#include "platform/uikit/UILabel.h"
+
+#include "platform/uikit/TextMeasurer.h"
+#include "platform/uikit/UIViewState.h"
+
+#include <cmath>
+#include <sstream>
+
+void UILabel::initWithFrame(CGRect frame) {
+  UIView::initWithFrame(frame);
+  setUserInteractionEnabled(false);
+  setContentMode(UIViewContentMode::redraw);
+}
+
+void UILabel::textChanged() {
+  cache_.reset();
+  invalidateIntrinsicContentSize();
+  setNeedsDisplay();
+}
+
+void UILabel::setText(std::optional<std::string> text) {
+  if (text == text_ && !attributed_) return;
+  text_ = std::move(text);
+  attributed_.reset();
+  textChanged();
+}
+
+std::optional<NSAttributedString> UILabel::attributedText() const {
+  if (!text_) return std::nullopt;
+  return effectiveText();
+}
+
+void UILabel::setAttributedText(std::optional<NSAttributedString> text) {
+  if (text == attributed_ && (text ? text_ == text->string() : !text_)) return;
+  attributed_ = std::move(text);
+  text_ = attributed_ ? std::optional(attributed_->string()) : std::nullopt;
+  if (attributed_ && attributed_->length() > 0) {
+    // The first run's font and colour become the label's, as on the platform.
+    auto first = attributed_->attributes(0);
+    if (auto f = fontAttribute(first)) font_ = *f;
+    if (auto c = colorAttribute(first, NSAttributedStringKeys::foregroundColor)) textColor_ = *c;
+  }
+  textChanged();
+}
+
+void UILabel::setFont(const UIFont& font) {
+  if (font == font_) return;
+  font_ = font;
+  if (attributed_) attributed_->addAttribute(NSAttributedStringKeys::font, font, {0, attributed_->length()});
+  textChanged();
+}
+
+void UILabel::setTextColor(std::optional<UIColor> color) {
+  UIColor c = color.value_or(UIColor::label());
+  if (c == textColor_) return;
+  textColor_ = c;
+  if (attributed_) attributed_->addAttribute(NSAttributedStringKeys::foregroundColor, c, {0, attributed_->length()});
+  setNeedsDisplay();
+}
+
+void UILabel::setTextAlignment(NSTextAlignment a) {
+  if (a == alignment_) return;
+  alignment_ = a;
+  setNeedsDisplay();
+}
+
+void UILabel::setNumberOfLines(int n) {
+  if (n == lines_) return;
+  lines_ = n;
+  textChanged();
+}
+
+void UILabel::setLineBreakMode(NSLineBreakMode m) {
+  if (m == lineBreak_) return;
+  lineBreak_ = m;
+  textChanged();
+}
+
+void UILabel::setAdjustsFontSizeToFitWidth(bool a) {
+  if (a == adjustsFontSize_) return;
+  adjustsFontSize_ = a;
+  setNeedsDisplay();
+}
+
+void UILabel::setMinimumScaleFactor(CGFloat s) {
+  if (s == minimumScale_) return;
+  minimumScale_ = s;
+  setNeedsDisplay();
+}
+
+void UILabel::setPreferredMaxLayoutWidth(CGFloat w) {
+  if (w == preferredMaxWidth_) return;
+  preferredMaxWidth_ = w;
+  textChanged();
+}
+
+void UILabel::setShadowColor(std::optional<UIColor> c) {
+  if (c == shadowColor_) return;
+  shadowColor_ = std::move(c);
+  setNeedsDisplay();
+}
+
+void UILabel::setShadowOffset(CGSize s) {
+  if (s == shadowOffset_) return;
+  shadowOffset_ = s;
+  setNeedsDisplay();
+}
+
+void UILabel::setHighlightedTextColor(std::optional<UIColor> c) {
+  if (c == highlightedColor_) return;
+  highlightedColor_ = std::move(c);
+  setNeedsDisplay();
+}
+
+void UILabel::setHighlighted(bool h) {
+  if (h == highlighted_) return;
+  highlighted_ = h;
+  setNeedsDisplay();
+}
+
+void UILabel::setEnabled(bool e) {
+  if (e == enabled_) return;
+  enabled_ = e;
+  setNeedsDisplay();
+}
+
+NSAttributedString UILabel::effectiveText() const {
+  if (attributed_) return *attributed_;
+  NSParagraphStyle p;
+  p.alignment = alignment_;
+  p.lineBreakMode = lineBreak_;
+  UIColor color = textColor_;
+  if (highlighted_ && highlightedColor_) color = *highlightedColor_;
+  if (!enabled_) color = color.withAlphaComponent(color.cgColor().alpha * 0.5);
+  return NSAttributedString(text_.value_or(""), {{NSAttributedStringKeys::font, font_},
+                                                 {NSAttributedStringKeys::foregroundColor, color},
+                                                 {NSAttributedStringKeys::paragraphStyle, p}});
+}
+
+CGRect UILabel::textRect(const CGRect& bounds, int numberOfLines) const {
+  if (!text_ || text_->empty()) return {bounds.origin, {0, 0}};
+  auto text = effectiveText();
+  std::ostringstream key;
+  key << text.string() << '\x1f' << font_.fontName() << '\x1f' << font_.pointSize() << '\x1f' << bounds.size.width
+      << '\x1f' << bounds.size.height << '\x1f' << numberOfLines << '\x1f' << int(lineBreak_) << '\x1f'
+      << (attributed_ ? 1 : 0);
+  CGSize size;
+  if (cache_ && cache_->key == key.str()) {
+    size = cache_->size;
+  } else {
+    TextMeasurer::Request r;
+    r.text = &text;
+    r.limit = bounds.size;
+    r.numberOfLines = numberOfLines;
+    r.lineBreakMode = lineBreak_;
+    size = TextMeasurer::current().measure(r);
+    size = {std::ceil(size.width), std::ceil(size.height)};
+    cache_ = Measured{key.str(), size};
+  }
+  return {bounds.origin, size};
+}
+
+CGSize UILabel::intrinsicContentSize() const {
+  CGFloat width = CGFloatGreatestFiniteMagnitude;
+  if (preferredMaxWidth_ > 0) width = preferredMaxWidth_;
+  else if (lines_ != 1 && bounds().size.width > 0) width = bounds().size.width;
+  return textRect({0, 0, width, CGFloatGreatestFiniteMagnitude}, lines_).size;
+}
+
+CGSize UILabel::sizeThatFits(CGSize size) const {
+  CGFloat width = lines_ == 1 || size.width <= 0 ? CGFloatGreatestFiniteMagnitude : size.width;
+  return textRect({0, 0, width, CGFloatGreatestFiniteMagnitude}, lines_).size;
+}
+
+void UILabel::setBounds(const CGRect& bounds) {
+  bool widthChanged = bounds.size.width != this->bounds().size.width;
+  UIView::setBounds(bounds);
+  // A wrapping label without a preferred width wraps at its width, so a new width is a new size.
+  if (widthChanged && lines_ != 1 && preferredMaxWidth_ == 0 && text_ && !text_->empty()) {
+    cache_.reset();
+    invalidateIntrinsicContentSize();
+  }
+}
+
+void UILabel::draw(const CGRect& rect) { drawText(rect); }
+
+void UILabel::drawText(const CGRect& rect) {
+  lastDrawRect_ = rect;
+  auto& st = UIViewState::current();
+  if (st.contextStack.empty() || !text_ || text_->empty()) return;
+  auto text = effectiveText();
+  CGRect used = textRect(rect, lines_);
+  CGFloat y = rect.origin.y + std::max(0.0, (rect.size.height - used.size.height) / 2);
+  TextMeasurer::Request r;
+  r.text = &text;
+  r.limit = rect.size;
+  r.numberOfLines = lines_;
+  r.lineBreakMode = lineBreak_;
+  NSTextAlignment a = alignment_ == NSTextAlignment::natural
+                          ? (effectiveUserInterfaceLayoutDirection() == UIUserInterfaceLayoutDirection::rightToLeft
+                                 ? NSTextAlignment::right
+                                 : NSTextAlignment::left)
+                          : alignment_;
+  TextMeasurer::current().draw(*st.contextStack.back(), r, {rect.origin.x, y, rect.size.width, std::min(used.size.height, rect.size.height)}, a);
+}

@@ -1,0 +1,77 @@
+#include "platform/uikit/UIViewState.h"
+
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIView.h"
+
+#include <cstdio>
+
+UIViewState& UIViewState::current() {
+  return *Environment::current().shared<UIViewState>([] { return std::make_shared<UIViewState>(); });
+}
+
+void UIViewState::schedulePass() {
+  if (posted) return;
+  if (passDepth > 0 && ++internalPasses > 256) {
+    // Passes that only ever re-mark themselves: stop until something outside layout changes.
+    if (!loopReported) {
+      loopReported = true;
+      std::fprintf(stderr, "layout feedback loop: passes keep invalidating each other\n");
+    }
+    return;
+  }
+  posted = true;
+  RunLoop::main().post([] { UIViewState::current().runPass(); });
+}
+
+void UIViewState::runPass() {
+  posted = false;
+  for (auto& w : UIWindow::windows()) {
+    w->layoutIfNeeded();
+    w->displaySubtree();
+  }
+}
+
+const LayoutEngine::Result& UIViewState::engineFor(UIView& root) {
+  // Trees that are gone are forgotten now and then, so a reused address never finds old frames.
+  if (engines.size() > 64) {
+    for (auto it = engines.begin(); it != engines.end();)
+      it = it->first == &root ? std::next(it) : engines.erase(it);
+  }
+  auto& cached = engines[&root];
+  if (cached.generation != engineGeneration) {
+    cached.result = LayoutEngine::solve(root);
+    cached.generation = engineGeneration;
+  }
+  return cached.result;
+}
+
+void UIViewState::markChangedFrames(UIView& root) {
+  bool any = false;
+  std::function<bool(const UIView&)> usesConstraints = [&](const UIView& v) {
+    if (!v.translatesAutoresizingMaskIntoConstraints() && v.superview()) return true;
+    for (auto& s : v.subviews())
+      if (usesConstraints(*s)) return true;
+    return false;
+  };
+  any = usesConstraints(root);
+  if (!any) return;
+  auto& result = engineFor(root);
+  for (auto& [view, frame] : result.frames) {
+    if (view->translatesAutoresizingMaskIntoConstraints()) continue;
+    CGRect now{view->center().x - view->bounds().size.width * view->layer()->anchorPoint().x,
+               view->center().y - view->bounds().size.height * view->layer()->anchorPoint().y,
+               view->bounds().size.width, view->bounds().size.height};
+    if (std::abs(now.origin.x - frame.origin.x) > 1e-9 || std::abs(now.origin.y - frame.origin.y) > 1e-9 ||
+        std::abs(now.size.width - frame.size.width) > 1e-9 || std::abs(now.size.height - frame.size.height) > 1e-9)
+      if (auto s = view->superview()) s->needsLayout_ = true;
+  }
+}
+
+UIContentSizeCategory UIViewState::contentSize() const { return preferredContentSizeCategory(); }
+
+std::shared_ptr<UIResponder> UIViewState::nextResponderFor(const UIView* view) const {
+  auto it = viewOwners.find(view);
+  return it == viewOwners.end() ? nullptr : it->second.lock();
+}

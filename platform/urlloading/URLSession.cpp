@@ -1,0 +1,110 @@
+#include "platform/urlloading/URLSession.h"
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/Logger.h"
+
+void URLSessionDelegate::didReceiveChallenge(URLSession&, const URLAuthenticationChallenge&,
+                                             URLSessionChallengeCompletion completion) {
+  completion(URLSessionAuthChallengeDisposition::performDefaultHandling, nullptr);
+}
+
+URLSession::URLSession(URLSessionConfiguration configuration, std::shared_ptr<URLSessionDelegate> delegate,
+                       std::shared_ptr<DispatchQueue> delegateQueue, bool isShared)
+    : configuration_(std::move(configuration)),
+      delegateQueue_(delegateQueue ? std::move(delegateQueue) : DispatchQueue::make("URLSession delegate queue")),
+      isShared_(isShared),
+      delegate_(std::move(delegate)) {}
+
+URLSession::~URLSession() = default;
+
+std::shared_ptr<URLSession> URLSession::make(URLSessionConfiguration configuration,
+                                             std::shared_ptr<URLSessionDelegate> delegate,
+                                             std::shared_ptr<DispatchQueue> delegateQueue) {
+  return std::shared_ptr<URLSession>(
+      new URLSession(std::move(configuration), std::move(delegate), std::move(delegateQueue), false));
+}
+
+std::shared_ptr<URLSession> URLSession::shared() {
+  return Environment::current().shared<URLSession>([] {
+    return std::shared_ptr<URLSession>(
+        new URLSession(URLSessionConfiguration::defaultConfiguration(), nullptr, nullptr, true));
+  });
+}
+
+std::shared_ptr<URLSessionDelegate> URLSession::delegate() const {
+  std::lock_guard lock(mutex_);
+  return delegate_;
+}
+
+bool URLSession::isInvalidated() const {
+  std::lock_guard lock(mutex_);
+  return invalidating_;
+}
+
+std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request, URLSessionDataTaskCompletion completion) {
+  std::unique_lock lock(mutex_);
+  uint64_t identifier = nextIdentifier_++;
+  bool doomed = invalidating_;
+  lock.unlock();
+  auto task = std::make_shared<URLSessionDataTask>(shared_from_this(), std::move(request), identifier, std::move(completion));
+  if (doomed) {
+    // The platform raises here; we fail the task instead, so a late caller gets its completion.
+    Logger("URLSession", "tasks").error("Task created in a session that has been invalidated");
+    task->doomed_ = true;
+  }
+  return task;
+}
+
+std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URL url, URLSessionDataTaskCompletion completion) {
+  return dataTask(URLRequest(std::move(url)), std::move(completion));
+}
+
+std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request) { return dataTask(std::move(request), nullptr); }
+
+void URLSession::taskStarted(const std::shared_ptr<URLSessionTask>& task) {
+  std::lock_guard lock(mutex_);
+  running_.insert(task);
+}
+
+void URLSession::taskEnded(const std::shared_ptr<URLSessionTask>& task) {
+  std::unique_lock lock(mutex_);
+  running_.erase(task);
+  invalidateIfDone(lock);
+}
+
+void URLSession::finishTasksAndInvalidate() {
+  if (isShared_) return;
+  std::unique_lock lock(mutex_);
+  if (invalidating_) return;
+  invalidating_ = true;
+  invalidateIfDone(lock);
+}
+
+void URLSession::invalidateAndCancel() {
+  if (isShared_) return;
+  std::unique_lock lock(mutex_);
+  if (invalidating_) return;
+  invalidating_ = true;
+  auto running = running_;
+  lock.unlock();
+  for (auto& task : running) task->cancel();
+  lock.lock();
+  invalidateIfDone(lock);
+}
+
+void URLSession::invalidateIfDone(std::unique_lock<std::mutex>& lock) {
+  if (!invalidating_ || invalidated_ || !running_.empty()) return;
+  invalidated_ = true;
+  lock.unlock();
+  // After the last completion: the final call, then the delegate is let go.
+  delegateQueue_->async([self = shared_from_this()] {
+    std::shared_ptr<URLSessionDelegate> delegate;
+    {
+      std::lock_guard guard(self->mutex_);
+      delegate.swap(self->delegate_);
+    }
+    if (delegate) delegate->didBecomeInvalidWithError(*self, std::nullopt);
+  });
+  lock.lock();
+}

@@ -1,0 +1,50 @@
+#include "platform/render/LayerRenderer.h"
+
+#include "platform/foundation/Environment.h"
+#include "platform/quartzcore/CAShapeLayer.h"
+#include "platform/uikit/UILabel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+uint32_t argb(double r, double g, double b) {
+  return 0xff000000u | (uint32_t(r * 255) << 16) | (uint32_t(g * 255) << 8) | uint32_t(b * 255);
+}
+
+TEST(LayerRendererTest, ScreenshotShowsBackgroundsCornersBordersAndShapes) {
+  auto env = Environment::make();
+  auto window = UIView::make<UIWindow>({0, 0, 100, 100});
+  window->setBackgroundColor(UIColor::white());
+  window->makeKeyAndVisible();
+  auto card = UIView::make({10, 10, 40, 40});
+  card->setBackgroundColor(UIColor::blue());
+  card->layer()->setCornerRadius(10);
+  card->layer()->setBorderWidth(2);
+  card->layer()->setBorderColor(CGColor{1, 0, 0, 1});
+  window->addSubview(card);
+  auto shape = CAShapeLayer::make();
+  shape->setPath(CGPath::rect({60, 60, 20, 20}));
+  shape->setFillColor(CGColor{0, 1, 0, 1});
+  window->layer()->addSublayer(shape);
+  auto label = UIView::make<UILabel>({0, 80, 100, 20});
+  label->setText("Ký");
+  window->addSubview(label);
+
+  auto image = LayerRenderer::snapshot(*window);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixel(5, 5), argb(1, 1, 1));
+  EXPECT_EQ(image->pixel(30, 30), argb(0, 0, 1)) << "inside the card";
+  EXPECT_EQ(image->pixel(11, 11), argb(1, 1, 1)) << "the rounded corner leaves the background";
+  EXPECT_EQ(image->pixel(30, 10), argb(1, 0, 0)) << "the border";
+  EXPECT_EQ(image->pixel(70, 70), argb(0, 1, 0)) << "the shape layer";
+  bool ink = false;
+  for (int x = 0; x < 40; ++x)
+    for (int y = 82; y < 98; ++y) ink |= image->pixel(x, y) != argb(1, 1, 1);
+  EXPECT_TRUE(ink) << "the label's text is drawn";
+  auto path = env->containerPath() / "shot.png";
+  EXPECT_TRUE(LayerRenderer::screenshot(*window, path));
+  EXPECT_TRUE(std::filesystem::file_size(path) > 0);
+}
+
+}  // namespace

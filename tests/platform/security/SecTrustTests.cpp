@@ -1,0 +1,141 @@
+#include "platform/security/SecTrust.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
+#include "tests/platform/security/TestCertificates.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+long long nowUnix() { return static_cast<long long>(Date().timeIntervalSince1970()); }
+
+SecTrustRef trustFor(const std::vector<Data>& chain, std::optional<std::string> host) {
+  std::vector<SecCertificateRef> certificates;
+  for (const auto& der : chain) certificates.push_back(SecCertificateCreateWithData(der));
+  SecTrustRef trust;
+  EXPECT_EQ(SecTrustCreateWithCertificates(certificates, SecPolicyCreateSSL(true, std::move(host)), &trust),
+            errSecSuccess);
+  return trust;
+}
+
+class SecTrustTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Environment> environment = Environment::make();
+  TestAuthority service{"Service CA", nowUnix()};
+  TestAuthority stranger{"Stranger CA", nowUnix()};
+  SecCertificateRef pinnedRoot = SecCertificateCreateWithData(service.rootDer());
+};
+
+TEST_F(SecTrustTest, CertificatesComeOnlyFromWholeDER) {
+  const Data der = service.rootDer();
+  auto certificate = SecCertificateCreateWithData(der);
+  ASSERT_TRUE(certificate);
+  EXPECT_EQ(SecCertificateCopyData(certificate), der);
+  EXPECT_EQ(SecCertificateCopySubjectSummary(certificate), "Service CA Root");
+
+  Data truncated(der.begin(), der.end() - 1);
+  Data trailing = der;
+  trailing.push_back(0);
+  for (const Data& bad : {Data{}, truncated, trailing, dataFromString("-----BEGIN CERTIFICATE-----")})
+    EXPECT_FALSE(SecCertificateCreateWithData(bad));
+}
+
+TEST_F(SecTrustTest, PinnedAnchorDecidesAndNamesMustMatch) {
+  TestAuthority::LeafOptions expired;
+  expired.notBefore = -10 * 86400;
+  expired.notAfter = -86400;
+  TestAuthority::LeafOptions clientOnly;
+  clientOnly.extendedKeyUsage = "clientAuth";
+  TestAuthority::LeafOptions wildcard;
+  wildcard.subjectAltNames = {"DNS:*.example.test"};
+  struct Case {
+    const char* what;
+    const TestAuthority& issuer;
+    TestAuthority::LeafOptions leaf;
+    std::optional<std::string> host;
+    const TestAuthority& anchor;
+    OSStatus expected;
+  };
+  const Case cases[] = {
+      {"chain to the pinned root", service, {}, "localhost", service, errSecSuccess},
+      {"IP literal in the names", service, {}, "127.0.0.1", service, errSecSuccess},
+      {"no host asked", service, {}, std::nullopt, service, errSecSuccess},
+      {"wildcard, one label", service, wildcard, "api.example.test", service, errSecSuccess},
+      {"wildcard, two labels", service, wildcard, "a.b.example.test", service, errSecHostNameMismatch},
+      {"wrong host", service, {}, "evil.example", service, errSecHostNameMismatch},
+      {"other IP", service, {}, "127.0.0.2", service, errSecHostNameMismatch},
+      {"unknown CA", stranger, {}, "localhost", service, errSecNotTrusted},
+      {"anchored at another CA", service, {}, "localhost", stranger, errSecNotTrusted},
+      {"expired leaf", service, expired, "localhost", service, errSecCertificateExpired},
+      {"client certificate", service, clientOnly, "localhost", service, errSecInvalidExtendedKeyUsage},
+  };
+  for (const Case& c : cases) {
+    SecTrustRef trust = trustFor({c.issuer.leaf("localhost", c.leaf), c.issuer.intermediateDer()}, c.host);
+    SecTrustSetAnchorCertificates(trust, {SecCertificateCreateWithData(c.anchor.rootDer())});
+    std::optional<NSError> error;
+    EXPECT_EQ(SecTrustEvaluateWithError(trust, &error), c.expected == errSecSuccess) << c.what;
+    if (c.expected == errSecSuccess) {
+      EXPECT_FALSE(error) << c.what;
+      EXPECT_EQ(SecTrustGetCertificateCount(trust), 3) << c.what;
+      EXPECT_EQ(SecCertificateCopyData(SecTrustGetCertificateAtIndex(trust, 2)), service.rootDer()) << c.what;
+    } else {
+      ASSERT_TRUE(error) << c.what;
+      EXPECT_EQ(error->domain, NSOSStatusErrorDomain) << c.what;
+      EXPECT_EQ(error->code, c.expected) << c.what << ": " << error->localizedDescription;
+    }
+  }
+}
+
+TEST_F(SecTrustTest, AnIntermediateIsNoAnchorAndAMissingOneBreaksTheChain) {
+  SecTrustRef partial = trustFor({service.leaf("localhost"), service.intermediateDer()}, "localhost");
+  SecTrustSetAnchorCertificates(partial, {SecCertificateCreateWithData(service.intermediateDer())});
+  EXPECT_FALSE(SecTrustEvaluateWithError(partial, nullptr));
+
+  SecTrustRef broken = trustFor({service.leaf("localhost")}, "localhost");
+  SecTrustSetAnchorCertificates(broken, {pinnedRoot});
+  std::optional<NSError> error;
+  EXPECT_FALSE(SecTrustEvaluateWithError(broken, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, errSecNotTrusted);
+}
+
+TEST_F(SecTrustTest, WithoutAnchorsTheSystemStoreOfTheDeviceDecides) {
+  SecTrustRef trust = trustFor({service.leaf("localhost"), service.intermediateDer()}, "localhost");
+  EXPECT_FALSE(SecTrustEvaluateWithError(trust, nullptr));
+
+  environment->updateDevice([&](DeviceFacts& facts) { facts.systemTrustAnchors.push_back(service.rootDer()); });
+  EXPECT_TRUE(SecTrustEvaluateWithError(trust, nullptr));
+
+  // Custom anchors replace the system store until it is asked back.
+  SecTrustSetAnchorCertificates(trust, {SecCertificateCreateWithData(stranger.rootDer())});
+  EXPECT_FALSE(SecTrustEvaluateWithError(trust, nullptr));
+  SecTrustSetAnchorCertificatesOnly(trust, false);
+  EXPECT_TRUE(SecTrustEvaluateWithError(trust, nullptr));
+}
+
+TEST_F(SecTrustTest, TheClockDecidesWhenALeafExpires) {
+  SecTrustRef trust = trustFor({service.leaf("localhost"), service.intermediateDer()}, "localhost");
+  SecTrustSetAnchorCertificates(trust, {pinnedRoot});
+  EXPECT_TRUE(SecTrustEvaluateWithError(trust, nullptr));
+  environment->clock().setWallTime(Date().addingTimeInterval(2 * 86400));
+  std::optional<NSError> error;
+  EXPECT_FALSE(SecTrustEvaluateWithError(trust, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, errSecCertificateExpired);
+}
+
+TEST_F(SecTrustTest, BadArgumentsAreRefused) {
+  SecTrustRef trust;
+  const auto policy = SecPolicyCreateSSL(true, "localhost");
+  EXPECT_EQ(SecTrustCreateWithCertificates({}, policy, &trust), errSecParam);
+  EXPECT_EQ(SecTrustCreateWithCertificates({nullptr}, policy, &trust), errSecParam);
+  EXPECT_EQ(SecTrustCreateWithCertificates({pinnedRoot}, nullptr, &trust), errSecParam);
+  EXPECT_FALSE(trust);
+  std::optional<NSError> error;
+  EXPECT_FALSE(SecTrustEvaluateWithError(nullptr, &error));
+  EXPECT_EQ(SecTrustGetCertificateCount(nullptr), 0);
+  EXPECT_FALSE(SecTrustGetCertificateAtIndex(nullptr, 0));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "platform/uikit/TextMeasurer.h"
+
+#include "platform/foundation/Environment.h"
+#include "platform/uikit/UIFont.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextMeasurementTest, PangoMeasuresVietnameseAndWrapsAtTheWidth) {
+  auto env = Environment::make();
+  auto font = UIFont::named("Roboto-Regular", 14);
+  ASSERT_TRUE(font) << "fonts-roboto is installed";
+  NSAttributedString text("Xác nhận giao dịch của bạn", {{NSAttributedStringKeys::font, *font}});
+  auto& m = TextMeasurer::current();
+  TextMeasurer::Request one{&text};
+  CGSize line = m.measure(one);
+  EXPECT_GT(line.width, 100);
+  EXPECT_LT(line.width, 250);
+  EXPECT_NEAR(line.height, 16.4, 1.5);
+  TextMeasurer::Request narrow{&text, {90, CGFloatGreatestFiniteMagnitude}};
+  CGSize wrapped = m.measure(narrow);
+  EXPECT_LE(wrapped.width, 90);
+  EXPECT_GT(wrapped.height, 2 * line.height - 1);
+  narrow.numberOfLines = 1;
+  EXPECT_NEAR(m.measure(narrow).height, line.height, 0.5);
+  EXPECT_EQ(m.measure(one), line) << "deterministic";
+}
+
+TEST(TextMeasurementTest, MissingFontsGiveNothingAndTestsCanUninstall) {
+  auto env = Environment::make();
+  EXPECT_FALSE(UIFont::named("NoSuchFont-Regular", 12));
+  ASSERT_TRUE(UIFont::named("Roboto-Medium", 14));
+  UIFont::setFontInstalled("Roboto-Medium", false);
+  EXPECT_FALSE(UIFont::named("Roboto-Medium", 14));
+  EXPECT_EQ(UIFont::systemFont(14, UIFontWeight::medium).pointSize(), 14);
+  EXPECT_TRUE(UIFont::named("Roboto-Regular", 4.9e-324)) << "any size is accepted";
+}
+
+TEST(TextMeasurementTest, NamedColoursComeFromTheBundle) {
+  auto env = Environment::make();
+  auto c = UIColor::named("vexa-enable-textColor");
+  ASSERT_TRUE(c);
+  UITraitCollection dark;
+  dark.userInterfaceStyle = UIUserInterfaceStyle::dark;
+  EXPECT_NE(c->resolvedColor(dark), c->resolvedColor(UITraitCollection{}));
+  EXPECT_FALSE(UIColor::named("vexa-vcCodeBgColor-unknown"));
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include "platform/uikit/UIView.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/TextMeasurer.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIStackView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Counting : UIView {
+  Counting(std::vector<std::string>* l = nullptr, std::string n = {}) : log(l), name(std::move(n)) {}
+  std::vector<std::string>* log = nullptr;
+  std::string name;
+  int passes = 0;
+  std::function<void(Counting&)> duringLayout;
+  std::string className() const override { return "Counting"; }
+  void initWithFrame(CGRect f) override {
+    UIView::initWithFrame(f);
+    if (log) log->push_back(name + ".init");
+  }
+  void layoutSubviews() override {
+    UIView::layoutSubviews();
+    ++passes;
+    if (log) log->push_back(name + ".layout");
+    if (duringLayout) duringLayout(*this);
+  }
+  void didMoveToWindow() override {
+    if (log) log->push_back(name + (window() ? ".inWindow" : ".outOfWindow"));
+  }
+  void willMoveToSuperview(const std::shared_ptr<UIView>& s) override {
+    if (log) log->push_back(name + (s ? ".willMove" : ".willMove(nil)"));
+  }
+};
+
+struct Fixture : ::testing::Test {
+  std::shared_ptr<Environment> env = Environment::make();
+  std::shared_ptr<UIWindow> window = UIView::make<UIWindow>({0, 0, 320, 480});
+  void SetUp() override {
+    window->makeKeyAndVisible();
+    // Every text measures 10 points a character and 20 a line, whatever the font.
+    TextMeasurer::setCurrent(std::make_shared<FixedTextMeasurer>([](const TextMeasurer::Request& r) {
+      return CGSize{10.0 * double(r.text->length()), 20};
+    }));
+  }
+  void turn() { env->mainRunLoop().runUntilIdle(); }
+};
+
+using UIViewLayoutTest = Fixture;
+
+TEST_F(UIViewLayoutTest, PassRunsOnceATurnTopDownAndStopsWhenNothingChanges) {
+  std::vector<std::string> log;
+  auto parent = UIView::make<Counting>({0, 0, 100, 100}, &log, "parent");
+  auto child = UIView::make<Counting>({0, 0, 10, 10}, &log, "child");
+  parent->addSubview(child);
+  window->addSubview(parent);
+  turn();
+  EXPECT_EQ(log, (std::vector<std::string>{"parent.init", "child.init", "child.willMove", "parent.willMove",
+                                           "parent.inWindow", "child.inWindow", "parent.layout", "child.layout"}));
+  log.clear();
+  // Equal values never invalidate.
+  parent->setFrame(parent->frame());
+  parent->setBackgroundColor(UIColor::red());
+  parent->setAlpha(0.5);
+  parent->setTransform(CGAffineTransform::makeScale(2, 2));
+  turn();
+  EXPECT_TRUE(log.empty());
+  parent->setBounds({0, 0, 120, 100});
+  parent->setNeedsLayout();
+  turn();
+  EXPECT_EQ(log, (std::vector<std::string>{"parent.layout"})) << "one pass for two marks";
+}
+
+TEST_F(UIViewLayoutTest, MarksRaisedInOwnLayoutWaitForTheNextPassAndALoopIsStopped) {
+  auto view = UIView::make<Counting>({0, 0, 50, 50});
+  int budget = 3;
+  view->duringLayout = [&](Counting& self) {
+    if (budget-- > 0) self.setNeedsLayout();
+  };
+  window->addSubview(view);
+  view->layoutIfNeeded();
+  EXPECT_EQ(view->passes, 1) << "not recursive";
+  turn();
+  EXPECT_EQ(view->passes, 4);
+  // A view that always re-marks itself is stopped and run-until-idle still ends.
+  view->duringLayout = [](Counting& self) { self.setNeedsLayout(); };
+  view->setNeedsLayout();
+  EXPECT_TRUE(env->mainRunLoop().runUntilIdle());
+  int stoppedAt = view->passes;
+  EXPECT_LE(stoppedAt, 4 + 66);
+  turn();
+  EXPECT_EQ(view->passes, stoppedAt);
+  view->setNeedsLayout();  // an outside change gives it another chance
+  turn();
+  EXPECT_GT(view->passes, stoppedAt);
+}
+
+TEST_F(UIViewLayoutTest, AutoresizingFollowsTheSuperviewAtOnce) {
+  auto parent = UIView::make({0, 0, 100, 100});
+  auto flex = UIView::make({10, 10, 80, 80});
+  flex->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
+  parent->addSubview(flex);
+  parent->setFrame({0, 0, 200, 150});
+  EXPECT_EQ(flex->frame(), CGRect(10, 10, 180, 80));
+}
+
+TEST_F(UIViewLayoutTest, ConstraintsPlaceViewsAndLabelsTakeTheirMeasuredSize) {
+  auto label = UIView::make<UILabel>();
+  label->setTranslatesAutoresizingMaskIntoConstraints(false);
+  label->setText("Xin chào");  // 8 characters under the fixed measurer
+  auto box = UIView::make();
+  box->setTranslatesAutoresizingMaskIntoConstraints(false);
+  window->addSubview(label);
+  window->addSubview(box);
+  NSLayoutConstraint::activate({
+      label->leadingAnchor().constraintEqualTo(window->leadingAnchor(), 16),
+      label->topAnchor().constraintEqualTo(window->topAnchor(), 20),
+      box->leadingAnchor().constraintEqualTo(label->trailingAnchor(), 8),
+      box->trailingAnchor().constraintEqualTo(window->trailingAnchor(), -16),
+      box->centerYAnchor().constraintEqualTo(label->centerYAnchor()),
+      box->heightAnchor().constraintEqualTo(label->heightAnchor(), 2, 0),
+  });
+  EXPECT_EQ(label->intrinsicContentSize(), CGSize(80, 20));
+  turn();
+  EXPECT_EQ(label->frame(), CGRect(16, 20, 80, 20));
+  EXPECT_EQ(box->frame(), CGRect(104, 10, 200, 40));
+  // A longer text changes the intrinsic size and the layout follows on the next pass.
+  label->setText("Xin chào bạn");
+  turn();
+  EXPECT_EQ(label->frame().size.width, 120);
+  EXPECT_EQ(box->frame().origin.x, 144);
+  // Changing a constant lays out again; an equal one does not.
+  window->constraints().front()->setConstant(16);
+  EXPECT_FALSE(window->needsLayout());
+}
+
+TEST_F(UIViewLayoutTest, PrioritiesAndInequalitiesBetweenViews) {
+  auto a = UIView::make<UILabel>();
+  a->setText("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");  // wants 300
+  auto b = UIView::make<UILabel>();
+  b->setText("bbbbbbbbbbbbbbb");  // wants 150
+  for (auto& v : {a, b}) {
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    window->addSubview(v);
+  }
+  b->setContentCompressionResistancePriority(1000, NSLayoutConstraintAxis::horizontal);
+  NSLayoutConstraint::activate({
+      a->leadingAnchor().constraintEqualTo(window->leadingAnchor()),
+      b->leadingAnchor().constraintGreaterThanOrEqualTo(a->trailingAnchor()),
+      b->trailingAnchor().constraintEqualTo(window->trailingAnchor()),
+      a->topAnchor().constraintEqualTo(window->topAnchor()),
+      b->topAnchor().constraintEqualTo(window->topAnchor()),
+  });
+  turn();
+  EXPECT_EQ(b->frame().size.width, 150) << "the view that resists at 1000 keeps its size";
+  EXPECT_EQ(a->frame().size.width, 170) << "the other is compressed into what is left";
+}
+
+TEST_F(UIViewLayoutTest, ConflictBreaksTheLaterRequiredConstraint) {
+  auto v = UIView::make();
+  v->setTranslatesAutoresizingMaskIntoConstraints(false);
+  window->addSubview(v);
+  auto first = v->widthAnchor().constraintEqualToConstant(100);
+  auto second = v->widthAnchor().constraintEqualToConstant(200);
+  NSLayoutConstraint::activate({first, second, v->heightAnchor().constraintEqualToConstant(10),
+                                v->leftAnchor().constraintEqualTo(window->leftAnchor()),
+                                v->topAnchor().constraintEqualTo(window->topAnchor())});
+  turn();
+  EXPECT_EQ(v->frame().size.width, 100);
+  EXPECT_EQ(v->constraints().size(), 3u) << "dimension constraints sit on the view itself, the broken one too";
+}
+
+TEST_F(UIViewLayoutTest, StackViewArrangesAndSkipsHiddenViews) {
+  auto stack = UIView::make<UIStackView>();
+  stack->setTranslatesAutoresizingMaskIntoConstraints(false);
+  stack->setAxis(NSLayoutConstraintAxis::vertical);
+  stack->setSpacing(10);
+  window->addSubview(stack);
+  std::vector<std::shared_ptr<UILabel>> rows;
+  for (const char* t : {"one", "two", "three"}) {
+    auto l = UIView::make<UILabel>();
+    l->setText(t);
+    stack->addArrangedSubview(l);
+    rows.push_back(l);
+  }
+  NSLayoutConstraint::activate({stack->leadingAnchor().constraintEqualTo(window->leadingAnchor()),
+                                stack->trailingAnchor().constraintEqualTo(window->trailingAnchor()),
+                                stack->topAnchor().constraintEqualTo(window->topAnchor(), 5)});
+  turn();
+  EXPECT_EQ(rows[0]->frame(), CGRect(0, 0, 320, 20));
+  EXPECT_EQ(rows[2]->frame(), CGRect(0, 60, 320, 20));
+  EXPECT_EQ(stack->frame().size.height, 80);
+  rows[1]->setHidden(true);
+  turn();
+  EXPECT_EQ(rows[2]->frame().origin.y, 30);
+  EXPECT_EQ(stack->frame().size.height, 50);
+  rows[2]->removeFromSuperview();
+  EXPECT_EQ(stack->arrangedSubviews().size(), 2u);
+}
+
+TEST_F(UIViewLayoutTest, SameTreeGivesTheSameFrames) {
+  auto build = [&] {
+    auto root = UIView::make({0, 0, 300, 300});
+    auto a = UIView::make(), b = UIView::make();
+    for (auto& v : {a, b}) {
+      v->setTranslatesAutoresizingMaskIntoConstraints(false);
+      root->addSubview(v);
+    }
+    NSLayoutConstraint::activate({a->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+                                  b->leadingAnchor().constraintEqualTo(a->trailingAnchor()),
+                                  b->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+                                  a->topAnchor().constraintEqualTo(root->topAnchor()),
+                                  b->topAnchor().constraintEqualTo(root->topAnchor())});
+    root->layoutIfNeeded();
+    return std::pair{a->frame(), b->frame()};
+  };
+  auto first = build();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(build(), first);
+}
+
+TEST_F(UIViewLayoutTest, TreeOperationsAndLookups) {
+  auto root = UIView::make({0, 0, 100, 100});
+  auto a = UIView::make({10, 10, 20, 20});
+  auto b = UIView::make({5, 5, 5, 5});
+  a->setTag(7);
+  b->setTag(7);
+  root->addSubview(b);
+  root->addSubview(a);
+  root->addSubview(b);  // moves to the front, never twice
+  EXPECT_EQ(root->subviews(), (std::vector<std::shared_ptr<UIView>>{a, b}));
+  EXPECT_EQ(root->viewWithTag(7), a) << "depth-first in order";
+  a->addSubview(UIView::make({1, 1, 1, 1}));
+  EXPECT_EQ(a->convertPointTo({1, 2}, root.get()), CGPoint(11, 12));
+  window->addSubview(root);
+  root->setTransform(CGAffineTransform::makeScale(2, 2));
+  EXPECT_EQ(a->convertPointTo({0, 0}, nullptr), CGPoint(-30, -30)) << "scaled about the centre";
+  a->removeFromSuperview();
+  EXPECT_EQ(a->superview(), nullptr);
+  EXPECT_EQ(a->window(), nullptr);
+}
+
+TEST_F(UIViewLayoutTest, AnimateChangesTheModelAtOnceAndCompletesOnTheClock) {
+  auto v = UIView::make({0, 0, 10, 10});
+  window->addSubview(v);
+  std::vector<bool> done;
+  UIView::animate(0.3, 0.1, UIViewAnimationOptionCurveLinear, [&] { v->setAlpha(0); },
+                  [&](bool finished) { done.push_back(finished); });
+  EXPECT_EQ(v->alpha(), 0);
+  auto anim = std::dynamic_pointer_cast<CABasicAnimation>(v->layer()->animation("opacity"));
+  ASSERT_TRUE(anim);
+  EXPECT_EQ(anim->duration(), 0.3);
+  env->clock().advance(0.39);
+  EXPECT_TRUE(done.empty());
+  env->clock().advance(0.02);
+  EXPECT_EQ(done, std::vector<bool>{true});
+  // Replaced before its end: completion with false, at once.
+  UIView::animate(1, [&] { v->setAlpha(1); }, [&](bool finished) { done.push_back(finished); });
+  UIView::animate(1, [&] { v->setAlpha(0.5); });
+  env->clock().advance(0.01);
+  EXPECT_EQ(done, (std::vector<bool>{true, false}));
+  // Zero duration completes on the next turn.
+  UIView::animate(0, [&] { v->setAlpha(0.2); }, [&](bool finished) { done.push_back(finished); });
+  turn();
+  EXPECT_EQ(done.size(), 3u);
+}
+
+TEST_F(UIViewLayoutTest, LabelTextAndAttributedTextMoveInStep) {
+  auto label = UIView::make<UILabel>();
+  EXPECT_FALSE(label->text());
+  EXPECT_FALSE(label->attributedText());
+  label->setText("");
+  ASSERT_TRUE(label->text());
+  EXPECT_EQ(label->intrinsicContentSize(), CGSize(0, 0));
+  NSAttributedString s("Hi", {{NSAttributedStringKeys::foregroundColor, UIColor::red()}});
+  label->setAttributedText(s);
+  EXPECT_EQ(label->text(), "Hi");
+  EXPECT_EQ(label->textColor(), UIColor::red());
+  label->setText(std::nullopt);
+  EXPECT_FALSE(label->attributedText());
+}
+
+}  // namespace

@@ -1,0 +1,396 @@
+#include "service/StandIn.h"
+
+#include "service/DeviceCrypto.h"
+#include "service/SigV4.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace standin;
+
+struct Outgoing {
+  std::string method = "POST";
+  std::string path = "/test/echo";
+  std::string body = R"({"requestID":"r-1","note":"a/b"})";
+  std::string token;  // security-token header value; empty: none
+  std::string clientUUID;
+  HeaderList headers;
+  std::string contentType = "application/json";
+};
+
+struct Received {
+  int status = 0;
+  std::string body;
+  bool transportError = false;
+  JSON json() const { return JSON::parse(body, nullptr, false); }
+};
+
+X509_STORE* storeOf(const std::vector<Bytes>& roots) {
+  X509_STORE* store = X509_STORE_new();
+  for (auto& der : roots) {
+    const unsigned char* cursor = der.data();
+    X509* certificate = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
+    X509_STORE_add_cert(store, certificate);
+    X509_free(certificate);
+  }
+  return store;
+}
+
+class StandInTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    service = StandIn::start(Config::forTests([this] { return clock.load(); }));
+    ASSERT_TRUE(service);
+    service->addRoute("/test/echo",
+                      Route{TokenForm::bearer, "session", Presence::optional,
+                            {{"requestID", JSONType::string}, {"count", JSONType::integer, false}},
+                            [](Call& call, StandIn&) {
+                              return Reply{200, JSON{{"error", 0},
+                                                     {"errorDescription", ""},
+                                                     {"owner", call.token ? call.token->owner : ""},
+                                                     {"echo", call.body}}};
+                            }});
+    service->addRoute("/test/basic", Route{TokenForm::basic, "", Presence::present, {{"requestID", JSONType::string}},
+                                           [](Call& call, StandIn&) {
+                                             return Reply{200, JSON{{"error", 0},
+                                                                    {"prefix", call.basicPrefix},
+                                                                    {"id", call.basicId},
+                                                                    {"passwordLength", call.basicPassword.size()}}};
+                                           }});
+    service->addRoute("/test/open", Route{TokenForm::none, "", Presence::absent, {{"requestID", JSONType::string}},
+                                          [](Call&, StandIn&) { return Reply{200, JSON{{"error", 0}}}; }});
+    token = service->issueToken("alice", "device-1", "session", 900);
+  }
+
+  Outgoing good() {
+    Outgoing out;
+    out.token = "Bearer " + token;
+    return out;
+  }
+
+  void sign(Outgoing& out) { out.headers = service->signedHeaders(out.path, out.body, out.token, out.clientUUID); }
+
+  Received send(const Outgoing& out, std::vector<Bytes> roots = {}) {
+    if (roots.empty()) roots.push_back(service->rootCertificateDER());
+    httplib::SSLClient client("127.0.0.1", service->port());
+    client.set_ca_cert_store(storeOf(roots));
+    client.enable_server_certificate_verification(true);
+    client.set_decompress(false);
+    client.set_tcp_nodelay(true);
+    httplib::Headers headers;
+    for (auto& [name, value] : out.headers)
+      if (name != "Content-Type") headers.emplace(name, value);
+    std::string target = service->config().servicePath + out.path;
+    httplib::Result result = out.method == "POST" ? client.Post(target.c_str(), headers, out.body, out.contentType.c_str())
+                                                  : client.Get(target.c_str(), headers);
+    Received received;
+    if (!result) {
+      received.transportError = true;
+      return received;
+    }
+    received.status = result->status;
+    received.body = result->body;
+    return received;
+  }
+
+  Received sendGood() {
+    auto out = good();
+    sign(out);
+    return send(out);
+  }
+
+  std::atomic<double> clock{1798761600.0};  // 2027-01-01T00:00:00Z
+  std::unique_ptr<StandIn> service;
+  std::string token;
+};
+
+void setHeader(HeaderList& headers, const std::string& name, std::optional<std::string> value) {
+  std::erase_if(headers, [&](auto& header) { return header.first == name; });
+  if (value) headers.emplace_back(name, *value);
+}
+
+TEST_F(StandInTest, EachCheckAcceptsTheGoodRequestAndRefusesItsFault) {
+  struct Case {
+    const char* name;
+    std::function<void(StandInTest&, Outgoing&)> before;  // before signing
+    std::function<void(StandInTest&, Outgoing&)> after;   // on the signed request
+    int status;
+    int error;
+  };
+  const Case cases[] = {
+      {"accepted", {}, {}, 200, 0},
+      {"date within skew", {}, [](StandInTest& t, Outgoing&) { t.clock = t.clock + 299; }, 200, 0},
+      {"GET", {}, [](StandInTest&, Outgoing& o) { o.method = "GET"; }, 403, 9405},
+      {"text/plain", {}, [](StandInTest&, Outgoing& o) { o.contentType = "text/plain"; }, 403, 9405},
+      {"not UTF-8", [](StandInTest&, Outgoing& o) { o.body = "{\"requestID\":\"\xff\"}"; }, {}, 403, 9405},
+      {"no API key", {}, [](StandInTest&, Outgoing& o) { setHeader(o.headers, "X-Api-key", std::nullopt); }, 403, 9401},
+      {"wrong API key", {}, [](StandInTest&, Outgoing& o) { setHeader(o.headers, "X-Api-key", "nope"); }, 403, 9401},
+      {"wrong version", {}, [](StandInTest&, Outgoing& o) { setHeader(o.headers, "X-Version-Dorv", "0.9"); }, 403, 9426},
+      {"date outside skew", {}, [](StandInTest& t, Outgoing&) { t.clock = t.clock + 301; }, 403, 9408},
+      {"date malformed", {}, [](StandInTest&, Outgoing& o) { setHeader(o.headers, "X-Amz-Date", "2027-01-01T00:00:00Z"); }, 403, 9408},
+      {"unknown access key", {},
+       [](StandInTest& t, Outgoing& o) {
+         SigV4Request r{"POST", t.service->config().servicePath + o.path, "", o.headers, o.body};
+         std::erase_if(r.headers, [](auto& h) { return h.first == "Authorization"; });
+         setHeader(o.headers, "Authorization",
+                   authorizationFor(r, "AKUNKNOWN", t.service->config().secretKey, t.service->config().region,
+                                    t.service->config().serviceName, {"host", "x-amz-date", "content-type",
+                                    "x-api-key", "x-version-dorv", "x-amz-security-token"}));
+       }, 403, 9403},
+      {"unsigned header", {}, [](StandInTest&, Outgoing& o) { o.headers.emplace_back("X-Cluster-Name", "c1"); }, 403, 9403},
+      {"body bytes changed", {}, [](StandInTest&, Outgoing& o) { o.body = R"({"requestID":"r-1","note":"a\/b"})"; }, 403, 9403},
+      {"bearer path without token", [](StandInTest&, Outgoing& o) { o.token.clear(); }, {}, 403, 9402},
+      {"Basic on a bearer path", [](StandInTest&, Outgoing& o) { o.token = "Basic dTp1OnA="; }, {}, 403, 9402},
+      {"member missing", [](StandInTest&, Outgoing& o) { o.body = "{}"; }, {}, 403, 9400},
+      {"member of another type", [](StandInTest&, Outgoing& o) { o.body = R"({"requestID":5})"; }, {}, 403, 9400},
+      {"optional member of another type", [](StandInTest&, Outgoing& o) { o.body = R"({"requestID":"r","count":"1"})"; }, {}, 403, 9400},
+      {"not an object", [](StandInTest&, Outgoing& o) { o.body = "[]"; }, {}, 403, 9400},
+      {"unknown token", [](StandInTest&, Outgoing& o) { o.token = "Bearer nope"; }, {}, 200, 3209},
+      {"token of another scope",
+       [](StandInTest& t, Outgoing& o) { o.token = "Bearer " + t.service->issueToken("alice", "d", "activation", 900); },
+       {}, 200, 3209},
+      {"expired token", [](StandInTest& t, Outgoing&) { t.clock = t.clock + 901; }, {}, 200, 3208},
+  };
+  double start = clock;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock = start;
+    auto out = good();
+    if (c.before) c.before(*this, out);
+    sign(out);
+    if (c.after) c.after(*this, out);
+    auto received = send(out);
+    ASSERT_FALSE(received.transportError);
+    EXPECT_EQ(received.status, c.status);
+    EXPECT_EQ(received.json().value("error", -1), c.error) << received.body;
+    auto entry = service->last("/test/echo");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->refusal, c.status == 403 ? c.error : 0);
+  }
+  EXPECT_EQ(service->authFailures().size(), std::size(cases) - 2);
+  EXPECT_TRUE(service->handlerExceptions().empty());
+}
+
+TEST_F(StandInTest, TokenFormsAndClientIdentifierFollowThePath) {
+  auto basic = [&](std::string text, std::string clientUUID) {
+    Outgoing out;
+    out.path = "/test/basic";
+    out.body = R"({"requestID":"r"})";
+    out.token = text.empty() ? "" : "Basic " + base64(Bytes(text.begin(), text.end()));
+    out.clientUUID = std::move(clientUUID);
+    sign(out);
+    return send(out);
+  };
+  auto ok = basic("USERNAME:alice:pa:ss", "vendor-1").json();
+  EXPECT_EQ(ok.value("prefix", ""), "USERNAME");
+  EXPECT_EQ(ok.value("id", ""), "alice");
+  EXPECT_EQ(ok.value("passwordLength", 0), 5) << "the password keeps its colons";
+  EXPECT_EQ(basic("USERNAME:alice:pw", "").json().value("error", 0), 9402) << "client identifier required";
+  EXPECT_EQ(basic("alice", "vendor-1").json().value("error", 0), 9402) << "no id:password";
+  EXPECT_EQ(basic("", "vendor-1").json().value("error", 0), 9402);
+
+  Outgoing open;
+  open.path = "/test/open";
+  open.body = R"({"requestID":"r"})";
+  sign(open);
+  EXPECT_EQ(send(open).json().value("error", -1), 0);
+  open.clientUUID = "vendor-1";
+  sign(open);
+  EXPECT_EQ(send(open).json().value("error", -1), 9402) << "this path takes no client identifier";
+
+  // Secrets never reach the journal.
+  for (auto& entry : service->requests("/test/basic"))
+    for (auto& [name, value] : entry.headers) {
+      EXPECT_EQ(value.find("YWxpY2"), std::string::npos) << name;
+      if (name == "X-Api-key") {
+        EXPECT_EQ(value, "<redacted>");
+      }
+    }
+}
+
+TEST_F(StandInTest, JournalRedactsSecretsAndKeepsOtherBytes) {
+  auto out = good();
+  out.body = R"({"requestID":"r-1","password":"hunter2","nested":{"otp":"123456"},"note":"a\/b"})";
+  sign(out);
+  send(out);
+  auto entry = service->last("/test/echo");
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->bodyRedacted);
+  EXPECT_EQ(entry->body.find("hunter2"), std::string::npos);
+  EXPECT_EQ(entry->body.find("123456"), std::string::npos);
+  EXPECT_EQ(entry->reply.find("hunter2"), std::string::npos) << "the echoed reply is redacted too";
+  EXPECT_EQ(entry->bodySHA256, sha256Hex(out.body));
+  for (auto& [name, value] : entry->headers) EXPECT_EQ(value.find(token), std::string::npos) << name;
+
+  auto plain = good();
+  sign(plain);
+  send(plain);
+  EXPECT_EQ(service->last("/test/echo")->body, plain.body) << "bytes as sent when nothing is secret";
+}
+
+TEST_F(StandInTest, FaultActionsShapeTheReply) {
+  struct Case {
+    const char* name;
+    FaultAction action;
+    std::function<void(const Received&)> check;
+  };
+  const Case cases[] = {
+      {"reply replaces", FaultAction::reply(3208, "expired"),
+       [](const Received& r) { EXPECT_EQ(r.body, R"({"error":3208,"errorDescription":"expired"})"); }},
+      {"reply merges", FaultAction::reply(3000, "wrong", JSON{{"remainingCounter", 2}}, /*replace=*/false),
+       [](const Received& r) {
+         auto j = r.json();
+         EXPECT_EQ(j["error"], 3000);
+         EXPECT_EQ(j["remainingCounter"], 2);
+         EXPECT_EQ(j["owner"], "alice");
+       }},
+      {"field removed", FaultAction::removeField("errorDescription"),
+       [](const Received& r) { EXPECT_FALSE(r.json().contains("errorDescription")); }},
+      {"field retyped", FaultAction::setField("error", "0"),
+       [](const Received& r) { EXPECT_EQ(r.json()["error"], "0"); }},
+      {"field null", FaultAction::setField("owner", nullptr),
+       [](const Received& r) { EXPECT_TRUE(r.json()["owner"].is_null()); }},
+      {"status", FaultAction::httpStatus(502, "<html>bad gateway</html>", "text/html"),
+       [](const Received& r) {
+         EXPECT_EQ(r.status, 502);
+         EXPECT_EQ(r.body, "<html>bad gateway</html>");
+       }},
+      {"status with JSON", FaultAction::httpStatus(500, R"({"error":1})"),
+       [](const Received& r) {
+         EXPECT_EQ(r.status, 500);
+         EXPECT_EQ(r.body, R"({"error":1})");
+       }},
+      {"non-JSON", FaultAction::raw(RawBody::nonJSON), [](const Received& r) { EXPECT_TRUE(r.json().is_discarded()); }},
+      {"empty", FaultAction::raw(RawBody::empty), [](const Received& r) { EXPECT_EQ(r.body, ""); }},
+      {"array", FaultAction::raw(RawBody::array), [](const Received& r) { EXPECT_EQ(r.body, "[]"); }},
+      {"number", FaultAction::raw(RawBody::number), [](const Received& r) { EXPECT_EQ(r.body, "0"); }},
+      {"string", FaultAction::raw(RawBody::string), [](const Received& r) { EXPECT_EQ(r.body, "\"x\""); }},
+      {"literal", FaultAction::raw(RawBody::refreshTokenIsExpired),
+       [](const Received& r) { EXPECT_EQ(r.body, "refreshTokenIsExpired"); }},
+      {"truncated", FaultAction::raw(RawBody::truncatedJSON),
+       [](const Received& r) {
+         EXPECT_TRUE(r.json().is_discarded());
+         EXPECT_EQ(r.body.rfind("{\"error\":0", 0), 0u);
+       }},
+      {"huge", FaultAction::raw(RawBody::huge), [](const Received& r) { EXPECT_GT(r.body.size(), 20u << 20); }},
+      {"drop", FaultAction::drop(), [](const Received& r) { EXPECT_TRUE(r.transportError); }},
+      {"truncate", FaultAction::truncate(), [](const Received& r) { EXPECT_TRUE(r.transportError); }},
+      {"reset", FaultAction::reset(), [](const Received& r) { EXPECT_TRUE(r.transportError); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service->addFault(FaultRule{"/test/echo", std::nullopt, {}, 1, c.action, c.name});
+    c.check(sendGood());
+    EXPECT_EQ(service->last("/test/echo")->fault, c.name);
+    auto after = sendGood();
+    EXPECT_EQ(after.json().value("error", -1), 0) << "a once rule is spent";
+  }
+  EXPECT_TRUE(service->unusedFaults().empty());
+}
+
+TEST_F(StandInTest, RulesMatchByCallNumberPredicateAndCount) {
+  service->addFault(FaultRule{"/test/echo", 2, {}, 1, FaultAction::reply(1, "second"), "second"});
+  service->addFault(FaultRule{"/test/echo", std::nullopt,
+                              [](const JSON& body, const HeaderList&) { return body.value("requestID", "") == "r-9"; },
+                              0, FaultAction::reply(9, "predicate"), "predicate"});
+  service->addFault(FaultRule{"/other", std::nullopt, {}, 1, FaultAction::reply(2, "x"), "never"});
+  EXPECT_EQ(sendGood().json()["error"], 0);
+  EXPECT_EQ(sendGood().json()["error"], 1);
+  EXPECT_EQ(sendGood().json()["error"], 0);
+  for (int i = 0; i < 2; ++i) {
+    auto out = good();
+    out.body = R"({"requestID":"r-9"})";
+    sign(out);
+    EXPECT_EQ(send(out).json()["error"], 9) << "an always rule keeps matching";
+  }
+  EXPECT_EQ(service->unusedFaults(), std::vector<std::string>{"never"});
+
+  service->addFault(FaultRule{"/test/echo", std::nullopt, {}, 2, FaultAction::reply(3, "twice"), "twice"});
+  EXPECT_EQ(sendGood().json()["error"], 3);
+  EXPECT_EQ(sendGood().json()["error"], 3);
+  EXPECT_EQ(sendGood().json()["error"], 0);
+}
+
+TEST_F(StandInTest, HeldReplyWaitsForRelease) {
+  service->addFault(FaultRule{"/test/echo", std::nullopt, {}, 1, FaultAction::hold(), "hold"});
+  Received received;
+  std::thread client([&] { received = sendGood(); });
+  for (int spin = 0; spin < 50'000'000 && service->heldCount() == 0; ++spin) std::this_thread::yield();
+  ASSERT_EQ(service->heldCount(), 1u);
+  EXPECT_EQ(received.status, 0) << "nothing came back while held";
+  service->releaseHeld();
+  client.join();
+  EXPECT_EQ(received.status, 200);
+  EXPECT_EQ(received.json()["error"], 0);
+}
+
+TEST_F(StandInTest, CertificateProfilesPerHandshake) {
+  struct Case {
+    TLSProfile profile;
+    bool pinnedAccepts;   // trusts the test root only
+    bool defaultAccepts;  // trusts the test root and the other CA
+  };
+  const Case cases[] = {{TLSProfile::good, true, true},        {TLSProfile::otherCA, false, true},
+                        {TLSProfile::unknownCA, false, false}, {TLSProfile::expired, false, false},
+                        {TLSProfile::wrongHost, false, false}, {TLSProfile::abortHandshake, false, false}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(profileName(c.profile)));
+    service->setTLSProfile(c.profile);
+    auto out = good();
+    sign(out);
+    EXPECT_EQ(!send(out).transportError, c.pinnedAccepts);
+    sign(out);
+    EXPECT_EQ(!send(out, {service->rootCertificateDER(), service->otherCACertificateDER()}).transportError,
+              c.defaultAccepts);
+    if (c.defaultAccepts) {
+      EXPECT_EQ(service->last("/test/echo")->profile, profileName(c.profile));
+    }
+  }
+}
+
+TEST_F(StandInTest, OutboxAndOwnersLiveInTheDatabase) {
+  service->deliver(OutboxItem{"84901234567", "registrationOTP", "123456", "XXX-XXX"});
+  service->deliver(OutboxItem{"alice@example.com", "initialPassword", "pw", ""});
+  auto items = service->outbox("84901234567");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].code, "123456");
+  EXPECT_EQ(items[0].issuedAt, clock.load());
+
+  service->seedOwner(OwnerSeed{"bob", "secret-pw", "dev-b", "vendor-b"});
+  auto rows = service->database().query("SELECT password FROM owners WHERE username = ?", {std::string("bob")});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(textOf(rows[0][0])->find("secret-pw"), std::string::npos) << "passwords are stored hashed";
+  EXPECT_TRUE(checkPassword("secret-pw", *textOf(rows[0][0])));
+  EXPECT_FALSE(checkPassword("secret-pX", *textOf(rows[0][0])));
+
+  std::string issued = service->issueToken("bob", "dev-b", "session", 60);
+  EXPECT_TRUE(service->lookupToken(issued));
+  EXPECT_TRUE(service->database().query("SELECT 1 FROM tokens WHERE hash = ?", {issued}).empty())
+      << "tokens are kept as hashes";
+  service->revokeToken(issued);
+  EXPECT_FALSE(service->lookupToken(issued));
+}
+
+TEST_F(StandInTest, PagesAnswerWithoutTheRestChecks) {
+  service->addPage("/probe", 204, "text/plain", "");
+  service->addPage("/terms", 200, "text/html", "<html>terms</html>");
+  httplib::SSLClient client("127.0.0.1", service->port());
+  client.set_ca_cert_store(storeOf({service->rootCertificateDER()}));
+  client.enable_server_certificate_verification(true);
+  auto probe = client.Get("/probe");
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->status, 204);
+  auto terms = client.Get("/terms");
+  ASSERT_TRUE(terms);
+  EXPECT_EQ(terms->body, "<html>terms</html>");
+  EXPECT_TRUE(service->authFailures().empty());
+}
+
+}  // namespace
