@@ -3,6 +3,7 @@
 #include "service/SigV4.h"
 
 #include <openssl/core_names.h>
+#include <openssl/params.h>
 #include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
@@ -159,6 +160,22 @@ PublicKey parsePublicKey(const Bytes& der) {
     return own(key);
   else if (key)
     EVP_PKEY_free(key);
+  if (der.size() == 65 && der[0] == 0x04) {
+    // The bare uncompressed P-256 point, the platform's external form of an EC public key.
+    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr);
+    EVP_PKEY* key = nullptr;
+    char group[] = "prime256v1";
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group, 0),
+                           OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, const_cast<uint8_t*>(der.data()),
+                                                             der.size()),
+                           OSSL_PARAM_construct_end()};
+    bool ok = context && EVP_PKEY_fromdata_init(context) == 1 &&
+              EVP_PKEY_fromdata(context, &key, EVP_PKEY_PUBLIC_KEY, params) == 1;
+    EVP_PKEY_CTX_free(context);
+    if (ok) return own(key);
+    EVP_PKEY_free(key);
+    return nullptr;
+  }
   cursor = der.data();
   if (EVP_PKEY* key = d2i_PublicKey(EVP_PKEY_RSA, nullptr, &cursor, static_cast<long>(der.size()));
       key && cursor == der.data() + der.size())

@@ -22,7 +22,8 @@ Bytes randomBytes(size_t count);
 /// 32 random bytes as unpadded base64url: the form of every token the stand-in issues.
 std::string newToken();
 
-/// A device public key from DER: SubjectPublicKeyInfo (RSA or P-256) or a PKCS#1 RSAPublicKey.
+/// A device public key from DER: SubjectPublicKeyInfo (RSA or P-256), a PKCS#1 RSAPublicKey, or
+/// the bare uncompressed P-256 point (04 || X || Y).
 PublicKey parsePublicKey(const Bytes& der);
 /// The same from Base64.
 PublicKey parsePublicKey(std::string_view base64Text);

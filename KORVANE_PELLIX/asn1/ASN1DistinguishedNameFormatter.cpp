@@ -6,8 +6,15 @@
 
 namespace {
 
-std::mutex separatorMutex;
-std::string separatorSetting = ", ";  // guarded by separatorMutex
+struct SeparatorSetting {
+  std::mutex mutex;
+  std::string value = ", ";  // guarded by mutex
+};
+
+SeparatorSetting& separatorSetting() {
+  static SeparatorSetting setting;
+  return setting;
+}
 
 }  // namespace
 
@@ -71,11 +78,13 @@ bool ASN1DistinguishedNameFormatter::needsQuoting(std::string_view value) {
 }
 
 std::string ASN1DistinguishedNameFormatter::separator() {
-  std::lock_guard lock(separatorMutex);
-  return separatorSetting;
+  auto& setting = separatorSetting();
+  std::lock_guard lock(setting.mutex);
+  return setting.value;
 }
 
 void ASN1DistinguishedNameFormatter::setSeparator(std::string separator) {
-  std::lock_guard lock(separatorMutex);
-  separatorSetting = std::move(separator);
+  auto& setting = separatorSetting();
+  std::lock_guard lock(setting.mutex);
+  setting.value = std::move(separator);
 }

@@ -75,22 +75,12 @@ std::optional<Date> parse(std::string_view text, std::string_view pattern) {
   int hour = 0;
   int minute = 0;
   int second = 0;
-  int millis = 0;
   int offset = 0;
   size_t at = 0;
   for (size_t p = 0; p < pattern.size();) {
     const char letter = pattern[p];
     size_t run = 1;
     while (p + run < pattern.size() && pattern[p + run] == letter) ++run;
-    if (letter == '\'') {
-      const size_t close = pattern.find('\'', p + 1);
-      if (close == std::string_view::npos) return std::nullopt;
-      const std::string_view literal = pattern.substr(p + 1, close - p - 1);
-      if (text.substr(at, literal.size()) != literal) return std::nullopt;
-      at += literal.size();
-      p = close + 1;
-      continue;
-    }
     bool ok = true;
     switch (letter) {
       case 'y':
@@ -102,7 +92,6 @@ std::optional<Date> parse(std::string_view text, std::string_view pattern) {
       case 'H': ok = digits(text, at, 2, hour); break;
       case 'm': ok = digits(text, at, 2, minute); break;
       case 's': ok = digits(text, at, 2, second); break;
-      case 'S': ok = run == 3 && digits(text, at, 3, millis); break;
       case 'Z': ok = zone(text, at, offset); break;
       default:
         if ((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')) return std::nullopt;
@@ -117,8 +106,7 @@ std::optional<Date> parse(std::string_view text, std::string_view pattern) {
     return std::nullopt;
   }
   const int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  const double unix = static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second - offset) +
-                      millis / 1000.0;
+  const double unix = static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second - offset);
   return Date::fromTimeIntervalSince1970(unix);
 }
 

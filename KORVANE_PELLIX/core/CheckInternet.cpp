@@ -1,9 +1,14 @@
 #include "KORVANE_PELLIX/core/CheckInternet.h"
 
-#include "platform/foundation/Environment.h"
+#include "platform/systemconfiguration/SCNetworkReachability.h"
+
+#include <netinet/in.h>
 
 bool CheckInternet::isConnected() {
-  // FIXME: read the reachability flags once the system-configuration stand-in exists; they
-  // report this device fact.
-  return Environment::current().device().networkReachable;
+  sockaddr_in zeroAddress{};
+  zeroAddress.sin_family = AF_INET;
+  auto target = SCNetworkReachabilityCreateWithAddress(reinterpret_cast<const sockaddr*>(&zeroAddress));
+  SCNetworkReachabilityFlags flags{};
+  if (!target || !SCNetworkReachabilityGetFlags(target, &flags)) return false;
+  return (flags & kSCNetworkReachabilityFlagsReachable) && !(flags & kSCNetworkReachabilityFlagsConnectionRequired);
 }

@@ -88,9 +88,10 @@ std::string redactSecrets(std::string_view text, const std::vector<std::string>&
   const std::string lower = lowerASCII(text);
   std::vector<Span> spans;
 
-  for (std::string_view scheme : {std::string_view("bearer "), std::string_view("basic ")}) {
-    for (size_t at = lower.find(scheme); at != std::string::npos; at = lower.find(scheme, at + 1)) {
-      if (at > 0 && isNameChar(lower[at - 1])) continue;
+  // The schemes as headers spell them; "a bearer of news" is prose.
+  for (std::string_view scheme : {std::string_view("Bearer "), std::string_view("Basic ")}) {
+    for (size_t at = text.find(scheme); at != std::string_view::npos; at = text.find(scheme, at + 1)) {
+      if (at > 0 && isNameChar(text[at - 1])) continue;
       size_t begin = at + scheme.size();
       while (begin < text.size() && text[begin] == ' ') ++begin;
       size_t end = begin;

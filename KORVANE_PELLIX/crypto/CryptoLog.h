@@ -2,6 +2,6 @@
 
 #include <string_view>
 
-/// One error line of this module. Callers pass reasons only, never a key, code, PIN or token.
-/// FIXME: goes to the system log until the application's log file writer exists.
+/// One ERROR line of this module in the application's log, "KORVANE_PELLIX/crypto <where>:
+/// <reason>". Callers pass reasons only, never a key, code, PIN or token.
 void cryptoLogError(std::string_view where, std::string_view reason);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -410,16 +411,40 @@ std::vector<fs::path> assetCandidates(AssetKind kind, std::string_view name) {
 
 // ---- Bundle
 
+namespace {
+
+/// The process's bundles, one per folder as on the platform, so their parsed tables are kept.
+class BundleCache {
+ public:
+  std::shared_ptr<Bundle> bundle(const fs::path& path) {
+    std::lock_guard lock(bundlesMutex_);
+    auto& slot = bundles_[normalPath(path).string()];
+    if (!slot) slot = std::make_shared<Bundle>(Bundle::Private{}, path);
+    return slot;
+  }
+
+ private:
+  std::mutex bundlesMutex_;
+  std::map<std::string, std::shared_ptr<Bundle>> bundles_;  // guarded by bundlesMutex_
+};
+
+}  // namespace
+
 Bundle& Bundle::main() {
   auto& environment = Environment::current();
-  return *environment.shared<Bundle>([&environment] {
-    return std::make_shared<Bundle>(Private{}, environment.bundlePath());
-  });
+  if (auto made = environment.sharedIfMade<Bundle>()) return *made;
+  // Outside the registry's lock: the cache is itself a shared instance.
+  auto bundle = environment.shared<BundleCache>([] { return std::make_shared<BundleCache>(); })
+                    ->bundle(environment.bundlePath());
+  return *environment.shared<Bundle>([&bundle] { return bundle; });
 }
 
 std::shared_ptr<Bundle> Bundle::make(const fs::path& path) {
   if (!isDirectory(path)) return nullptr;
-  return std::make_shared<Bundle>(Private{}, path);
+  if (!Environment::hasCurrent()) return std::make_shared<Bundle>(Private{}, path);
+  return Environment::current()
+      .shared<BundleCache>([] { return std::make_shared<BundleCache>(); })
+      ->bundle(path);
 }
 
 Bundle::Bundle(Private, fs::path path) : path_(std::move(path)) {}

@@ -25,7 +25,8 @@ class Bundle {
   struct Private {};
 
   static Bundle& main();
-  /// Null when `path` is no folder.
+  /// Null when `path` is no folder. One bundle per folder and process, as on the platform:
+  /// asking again gives the same bundle, with the tables it has read.
   static std::shared_ptr<Bundle> make(const std::filesystem::path& path);
   Bundle(Private, std::filesystem::path path);
   Bundle(const Bundle&) = delete;

@@ -130,7 +130,9 @@ std::string OSLog::render(std::string_view format, const std::vector<OSLogArgume
     }
     const auto& argument = arguments[next++];
     bool isText = std::holds_alternative<std::string>(argument.value);
-    bool hidden = privacy == Privacy::isPrivate || (privacy == Privacy::unmarked && isText);
+    // Objects ("%@") and strings are private unless marked; scalars are public unless marked.
+    bool hidden = privacy == Privacy::isPrivate ||
+                  (privacy == Privacy::unmarked && (isText || conversion == '@'));
     if (hidden) {
       out += "<private>";
       continue;

@@ -35,8 +35,9 @@ struct OSLogRecord {
 /// restart of the process.
 ///
 /// Formats: "%@", "%s", "%d"/"%i"/"%ld"/"%lld"/"%u", "%f" (with a precision such as "%.2f"), "%x",
-/// "%%", each with an optional "{public}" or "{private}". As on the device, strings are private
-/// unless marked public and show as "<private>"; numbers are public unless marked private.
+/// "%%", each with an optional "{public}" or "{private}". As on the device, objects ("%@") and
+/// strings are private unless marked public and show as "<private>"; other numbers are public
+/// unless marked private.
 class OSLog {
  public:
   OSLog(std::string subsystem, std::string category)

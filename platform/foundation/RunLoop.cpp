@@ -189,6 +189,11 @@ void RunLoop::advanceManualClock(Clock& clock, TimeInterval target) {
 void RunLoop::add(const std::shared_ptr<Timer>& timer, RunLoopMode) {
   if (!timer || !timer->valid_ || timer->loop_ == this) return;
   if (timer->loop_) return;  // scheduled on another loop already
+  if (!isMainThread()) {
+    std::fprintf(stderr,
+                 "Timer: scheduled off the main thread, on a run loop nobody runs; it never fires\n");
+    return;
+  }
   timer->loop_ = this;
   timer->loopGeneration_ = generation_.load();
   timers_[timer.get()] = timer;

@@ -70,6 +70,7 @@ class RunLoop {
 
   /// Schedules `timer` on this loop. A timer already scheduled is left as it is (it does not fire
   /// twice); an invalidated one is ignored. The loop holds the timer until it is invalidated.
+  /// Called off the main thread it schedules nothing: that thread's own loop never runs.
   void add(const std::shared_ptr<Timer>& timer, RunLoopMode mode = RunLoopMode::default_);
 
   /// Runs one thing: the first main-queue task, else the earliest due deadline. False when there

@@ -38,8 +38,21 @@ void Timer::fire() {
 }
 
 void Timer::invalidate() {
-  if (!valid_) return;
-  valid_ = false;
+  if (!onMainThread()) {
+    // Off the main thread: stop it now, let it go where it lives.
+    if (!valid_.exchange(false)) return;
+    RunLoop::main().post([self = shared_from_this()] { self->release(); });
+    return;
+  }
+  if (!valid_.exchange(false)) return;
+  release();
+}
+
+bool Timer::onMainThread() const {
+  return !Environment::hasCurrent() || RunLoop::main().isMainThread();
+}
+
+void Timer::release() {
   // Released after the state change, as their destructors may reach this timer again.
   Block block = std::move(block_);
   std::shared_ptr<void> target = std::move(target_);

@@ -4,12 +4,15 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <type_traits>
 
-/// A timer on the main run loop. Main thread only.
+/// A timer on the main run loop. Made, scheduled and fired on the main thread; a timer scheduled
+/// from another thread lands on that thread's run loop, which nothing runs, so it never fires (a
+/// line on stderr says so). `invalidate` and `isValid` are safe from any thread.
 ///
 /// A repeating timer keeps a fixed schedule: tick n is due at start + n × interval, however late
 /// the one before ran (ticks missed while it was late are skipped, not bunched). A
@@ -42,6 +45,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
                                      Action action, std::any userInfo, bool repeats) {
     T* raw = target.get();
     Block block = [raw, action](Timer& timer) {
+      if (!raw) return;
       if constexpr (std::is_invocable_v<Action, T&, Timer&>)
         std::invoke(action, *raw, timer);
       else
@@ -60,7 +64,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
   /// Stops the timer for good and releases its block, target and userInfo. Twice is harmless;
   /// also allowed from inside its own tick.
   void invalidate();
-  bool isValid() const { return valid_; }
+  bool isValid() const { return valid_.load(); }
   /// Runs the tick now, off schedule; a one-shot timer is then invalidated. Nothing when invalid.
   void fire();
 
@@ -76,13 +80,16 @@ class Timer : public std::enable_shared_from_this<Timer> {
   friend class RunLoop;
   Timer(TimeInterval interval, bool repeats, Block block);
   void run();
+  bool onMainThread() const;
+  /// Lets go of the block, target and userInfo, and of the loop's hold. Main thread.
+  void release();
 
   TimeInterval interval_;
   bool repeats_;
   Block block_;
   std::shared_ptr<void> target_;
   std::any userInfo_;
-  bool valid_ = true;
+  std::atomic<bool> valid_{true};
   RunLoop* loop_ = nullptr;  // the loop it is scheduled on, while scheduled
   int loopGeneration_ = 0;
   RunLoop::DeadlineID deadline_ = 0;

@@ -141,6 +141,14 @@ UserDefaults::UserDefaults(fs::path path) : path_(std::move(path)) { load(); }
 
 void UserDefaults::load() {
   std::error_code error;
+  // A process that died mid-write leaves its temporary file; the store itself is whole.
+  std::string leftover = path_.filename().string() + ".tmp-";
+  for (fs::directory_iterator it(path_.parent_path(), error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code ignored;
+    if (it->path().filename().string().rfind(leftover, 0) == 0) fs::remove(it->path(), ignored);
+  }
+  error.clear();
   if (!fs::exists(path_, error)) return;
   auto data = dataContentsOfFile(path_);
   if (!data) {

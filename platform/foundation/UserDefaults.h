@@ -15,10 +15,10 @@
 /// The user-defaults store of the current Environment: one property list in
 /// <container>/Library/Preferences/<bundle identifier>.plist.
 ///
-/// Every change is written at once, atomically (a temporary file renamed over the old one), so
-/// another thread sees it immediately and a crash leaves either the old or the new store. A
-/// store file that cannot be read is moved aside (".corrupt-<n>" appended) and reported on
-/// stderr, never overwritten; the store then starts empty. Safe from any thread; a
+/// A change is visible at once on every thread and written at once, atomically (a temporary
+/// file renamed over the old one), so a crash leaves either the old or the new store. A store
+/// file that is no property list of a dictionary is moved aside (".corrupt-<n>" appended) and
+/// reported on stderr, never overwritten; the store then starts empty. Safe from any thread; a
 /// read-modify-write of one key by two threads is still the caller's race.
 ///
 /// Two kinds of readers: the platform's converting ones (`string`, `boolValue`, `integer`,

@@ -134,6 +134,15 @@ std::shared_ptr<CGContext> CGContext::makePDF(std::shared_ptr<std::vector<uint8_
   return std::make_shared<CGContext>(std::move(impl));
 }
 
+std::shared_ptr<CGContext> CGContext::makeWrapping(void* cairoContext) {
+  auto impl = std::make_unique<Impl>();
+  impl->cr = cairo_reference(static_cast<cairo_t*>(cairoContext));
+  cairo_matrix_t m;
+  cairo_get_matrix(impl->cr, &m);
+  impl->base = CGAffineTransform{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+  return std::make_shared<CGContext>(std::move(impl));
+}
+
 std::shared_ptr<CGContext> CGContext::makeRecording() { return std::make_shared<CGContext>(std::make_unique<Impl>()); }
 
 CGContext::~CGContext() {

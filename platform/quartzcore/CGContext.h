@@ -37,6 +37,8 @@ class CGContext {
   static std::shared_ptr<CGContext> makePDF(std::shared_ptr<std::vector<uint8_t>> consumer, CGRect mediaBox);
   /// Draws nothing; only records.
   static std::shared_ptr<CGContext> makeRecording();
+  /// Draws into a Cairo context someone else made (a `cairo_t*`), in its current transform.
+  static std::shared_ptr<CGContext> makeWrapping(void* cairoContext);
   ~CGContext();
   CGContext(const CGContext&) = delete;
   CGContext& operator=(const CGContext&) = delete;

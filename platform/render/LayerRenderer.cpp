@@ -3,6 +3,9 @@
 #include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/quartzcore/CAReplicatorLayer.h"
 #include "platform/quartzcore/CAShapeLayer.h"
+#include "platform/quartzcore/CATextLayer.h"
+#include "platform/quartzcore/CGContext.h"
+#include "platform/uikit/TextMeasurer.h"
 #include "platform/uikit/UIView.h"
 
 #include <cairo.h>
@@ -93,11 +96,21 @@ void drawSelfAndSublayers(cairo_t* cr, const CALayer& model, const CALayer& l) {
   CGRect b = l.bounds();
   CGPath shape = CGPath::roundedRect(b, l.cornerRadius(), l.cornerRadius());
   if (l.shadowOpacity() > 0 && l.shadowColor()) {
-    // The blur is not drawn; the shadow is its shape, offset and faded by its opacity.
+    // The blur is approximated by rings of falling alpha around the offset shape.
     cairo_save(cr);
     cairo_translate(cr, l.shadowOffset().width, l.shadowOffset().height);
-    trace(cr, l.shadowPath() ? *l.shadowPath() : shape);
-    source(cr, *l.shadowColor(), l.shadowOpacity() * 0.6);
+    const CGPath& outline = l.shadowPath() ? *l.shadowPath() : shape;
+    double radius = std::max(0.0, l.shadowRadius());
+    const int rings = radius > 0 ? 4 : 0;
+    for (int i = rings; i >= 1; --i) {
+      trace(cr, outline);
+      cairo_set_line_width(cr, 2 * radius * i / rings);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      source(cr, *l.shadowColor(), l.shadowOpacity() / (rings + 1));
+      cairo_stroke(cr);
+    }
+    trace(cr, outline);
+    source(cr, *l.shadowColor(), l.shadowOpacity());
     cairo_fill(cr);
     cairo_restore(cr);
   }
@@ -122,6 +135,28 @@ void drawSelfAndSublayers(cairo_t* cr, const CALayer& model, const CALayer& l) {
     cairo_pattern_destroy(pat);
   }
   drawContents(cr, l, b);
+  if (auto t = dynamic_cast<const CATextLayer*>(&l)) {
+    NSAttributedString text;
+    if (auto a = std::any_cast<NSAttributedString>(&t->attributedString())) {
+      text = *a;
+    } else if (!t->string().empty()) {
+      UIFont font = UIFont::named(t->fontName(), t->fontSize()).value_or(UIFont::systemFont(t->fontSize()));
+      NSAttributes attrs{{NSAttributedStringKeys::font, font}};
+      if (t->foregroundColor()) attrs[NSAttributedStringKeys::foregroundColor] = UIColor::fromCGColor(*t->foregroundColor());
+      text = NSAttributedString(t->string(), attrs);
+    }
+    if (text.length() > 0) {
+      auto ctx = CGContext::makeWrapping(cr);
+      TextMeasurer::Request r;
+      r.text = &text;
+      r.limit = b.size;
+      r.numberOfLines = t->isWrapped() ? 0 : 1;
+      auto align = t->alignmentMode() == CATextLayerAlignmentMode::center  ? NSTextAlignment::center
+                   : t->alignmentMode() == CATextLayerAlignmentMode::right ? NSTextAlignment::right
+                                                                           : NSTextAlignment::left;
+      TextMeasurer::current().draw(*ctx, r, b, align);
+    }
+  }
   if (auto sh = dynamic_cast<const CAShapeLayer*>(&l); sh && sh->path()) {
     if (sh->fillColor()) {
       trace(cr, *sh->path());

@@ -128,7 +128,11 @@ struct Builder {
       if (!second) return true;  // an item outside this tree: the constraint waits
       e = plus(e, *second, -c.multiplier());
     }
-    e.constant -= c.constant();
+    // Right to left, a leading or trailing offset runs the other way.
+    auto fa = c.firstAttribute();
+    bool directional = fa == NSLayoutAttribute::leading || fa == NSLayoutAttribute::trailing ||
+                       fa == NSLayoutAttribute::leadingMargin || fa == NSLayoutAttribute::trailingMargin;
+    e.constant -= directional && rightToLeft(c.firstItemRef()) ? -c.constant() : c.constant();
     auto rel = c.relation() == NSLayoutRelation::equal ? LayoutSolver::Relation::equal
                : c.relation() == NSLayoutRelation::lessThanOrEqual ? LayoutSolver::Relation::lessThanOrEqual
                                                                   : LayoutSolver::Relation::greaterThanOrEqual;

@@ -1,47 +1,30 @@
 #include "platform/uikit/UIColor.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 
-#include <fstream>
+#include <algorithm>
 #include <map>
-#include <sstream>
 
 namespace {
 
-std::optional<CGColor> parseHex(const std::string& text) {
-  std::string hex = text;
-  if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
-  if (hex.size() != 6 && hex.size() != 8) return std::nullopt;
-  for (char c : hex)
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-  auto byte = [&](size_t i) { return std::stoi(hex.substr(i, 2), nullptr, 16) / 255.0; };
-  return CGColor{byte(0), byte(2), byte(4), hex.size() == 8 ? byte(6) : 1.0};
+std::optional<CGColor> componentsFrom(const JSON& j) {
+  if (!j.is_object()) return std::nullopt;
+  auto get = [&](const char* key, double fallback) -> std::optional<double> {
+    if (!j.contains(key)) return fallback;
+    if (!j[key].is_number()) return std::nullopt;
+    return std::clamp(j[key].get<double>(), 0.0, 1.0);
+  };
+  auto r = get("red", -1), g = get("green", -1), b = get("blue", -1), a = get("alpha", 1);
+  if (!r || !g || !b || !a || *r < 0 || *g < 0 || *b < 0) return std::nullopt;
+  return CGColor{*r, *g, *b, *a};
 }
 
-// Read once per environment: name -> light and optional dark.
+// Read once per environment and name; a missing or malformed asset stays nothing.
 struct ColorCatalogue {
-  std::map<std::string, UIColor> colors;
+  std::map<std::string, std::optional<UIColor>> colors;
 };
-
-std::shared_ptr<ColorCatalogue> loadCatalogue() {
-  auto cat = std::make_shared<ColorCatalogue>();
-  std::ifstream in(Environment::current().bundlePath() / "Assets" / "Colors.json");
-  if (!in) return cat;
-  std::stringstream text;
-  text << in.rdbuf();
-  auto json = JSON::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (!json.is_object()) return cat;
-  for (auto& [name, entry] : json.items()) {
-    if (!entry.is_object() || !entry.contains("light") || !entry["light"].is_string()) continue;
-    auto light = parseHex(entry["light"].get<std::string>());
-    if (!light) continue;
-    std::optional<CGColor> dark;
-    if (entry.contains("dark") && entry["dark"].is_string()) dark = parseHex(entry["dark"].get<std::string>());
-    cat->colors[name] = dark ? UIColor::dynamic(*light, *dark) : UIColor::fromCGColor(*light);
-  }
-  return cat;
-}
 
 }  // namespace
 
@@ -52,10 +35,20 @@ UIColor UIColor::dynamic(const CGColor& light, const CGColor& dark) {
 }
 
 std::optional<UIColor> UIColor::named(const std::string& name) {
-  auto cat = Environment::current().shared<ColorCatalogue>(loadCatalogue);
+  auto cat = Environment::current().shared<ColorCatalogue>([] { return std::make_shared<ColorCatalogue>(); });
   auto found = cat->colors.find(name);
-  if (found == cat->colors.end()) return std::nullopt;
-  return found->second;
+  if (found != cat->colors.end()) return found->second;
+  std::optional<UIColor> color;
+  if (auto data = Bundle::main().assetData(AssetKind::color, name)) {
+    auto json = JSON::parse(data->begin(), data->end(), nullptr, /*allow_exceptions=*/false);
+    if (auto light = componentsFrom(json)) {
+      // A "dark" object of the same shape is the variant for the dark style.
+      auto dark = json.is_object() && json.contains("dark") ? componentsFrom(json["dark"]) : std::nullopt;
+      color = dark ? dynamic(*light, *dark) : fromCGColor(*light);
+    }
+  }
+  cat->colors[name] = color;
+  return color;
 }
 
 UIColor UIColor::withAlphaComponent(CGFloat alpha) const {

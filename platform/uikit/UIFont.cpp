@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -32,6 +33,11 @@ const std::map<std::string, FaceInfo>& systemFaces() {
   static std::once_flag once;
   static std::map<std::string, FaceInfo> faces;
   std::call_once(once, [] {
+    // Fonts shipped in the bundle join the system's for this process.
+    auto bundled = Environment::current().bundlePath() / "fonts";
+    std::error_code ec;
+    if (std::filesystem::is_directory(bundled, ec))
+      FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(bundled.c_str()));
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* set = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_WEIGHT, nullptr);
     FcFontSet* list = FcFontList(nullptr, pattern, set);

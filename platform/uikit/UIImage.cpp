@@ -1,8 +1,13 @@
 #include "platform/uikit/UIImage.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Environment.h"
 
 #include <cairo.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdio>
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +67,52 @@ std::shared_ptr<CGImage> decodePNG(const Data& data) {
   return out;
 }
 
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void jpegQuiet(j_common_ptr, int) {}
+
+// libjpeg reports errors by long jump; no C++ object with a destructor lives across the jump.
+std::shared_ptr<CGImage> decodeJPEG(const Data& data) {
+  if (data.size() < 3 || data[0] != 0xff || data[1] != 0xd8) return nullptr;
+  jpeg_decompress_struct info;
+  JpegError err;
+  info.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpegFail;
+  err.mgr.emit_message = jpegQuiet;
+  static thread_local std::vector<uint32_t> pixels;
+  pixels.clear();
+  int width = 0, height = 0;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&info);
+    return nullptr;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  width = int(info.output_width);
+  height = int(info.output_height);
+  pixels.resize(size_t(width) * size_t(height));
+  static thread_local std::vector<unsigned char> row;
+  row.assign(size_t(width) * 3, 0);
+  while (info.output_scanline < info.output_height) {
+    unsigned char* rows[1] = {row.data()};
+    int y = int(info.output_scanline);
+    jpeg_read_scanlines(&info, rows, 1);
+    for (int x = 0; x < width; ++x)
+      pixels[size_t(y) * size_t(width) + size_t(x)] = 0xff000000u | (uint32_t(row[size_t(x) * 3]) << 16) |
+                                                       (uint32_t(row[size_t(x) * 3 + 1]) << 8) | row[size_t(x) * 3 + 2];
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return CGImage::make(width, height, std::move(pixels));
+}
+
 const std::set<std::string>& knownSymbols() {
   static const std::set<std::string> names = {
       "heart.fill", "doc.fill", "bookmark.fill", "moon.fill", "star.fill", "exclamationmark.triangle.fill",
@@ -80,16 +131,11 @@ std::shared_ptr<UIImage> UIImage::named(const std::string& name) {
   auto cache = Environment::current().shared<ImageCache>([] { return std::make_shared<ImageCache>(); });
   auto found = cache->byName.find(name);
   if (found != cache->byName.end()) return found->second;
-  auto dir = Environment::current().bundlePath() / "Assets" / "Images";
   std::shared_ptr<UIImage> image;
-  for (auto [suffix, scale] : {std::pair{"@2x", 2.0}, std::pair{"@3x", 3.0}, std::pair{"", 1.0}}) {
-    auto path = dir / (name + suffix + ".png");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) continue;
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) image = fromCGImage(fromSurface(s), scale);
-    cairo_surface_destroy(s);
-    if (image) break;
+  if (auto path = Bundle::main().assetPath(AssetKind::image, name)) {
+    auto file = path->filename().string();
+    CGFloat scale = file.find("@3x") != std::string::npos ? 3 : file.find("@2x") != std::string::npos ? 2 : 1;
+    if (auto data = Bundle::main().assetData(AssetKind::image, name)) image = fromData(*data, scale);
   }
   if (!image) return nullptr;
   image->name_ = name;
@@ -114,7 +160,7 @@ std::shared_ptr<UIImage> UIImage::systemNamed(const std::string& name, CGFloat p
 
 std::shared_ptr<UIImage> UIImage::fromData(const Data& data, CGFloat scale) {
   auto cg = decodePNG(data);
-  // FIXME: JPEG data is not decoded yet; it gives nothing like any other unknown format.
+  if (!cg) cg = decodeJPEG(data);
   if (!cg) return nullptr;
   return fromCGImage(cg, scale);
 }
@@ -165,7 +211,49 @@ std::optional<Data> UIImage::pngData() const {
   return out;
 }
 
-std::optional<Data> UIImage::jpegData(CGFloat /*quality*/) const {
-  // FIXME: JPEG encoding is not built yet.
-  return std::nullopt;
+std::optional<Data> UIImage::jpegData(CGFloat quality) const {
+  if (!image_) return std::nullopt;
+  int w = image_->width(), h = image_->height();
+  std::vector<unsigned char> rgb(size_t(w) * size_t(h) * 3);
+  for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+    uint32_t p = image_->pixels()[i];
+    double a = ((p >> 24) & 0xff) / 255.0;
+    // Straight colour over white, as an opaque format must show transparency.
+    auto ch = [&](int shift) {
+      double c = ((p >> shift) & 0xff) / 255.0;
+      return static_cast<unsigned char>(std::lround(std::clamp(c + (1 - a), 0.0, 1.0) * 255));
+    };
+    rgb[i * 3] = ch(16);
+    rgb[i * 3 + 1] = ch(8);
+    rgb[i * 3 + 2] = ch(0);
+  }
+  jpeg_compress_struct info;
+  JpegError err;
+  info.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpegFail;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return std::nullopt;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(w);
+  info.image_height = JDIMENSION(h);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, std::clamp(int(std::lround(quality * 100)), 1, 100), TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    unsigned char* rows[1] = {rgb.data() + size_t(info.next_scanline) * size_t(w) * 3};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Data out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
 }

@@ -677,7 +677,10 @@ UIUserInterfaceLayoutDirection UIView::userInterfaceLayoutDirection(UISemanticCo
 }
 
 UIUserInterfaceLayoutDirection UIView::effectiveUserInterfaceLayoutDirection() const {
-  return userInterfaceLayoutDirection(semantic_);
+  // An unspecified attribute follows the superview, as its traits' direction does.
+  for (const UIView* v = this; v; v = v->superview().get())
+    if (v->semantic_ != UISemanticContentAttribute::unspecified) return userInterfaceLayoutDirection(v->semantic_);
+  return UIWindow::applicationLayoutDirection();
 }
 
 void UIView::setOverrideUserInterfaceStyle(UIUserInterfaceStyle s) {

@@ -55,6 +55,7 @@ class URLSession : public std::enable_shared_from_this<URLSession> {
  private:
   friend class URLSessionTask;
   friend struct URLTransfer;
+  friend std::optional<Data> dataWithContentsOfURL(const URL& url, std::optional<NSError>* error);
   URLSession(URLSessionConfiguration configuration, std::shared_ptr<URLSessionDelegate> delegate,
              std::shared_ptr<DispatchQueue> delegateQueue, bool isShared);
 
@@ -65,6 +66,7 @@ class URLSession : public std::enable_shared_from_this<URLSession> {
   URLSessionConfiguration configuration_;
   std::shared_ptr<DispatchQueue> delegateQueue_;
   const bool isShared_;
+  size_t maximumBodyLength_ = 0;  // 0: no cap; only the synchronous read sets one
 
   mutable std::mutex mutex_;  // guards everything below
   std::shared_ptr<URLSessionDelegate> delegate_;

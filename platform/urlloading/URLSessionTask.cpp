@@ -36,6 +36,7 @@ void URLSessionTask::resume() {
     std::lock_guard lock(stateMutex_);
     if (state_ != State::suspended || ended_) return;
     state_ = State::running;
+    session_ = session;  // callers often let go of the session once the task runs
   }
   const std::optional<URL>& url = request_.url();
   if (!session || doomed_) return finish(std::nullopt, nullptr, makeURLError(NSURLErrorCancelled, url));
@@ -63,6 +64,7 @@ void URLSessionTask::resume() {
   transfer->idleTimeout =
       request_.hasExplicitTimeoutInterval() ? request_.timeoutInterval() : configuration.timeoutIntervalForRequest;
   transfer->hostAddress = URLLoadingSettings::shared()->addressForHost(*url->host());
+  transfer->maximumBodyLength = session->maximumBodyLength_;
   {
     std::lock_guard lock(stateMutex_);
     transfer_ = transfer;
@@ -149,5 +151,7 @@ void URLSessionTask::finish(std::optional<Data> data, std::shared_ptr<URLRespons
       delegate->didCompleteWithError(*session, *self, error);
     }
     session->taskEnded(self);
+    std::lock_guard lock(self->stateMutex_);
+    self->session_.reset();
   });
 }

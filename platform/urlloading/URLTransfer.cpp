@@ -58,6 +58,11 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* context) {
 
 size_t onBody(char* buffer, size_t size, size_t count, void* context) {
   auto* received = static_cast<Received*>(context);
+  size_t cap = received->transfer->maximumBodyLength;
+  if (cap && received->body.size() + size * count > cap) {
+    received->transfer->exceeded = true;
+    return 0;  // libcurl stops the transfer
+  }
   received->body.insert(received->body.end(), buffer, buffer + size * count);
   received->transfer->lastActivity = received->transfer->environment->clock().uptime();
   return size * count;
@@ -315,6 +320,7 @@ void URLTransfer::run() {
   if (wasAborted) return;  // whoever aborted has ended the task
   if (lostNetwork) return finish(std::nullopt, nullptr, makeURLError(NSURLErrorNetworkConnectionLost, url));
   if (!result) return finish(std::nullopt, nullptr, makeURLError(NSURLErrorUnknown, url));
+  if (exceeded) return finish(std::nullopt, nullptr, makeURLError(NSURLErrorDataLengthExceedsMaximum, url));
   if (*result != CURLE_OK) return finish(std::nullopt, nullptr, makeURLError(errorCodeFor(*result, verdict), url));
   auto response = std::make_shared<HTTPURLResponse>(url, static_cast<int>(received.status), std::move(received.headers));
   finish(std::move(received.body), std::move(response), std::nullopt);

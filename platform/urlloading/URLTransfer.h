@@ -34,7 +34,9 @@ struct URLTransfer : std::enable_shared_from_this<URLTransfer> {
   URLSessionConfiguration configuration;
   bool waitForConnectivity = false;
   TimeInterval idleTimeout = 60;
-  std::optional<std::string> hostAddress;  // from URLLoadingSettings, read when the task resumed
+  std::optional<std::string> hostAddress;
+  size_t maximumBodyLength = 0;  // 0: no cap
+  bool exceeded = false;         // transfer thread only  // from URLLoadingSettings, read when the task resumed
 
   std::mutex mutex;  // guards aborted, multi, answer, done
   std::condition_variable changed;

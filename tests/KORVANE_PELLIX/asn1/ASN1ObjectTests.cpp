@@ -1,18 +1,12 @@
 #include "KORVANE_PELLIX/asn1/ASN1Object.h"
 
 #include "KORVANE_PELLIX/asn1/ASN1DERDecoder.h"
-#include "KORVANE_PELLIX/asn1/ASN1Identifier.h"
 #include "KORVANE_PELLIX/asn1/OID.h"
 #include "tests/KORVANE_PELLIX/asn1/DERBuilder.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 namespace {
-
-using Class = ASN1Identifier::Class;
-using Tag = ASN1Identifier::TagNumber;
 
 std::shared_ptr<ASN1Object> decodeOne(const Data& input) {
   auto nodes = ASN1DERDecoder::decode(input);
@@ -22,43 +16,7 @@ std::shared_ptr<ASN1Object> decodeOne(const Data& input) {
 
 }  // namespace
 
-using ASN1IdentifierTest = ASN1Test;
 using ASN1ObjectTest = ASN1Test;
-using OIDTest = ASN1Test;
-
-TEST_F(ASN1IdentifierTest, ClassTagAndText) {
-  struct Case {
-    uint8_t octet;
-    Class identifierClass;
-    bool constructed;
-    Tag tag;
-    const char* text;
-  };
-  const Case cases[] = {
-      {0x30, Class::universal, true, Tag::sequence, "sequence"},
-      {0x02, Class::universal, false, Tag::integer, "integer"},
-      {0x09, Class::universal, false, Tag::read, "read"},
-      {0xA0, Class::contextSpecific, true, Tag::endOfContent, "contextSpecific(0)"},
-      {0xA3, Class::contextSpecific, true, Tag::bitString, "contextSpecific(3)"},
-      {0xC3, Class::private_, false, Tag::bitString, "private(3)"},
-      {0xC1, Class::private_, false, Tag::boolean, "private(1)"},
-      {0x5F, Class::application, false, Tag::endOfContent, "application(0)"},
-      {0x0E, Class::universal, false, Tag::endOfContent, "endOfContent"},
-      {0x1F, Class::universal, false, Tag::endOfContent, "endOfContent"},
-      {0x1E, Class::universal, false, Tag::bmpString, "bmpString"},
-  };
-  for (const auto& c : cases) {
-    const ASN1Identifier identifier(c.octet);
-    EXPECT_EQ(identifier.identifierClass(), c.identifierClass) << int{c.octet};
-    EXPECT_EQ(identifier.isConstructed(), c.constructed) << int{c.octet};
-    EXPECT_EQ(identifier.isPrimitive(), !c.constructed) << int{c.octet};
-    EXPECT_EQ(identifier.tagNumber(), c.tag) << int{c.octet};
-    EXPECT_EQ(identifier.description(), c.text) << int{c.octet};
-  }
-  EXPECT_EQ(ASN1Identifier::classFromRaw(0x80), Class::contextSpecific);
-  EXPECT_EQ(ASN1Identifier::classFromRaw(0x20), std::nullopt);
-  EXPECT_EQ(ASN1Identifier::tagNumberFromRaw(15), std::nullopt);
-}
 
 TEST_F(ASN1ObjectTest, ChildAccessByIndex) {
   const auto sequence = decodeOne({0x30, 0x06, 0x02, 0x01, 0x05, 0x02, 0x01, 0x07});
@@ -119,24 +77,4 @@ TEST_F(ASN1ObjectTest, TreeText) {
             "    }\n"
             "    CONTEXTSPECIFIC(0): A\n"
             "}\n");
-}
-
-TEST_F(OIDTest, LookupIsExact) {
-  EXPECT_EQ(OID::fromRaw("2.5.4.3"), OID(OID::commonName));
-  EXPECT_EQ(OID(OID::commonName).name(), "commonName");
-  EXPECT_EQ(OID::fromRaw("1.2.840.113549.1.1.1"), OID(OID::rsaEncryption));
-  EXPECT_EQ(OID::fromRaw("1.2.840.113549.1.1.11"), OID(OID::sha256WithRSAEncryption));
-  EXPECT_EQ(OID(OID::sha3_244).rawValue(), "2.16.840.1.101.3.4.2.7");
-  EXPECT_EQ(OID(OID::md5).rawValue(), "0.2.262.1.10.1.3.2");
-  EXPECT_EQ(OID(OID::VeriSignEVpolicy).name(), "VeriSignEVpolicy");
-  for (const char* text : {"2.5.4.03", " 2.5.4.3", "", "2.5.4.3 ", "1.2.840.113549.1.1"}) {
-    EXPECT_EQ(OID::fromRaw(text), std::nullopt) << text;
-  }
-  std::set<std::string_view> names;
-  for (const OID oid : OID::allCases()) {
-    EXPECT_EQ(OID::fromRaw(oid.rawValue()), oid) << oid.name();
-    names.insert(oid.name());
-  }
-  EXPECT_EQ(names.size(), OID::caseCount);
-  EXPECT_EQ(OID::caseCount, 69u);
 }

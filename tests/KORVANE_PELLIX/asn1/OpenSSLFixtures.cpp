@@ -222,6 +222,7 @@ GENERAL_NAMES* everyGeneralName() {
   add(GEN_DIRNAME, makeName({{"C", "VN"}, {"CN", "Directory Name"}}));
   {
     EDIPARTYNAME* party = EDIPARTYNAME_new();
+    ASN1_STRING_free(party->partyName);
     party->partyName = ASN1_STRING_type_new(V_ASN1_UTF8STRING);
     ASN1_STRING_set(party->partyName, "party", -1);
     add(GEN_EDIPARTY, party);

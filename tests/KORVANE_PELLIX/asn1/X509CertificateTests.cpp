@@ -352,6 +352,8 @@ TEST_F(X509CertificateTest, ConstructionErrors) {
     return dataFromString(text + "-----END CERTIFICATE-----" + lineEnd);
   };
   Data truncated(good.begin(), good.begin() + 100);
+  Data tooDeep{0x05, 0x00};
+  for (int level = 0; level < 100; ++level) tooDeep = der::tlv(0x30, tooDeep);
   std::string spaced = stringFromBytes(pem("\n"));
   spaced.insert(spaced.find('\n') + 10, " ");
   const std::pair<std::function<void()>, std::optional<ASN1Error>> cases[] = {
@@ -369,6 +371,7 @@ TEST_F(X509CertificateTest, ConstructionErrors) {
       {[&] { X509Certificate::fromDER({}); }, ASN1Error::parseError},
       {[&] { X509Certificate::fromDER({0x30, 0x00}); }, ASN1Error::parseError},
       {[&] { X509Certificate::fromData(truncated); }, ASN1Error::outOfBuffer},
+      {[&] { X509Certificate::fromDER(tooDeep); }, ASN1Error::parseError},
       {[&] { X509Certificate::fromASN1(ASN1Object::make()); }, ASN1Error::parseError},
       {[&] { X509Certificate::fromASN1(nullptr); }, ASN1Error::parseError},
   };

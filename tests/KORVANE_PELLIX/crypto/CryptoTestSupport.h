@@ -1,7 +1,7 @@
 #pragma once
 
+#include "KORVANE_PELLIX/core/Log.h"
 #include "platform/foundation/Environment.h"
-#include "platform/foundation/OSLog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,15 @@ inline std::shared_ptr<Environment> makeDevice() {
   return Environment::make(options);
 }
 
-/// Fails when any log line of this run holds `secret`.
+/// Fails when the log file of this run holds `secret`.
 inline void expectNotLogged(const std::string& secret) {
-  for (const auto& record : OSLog::records())
-    EXPECT_EQ(record.message.find(secret), std::string::npos) << "logged: " << record.message;
+  EXPECT_EQ(logFileContents().find(secret), std::string::npos) << "logged: " << secret;
+}
+
+/// How many lines of the log file contain `text`.
+inline size_t logLinesWith(const std::string& text) {
+  const std::string contents = logFileContents();
+  size_t count = 0;
+  for (size_t at = contents.find(text); at != std::string::npos; at = contents.find(text, at + 1)) ++count;
+  return count;
 }

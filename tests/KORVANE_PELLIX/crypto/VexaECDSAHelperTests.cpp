@@ -5,6 +5,8 @@
 #include "platform/security/SecKeychainTesting.h"
 #include "tests/KORVANE_PELLIX/crypto/CryptoTestSupport.h"
 
+#include <thread>
+
 namespace {
 
 VexaAuthData challengeFor(const Data& bytes, std::optional<std::string> oid) {
@@ -86,6 +88,22 @@ TEST_F(VexaECDSAHelperTest, ADamagedKeyIsNotReplacedButTheFirstRunMakesAFreshOne
   const std::string fresh = helper->exportPublicKey().value();
   EXPECT_NE(fresh, publicKey);
   EXPECT_EQ(helper->exportPublicKey(), fresh);
+}
+
+TEST_F(VexaECDSAHelperTest, ThreadsAskingAtOnceGetOneKey) {
+  std::vector<std::string> seen(4);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&seen, i] { seen[i] = VexaECDSAHelper::shared()->exportPublicKey().value_or(""); });
+  for (auto& thread : threads) thread.join();
+  for (const auto& publicKey : seen) EXPECT_EQ(publicKey, seen[0]);
+  EXPECT_FALSE(seen[0].empty());
+  SecItemAttributes query;
+  query.itemClass = SecClass::key;
+  query.matchLimit = SecMatchLimit::all;
+  std::vector<SecItemAttributes> found;
+  ASSERT_EQ(SecItemCopyMatching(query, &found), errSecSuccess);
+  EXPECT_EQ(found.size(), 1u);
 }
 
 }  // namespace

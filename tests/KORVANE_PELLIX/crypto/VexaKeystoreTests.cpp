@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/crypto/VexaRSAHelper.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/security/SecKeychainTesting.h"
 #include "tests/KORVANE_PELLIX/crypto/CryptoTestSupport.h"
 
 #include <fstream>
@@ -59,6 +60,18 @@ TEST_F(VexaKeystoreTest, AnEntryOpensOnlyOnThisDeviceAndUnchanged) {
   environment->updateDevice([](DeviceFacts& facts) { facts.identifierForVendor = "00000000-0000-0000-0000-000000000000"; });
   EXPECT_EQ(keystore->load("pkiSimPin"), std::nullopt);
   expectNotLogged("pin-2468");
+}
+
+TEST_F(VexaKeystoreTest, AValueThatCannotBeEncryptedRemovesItsEntry) {
+  keystore->store("old", "refreshToken");
+  ASSERT_TRUE(UserDefaults::standard().data(VexaKeystore::storageKey("refreshToken")));
+  // The device key's item is damaged: nothing can be encrypted to it any more.
+  for (const auto& entry : std::filesystem::directory_iterator(SecKeychainDirectory()))
+    std::filesystem::resize_file(entry.path(), 40);
+  environment->restartProcess();
+  VexaKeystore::shared()->store("new", "refreshToken");
+  EXPECT_FALSE(UserDefaults::standard().data(VexaKeystore::storageKey("refreshToken")));
+  EXPECT_EQ(VexaKeystore::shared()->load("refreshToken"), std::nullopt);
 }
 
 TEST_F(VexaKeystoreTest, CurrentOTPComesFromTheKeyTheFlagsName) {

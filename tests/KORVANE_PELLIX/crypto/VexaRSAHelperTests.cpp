@@ -79,9 +79,9 @@ TEST_F(VexaRSAHelperTest, AnUnsignableChallengeGivesNothing) {
       {"MD5 OID", challengeFor(challenge, "1.2.840.113549.2.5", std::nullopt)},
       {"OID with a space", challengeFor(challenge, " 2.16.840.1.101.3.4.2.1", std::nullopt)},
   };
-  OSLog::clearRecords();
   for (const auto& [what, data] : cases) EXPECT_FALSE(helper->calculateSignature(data)) << what;
-  EXPECT_GE(OSLog::records().size(), std::size(cases)) << "each reason is logged";
+  EXPECT_EQ(logLinesWith("[ERROR] KORVANE_PELLIX/crypto VexaRSAHelper.calculateSignature"), std::size(cases))
+      << "each reason is logged\n" << logFileContents();
 
   helper->privateKey.reset();
   EXPECT_FALSE(helper->calculateSignature(challengeFor(challenge, "2.16.840.1.101.3.4.2.1", std::nullopt)));

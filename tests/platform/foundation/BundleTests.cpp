@@ -189,6 +189,8 @@ TEST_F(BundleTest, FindsResourcesByNameAndType) {
             (std::vector<fs::path>{root / "certificates" / "intermediate.cer",
                                    root / "certificates" / "root.cer"}));
   EXPECT_EQ(bundle->localizations(), (std::vector<std::string>{"en", "vi"}));
+  EXPECT_EQ(Bundle::make(root / "en.lproj"), Bundle::make(root / "en.lproj" / ""));
+  EXPECT_EQ(&Bundle::main(), Bundle::make(environment->bundlePath()).get());
   EXPECT_FALSE(Bundle::make(root / "missing"));
   EXPECT_FALSE(Bundle::make(root / "vexaapi.plist"));
 }

@@ -3,11 +3,13 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,18 @@ TEST(ClockTest, SystemClockFollowsRealTime) {
   DispatchQueue::main().async([&] { ran = true; });
   environment->mainRunLoop().runOnce(0);
   EXPECT_TRUE(ran);
+
+  // In the program deadlines come due by themselves while the loop runs.
+  double start = clock.uptime();
+  std::vector<double> ticks;
+  auto timer = Timer::scheduledTimer(0.01, /*repeats=*/true, [&](Timer&) {
+    ticks.push_back(clock.uptime());
+  });
+  bool delayed = false;
+  DispatchQueue::main().asyncAfter(0.02, [&] { delayed = true; });
+  ASSERT_TRUE(environment->mainRunLoop().runUntil([&] { return delayed && ticks.size() >= 3; }, 10.0));
+  EXPECT_GE(ticks.front(), start + 0.01);
+  timer->invalidate();
 }
 
 }  // namespace

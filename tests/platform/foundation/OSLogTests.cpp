@@ -20,6 +20,7 @@ TEST(OSLogTest, RendersFormatsWithThePrivacyOfTheDevice) {
       {"token %{private}@", {"secret"}, "token <private>"},
       {"%d of %{public}d", {3, 10}, "3 of 10"},
       {"count %{private}d", {7}, "count <private>"},
+      {"object %@ scalar %d", {7, 7}, "object <private> scalar 7"},
       {"%.2f%% done", {12.345}, "12.35% done"},
       {"%{public}s and %{public}ld", {"text", 42L}, "text and 42"},
       {"missing %{public}@", {}, "missing (null)"},

@@ -140,6 +140,30 @@ TEST_F(TimerTest, AnUnscheduledTimerWaitsForTheRunLoop) {
   timer->invalidate();
 }
 
+TEST_F(TimerTest, OffTheMainThread) {
+  // Scheduled on a worker: that thread's run loop never runs, so the timer never fires.
+  std::shared_ptr<Timer> fromWorker;
+  int fired = 0;
+  testing::internal::CaptureStderr();
+  DispatchQueue::global().sync([&] {
+    fromWorker = Timer::scheduledTimer(1.0, /*repeats=*/true, [&](Timer&) { ++fired; });
+  });
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("never fires"), std::string::npos);
+  clock.advance(3);
+  EXPECT_EQ(fired, 0);
+
+  // Invalidated from a worker: it stops at once, and lets go of its target on main.
+  auto counter = std::make_shared<Counter>();
+  std::weak_ptr<Counter> weakCounter = counter;
+  auto timer = Timer::scheduledTimer(1.0, std::move(counter), &Counter::tick, {}, /*repeats=*/true);
+  clock.advance(2);
+  DispatchQueue::global().sync([&] { timer->invalidate(); });
+  EXPECT_FALSE(timer->isValid());
+  clock.advance(2);
+  EXPECT_TRUE(weakCounter.expired());
+  EXPECT_FALSE(loop.nextDeadline().has_value());
+}
+
 TEST_F(TimerTest, WallTimeJumpsLeaveTimersAlone) {
   int fired = 0;
   auto timer = Timer::scheduledTimer(10.0, /*repeats=*/false, [&](Timer&) { ++fired; });

@@ -181,6 +181,12 @@ TEST_F(UserDefaultsTest, WritesLeaveOnlyTheStoreAndReadersNeverSeeHalfAFile) {
   EXPECT_EQ(unreadable, 0) << "of " << reads << " reads";
   EXPECT_EQ(preferenceFiles(), (std::vector<std::string>{"vn.korvane.pellix.plist"}));
   EXPECT_EQ(defaults.string("big")->size(), 200199u);
+
+  // A process killed mid-write leaves a temporary file, which the next start clears away.
+  ASSERT_TRUE(writeData(Data(10, 'x'), preferences / "vn.korvane.pellix.plist.tmp-1-1"));
+  environment->restartProcess();
+  EXPECT_EQ(UserDefaults::standard().string("big")->size(), 200199u);
+  EXPECT_EQ(preferenceFiles(), (std::vector<std::string>{"vn.korvane.pellix.plist"}));
 }
 
 TEST_F(UserDefaultsTest, ACorruptStoreIsMovedAsideAndReported) {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Environment.h"
 #include "platform/quartzcore/CAShapeLayer.h"
+#include "platform/quartzcore/CATextLayer.h"
 #include "platform/uikit/UILabel.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,13 @@ TEST(LayerRendererTest, ScreenshotShowsBackgroundsCornersBordersAndShapes) {
   label->setText("Ký");
   window->addSubview(label);
 
+  auto caption = CATextLayer::make();
+  caption->setFrame({55, 5, 45, 30});
+  caption->setString("OK");
+  caption->setFontSize(20);
+  caption->setForegroundColor(CGColor{0, 0, 0, 1});
+  window->layer()->addSublayer(caption);
+
   auto image = LayerRenderer::snapshot(*window);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->pixel(5, 5), argb(1, 1, 1));
@@ -42,6 +50,10 @@ TEST(LayerRendererTest, ScreenshotShowsBackgroundsCornersBordersAndShapes) {
   for (int x = 0; x < 40; ++x)
     for (int y = 82; y < 98; ++y) ink |= image->pixel(x, y) != argb(1, 1, 1);
   EXPECT_TRUE(ink) << "the label's text is drawn";
+  bool captionInk = false;
+  for (int x = 55; x < 100; ++x)
+    for (int y = 5; y < 35; ++y) captionInk |= image->pixel(x, y) != argb(1, 1, 1);
+  EXPECT_TRUE(captionInk) << "the text layer's string is drawn";
   auto path = env->containerPath() / "shot.png";
   EXPECT_TRUE(LayerRenderer::screenshot(*window, path));
   EXPECT_TRUE(std::filesystem::file_size(path) > 0);

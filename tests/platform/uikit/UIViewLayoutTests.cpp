@@ -221,6 +221,32 @@ TEST_F(UIViewLayoutTest, SameTreeGivesTheSameFrames) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(build(), first);
 }
 
+TEST_F(UIViewLayoutTest, FittingSizeAndRightToLeftLeading) {
+  // A cell-like container sized by its label and insets.
+  auto cell = UIView::make();
+  auto label = UIView::make<UILabel>();
+  label->setText("abcdefghij");  // 100 x 20
+  label->setTranslatesAutoresizingMaskIntoConstraints(false);
+  cell->addSubview(label);
+  NSLayoutConstraint::activate({label->leadingAnchor().constraintEqualTo(cell->leadingAnchor(), 12),
+                                label->trailingAnchor().constraintEqualTo(cell->trailingAnchor(), -12),
+                                label->topAnchor().constraintEqualTo(cell->topAnchor(), 8),
+                                label->bottomAnchor().constraintEqualTo(cell->bottomAnchor(), -8)});
+  EXPECT_EQ(cell->systemLayoutSizeFitting(UILayoutFittingCompressedSize), CGSize(124, 36));
+
+  auto mirrored = UIView::make({0, 0, 200, 50});
+  mirrored->setSemanticContentAttribute(UISemanticContentAttribute::forceRightToLeft);
+  auto item = UIView::make();
+  item->setTranslatesAutoresizingMaskIntoConstraints(false);
+  mirrored->addSubview(item);
+  NSLayoutConstraint::activate({item->leadingAnchor().constraintEqualTo(mirrored->leadingAnchor(), 10),
+                                item->widthAnchor().constraintEqualToConstant(30),
+                                item->topAnchor().constraintEqualTo(mirrored->topAnchor()),
+                                item->heightAnchor().constraintEqualToConstant(10)});
+  mirrored->layoutIfNeeded();
+  EXPECT_EQ(item->frame(), CGRect(160, 0, 30, 10)) << "leading is the right edge right to left";
+}
+
 TEST_F(UIViewLayoutTest, TreeOperationsAndLookups) {
   auto root = UIView::make({0, 0, 100, 100});
   auto a = UIView::make({10, 10, 20, 20});

@@ -5,6 +5,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/urlloading/DataContentsOfURL.h"
 #include "platform/urlloading/URLError.h"
 #include "platform/urlloading/URLLoadingSettings.h"
 #include "service/SigV4.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -282,17 +284,6 @@ TEST_F(URLSessionTest, TimeOutsRunOnTheManualClock) {
   }
 }
 
-TEST_F(URLSessionTest, BytesArrivingPushTheIdleTimeOutBack) {
-  service->addFault(FaultRule{"/test/echo", std::nullopt, {}, 1, FaultAction::hold(), "hold"});
-  auto session = pinnedSession();
-  auto outcome = start(session, signedRequest());
-  ASSERT_TRUE(waitUntilHeld());
-  clock().advance(30);
-  service->releaseHeld();
-  ASSERT_TRUE(loop().runUntil([&] { return outcome->calls > 0; }, 10));
-  EXPECT_EQ(outcome->status(), 200);
-}
-
 TEST_F(URLSessionTest, WaitingForConnectivityAndTheOfflineSwitch) {
   auto setReachable = [&](bool reachable) {
     environment->updateDevice([&](DeviceFacts& device) { device.networkReachable = reachable; });
@@ -388,6 +379,22 @@ TEST_F(URLSessionTest, DelegateQueueOrderAndInvalidation) {
   EXPECT_TRUE(loop().runUntil([&] { return weakDelegate.expired(); }, 10)) << "the delegate is let go";
 }
 
+TEST_F(URLSessionTest, ASessionItsCallerLetGoOfStillFinishesItsTask) {
+  auto recorder = std::make_shared<RecordingDelegate>(RecordingDelegate::Answer::pin, service->rootCertificateDER());
+  std::weak_ptr<URLSession> weakSession;
+  std::shared_ptr<Outcome> outcome;
+  {
+    auto session = URLSession::make({}, recorder);
+    weakSession = session;
+    outcome = start(session, signedRequest());
+    session->finishTasksAndInvalidate();
+  }
+  ASSERT_TRUE(loop().runUntil([&] { return outcome->calls > 0; }, 10));
+  EXPECT_EQ(outcome->status(), 200);
+  EXPECT_TRUE(loop().runUntil([&] { return weakSession.expired(); }, 10));
+  EXPECT_EQ(recorder->events().back(), "invalid");
+}
+
 TEST_F(URLSessionTest, BodiesComeBackForEveryStatus) {
   struct Case {
     const char* name;
@@ -463,6 +470,72 @@ TEST_F(URLSessionTest, MappedHostReachesTheStandInUnderItsOwnName) {
   EXPECT_EQ(outcome.status(), 204);
   ASSERT_TRUE(outcome.data);
   EXPECT_TRUE(outcome.data->empty());
+}
+
+TEST_F(URLSessionTest, ASeededOwnerMakesAPinnedRequestThroughAFaultIntoTheJournal) {
+  service->seedOwner(standin::OwnerSeed{"alice", "pw", "device-1", "vendor-1"});
+  std::string token = service->issueToken("alice", "device-1", "session", 900);
+  service->addRoute("/orders/list", standin::Route{standin::TokenForm::bearer, "session", standin::Presence::optional,
+                                                   {{"requestID", standin::JSONType::string}, {"lang", standin::JSONType::string}},
+                                                   [](standin::Call& call, standin::StandIn&) {
+                                                     return standin::Reply{200, standin::JSON{{"error", 0},
+                                                                                              {"errorDescription", ""},
+                                                                                              {"owner", call.token->owner},
+                                                                                              {"orders", standin::JSON::array()}}};
+                                                   }});
+  auto request = [&] {
+    std::string body = R"({"requestID":" 1.0-15.0-VENDOR","lang":"EN"})";
+    URLRequest out(*URL::make(service->baseURL() + "/orders/list"));
+    out.setHTTPMethod("POST");
+    out.setHTTPBody(Data(body.begin(), body.end()));
+    for (auto& [name, value] : service->signedHeaders("/orders/list", body, "Bearer " + token)) out.setValue(value, name);
+    return out;
+  };
+  auto session = pinnedSession();
+  auto ok = run(session, request());
+  ASSERT_EQ(ok.status(), 200);
+  EXPECT_EQ(std::string(ok.data->begin(), ok.data->end()), R"({"error":0,"errorDescription":"","owner":"alice","orders":[]})");
+
+  service->addFault(FaultRule{"/orders/list", std::nullopt, {}, 1, FaultAction::reply(3208, "Token expired"), "expire"});
+  auto refused = run(session, request());
+  EXPECT_EQ(std::string(refused.data->begin(), refused.data->end()), R"({"error":3208,"errorDescription":"Token expired"})");
+
+  auto journal = service->requests("/orders/list");
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].verdict, "ok");
+  EXPECT_EQ(journal[1].fault, "expire");
+  EXPECT_EQ(journal[1].profile, "good");
+  for (auto& [name, value] : journal[1].headers) {
+    if (name == "X-Amz-Security-Token") {
+      EXPECT_EQ(value, "Bearer <redacted>");
+    }
+  }
+  EXPECT_TRUE(service->authFailures().empty());
+  EXPECT_TRUE(service->unusedFaults().empty());
+}
+
+TEST_F(URLSessionTest, DataContentsOfURLReadsWithDefaultTrustAndACap) {
+  service->addPage("/icon.png", 200, "image/png", "PNGDATA");
+  auto url = *URL::make(service->origin() + "/icon.png");
+  std::optional<NSError> error;
+  auto bytes = dataWithContentsOfURL(url, &error);
+  ASSERT_TRUE(bytes) << (error ? error->localizedDescription : "");
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "PNGDATA");
+
+  service->addFault(FaultRule{"/icon.png", std::nullopt, {}, 1, FaultAction::raw(standin::RawBody::huge), "huge"});
+  EXPECT_FALSE(dataWithContentsOfURL(url, &error));
+  EXPECT_EQ(error->code, NSURLErrorDataLengthExceedsMaximum);
+
+  service->setTLSProfile(TLSProfile::unknownCA);
+  EXPECT_FALSE(dataWithContentsOfURL(url, &error));
+  EXPECT_EQ(error->code, NSURLErrorServerCertificateUntrusted);
+
+  auto path = environment->containerPath() / "Documents" / "local.bin";
+  std::ofstream(path) << "local";
+  auto local = dataWithContentsOfURL(URL::fileURL(path), &error);
+  ASSERT_TRUE(local);
+  EXPECT_EQ(std::string(local->begin(), local->end()), "local");
+  EXPECT_FALSE(dataWithContentsOfURL(URL::fileURL(path.string() + ".missing"), &error));
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/security/SecCertificate.h"
+#include "platform/urlloading/URLSessionDelegate.h"
+
+#include <vector>
+
+/// Base class of the service clients: as a URL session's delegate it lets a connection proceed
+/// only when the server's chain, checked for the server's host name, ends at one of the
+/// certificates shipped in the bundle's "certificates" folder, the only anchors. Other
+/// challenges get the default handling. No fields of its own.
+class PinningSSLDelegate : public URLSessionDelegate {
+ public:
+  void didReceiveChallenge(URLSession& session, const URLAuthenticationChallenge& challenge,
+                           URLSessionChallengeCompletion completion) override;
+
+  /// The pinned certificates: every ".der" or ".cer" file of "certificates" that is one.
+  static std::vector<SecCertificateRef> pinnedCertificates();
+};

@@ -1,0 +1,12 @@
+# Controls, controllers, presentation, tables and interface files.
+find_package(pugixml REQUIRED)
+target_sources(platform_uikit PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/NSCoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIClassRegistry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIControl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIGestureRecognizer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UINavigationController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UINib.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIViewController.cpp)
+target_link_libraries(platform_uikit PRIVATE pugixml::pugixml)

@@ -1,0 +1,191 @@
+#include "platform/uikit/UIButton.h"
+
+#include "platform/uikit/NSCoder.h"
+
+#include <algorithm>
+
+std::shared_ptr<UILabel> UIButton::titleLabel() {
+  if (!titleLabel_) {
+    titleLabel_ = UIView::make<UILabel>();
+    titleLabel_->setFont(UIFont::systemFont(15));
+    titleLabel_->setTextAlignment(NSTextAlignment::center);
+    addSubview(titleLabel_);
+    refresh();
+  }
+  return titleLabel_;
+}
+
+std::shared_ptr<UIImageView> UIButton::imageView() {
+  if (!imageView_) {
+    imageView_ = UIView::make<UIImageView>();
+    addSubview(imageView_);
+    refresh();
+  }
+  return imageView_;
+}
+
+void UIButton::setTitle(std::optional<std::string> title, unsigned state) {
+  titles_[state] = std::move(title);
+  if (!titleLabel_) titleLabel();
+  refresh();
+}
+
+std::optional<std::string> UIButton::title(unsigned state) const {
+  auto t = lookup(titles_, state);
+  return t ? *t : std::nullopt;
+}
+
+void UIButton::setTitleColor(std::optional<UIColor> color, unsigned state) {
+  if (color) titleColors_[state] = *color;
+  else titleColors_.erase(state);
+  refresh();
+}
+
+std::optional<UIColor> UIButton::titleColor(unsigned state) const { return lookup(titleColors_, state); }
+
+UIColor UIButton::currentTitleColor() const {
+  if (auto c = titleColor(state())) return *c;
+  return UIColor::white();
+}
+
+void UIButton::setAttributedTitle(std::optional<NSAttributedString> title, unsigned state) {
+  if (title) attributedTitles_[state] = *title;
+  else attributedTitles_.erase(state);
+  if (!titleLabel_) titleLabel();
+  refresh();
+}
+
+std::optional<NSAttributedString> UIButton::attributedTitle(unsigned state) const {
+  return lookup(attributedTitles_, state);
+}
+
+void UIButton::setImage(std::shared_ptr<UIImage> image, unsigned state) {
+  if (image) images_[state] = std::move(image);
+  else images_.erase(state);
+  if (!imageView_ && !images_.empty()) imageView();
+  refresh();
+}
+
+std::shared_ptr<UIImage> UIButton::image(unsigned state) const {
+  auto i = lookup(images_, state);
+  return i ? *i : nullptr;
+}
+
+void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, unsigned state) {
+  if (image) backgroundImages_[state] = std::move(image);
+  else backgroundImages_.erase(state);
+  if (!backgroundView_ && !backgroundImages_.empty()) {
+    backgroundView_ = UIView::make<UIImageView>();
+    insertSubview(backgroundView_, 0);
+  }
+  refresh();
+}
+
+std::shared_ptr<UIImage> UIButton::backgroundImage(unsigned state) const {
+  auto i = lookup(backgroundImages_, state);
+  return i ? *i : nullptr;
+}
+
+void UIButton::setContentEdgeInsets(UIEdgeInsets i) {
+  contentInsets_ = i;
+  invalidateIntrinsicContentSize();
+  setNeedsLayout();
+}
+
+void UIButton::setTitleEdgeInsets(UIEdgeInsets i) {
+  titleInsets_ = i;
+  setNeedsLayout();
+}
+
+void UIButton::setImageEdgeInsets(UIEdgeInsets i) {
+  imageInsets_ = i;
+  setNeedsLayout();
+}
+
+void UIButton::stateDidChange() { refresh(); }
+
+void UIButton::refresh() {
+  if (titleLabel_) {
+    if (auto a = currentAttributedTitle()) titleLabel_->setAttributedText(*a);
+    else {
+      titleLabel_->setText(currentTitle());
+      titleLabel_->setTextColor(currentTitleColor());
+    }
+    titleLabel_->setHidden(!titleLabel_->text() || titleLabel_->text()->empty());
+  }
+  if (imageView_) {
+    imageView_->setImage(currentImage());
+    bool dim = (isHighlighted() && adjustsHighlighted_ && !images_.count(UIControlStateHighlighted)) ||
+               (!isEnabled() && adjustsDisabled_ && !images_.count(UIControlStateDisabled));
+    imageView_->setAlpha(dim ? 0.5 : 1);
+  }
+  if (backgroundView_) backgroundView_->setImage(currentBackgroundImage());
+  invalidateIntrinsicContentSize();
+  setNeedsLayout();
+}
+
+CGSize UIButton::titleSize() const {
+  if (!titleLabel_ || titleLabel_->isHidden()) return {0, 0};
+  return titleLabel_->intrinsicContentSize();
+}
+
+CGSize UIButton::imageSize() const {
+  auto img = currentImage();
+  return img ? img->size() : CGSize{0, 0};
+}
+
+CGRect UIButton::contentRect(const CGRect& b) const { return inset(b, contentInsets_); }
+
+CGRect UIButton::imageRect(const CGRect& content) const {
+  CGSize is = imageSize(), ts = titleSize();
+  CGFloat total = is.width + ts.width;
+  CGFloat x = content.origin.x + (content.size.width - total) / 2;
+  if (contentHorizontalAlignment() == UIControlContentHorizontalAlignment::left ||
+      contentHorizontalAlignment() == UIControlContentHorizontalAlignment::leading)
+    x = content.origin.x;
+  CGFloat y = content.origin.y + (content.size.height - is.height) / 2;
+  return inset({x, y, is.width, is.height}, imageInsets_);
+}
+
+CGRect UIButton::titleRect(const CGRect& content) const {
+  CGSize is = imageSize(), ts = titleSize();
+  // A title wider than the room left shrinks, down to a tenth of its font size's worth.
+  CGFloat room = std::max<CGFloat>(0, content.size.width - is.width);
+  CGFloat w = std::min(ts.width, room);
+  CGFloat total = is.width + w;
+  CGFloat x = content.origin.x + (content.size.width - total) / 2 + is.width;
+  if (contentHorizontalAlignment() == UIControlContentHorizontalAlignment::left ||
+      contentHorizontalAlignment() == UIControlContentHorizontalAlignment::leading)
+    x = content.origin.x + is.width;
+  if (contentHorizontalAlignment() == UIControlContentHorizontalAlignment::fill) {
+    x = content.origin.x + is.width;
+    w = room;
+  }
+  CGFloat y = content.origin.y + (content.size.height - ts.height) / 2;
+  return inset({x, y, w, ts.height}, titleInsets_);
+}
+
+void UIButton::layoutSubviews() {
+  UIControl::layoutSubviews();
+  CGRect content = contentRect(bounds());
+  if (backgroundView_) backgroundView_->setFrame(bounds());
+  if (imageView_) imageView_->setFrame(imageRect(content));
+  if (titleLabel_) {
+    titleLabel_->setAdjustsFontSizeToFitWidth(true);
+    titleLabel_->setMinimumScaleFactor(0.1);
+    titleLabel_->setFrame(titleRect(content));
+  }
+}
+
+CGSize UIButton::intrinsicContentSize() const {
+  CGSize is = imageSize(), ts = titleSize();
+  return {is.width + ts.width + contentInsets_.left + contentInsets_.right,
+          std::max(is.height, ts.height) + contentInsets_.top + contentInsets_.bottom};
+}
+
+bool UIButton::initWithCoder(NSCoder& coder) {
+  if (!UIControl::initWithCoder(coder)) return false;
+  if (auto t = coder.decodeString("title")) setTitle(*t, UIControlStateNormal);
+  if (auto c = coder.decodeColor("titleColor")) setTitleColor(*c, UIControlStateNormal);
+  return true;
+}

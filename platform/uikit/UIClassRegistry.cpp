@@ -1,0 +1,67 @@
+#include "platform/uikit/UIClassRegistry.h"
+
+#include "platform/foundation/Environment.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIStackView.h"
+
+UIClassRegistry& UIClassRegistry::shared() {
+  return *Environment::current().shared<UIClassRegistry>([] { return std::make_shared<UIClassRegistry>(); });
+}
+
+UIClassRegistry::UIClassRegistry() {
+  registerClass<UIView>("UIView", "");
+  registerClass<UILabel>("UILabel", "UIView");
+  registerClass<UIImageView>("UIImageView", "UIView");
+  registerClass<UIStackView>("UIStackView", "UIView");
+  registerClass<UIControl>("UIControl", "UIView");
+  registerClass<UIButton>("UIButton", "UIControl");
+  registerClass<UIViewController>("UIViewController", "").outlet("view", &UIViewController::setView);
+  registerBuiltinControls();
+}
+
+const UIClassInfo* UIClassRegistry::find(const std::string& name) const {
+  auto it = classes_.find(name);
+  return it == classes_.end() ? nullptr : &it->second;
+}
+
+bool UIClassRegistry::isSubclass(const std::string& name, const std::string& of) const {
+  for (auto* c = find(name); c; c = find(c->superclass))
+    if (c->name == of) return true;
+  return false;
+}
+
+const UIClassInfo::Outlet* UIClassRegistry::outlet(const std::string& cls, const std::string& property) const {
+  for (auto* c = find(cls); c; c = find(c->superclass))
+    if (auto it = c->outlets.find(property); it != c->outlets.end()) return &it->second;
+  return nullptr;
+}
+
+const UIClassInfo::Action* UIClassRegistry::action(const std::string& cls, const std::string& selector) const {
+  for (auto* c = find(cls); c; c = find(c->superclass))
+    if (auto it = c->actions.find(selector); it != c->actions.end()) return &it->second;
+  return nullptr;
+}
+
+const UIClassInfo::Attribute* UIClassRegistry::attribute(const std::string& cls, const std::string& key) const {
+  for (auto* c = find(cls); c; c = find(c->superclass))
+    if (auto it = c->attributes.find(key); it != c->attributes.end()) return &it->second;
+  return nullptr;
+}
+
+bool UIClassRegistry::performAction(UIResponder& target, const std::string& cls, const std::string& selector,
+                                    UIResponder* sender) const {
+  auto* a = action(cls, selector);
+  if (!a) return false;
+  (*a)(target, sender);
+  return true;
+}
+
+const std::string* UIClassRegistry::nibText(const std::string& name) const {
+  auto it = nibs_.find(name);
+  return it == nibs_.end() ? nullptr : &it->second;
+}
+
+const UIClassInfo* NSClassFromString(const std::string& name) { return UIClassRegistry::shared().find(name); }
+void UIClassRegistry::registerBuiltinControls() {}

@@ -1,0 +1,116 @@
+#include "platform/uikit/UINavigationController.h"
+
+#include "platform/foundation/DispatchQueue.h"
+
+namespace {
+constexpr CGFloat kBarHeight = 44;
+}
+
+std::shared_ptr<UINavigationController> UINavigationController::make(std::shared_ptr<UIViewController> root) {
+  auto nav = UIViewController::make<UINavigationController>();
+  if (root) nav->addChild(root);
+  return nav;
+}
+
+std::shared_ptr<UINavigationBar> UINavigationController::navigationBar() {
+  if (!bar_) bar_ = UIView::make<UINavigationBar>(CGRect{0, 0, UIWindow::screenBounds().size.width, kBarHeight});
+  return bar_;
+}
+
+void UINavigationController::loadView() {
+  setView(UIView::make(UIWindow::screenBounds()));
+  view()->addSubview(navigationBar());
+  layoutTop();
+}
+
+std::shared_ptr<UIViewController> UINavigationController::topViewController() const {
+  return children().empty() ? nullptr : children().back();
+}
+
+std::shared_ptr<UIViewController> UINavigationController::visibleViewController() const {
+  if (auto p = presentedViewController()) return p;
+  return topViewController();
+}
+
+std::vector<std::shared_ptr<UIViewController>> UINavigationController::appearanceChildren() const {
+  if (auto top = topViewController()) return {top};
+  return {};
+}
+
+void UINavigationController::setNavigationBarHidden(bool hidden, bool) {
+  barHidden_ = hidden;
+  navigationBar()->setHidden(hidden);
+  if (isViewLoaded()) layoutTop();
+}
+
+void UINavigationController::layoutTop() {
+  auto top = topViewController();
+  if (!isViewLoaded() || !top) return;
+  auto v = viewIfLoaded();
+  auto tv = top->view();
+  CGFloat y = barHidden_ ? 0 : kBarHeight;
+  tv->setFrame({0, y, v->bounds().size.width, v->bounds().size.height - y});
+  if (tv->superview() != v) v->insertSubviewBelow(tv, navigationBar());
+  navigationBar()->setFrame({0, 0, v->bounds().size.width, kBarHeight});
+}
+
+void UINavigationController::viewDidLayoutSubviews() { layoutTop(); }
+
+void UINavigationController::show(const std::shared_ptr<UIViewController>& from,
+                                  const std::shared_ptr<UIViewController>& to, bool animated) {
+  if (!isViewLoaded() || !isAppeared()) {
+    if (from && from->viewIfLoaded()) from->viewIfLoaded()->removeFromSuperview();
+    layoutTop();
+    return;
+  }
+  if (from) from->beginAppearanceTransition(false, animated);
+  if (to) to->beginAppearanceTransition(true, animated);
+  if (from && from->viewIfLoaded()) from->viewIfLoaded()->removeFromSuperview();
+  layoutTop();
+  auto end = [from, to] {
+    if (from) from->endAppearanceTransition();
+    if (to) to->endAppearanceTransition();
+  };
+  if (animated) DispatchQueue::main().asyncAfter(UIPresentationAnimationDuration, end);
+  else end();
+}
+
+void UINavigationController::pushViewController(std::shared_ptr<UIViewController> controller, bool animated) {
+  if (!controller || controller->parent()) return;
+  auto from = topViewController();
+  addChild(controller);
+  show(from, controller, animated);
+  controller->didMoveToParent(selfController());
+}
+
+std::shared_ptr<UIViewController> UINavigationController::popViewController(bool animated) {
+  if (children().size() < 2) return nullptr;
+  auto from = topViewController();
+  from->willMoveToParent(nullptr);
+  from->removeFromParent();
+  show(from, topViewController(), animated);
+  return from;
+}
+
+std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewController(bool animated) {
+  std::vector<std::shared_ptr<UIViewController>> popped;
+  if (children().size() < 2) return popped;
+  auto from = topViewController();
+  while (children().size() > 1) {
+    auto c = children().back();
+    c->willMoveToParent(nullptr);
+    c->removeFromParent();
+    popped.insert(popped.begin(), c);
+  }
+  show(from, topViewController(), animated);
+  return popped;
+}
+
+void UINavigationController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers,
+                                                bool animated) {
+  auto from = topViewController();
+  while (!children().empty()) children().back()->removeFromParent();
+  for (auto& c : controllers) addChild(c);
+  auto to = topViewController();
+  if (from != to) show(from, to, animated);
+}

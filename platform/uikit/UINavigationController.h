@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/uikit/UIViewController.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+/// The bar over a navigation controller's screens; a plain view with the bar's settings.
+class UINavigationBar : public UIView {
+ public:
+  std::string className() const override { return "UINavigationBar"; }
+  bool isTranslucent() const { return translucent_; }
+  void setTranslucent(bool t) { translucent_ = t; }
+  std::optional<UIColor> barTintColor() const { return barTint_; }
+  void setBarTintColor(std::optional<UIColor> c) { barTint_ = std::move(c); }
+  /// Text attributes of the title, by attribute name.
+  std::map<std::string, std::any> titleTextAttributes;
+
+ private:
+  bool translucent_ = true;
+  std::optional<UIColor> barTint_;
+};
+
+/// A stack of screens, the top one shown under the bar. Its top child gets its appearance
+/// callbacks. Pushes and pops swap at once (the callbacks' did-half after 0.3 s when animated).
+class UINavigationController : public UIViewController {
+ public:
+  static std::shared_ptr<UINavigationController> make(std::shared_ptr<UIViewController> root);
+
+  const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return children(); }
+  void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated);
+  std::shared_ptr<UIViewController> topViewController() const;
+  /// The top controller, or what it presents.
+  std::shared_ptr<UIViewController> visibleViewController() const;
+  void pushViewController(std::shared_ptr<UIViewController> controller, bool animated);
+  std::shared_ptr<UIViewController> popViewController(bool animated);
+  std::vector<std::shared_ptr<UIViewController>> popToRootViewController(bool animated);
+  std::shared_ptr<UINavigationBar> navigationBar();
+  bool isNavigationBarHidden() const { return barHidden_; }
+  void setNavigationBarHidden(bool hidden, bool animated);
+
+  void loadView() override;
+  void viewDidLayoutSubviews() override;
+
+ protected:
+  std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
+
+ private:
+  void show(const std::shared_ptr<UIViewController>& from, const std::shared_ptr<UIViewController>& to, bool animated);
+  void layoutTop();
+  std::shared_ptr<UINavigationBar> bar_;
+  bool barHidden_ = false;
+};

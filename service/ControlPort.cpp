@@ -1,0 +1,183 @@
+#include "service/ControlPort.h"
+
+#include <httplib.h>
+
+#include <thread>
+
+namespace standin {
+namespace {
+
+std::optional<TLSProfile> profileFromName(const std::string& name) {
+  for (auto profile : {TLSProfile::good, TLSProfile::otherCA, TLSProfile::unknownCA, TLSProfile::expired,
+                       TLSProfile::wrongHost, TLSProfile::abortHandshake})
+    if (profileName(profile) == name) return profile;
+  return std::nullopt;
+}
+
+std::optional<RawBody> rawFromName(const std::string& name) {
+  const std::pair<const char*, RawBody> names[] = {
+      {"nonJSON", RawBody::nonJSON}, {"empty", RawBody::empty}, {"array", RawBody::array},
+      {"number", RawBody::number}, {"string", RawBody::string}, {"truncatedJSON", RawBody::truncatedJSON},
+      {"refreshTokenIsExpired", RawBody::refreshTokenIsExpired}, {"huge", RawBody::huge}};
+  for (auto& [text, kind] : names)
+    if (name == text) return kind;
+  return std::nullopt;
+}
+
+template <class T>
+std::optional<T> member(const JSON& object, const char* key) {
+  auto found = object.find(key);
+  if (found == object.end()) return std::nullopt;
+  if constexpr (std::is_same_v<T, std::string>) {
+    if (!found->is_string()) return std::nullopt;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (!found->is_boolean()) return std::nullopt;
+  } else {
+    if (!found->is_number_integer()) return std::nullopt;
+  }
+  return found->get<T>();
+}
+
+}  // namespace
+
+std::optional<FaultRule> faultRuleFromJSON(const JSON& rule) {
+  if (!rule.is_object() || !rule.contains("action") || !rule["action"].is_object()) return std::nullopt;
+  const JSON& action = rule["action"];
+  auto kind = member<std::string>(action, "kind");
+  if (!kind) return std::nullopt;
+  FaultRule out;
+  out.path = member<std::string>(rule, "path").value_or("*");
+  if (rule.contains("nthCall")) {
+    auto nth = member<int>(rule, "nthCall");
+    if (!nth) return std::nullopt;
+    out.nthCall = *nth;
+  }
+  out.count = member<int>(rule, "count").value_or(1);
+  out.label = member<std::string>(rule, "label").value_or("");
+  if (rule.contains("whenBody")) {
+    if (!rule["whenBody"].is_object()) return std::nullopt;
+    out.when = [expected = rule["whenBody"]](const JSON& body, const HeaderList&) {
+      if (!body.is_object()) return false;
+      for (auto it = expected.begin(); it != expected.end(); ++it)
+        if (!body.contains(it.key()) || body[it.key()] != it.value()) return false;
+      return true;
+    };
+  }
+  if (*kind == "reply") {
+    auto code = member<int>(action, "code");
+    if (!code) return std::nullopt;
+    JSON fields = action.contains("fields") ? action["fields"] : JSON::object();
+    if (!fields.is_object()) return std::nullopt;
+    out.action = FaultAction::reply(*code, member<std::string>(action, "description").value_or(""), fields,
+                                    member<bool>(action, "replace").value_or(true));
+  } else if (*kind == "removeField" || *kind == "setField") {
+    auto field = member<std::string>(action, "field");
+    if (!field) return std::nullopt;
+    out.action = *kind == "removeField" ? FaultAction::removeField(*field)
+                                        : FaultAction::setField(*field, action.value("value", JSON()));
+  } else if (*kind == "status") {
+    auto status = member<int>(action, "status");
+    if (!status || *status < 100 || *status > 599) return std::nullopt;
+    out.action = FaultAction::httpStatus(*status, member<std::string>(action, "body").value_or(""),
+                                         member<std::string>(action, "contentType").value_or("application/json"));
+  } else if (*kind == "raw") {
+    auto raw = rawFromName(member<std::string>(action, "raw").value_or(""));
+    if (!raw) return std::nullopt;
+    out.action = FaultAction::raw(*raw);
+  } else if (*kind == "hold") {
+    out.action = FaultAction::hold();
+  } else if (*kind == "drop") {
+    out.action = FaultAction::drop();
+  } else if (*kind == "truncate") {
+    out.action = FaultAction::truncate();
+  } else if (*kind == "reset") {
+    out.action = FaultAction::reset();
+  } else {
+    return std::nullopt;
+  }
+  return out;
+}
+
+JSON journalEntryToJSON(const JournalEntry& entry) {
+  JSON headers = JSON::array();
+  for (auto& [name, value] : entry.headers) headers.push_back(JSON::array({name, value}));
+  return JSON{{"time", entry.time},       {"profile", entry.profile},       {"method", entry.method},
+              {"path", entry.path},       {"headers", headers},             {"body", entry.body},
+              {"bodyRedacted", entry.bodyRedacted}, {"bodySHA256", entry.bodySHA256},
+              {"verdict", entry.verdict}, {"refusal", entry.refusal},       {"fault", entry.fault},
+              {"status", entry.status},   {"reply", entry.reply},           {"warnings", entry.warnings}};
+}
+
+struct ControlPort::Impl {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+};
+
+ControlPort::ControlPort(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+ControlPort::~ControlPort() {
+  for (int spin = 0; spin < 200000 && !impl_->server.is_running(); ++spin) std::this_thread::yield();
+  impl_->server.stop();
+  if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+int ControlPort::port() const { return impl_->port; }
+
+std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
+  auto impl = std::make_unique<Impl>();
+  auto& server = impl->server;
+  auto reply = [](httplib::Response& response, int status, const JSON& body) {
+    response.status = status;
+    response.set_content(body.dump(), "application/json");
+  };
+  auto bodyOf = [](const httplib::Request& request) {
+    return JSON::parse(request.body, nullptr, /*allow_exceptions=*/false);
+  };
+  server.Post("/faults", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
+    auto rule = faultRuleFromJSON(bodyOf(request));
+    if (!rule) return reply(response, 400, JSON{{"ok", false}, {"error", "not a fault rule"}});
+    service.addFault(std::move(*rule));
+    reply(response, 200, JSON{{"ok", true}});
+  });
+  server.Post("/release", [&service, reply](const httplib::Request&, httplib::Response& response) {
+    service.releaseHeld();
+    reply(response, 200, JSON{{"ok", true}});
+  });
+  server.Post("/profile", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
+    JSON body = bodyOf(request);
+    auto profile = body.is_object() ? profileFromName(body.value("profile", "")) : std::nullopt;
+    if (!profile) return reply(response, 400, JSON{{"ok", false}, {"error", "unknown profile"}});
+    service.setTLSProfile(*profile);
+    reply(response, 200, JSON{{"ok", true}});
+  });
+  server.Post("/owners", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
+    JSON body = bodyOf(request);
+    if (!body.is_object() || !body.contains("username") || !body["username"].is_string() ||
+        !body.contains("password") || !body["password"].is_string())
+      return reply(response, 400, JSON{{"ok", false}, {"error", "username and password expected"}});
+    service.seedOwner(OwnerSeed{body["username"], body["password"], body.value("deviceUUID", ""),
+                                body.value("clientUUID", ""), body.value("ssoEnabled", false),
+                                body.value("ownerInfo", JSON::object())});
+    reply(response, 200, JSON{{"ok", true}});
+  });
+  server.Get("/journal", [&service, reply](const httplib::Request& request, httplib::Response& response) {
+    JSON out = JSON::array();
+    for (auto& entry : service.requests(request.has_param("path") ? request.get_param_value("path") : "*"))
+      out.push_back(journalEntryToJSON(entry));
+    reply(response, 200, out);
+  });
+  server.Get("/outbox", [&service, reply](const httplib::Request& request, httplib::Response& response) {
+    JSON out = JSON::array();
+    for (auto& item : service.outbox(request.get_param_value("to")))
+      out.push_back(JSON{{"kind", item.kind}, {"code", item.code}, {"format", item.format}, {"issuedAt", item.issuedAt}});
+    reply(response, 200, out);
+  });
+  impl->port = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (impl->port <= 0) return nullptr;
+  impl->thread = std::thread([&server] { server.listen_after_bind(); });
+  for (int spin = 0; spin < 200000 && !server.is_running(); ++spin) std::this_thread::yield();
+  return std::unique_ptr<ControlPort>(new ControlPort(std::move(impl)));
+}
+
+}  // namespace standin

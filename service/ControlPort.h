@@ -1,0 +1,39 @@
+#pragma once
+
+#include "service/StandIn.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace standin {
+
+/// A fault rule from its JSON form, as the control port takes it:
+/// {"path": "/login", "nthCall": 2, "count": 1, "label": "...", "whenBody": {"key": value},
+///  "action": {"kind": "reply" | "removeField" | "setField" | "status" | "raw" | "hold" | "drop" |
+///             "truncate" | "reset", "code", "description", "fields", "replace", "field", "value",
+///             "status", "body", "contentType", "raw": "nonJSON" | "empty" | "array" | "number" |
+///             "string" | "truncatedJSON" | "refreshTokenIsExpired" | "huge"}}.
+/// Nothing when a member is missing or of the wrong type.
+std::optional<FaultRule> faultRuleFromJSON(const JSON& rule);
+JSON journalEntryToJSON(const JournalEntry& entry);
+
+/// The stand-in's test verbs over plain HTTP on 127.0.0.1, for the demo: POST /faults (a rule),
+/// POST /release, POST /profile {"profile"}, POST /owners (an owner seed), GET /journal?path=,
+/// GET /outbox?to=. Loopback only; it answers nothing that the journal does not already redact.
+class ControlPort {
+ public:
+  /// `port` 0: a free one. Nothing when it cannot listen.
+  static std::unique_ptr<ControlPort> start(StandIn& service, int port);
+  ~ControlPort();
+  ControlPort(const ControlPort&) = delete;
+  ControlPort& operator=(const ControlPort&) = delete;
+  int port() const;
+
+ private:
+  struct Impl;
+  explicit ControlPort(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace standin

@@ -1,0 +1,99 @@
+// The stand-in of the signing service as a program, for the demo: HTTPS on 127.0.0.1 beside the
+// application, with the control port for the same fault verbs the tests use.
+
+#include "service/ControlPort.h"
+#include "service/DeviceCrypto.h"
+#include "service/StandIn.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onSignal(int) { stopRequested = 1; }
+
+bool writeFile(const std::filesystem::path& path, const std::string& text, bool secret) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) return false;
+  file << text;
+  file.close();
+  if (secret) ::chmod(path.c_str(), 0600);
+  return static_cast<bool>(file);
+}
+
+int usage(const char* program) {
+  std::fprintf(stderr, "usage: %s --data-dir DIR [--port N] [--control-port N]\n", program);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path dataDir;
+  int port = 8443, controlPort = 8444;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (i + 1 >= argc) return usage(argv[0]);
+    if (argument == "--data-dir") dataDir = argv[++i];
+    else if (argument == "--port") port = std::atoi(argv[++i]);
+    else if (argument == "--control-port") controlPort = std::atoi(argv[++i]);
+    else return usage(argv[0]);
+  }
+  if (dataDir.empty()) return usage(argv[0]);
+  std::error_code error;
+  std::filesystem::create_directories(dataDir, error);
+
+  // The keys are settings of the run: made once, kept beside the state, readable by the owner only.
+  auto config = standin::Config::forTests({});
+  auto keysPath = dataDir / "keys.json";
+  if (std::ifstream keysFile(keysPath); keysFile) {
+    auto keys = standin::JSON::parse(keysFile, nullptr, /*allow_exceptions=*/false);
+    if (keys.is_object() && keys.value("accessKey", "") != "" && keys.value("secretKey", "") != "" &&
+        keys.value("apiKey", "") != "") {
+      config.accessKey = keys["accessKey"];
+      config.secretKey = keys["secretKey"];
+      config.apiKey = keys["apiKey"];
+    }
+  }
+  if (!writeFile(keysPath,
+                 standin::JSON{{"accessKey", config.accessKey}, {"secretKey", config.secretKey}, {"apiKey", config.apiKey}}
+                     .dump(),
+                 /*secret=*/true)) {
+    std::fprintf(stderr, "service: cannot write %s\n", keysPath.c_str());
+    return 1;
+  }
+  config.database = (dataDir / "service.sqlite").string();
+  config.port = port;
+  auto service = standin::StandIn::start(config);
+  if (!service) {
+    std::fprintf(stderr, "service: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  auto control = standin::ControlPort::start(*service, controlPort);
+  if (!control) {
+    std::fprintf(stderr, "service: cannot listen on 127.0.0.1:%d for control\n", controlPort);
+    return 1;
+  }
+  auto root = service->rootCertificateDER();
+  writeFile(dataDir / "root.pem", service->rootCertificatePEM(), false);
+  writeFile(dataDir / "root.der", std::string(root.begin(), root.end()), false);
+  writeFile(dataDir / "vexaapi.plist", service->config().vexaapiPlist(service->baseURL()), /*secret=*/true);
+  std::printf("service: %s (control http://127.0.0.1:%d), files in %s\n", service->baseURL().c_str(), control->port(),
+              dataDir.c_str());
+  std::fflush(stdout);
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  while (!stopRequested) ::pause();
+  control.reset();
+  service->stop();
+  return 0;
+}

@@ -1,0 +1,142 @@
+#include "platform/uikit/UIBezierPath.h"
+#include "platform/uikit/UIGraphics.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/TextMeasurer.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A label that draws its text inset, the way padded labels do, and sees every frame the engine writes.
+struct InsetLabel : UILabel {
+  std::vector<CGRect> boundsSeen;
+  int frameCalls = 0;
+  void setBounds(const CGRect& b) override {
+    UILabel::setBounds(b);
+    boundsSeen.push_back(b);
+    setPreferredMaxLayoutWidth(b.size.width - 20);
+  }
+  void setFrame(const CGRect& f) override {
+    ++frameCalls;
+    UILabel::setFrame(f);
+  }
+  void drawText(const CGRect& rect) override { UILabel::drawText({rect.origin.x + 10, rect.origin.y + 5, rect.size.width - 20, rect.size.height - 10}); }
+};
+
+struct Fixture : ::testing::Test {
+  std::shared_ptr<Environment> env = Environment::make();
+  std::shared_ptr<UIWindow> window = UIView::make<UIWindow>({0, 0, 200, 200});
+  void SetUp() override {
+    window->makeKeyAndVisible();
+    TextMeasurer::setCurrent(std::make_shared<FixedTextMeasurer>([](const TextMeasurer::Request&) { return CGSize{100, 29}; }));
+  }
+};
+
+using UIDrawingTest = Fixture;
+
+TEST_F(UIDrawingTest, EngineWritesThroughBoundsAndCenterAndDrawsAfterLayout) {
+  auto label = UIView::make<InsetLabel>();
+  label->frameCalls = 0;  // the frame initialiser sets the frame once, as on the platform
+  label->setTranslatesAutoresizingMaskIntoConstraints(false);
+  label->setText("text measuring 100 x 29");
+  window->addSubview(label);
+  NSLayoutConstraint::activate({label->leadingAnchor().constraintEqualTo(window->leadingAnchor()),
+                                label->topAnchor().constraintEqualTo(window->topAnchor()),
+                                label->widthAnchor().constraintEqualToConstant(140)});
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(label->frameCalls, 0) << "never through the frame setter";
+  ASSERT_FALSE(label->boundsSeen.empty());
+  EXPECT_EQ(label->boundsSeen.back().size, CGSize(140, 29));
+  EXPECT_EQ(label->preferredMaxLayoutWidth(), 120);
+  ASSERT_TRUE(label->lastDrawTextRect());
+  EXPECT_EQ(*label->lastDrawTextRect(), CGRect(10, 5, 120, 19)) << "the inherited drawing gets the inset rect";
+  auto ops = label->lastDrawOperations();
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(ops[0].kind, CGContextOperation::Kind::drawText);
+  EXPECT_EQ(ops[0].text, "text measuring 100 x 29");
+  EXPECT_TRUE(label->layer()->contents());
+}
+
+TEST_F(UIDrawingTest, AppearanceAppliesBeforeFirstLayoutAndInstanceValuesWin) {
+  UIView::setAppearance<UILabel>("textColor", [](UILabel& l) { l.setTextColor(UIColor::red()); });
+  auto plain = UIView::make<UILabel>();
+  auto own = UIView::make<UILabel>();
+  own->setTextColor(UIColor::blue());
+  own->noteAppearanceOverride("textColor");
+  window->addSubview(plain);
+  window->addSubview(own);
+  EXPECT_EQ(plain->textColor(), UIColor::red());
+  EXPECT_EQ(own->textColor(), UIColor::blue());
+}
+
+TEST_F(UIDrawingTest, ImagesByNameFromTheBundleAreCachedAndRoundTrip) {
+  auto dot = UIGraphicsImageRenderer({2, 2}, {1, false}).image([](CGContext& ctx) {
+    ctx.setFillColor({1, 0, 0, 1});
+    ctx.fill({0, 0, 1, 2});
+  });
+  ASSERT_TRUE(dot);
+  EXPECT_EQ(dot->cgImage()->pixel(0, 0), 0xffff0000u);
+  EXPECT_EQ(dot->cgImage()->pixel(1, 0), 0u);
+  auto png = dot->pngData();
+  ASSERT_TRUE(png);
+  ASSERT_TRUE(BundleOverrides::replaceResource("Assets/Images/test-dot@2x.png", *png));
+  auto named = UIImage::named("test-dot");
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named, UIImage::named("test-dot")) << "same name, same object";
+  EXPECT_EQ(named->size(), CGSize(1, 1)) << "@2x halves the points";
+  EXPECT_FALSE(UIImage::named("Assets/Images/test-dot@2x.png")) << "names only, never paths";
+  EXPECT_FALSE(UIImage::named("no-such-image"));
+  auto jpeg = dot->jpegData(0.9);
+  ASSERT_TRUE(jpeg);
+  auto back = UIImage::fromData(*jpeg);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->size(), CGSize(2, 2));
+  EXPECT_FALSE(UIImage::fromData(Data{1, 2, 3}));
+  auto view = UIImageView::makeWithImage(named);
+  EXPECT_EQ(view->intrinsicContentSize(), CGSize(1, 1));
+  EXPECT_EQ(UIImage::systemNamed("exclamationmark.circle", 55)->renderingMode(), UIImageRenderingMode::alwaysTemplate);
+  EXPECT_FALSE(UIImage::systemNamed("not.a.symbol"));
+}
+
+TEST_F(UIDrawingTest, ImageContextAndPDFContext) {
+  EXPECT_FALSE(UIGraphicsGetCurrentContext()) << "nothing outside drawing";
+  UIGraphicsBeginImageContextWithOptions({10, 10}, false, 1);
+  setFillColor(UIColor::green());
+  UIBezierPath::ovalIn({0, 0, 10, 10})->fill();
+  auto image = UIGraphicsGetImageFromCurrentImageContext();
+  UIGraphicsEndImageContext();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->cgImage()->pixel(5, 5), 0xff00ff00u);
+  EXPECT_EQ(image->cgImage()->pixel(0, 0), 0u);
+  EXPECT_FALSE(UIGraphicsGetCurrentContext());
+
+  auto pdf = std::make_shared<Data>();
+  UIGraphicsBeginPDFContextToData(pdf, {0, 0, 100, 50});
+  UIGraphicsBeginPDFPage();
+  UIBezierPath::rect({10, 10, 20, 20})->stroke();
+  UIGraphicsEndPDFContext();
+  ASSERT_GT(pdf->size(), 100u);
+  EXPECT_EQ(std::string(pdf->begin(), pdf->begin() + 5), "%PDF-");
+}
+
+TEST_F(UIDrawingTest, BezierPathShapes) {
+  auto rounded = UIBezierPath::roundedRect({0, 0, 40, 20}, UIRectCornerTopLeft | UIRectCornerBottomRight, {10, 10});
+  EXPECT_EQ(rounded->bounds(), CGRect(0, 0, 40, 20));
+  EXPECT_FALSE(rounded->contains({0.5, 0.5})) << "the rounded corner";
+  EXPECT_TRUE(rounded->contains({39.5, 0.5})) << "a square corner";
+  auto arc = UIBezierPath::arc({0, 0}, 10, 0, M_PI, /*clockwise=*/true);
+  EXPECT_NEAR(arc->bounds().maxY(), 10, 1e-6);
+  EXPECT_NEAR(arc->bounds().minY(), 0, 1e-6);
+  arc->apply(CGAffineTransform::makeTranslation(5, 0));
+  EXPECT_NEAR(arc->bounds().minX(), -5, 1e-6);
+  auto rev = arc->reversing();
+  EXPECT_NEAR(rev->currentPoint().x, 15, 1e-6) << "the reversed path ends where the original began";
+  EXPECT_TRUE(UIBezierPath::make()->isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "service/ControlPort.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+namespace {
+
+using namespace standin;
+
+TEST(ControlPortTest, RulesFromJSON) {
+  const std::pair<const char*, bool> cases[] = {
+      {R"({"path":"/login","nthCall":2,"count":0,"action":{"kind":"reply","code":3000,"fields":{"remainingCounter":4}}})", true},
+      {R"({"action":{"kind":"setField","field":"error","value":"0"}})", true},
+      {R"({"action":{"kind":"status","status":500,"body":"<html/>","contentType":"text/html"}})", true},
+      {R"({"action":{"kind":"raw","raw":"truncatedJSON"}})", true},
+      {R"({"whenBody":{"requestID":"r"},"action":{"kind":"hold"}})", true},
+      {R"({"action":{"kind":"reset"}})", true},
+      {R"({"action":{"kind":"reply"}})", false},
+      {R"({"action":{"kind":"raw","raw":"bogus"}})", false},
+      {R"({"action":{"kind":"status","status":42}})", false},
+      {R"({"nthCall":"2","action":{"kind":"drop"}})", false},
+      {R"({"action":{"kind":"explode"}})", false},
+      {R"({"action":"drop"})", false},
+      {R"([])", false},
+  };
+  for (auto [text, valid] : cases) EXPECT_EQ(faultRuleFromJSON(JSON::parse(text)).has_value(), valid) << text;
+  auto rule = faultRuleFromJSON(JSON::parse(cases[0].first));
+  EXPECT_EQ(rule->path, "/login");
+  EXPECT_EQ(rule->nthCall, 2);
+  EXPECT_EQ(rule->count, 0);
+  EXPECT_EQ(rule->action.fields["remainingCounter"], 4);
+}
+
+TEST(ControlPortTest, VerbsOverLoopback) {
+  double now = 1798761600;
+  auto service = StandIn::start(Config::forTests([&] { return now; }));
+  ASSERT_TRUE(service);
+  service->addPage("/probe", 200, "text/plain", "up");
+  auto control = ControlPort::start(*service, 0);
+  ASSERT_TRUE(control);
+  httplib::Client client("127.0.0.1", control->port());
+  auto posted = client.Post("/faults", R"({"path":"/probe","action":{"kind":"status","status":503,"body":"down"}})",
+                            "application/json");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 200);
+  EXPECT_EQ(client.Post("/faults", "{}", "application/json")->status, 400);
+  EXPECT_EQ(client.Post("/profile", R"({"profile":"nope"})", "application/json")->status, 400);
+
+  httplib::SSLClient https("127.0.0.1", service->port());
+  https.enable_server_certificate_verification(false);  // the trust paths have their own tests
+  auto probe = https.Get("/probe");
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->status, 503);
+  auto journal = client.Get("/journal?path=/probe");
+  ASSERT_TRUE(journal);
+  auto entries = JSON::parse(journal->body);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["status"], 503);
+  EXPECT_EQ(client.Post("/profile", R"({"profile":"abortHandshake"})", "application/json")->status, 200);
+  EXPECT_FALSE(https.Get("/probe"));
+}
+
+}  // namespace
