@@ -28,6 +28,12 @@ packages=(
   openssl
   libclang-rt-dev
   libpugixml-dev
+  fonts-ocr-b
+  libzxing-dev
+  libtesseract-dev
+  libleptonica-dev
+  tesseract-ocr-eng
+  tesseract-ocr-vie
 )
 
 missing=()

@@ -92,6 +92,10 @@ std::optional<FaultRule> faultRuleFromJSON(const JSON& rule) {
     out.action = FaultAction::truncate();
   } else if (*kind == "reset") {
     out.action = FaultAction::reset();
+  } else if (*kind == "delay") {
+    auto seconds = action.find("seconds");
+    if (seconds == action.end() || !seconds->is_number() || *seconds < 0 || *seconds > 600) return std::nullopt;
+    out.action = FaultAction::delay(seconds->get<double>());
   } else {
     return std::nullopt;
   }

@@ -11,7 +11,7 @@ namespace standin {
 /// A fault rule from its JSON form, as the control port takes it:
 /// {"path": "/login", "nthCall": 2, "count": 1, "label": "...", "whenBody": {"key": value},
 ///  "action": {"kind": "reply" | "removeField" | "setField" | "status" | "raw" | "hold" | "drop" |
-///             "truncate" | "reset", "code", "description", "fields", "replace", "field", "value",
+///             "truncate" | "reset" | "delay", "seconds", "code", "description", "fields", "replace", "field", "value",
 ///             "status", "body", "contentType", "raw": "nonJSON" | "empty" | "array" | "number" |
 ///             "string" | "truncatedJSON" | "refreshTokenIsExpired" | "huge"}}.
 /// Nothing when a member is missing or of the wrong type.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -178,11 +179,11 @@ std::string Config::vexaapiPlist(const std::string& baseURL) const {
                                                                                  servicePath.size(), servicePath) == 0
                                                              ? servicePath.size()
                                                              : 0));
+  // The keys the application's configuration reader takes; all strings.
   const std::pair<const char*, std::string> entries[] = {
-      {"link", base + servicePath}, {"baseURL", base},       {"servicePath", servicePath},
-      {"host", host},               {"region", region},      {"service", serviceName},
-      {"kAccess", accessKey},       {"kSecret", secretKey},  {"apiKey", apiKey},
-      {"dorvVer", version}};
+      {"url", base},           {"servicePath", servicePath}, {"host", host},         {"region", region},
+      {"service", serviceName}, {"accessKey", accessKey},    {"secretKey", secretKey}, {"apiKey", apiKey},
+      {"version", version}};
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n";
@@ -248,6 +249,13 @@ FaultAction FaultAction::reset() {
   return action;
 }
 
+FaultAction FaultAction::delay(double seconds) {
+  FaultAction action;
+  action.kind = Kind::delay;
+  action.seconds = seconds;
+  return action;
+}
+
 struct StandIn::Impl {
   Config config;
   std::unique_ptr<Database> db;
@@ -278,6 +286,9 @@ struct StandIn::Impl {
   mutable std::mutex journalMutex;  // guards journal and exceptions
   std::vector<JournalEntry> journal;
   std::vector<std::string> exceptions;
+
+  std::mutex pushMutex;  // guards pushSink
+  std::function<void(const std::string&, const JSON&)> pushSink;
 
   mutable std::mutex holdMutex;  // guards held, releases and stopping
   std::condition_variable holdChanged;
@@ -578,6 +589,11 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
         }
         break;
       case FaultAction::Kind::hold: waitForRelease(); break;
+      case FaultAction::Kind::delay: {
+        std::unique_lock lock(holdMutex);
+        holdChanged.wait_for(lock, std::chrono::duration<double>(action.seconds), [&] { return stopping; });
+        break;
+      }
       default: break;
     }
   }
@@ -628,6 +644,8 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
       " sso INTEGER, info TEXT, state TEXT);"
       "CREATE TABLE IF NOT EXISTS tokens (hash TEXT PRIMARY KEY, owner TEXT, device TEXT, scope TEXT,"
       " expires REAL, revoked INTEGER DEFAULT 0);"
+      "CREATE TABLE IF NOT EXISTS devices (uuid TEXT PRIMARY KEY, owner TEXT, client TEXT, key TEXT,"
+      " otp TEXT, challenge TEXT, oid TEXT, pss INTEGER, firebase TEXT, state TEXT, seq INTEGER);"
       "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY, recipient TEXT, kind TEXT, code TEXT,"
       " format TEXT, issued REAL);");
 
@@ -829,6 +847,104 @@ void StandIn::revokeToken(const std::string& token) {
 }
 
 std::optional<TokenInfo> StandIn::lookupToken(const std::string& token) const { return impl_->lookupToken(token); }
+
+namespace {
+
+std::string otpHash(const std::string& device, const std::string& otp) { return sha256Hex(device + "|" + otp); }
+
+std::string newOTP() {
+  Bytes bytes = randomBytes(4);
+  uint32_t value = (uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3]) % 1000000;
+  char text[8];
+  std::snprintf(text, sizeof text, "%06u", value);
+  return text;
+}
+
+}  // namespace
+
+std::optional<SeededDevice> StandIn::seedActivatedDevice(const DeviceSeed& seed) {
+  PublicKey key = parsePublicKey(std::string_view(seed.kakPublicKey));
+  if (!key) return std::nullopt;
+  std::string otp = newOTP();
+  auto blob = encryptForDevice(key, Bytes(otp.begin(), otp.end()));
+  if (!blob) return std::nullopt;
+  Database& db = *impl_->db;
+  std::lock_guard lock(db.mutex());
+  int64_t seq = integerOf(db.query("SELECT COALESCE(MAX(seq), 0) + 1 FROM devices")[0][0]).value_or(1);
+  db.execute("INSERT OR REPLACE INTO devices (uuid, owner, client, key, otp, firebase, state, seq)"
+             " VALUES (?, ?, ?, ?, ?, ?, 'ACTIVE', ?)",
+             {seed.deviceUUID, seed.username, seed.clientUUID, seed.kakPublicKey, otpHash(seed.deviceUUID, otp),
+              seed.firebaseID, seq});
+  db.execute("UPDATE owners SET state = 'ACTIVE', device = ?, client = ? WHERE username = ?",
+             {seed.deviceUUID, seed.clientUUID, seed.username});
+  SeededDevice out;
+  out.accessToken = issueToken(seed.username, seed.deviceUUID, "session", impl_->config.accessTokenLifetime);
+  out.refreshToken = issueToken(seed.username, seed.deviceUUID, "refresh", impl_->config.refreshTokenLifetime);
+  out.otpEncrypted = base64(*blob);
+  return out;
+}
+
+OTPCheck StandIn::checkDeviceOTP(const std::string& deviceUUID, const std::string& otp, bool rotate,
+                                 std::string* newOtpEncrypted) {
+  Database& db = *impl_->db;
+  std::lock_guard lock(db.mutex());
+  auto rows = db.query("SELECT otp, key FROM devices WHERE uuid = ?", {deviceUUID});
+  if (rows.empty()) return OTPCheck::unknownDevice;
+  bool ok = constantTimeEquals(textOf(rows[0][0]).value_or(""), otpHash(deviceUUID, otp));
+  if (rotate) {
+    std::string next = newOTP();
+    auto blob = encryptForDevice(parsePublicKey(std::string_view(textOf(rows[0][1]).value_or(""))),
+                                 Bytes(next.begin(), next.end()));
+    if (blob) {
+      db.execute("UPDATE devices SET otp = ? WHERE uuid = ?", {otpHash(deviceUUID, next), deviceUUID});
+      if (newOtpEncrypted) *newOtpEncrypted = base64(*blob);
+    }
+  }
+  return ok ? OTPCheck::ok : OTPCheck::wrong;
+}
+
+JSON StandIn::makeChallenge(const std::string& deviceUUID, const std::string& hashOID, bool pss) {
+  std::string challenge = base64(randomBytes(32));
+  impl_->db->execute("UPDATE devices SET challenge = ?, oid = ?, pss = ? WHERE uuid = ?",
+                     {challenge, hashOID, static_cast<int64_t>(pss), deviceUUID});
+  JSON out{{"hashAlgorithmOID", hashOID}, {"signAlgo", pss ? "1.2.840.113549.1.1.10" : "1.2.840.113549.1.1.1"}};
+  if (pss) out["signAlgoParams"] = "";
+  out["challenge"] = challenge;
+  return out;
+}
+
+bool StandIn::verifyDeviceSignature(const std::string& deviceUUID, const std::string& signatureBase64) {
+  Database& db = *impl_->db;
+  std::lock_guard lock(db.mutex());
+  auto rows = db.query("SELECT key, challenge, oid, pss FROM devices WHERE uuid = ?", {deviceUUID});
+  if (rows.empty() || !textOf(rows[0][1])) return false;
+  db.execute("UPDATE devices SET challenge = NULL WHERE uuid = ?", {deviceUUID});
+  auto challenge = unbase64(*textOf(rows[0][1]));
+  auto signature = unbase64(signatureBase64);
+  if (!challenge || !signature) return false;
+  return verifyChallengeSignature(parsePublicKey(std::string_view(textOf(rows[0][0]).value_or(""))),
+                                  textOf(rows[0][2]).value_or(""), integerOf(rows[0][3]).value_or(0) != 0, *challenge,
+                                  *signature);
+}
+
+void StandIn::setPushSink(std::function<void(const std::string&, const JSON&)> sink) {
+  std::lock_guard lock(impl_->pushMutex);
+  impl_->pushSink = std::move(sink);
+}
+
+bool StandIn::push(const std::string& owner, const JSON& payload) {
+  auto rows = impl_->db->query(
+      "SELECT firebase FROM devices WHERE owner = ? AND firebase <> '' ORDER BY seq DESC LIMIT 1", {owner});
+  if (rows.empty()) return false;
+  std::function<void(const std::string&, const JSON&)> sink;
+  {
+    std::lock_guard lock(impl_->pushMutex);
+    sink = impl_->pushSink;
+  }
+  if (!sink) return false;
+  sink(textOf(rows[0][0]).value_or(""), payload);
+  return true;
+}
 
 Database& StandIn::database() { return *impl_->db; }
 

@@ -105,7 +105,7 @@ struct Route {
 enum class RawBody { nonJSON, empty, array, number, string, truncatedJSON, refreshTokenIsExpired, huge };
 
 struct FaultAction {
-  enum class Kind { reply, removeField, setField, status, raw, hold, drop, truncate, reset };
+  enum class Kind { reply, removeField, setField, status, raw, hold, drop, truncate, reset, delay };
   Kind kind = Kind::reply;
   int code = 0;
   std::string description;
@@ -117,6 +117,7 @@ struct FaultAction {
   std::string body;
   std::string contentType = "application/json";
   std::optional<RawBody> rawKind;
+  double seconds = 0;
 
   /// {"error": code, "errorDescription": description} plus `extra`, replacing the handler's
   /// reply (the handler does not run) or merged into it.
@@ -135,6 +136,8 @@ struct FaultAction {
   static FaultAction truncate();
   /// Resets the connection without any response.
   static FaultAction reset();
+  /// Answers after `seconds` of real time. For the demo only: tests hold and advance their clock.
+  static FaultAction delay(double seconds);
 };
 
 struct FaultRule {
@@ -184,6 +187,22 @@ struct OwnerSeed {
   JSON ownerInfo = JSON::object();
 };
 
+struct DeviceSeed {
+  std::string username;
+  std::string deviceUUID;  // the service's identifier of the device
+  std::string clientUUID;  // the vendor identifier the device sends
+  std::string kakPublicKey;  // Base64: SubjectPublicKeyInfo, PKCS#1 or the bare P-256 point
+  std::string firebaseID;
+};
+
+struct SeededDevice {
+  std::string accessToken;
+  std::string refreshToken;
+  std::string otpEncrypted;  // Base64 of the current one-time code under the device key
+};
+
+enum class OTPCheck { ok, wrong, unknownDevice };
+
 /// The local HTTPS stand-in of the signing service on 127.0.0.1.
 class StandIn {
  public:
@@ -232,6 +251,27 @@ class StandIn {
                          double lifetime);
   void revokeToken(const std::string& token);
   std::optional<TokenInfo> lookupToken(const std::string& token) const;
+
+  /// An owner's device as if activated: its key registered, a session and a refresh token
+  /// issued, the first one-time code made. Nothing when the key cannot be read.
+  std::optional<SeededDevice> seedActivatedDevice(const DeviceSeed& seed);
+  /// Checks `otp` against the device's current code (the code is kept hashed). With `rotate` a
+  /// new code replaces it, also after a wrong one, and `newOtpEncrypted` gets it.
+  OTPCheck checkDeviceOTP(const std::string& deviceUUID, const std::string& otp, bool rotate,
+                          std::string* newOtpEncrypted = nullptr);
+  /// A fresh challenge for the device: {"hashAlgorithmOID", "signAlgo", "signAlgoParams" (only
+  /// for PSS, its content is not read), "challenge": Base64 of 32 random bytes}. It replaces the
+  /// device's pending one.
+  JSON makeChallenge(const std::string& deviceUUID, const std::string& hashOID = "2.16.840.1.101.3.4.2.1",
+                     bool pss = false);
+  /// The device's signature (Base64) over its pending challenge, by its registered key. The
+  /// challenge is spent either way.
+  bool verifyDeviceSignature(const std::string& deviceUUID, const std::string& signatureBase64);
+
+  /// Where pushes go: the test's or the demo's push stand-in. Without one nothing is pushed.
+  void setPushSink(std::function<void(const std::string& firebaseID, const JSON& payload)> sink);
+  /// Pushes to the owner's latest device that gave a firebaseID; false when there is none.
+  bool push(const std::string& owner, const JSON& payload);
 
   Database& database();
 

@@ -69,8 +69,9 @@ std::optional<Data> PKCS7::data() const {
   const auto contentInfo = hit ? hit->parent() : nullptr;
   if (!contentInfo || contentInfo->subCount() == 0) return std::nullopt;
   const auto wrapper = contentInfo->sub(contentInfo->subCount() - 1);
-  // A detached signature has no [0] content after the OID: there is no data to give.
-  if (wrapper == hit || !wrapper->isContextTag(0)) return std::nullopt;
+  // A detached signature has no [0] content after the OID (the last child is the OID itself):
+  // there is no data to give, not the OID's bytes.
+  if (!wrapper->isContextTag(0)) return std::nullopt;
   Data out;
   auto append = [&out](const Data& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
   if (const Data* bytes = wrapper->bytesValue()) {

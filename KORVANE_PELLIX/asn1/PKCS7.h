@@ -63,7 +63,7 @@ class PKCS7 {
   std::optional<std::string> digestAlgorithmName() const;
   /// The first certificate of the [0] certificate set.
   std::optional<X509Certificate> certificate() const;
-  /// The certificates of the [0] set, skipping nodes that are none; empty without the set.
+  /// The certificates of the [0] set, skipping nodes without children; empty without the set.
   std::vector<X509Certificate> certificates() const;
   /// The encapsulated content reassembled from its OCTET STRING or its parts; nothing when
   /// empty or when the signature is detached.

@@ -109,7 +109,8 @@ class X509Certificate {
   /// identifiers in front of it do not hide them.
   std::optional<ASN1Object::Children> extensionBlocks() const;
   std::shared_ptr<X509Extension> extensionObject(OID knownOID) const;
-  /// The extension of that OID, as its own class when it has one; nothing when absent.
+  /// The extension of that OID, as its own class when it has one (X509Extension.h declares
+  /// them); nothing when absent.
   std::shared_ptr<X509Extension> extensionObject(std::string_view oid) const;
 
  private:

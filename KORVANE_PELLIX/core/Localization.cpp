@@ -51,5 +51,7 @@ std::string localizedText(std::string_view key) {
   std::string text = bundle ? bundle->localizedString(key, "", "Language") : std::string(key);
   if (text.find("ca_target_name") != std::string::npos)
     text = replacingOccurrences(text, "ca_target_name", CFBundleName());
-  return uppercased(text);
+  return displayUppercased(text);
 }
+
+std::string displayUppercased(std::string_view text) { return uppercased(text); }

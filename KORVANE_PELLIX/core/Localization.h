@@ -11,3 +11,6 @@ std::string currentLanguageCode();
 /// the full Unicode mappings ("ố" gives "Ố"). A missing key, table or bundle gives the key,
 /// upper-cased; a missing bundle is logged at ERROR once. Never fails; any thread.
 std::string localizedText(std::string_view key);
+
+/// `text` upper-cased as every visible text is: full Unicode mappings, the same in every locale.
+std::string displayUppercased(std::string_view text);

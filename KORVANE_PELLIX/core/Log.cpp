@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -22,7 +23,7 @@ namespace {
 
 // A batch of journalled lines this large is folded into the log file: one rewrite of the file
 // per this many bytes of new lines instead of one per line.
-constexpr size_t kFoldThreshold = 1024 * 1024;
+constexpr size_t kFoldThreshold = 2 * 1024 * 1024;
 
 constexpr std::string_view kLineEnd = "  \r\n";
 
@@ -32,9 +33,26 @@ std::mutex& logMutex() {
   return mutex;
 }
 
-// Bytes journalled and not yet folded, per log file of this process. Guarded by logMutex().
-struct JournalState {
-  std::map<std::string, size_t, std::less<>> pending;
+// One log file of this process: its journal, kept open, and the file's content as last
+// written, so that a fold neither reopens the journal nor reads the file back. Guarded by
+// logMutex().
+struct LogFileState {
+  std::filesystem::path file;
+  std::filesystem::path journal;
+  int journalFd = -1;
+  size_t pending = 0;  // journalled bytes not yet folded
+  std::string content;
+  bool contentKnown = false;
+  std::filesystem::file_time_type contentTime;
+  uintmax_t contentSize = 0;
+
+  ~LogFileState() {
+    if (journalFd >= 0) ::close(journalFd);
+  }
+};
+
+struct LogFiles {
+  std::map<std::string, std::unique_ptr<LogFileState>, std::less<>> files;
 };
 
 struct DateFormatterTag {};
@@ -87,57 +105,90 @@ void dropOldestLines(std::string& content) {
   if (cut != std::string::npos) content.resize(cut + 2);
 }
 
-// Folds the journal of `file` into it: its lines newest first, then the file's old content.
-// With logMutex() held.
-void foldLocked(const std::filesystem::path& file, JournalState& state, const std::string& key) {
-  std::error_code ignored;
-  const auto journal = journalPath(file);
-  auto journalData = dataContentsOfFile(journal);
+// The file's content, from memory when nobody else has written the file since we did.
+void loadContent(LogFileState& state) {
+  std::error_code error;
+  auto size = std::filesystem::file_size(state.file, error);
+  if (error) {
+    state.content.clear();
+    state.contentKnown = true;
+    return;
+  }
+  auto time = std::filesystem::last_write_time(state.file, error);
+  if (state.contentKnown && !error && size == state.contentSize && time == state.contentTime) return;
+  auto data = dataContentsOfFile(state.file);
+  state.content = data ? std::string(data->begin(), data->end()) : std::string();
+  state.contentKnown = true;
+}
+
+// Folds the journal into the file: its lines newest first, then the file's old content.
+void foldLocked(LogFileState& state) {
+  if (state.journalFd >= 0) {
+    ::close(state.journalFd);
+    state.journalFd = -1;
+  }
+  auto journalData = dataContentsOfFile(state.journal);
   if (!journalData || journalData->empty()) {
-    state.pending[key] = 0;
+    state.pending = 0;
     return;
   }
   std::string_view journalText(reinterpret_cast<const char*>(journalData->data()), journalData->size());
   auto records = journalRecords(journalText);
-  auto old = dataContentsOfFile(file);
+  loadContent(state);
+  std::string newest;
+  for (auto record : records) newest.reserve(newest.size() + record.size());
+  for (auto record = records.rbegin(); record != records.rend(); ++record) newest.append(*record);
   std::string content;
-  size_t newBytes = 0;
-  for (auto record : records) newBytes += record.size();
-  content.reserve(std::min(newBytes + (old ? old->size() : 0), kLogFileLimit + newBytes));
-  for (auto record = records.rbegin(); record != records.rend(); ++record) content.append(*record);
-  if (old && content.size() < kLogFileLimit)
-    content.append(reinterpret_cast<const char*>(old->data()),
-                   std::min(old->size(), kLogFileLimit + 2 - content.size()));
+  content.reserve(std::min(newest.size() + state.content.size(), kLogFileLimit + newest.size()));
+  content = std::move(newest);
+  if (content.size() < kLogFileLimit + 2)
+    content.append(state.content, 0, std::min(state.content.size(), kLogFileLimit + 2 - content.size()));
   dropOldestLines(content);
-  if (!writeData(Data(content.begin(), content.end()), file, DataWritingOptions::atomic)) return;
-  std::filesystem::remove(journal, ignored);
-  state.pending[key] = 0;
+  if (!writeData(Data(content.begin(), content.end()), state.file, DataWritingOptions::atomic)) {
+    state.contentKnown = false;
+    return;  // the journal keeps the lines for the next try
+  }
+  std::error_code error;
+  std::filesystem::remove(state.journal, error);
+  state.pending = 0;
+  state.content = std::move(content);
+  state.contentSize = std::filesystem::file_size(state.file, error);
+  state.contentTime = std::filesystem::last_write_time(state.file, error);
+  state.contentKnown = !error;
+}
+
+LogFileState& fileStateLocked(std::string_view fileName) {
+  auto files = Environment::current().shared<LogFiles>([] { return std::make_shared<LogFiles>(); });
+  auto found = files->files.find(fileName);
+  if (found != files->files.end()) return *found->second;
+  auto state = std::make_unique<LogFileState>();
+  state->file = logFilePath(fileName);
+  state->journal = journalPath(state->file);
+  std::error_code error;
+  std::filesystem::create_directories(state->file.parent_path(), error);
+  // The first use in this process: fold what an earlier one left behind.
+  if (std::filesystem::exists(state->journal, error)) foldLocked(*state);
+  return *files->files.emplace(std::string(fileName), std::move(state)).first->second;
 }
 
 void appendLocked(std::string_view line, std::string_view fileName) {
-  auto state = Environment::current().shared<JournalState>([] { return std::make_shared<JournalState>(); });
-  const auto file = logFilePath(fileName);
-  std::error_code ignored;
-  std::filesystem::create_directories(file.parent_path(), ignored);
-  const std::string key = file.string();
-  auto pending = state->pending.find(key);
-  if (pending == state->pending.end()) {
-    // The first line of this process: fold what an earlier one left behind.
-    pending = state->pending.emplace(key, 0).first;
-    if (std::filesystem::exists(journalPath(file), ignored)) foldLocked(file, *state, key);
+  LogFileState& state = fileStateLocked(fileName);
+  if (state.journalFd < 0) {
+    state.journalFd = ::open(state.journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (state.journalFd < 0) return;
   }
   const std::string header = std::to_string(line.size() + kLineEnd.size()) + "\n";
-  int fd = ::open(journalPath(file).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return;
   iovec parts[3] = {{const_cast<char*>(header.data()), header.size()},
                     {const_cast<char*>(line.data()), line.size()},
                     {const_cast<char*>(kLineEnd.data()), kLineEnd.size()}};
   const ssize_t expected = static_cast<ssize_t>(header.size() + line.size() + kLineEnd.size());
-  const ssize_t written = ::writev(fd, parts, 3);
-  ::close(fd);
-  if (written != expected) return;
-  state->pending[key] += static_cast<size_t>(written);
-  if (state->pending[key] >= kFoldThreshold) foldLocked(file, *state, key);
+  if (::writev(state.journalFd, parts, 3) != expected) {
+    ::close(state.journalFd);
+    state.journalFd = -1;
+    return;
+  }
+  state.pending += static_cast<size_t>(expected);
+  if (state.pending >= kFoldThreshold) foldLocked(state);
 }
 
 }  // namespace
@@ -190,11 +241,10 @@ void appendToLogFile(std::string_view text, std::string_view fileName) {
 std::string logFileContents(std::string_view fileName) {
   try {
     std::lock_guard lock(logMutex());
-    auto state = Environment::current().shared<JournalState>([] { return std::make_shared<JournalState>(); });
-    const auto file = logFilePath(fileName);
-    foldLocked(file, *state, file.string());
-    auto data = dataContentsOfFile(file);
-    return data ? std::string(data->begin(), data->end()) : std::string();
+    LogFileState& state = fileStateLocked(fileName);
+    foldLocked(state);
+    loadContent(state);
+    return state.content;
   } catch (...) {
     return {};
   }

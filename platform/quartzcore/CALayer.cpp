@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/quartzcore/CATransaction.h"
+#include "platform/quartzcore/CGContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,9 +192,16 @@ void CALayer::displayIfNeeded() {
 }
 
 void CALayer::display() {
-  if (auto d = delegate_.lock()) {
-    if (d->displayLayer(*this)) return;
-  }
+  auto d = delegate_.lock();
+  if (d && d->displayLayer(*this)) return;
+  // Otherwise the layer draws itself (or its delegate draws it) into a bitmap of its bounds.
+  CGRect b = bounds_;
+  if (b.isEmpty()) return;
+  auto ctx = CGContext::makeBitmap(int(std::ceil(b.width() * contentsScale_)), int(std::ceil(b.height() * contentsScale_)),
+                                   contentsScale_);
+  ctx->translateBy(-b.origin.x, -b.origin.y);
+  drawInContext(*ctx);
+  if (!ctx->operations().empty()) contents_ = ctx->makeImage();
 }
 
 void CALayer::drawInContext(CGContext& ctx) {

@@ -122,7 +122,8 @@ bool SecTrustEvaluateWithError(const SecTrustRef& trust, std::optional<NSError>*
   X509StackPtr untrusted(sk_X509_new_null());
   X509StorePtr store(X509_STORE_new());
   X509StoreCtxPtr context(X509_STORE_CTX_new());
-  if (!leaf || !untrusted || !store || !context)
+  if (!leaf) return fail(error, errSecDecode, "The leaf certificate is malformed.");
+  if (!untrusted || !store || !context)
     return fail(error, errSecAllocate, "The trust object could not be evaluated.");
 
   // The stack does not own its certificates; these keep them alive until the end.

@@ -3,7 +3,10 @@
 #include "platform/uikit/UIView.h"
 
 #include <cstdio>
-#include <regex>
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <sstream>
 
 std::shared_ptr<UIView> NSLayoutItem::owningView() const {
@@ -113,17 +116,44 @@ std::string NSLayoutConstraint::description() const {
 std::vector<std::shared_ptr<NSLayoutConstraint>> NSLayoutConstraint::constraintsWithVisualFormat(
     const std::string& format, const std::shared_ptr<UIView>& view) {
   // "H:|-8-[v]-8-|" and the plain "H:|[v]|": the view pinned to both edges of its superview.
-  static const std::regex pattern(R"(^([HV]):\|(?:-(\d+(?:\.\d+)?)-)?\[\w+\](?:-(\d+(?:\.\d+)?)-)?\|$)");
-  std::smatch m;
   std::vector<std::shared_ptr<NSLayoutConstraint>> out;
   auto parent = view ? view->superview() : nullptr;
-  if (!view || !parent || !std::regex_match(format, m, pattern)) return out;
-  bool horizontal = m[1] == "H";
-  double lead = m[2].matched ? std::stod(m[2]) : 0, trail = m[3].matched ? std::stod(m[3]) : 0;
+  if (!view || !parent || format.size() < 6 || (format[0] != 'H' && format[0] != 'V') || format[1] != ':') return out;
+  bool horizontal = format[0] == 'H';
+  std::string_view rest(format);
+  rest.remove_prefix(2);
+  auto margin = [](std::string_view& text, bool leading) -> std::optional<double> {
+    // "-n-" before the view (after the bar) or after it (before the bar); nothing when absent.
+    if (text.empty() || text.front() != '-') return 0.0;
+    size_t end = text.find('-', 1);
+    if (end == std::string_view::npos || end == 1) return std::nullopt;
+    std::string number(text.substr(1, end - 1));
+    char* stop = nullptr;
+    double value = std::strtod(number.c_str(), &stop);
+    if (!stop || *stop != 0) return std::nullopt;
+    text.remove_prefix(end + 1);
+    (void)leading;
+    return value;
+  };
+  if (rest.empty() || rest.front() != '|' || rest.back() != '|') return out;
+  rest.remove_prefix(1);
+  rest.remove_suffix(1);
+  auto lead = margin(rest, true);
+  size_t close = rest.find(']');
+  if (!lead || rest.empty() || rest.front() != '[' || close == std::string_view::npos || close < 2) return out;
+  for (char ch : rest.substr(1, close - 1))
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_') return out;
+  rest.remove_prefix(close + 1);
+  std::optional<double> trail = 0.0;
+  if (!rest.empty()) {
+    if (rest.size() < 3 || rest.front() != '-' || rest.back() != '-') return out;
+    trail = margin(rest, false);
+    if (!trail || !rest.empty()) return out;
+  }
   auto a = horizontal ? NSLayoutAttribute::leading : NSLayoutAttribute::top;
   auto b = horizontal ? NSLayoutAttribute::trailing : NSLayoutAttribute::bottom;
-  out.push_back(make(view, a, NSLayoutRelation::equal, parent, a, 1, lead));
-  out.push_back(make(parent, b, NSLayoutRelation::equal, view, b, 1, trail));
+  out.push_back(make(view, a, NSLayoutRelation::equal, parent, a, 1, *lead));
+  out.push_back(make(parent, b, NSLayoutRelation::equal, view, b, 1, *trail));
   return out;
 }
 

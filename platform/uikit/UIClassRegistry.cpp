@@ -1,10 +1,14 @@
 #include "platform/uikit/UIClassRegistry.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStackView.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextField.h"
 
 UIClassRegistry& UIClassRegistry::shared() {
   return *Environment::current().shared<UIClassRegistry>([] { return std::make_shared<UIClassRegistry>(); });
@@ -64,4 +68,11 @@ const std::string* UIClassRegistry::nibText(const std::string& name) const {
 }
 
 const UIClassInfo* NSClassFromString(const std::string& name) { return UIClassRegistry::shared().find(name); }
-void UIClassRegistry::registerBuiltinControls() {}
+void UIClassRegistry::registerBuiltinControls() {
+  registerClass<UITextField>("UITextField", "UIControl");
+  registerClass<UIScrollView>("UIScrollView", "UIView");
+  registerClass<UITableView>("UITableView", "UIScrollView");
+  registerClass<UITableViewCell>("UITableViewCell", "UIView");
+  registerClass<UINavigationController>("UINavigationController", "UIViewController");
+  registerClass<UIAlertController>("UIAlertController", "UIViewController");
+}

@@ -5,6 +5,7 @@
 #include "platform/uikit/NSCoder.h"
 #include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UITableViewCell.h"
 
 #include <pugixml.hpp>
 
@@ -114,10 +115,8 @@ std::vector<std::shared_ptr<UIResponder>> UINib::instantiate(const std::shared_p
     for (auto child : node.children("object")) {
       auto sub = std::dynamic_pointer_cast<UIView>(build(child));
       if (!sub || !view) continue;
-      auto container = view;
-      if (auto any = view->associatedObject("UINib.contentView"); any.has_value())
-        if (auto* cv = std::any_cast<std::shared_ptr<UIView>>(&any)) container = *cv;
-      container->addSubview(sub);
+      auto cell = std::dynamic_pointer_cast<UITableViewCell>(view);
+      (cell ? cell->contentView() : view)->addSubview(sub);
     }
     return object;
   };

@@ -9,7 +9,7 @@
 
 /// One `animate` call: its completion runs once, after delay + duration, or at once (next turn)
 /// with false when one of its animations is removed or replaced first.
-struct Group {
+struct UIViewAnimationGroup {
   std::function<void(bool)> completion;
   bool done = false;
   void finish(bool finished) {
@@ -25,13 +25,13 @@ namespace {
 
 class GroupDelegate : public CAAnimationDelegate {
  public:
-  explicit GroupDelegate(std::shared_ptr<Group> g) : group_(std::move(g)) {}
+  explicit GroupDelegate(std::shared_ptr<UIViewAnimationGroup> g) : group_(std::move(g)) {}
   void animationDidStop(const std::shared_ptr<CAAnimation>&, bool finished) override {
     if (!finished) group_->finish(false);
   }
 
  private:
-  std::shared_ptr<Group> group_;
+  std::shared_ptr<UIViewAnimationGroup> group_;
 };
 
 std::shared_ptr<CAMediaTimingFunction> curveFor(unsigned options) {
@@ -44,15 +44,15 @@ std::shared_ptr<CAMediaTimingFunction> curveFor(unsigned options) {
 }
 
 // Groups live as long as one of their animations or their deadline needs them.
-std::map<Group*, std::shared_ptr<Group>>& liveGroups() {
-  struct Live { std::map<Group*, std::shared_ptr<Group>> map; };
+std::map<UIViewAnimationGroup*, std::shared_ptr<UIViewAnimationGroup>>& liveGroups() {
+  struct Live { std::map<UIViewAnimationGroup*, std::shared_ptr<UIViewAnimationGroup>> map; };
   return Environment::current().shared<Live>([] { return std::make_shared<Live>(); })->map;
 }
 
 void runBlock(double duration, double delay, unsigned options, std::shared_ptr<CAMediaTimingFunction> timing,
               const std::function<void()>& animations, std::function<void(bool)> completion) {
   auto& st = UIViewState::current();
-  auto group = std::make_shared<Group>();
+  auto group = std::make_shared<UIViewAnimationGroup>();
   group->completion = std::move(completion);
   liveGroups()[group.get()] = group;
   st.animationBlocks.push_back({duration, delay, options, std::move(timing), group.get()});
@@ -61,7 +61,7 @@ void runBlock(double duration, double delay, unsigned options, std::shared_ptr<C
   bool repeats = options & UIViewAnimationOptionRepeat;
   if (repeats) return;  // a repeating animation ends only when removed
   double total = std::max(0.0, delay) + std::max(0.0, duration);
-  std::weak_ptr<Group> weak = group;
+  std::weak_ptr<UIViewAnimationGroup> weak = group;
   auto end = [weak] {
     auto g = weak.lock();
     if (!g) return;

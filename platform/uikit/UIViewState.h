@@ -68,7 +68,7 @@ struct UIViewState {
     double delay = 0;
     unsigned options = 0;
     std::shared_ptr<CAMediaTimingFunction> timing;
-    struct Group* group = nullptr;
+    struct UIViewAnimationGroup* group = nullptr;
   };
   std::vector<AnimationBlock> animationBlocks;
   int animationsDisabled = 0;

@@ -15,6 +15,8 @@ TEST(ControlPortTest, RulesFromJSON) {
       {R"({"action":{"kind":"raw","raw":"truncatedJSON"}})", true},
       {R"({"whenBody":{"requestID":"r"},"action":{"kind":"hold"}})", true},
       {R"({"action":{"kind":"reset"}})", true},
+      {R"({"action":{"kind":"delay","seconds":2.5}})", true},
+      {R"({"action":{"kind":"delay"}})", false},
       {R"({"action":{"kind":"reply"}})", false},
       {R"({"action":{"kind":"raw","raw":"bogus"}})", false},
       {R"({"action":{"kind":"status","status":42}})", false},

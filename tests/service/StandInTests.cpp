@@ -378,6 +378,17 @@ TEST_F(StandInTest, OutboxAndOwnersLiveInTheDatabase) {
   EXPECT_FALSE(service->lookupToken(issued));
 }
 
+TEST_F(StandInTest, VexaapiPlistCarriesTheRunsSettings) {
+  std::string plist = service->config().vexaapiPlist(service->baseURL());
+  for (std::string expected : {"<key>url</key>\n\t<string>" + service->origin() + "</string>",
+                               "<key>servicePath</key>\n\t<string>" + service->config().servicePath + "</string>",
+                               "<key>accessKey</key>\n\t<string>" + service->config().accessKey + "</string>",
+                               "<key>secretKey</key>\n\t<string>" + service->config().secretKey + "</string>",
+                               "<key>apiKey</key>\n\t<string>" + service->config().apiKey + "</string>",
+                               std::string("<key>version</key>\n\t<string>1.0</string>")})
+    EXPECT_NE(plist.find(expected), std::string::npos) << expected;
+}
+
 TEST_F(StandInTest, PagesAnswerWithoutTheRestChecks) {
   service->addPage("/probe", 204, "text/plain", "");
   service->addPage("/terms", 200, "text/html", "<html>terms</html>");

@@ -136,23 +136,23 @@ EVP_PKEY* issuerKey() {
   return key.get();
 }
 
-Data makeCertificate(const CertificateSpec& spec) {
-  EVP_PKEY* key = spec.key ? spec.key : rsaKey();
-  EVP_PKEY* signingKey = spec.signingKey ? spec.signingKey : issuerKey();
+Data makeCertificate(const CertificateOptions& options) {
+  EVP_PKEY* key = options.key ? options.key : rsaKey();
+  EVP_PKEY* signingKey = options.signingKey ? options.signingKey : issuerKey();
   Certificate certificate(X509_new());
   X509* x = certificate.get();
-  X509_set_version(x, spec.version - 1);
-  ASN1_INTEGER_set(X509_get_serialNumber(x), spec.serial);
-  X509_NAME* subject = makeName(spec.subject);
-  X509_NAME* issuer = makeName(spec.issuer);
+  X509_set_version(x, options.version - 1);
+  ASN1_INTEGER_set(X509_get_serialNumber(x), options.serial);
+  X509_NAME* subject = makeName(options.subject);
+  X509_NAME* issuer = makeName(options.issuer);
   X509_set_subject_name(x, subject);
   X509_set_issuer_name(x, issuer);
   X509_NAME_free(subject);
   X509_NAME_free(issuer);
   // Whole seconds, so that the certificate's times compare exactly.
   const time_t now = time(nullptr);
-  ASN1_TIME_set(X509_getm_notBefore(x), now + spec.notBeforeOffset);
-  ASN1_TIME_set(X509_getm_notAfter(x), now + spec.notAfterOffset);
+  ASN1_TIME_set(X509_getm_notBefore(x), now + options.notBeforeOffset);
+  ASN1_TIME_set(X509_getm_notAfter(x), now + options.notAfterOffset);
   X509_set_pubkey(x, key);
 
   // Sections that the policy extensions refer to with @name.
@@ -173,21 +173,21 @@ Data makeCertificate(const CertificateSpec& spec) {
   X509V3_CTX context;
   X509V3_set_ctx(&context, x, x, nullptr, nullptr, 0);
   X509V3_set_nconf(&context, conf);
-  for (const auto& [name, value] : spec.extensions) {
+  for (const auto& [name, value] : options.extensions) {
     X509_EXTENSION* extension = X509V3_EXT_nconf(conf, &context, name.c_str(), value.c_str());
     EXPECT_NE(extension, nullptr) << name << " " << value;
     if (!extension) continue;
     X509_add_ext(x, extension, -1);
     X509_EXTENSION_free(extension);
   }
-  for (const auto& [nid, names] : spec.generalNameExtensions) {
+  for (const auto& [nid, names] : options.generalNameExtensions) {
     EXPECT_EQ(X509_add1_ext_i2d(x, nid, names, 0, X509V3_ADD_DEFAULT), 1) << nid;
     GENERAL_NAMES_free(names);
   }
   NCONF_free(conf);
   EXPECT_GT(X509_sign(x, signingKey, EVP_sha256()), 0);
   Data der = derOf(x);
-  if (spec.uniqueIdentifiers) der = withUniqueIdentifiers(der, signingKey);
+  if (options.uniqueIdentifiers) der = withUniqueIdentifiers(der, signingKey);
   return der;
 }
 

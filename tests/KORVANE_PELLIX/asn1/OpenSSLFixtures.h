@@ -44,7 +44,7 @@ EVP_PKEY* issuerKey();
 
 using Name = std::vector<std::pair<std::string, std::string>>;  // short name, UTF-8 value
 
-struct CertificateSpec {
+struct CertificateOptions {
   int version = 3;  // 1 or 3
   long serial = 0x1234;
   Name subject = {{"C", "VN"}, {"O", "Example Org"}, {"CN", "Example Person"}};
@@ -60,7 +60,7 @@ struct CertificateSpec {
   bool uniqueIdentifiers = false;  // issuer [1] and subject [2] in front of the extensions
 };
 
-Data makeCertificate(const CertificateSpec& spec);
+Data makeCertificate(const CertificateOptions& options);
 Certificate parse(const Data& der);
 
 /// Every general-name form OpenSSL can encode: otherName, e-mail, DNS, directory name,

@@ -44,7 +44,7 @@ struct Signed {
 
 Signed openSSLSignedData(const Data& content, ossl::SignedDataForm form) {
   const Data signer = ossl::makeCertificate({});
-  ossl::CertificateSpec intermediate;
+  ossl::CertificateOptions intermediate;
   intermediate.serial = 77;
   intermediate.key = ossl::ecKey();
   const Data extra = ossl::makeCertificate(intermediate);

@@ -272,48 +272,48 @@ Data extension(const char* oid, const Data& value) { return der::seq({der::oid(o
 using X509CertificateTest = ASN1Test;
 
 TEST_F(X509CertificateTest, MatchesOpenSSLFieldByField) {
-  std::vector<std::pair<std::string, ossl::CertificateSpec>> specs;
+  std::vector<std::pair<std::string, ossl::CertificateOptions>> optionSets;
   {
-    ossl::CertificateSpec spec;
-    spec.extensions = typicalExtensions;
-    spec.generalNameExtensions = {{NID_subject_alt_name, ossl::everyGeneralName()}};
-    specs.emplace_back("RSA v3, every extension", std::move(spec));
+    ossl::CertificateOptions options;
+    options.extensions = typicalExtensions;
+    options.generalNameExtensions = {{NID_subject_alt_name, ossl::everyGeneralName()}};
+    optionSets.emplace_back("RSA v3, every extension", std::move(options));
   }
   {
-    ossl::CertificateSpec spec;
-    spec.key = ossl::ecKey();
-    spec.serial = 0x7FFFFFFF;
-    spec.subject = {{"C", "VN"}, {"L", "Ha Noi"}, {"CN", "Nguy\xE1\xBB\x85n V\xC4\x83n A"}};
-    spec.extensions = {{"keyUsage", "digitalSignature,nonRepudiation,cRLSign,encipherOnly"},
+    ossl::CertificateOptions options;
+    options.key = ossl::ecKey();
+    options.serial = 0x7FFFFFFF;
+    options.subject = {{"C", "VN"}, {"L", "Ha Noi"}, {"CN", "Nguy\xE1\xBB\x85n V\xC4\x83n A"}};
+    options.extensions = {{"keyUsage", "digitalSignature,nonRepudiation,cRLSign,encipherOnly"},
                        {"subjectKeyIdentifier", "hash"}};
-    spec.generalNameExtensions = {{NID_issuer_alt_name, ossl::everyGeneralName()}};
-    specs.emplace_back("EC v3", std::move(spec));
+    options.generalNameExtensions = {{NID_issuer_alt_name, ossl::everyGeneralName()}};
+    optionSets.emplace_back("EC v3", std::move(options));
   }
   {
-    ossl::CertificateSpec spec;
-    spec.version = 1;
-    specs.emplace_back("RSA v1", std::move(spec));
+    ossl::CertificateOptions options;
+    options.version = 1;
+    optionSets.emplace_back("RSA v1", std::move(options));
   }
   {
-    ossl::CertificateSpec spec;
-    spec.key = ossl::ecKey();
-    spec.uniqueIdentifiers = true;
-    spec.extensions = typicalExtensions;
-    specs.emplace_back("EC v3 with unique identifiers", std::move(spec));
+    ossl::CertificateOptions options;
+    options.key = ossl::ecKey();
+    options.uniqueIdentifiers = true;
+    options.extensions = typicalExtensions;
+    optionSets.emplace_back("EC v3 with unique identifiers", std::move(options));
   }
   {
-    ossl::CertificateSpec spec;
-    spec.uniqueIdentifiers = true;
-    specs.emplace_back("RSA v3 with unique identifiers, no extensions", std::move(spec));
+    ossl::CertificateOptions options;
+    options.uniqueIdentifiers = true;
+    optionSets.emplace_back("RSA v3 with unique identifiers, no extensions", std::move(options));
   }
-  for (const auto& [label, spec] : specs) expectMatchesOpenSSL(ossl::makeCertificate(spec), label);
+  for (const auto& [label, options] : optionSets) expectMatchesOpenSSL(ossl::makeCertificate(options), label);
 }
 
 TEST_F(X509CertificateTest, ExtensionsAreFoundBehindUniqueIdentifiers) {
-  ossl::CertificateSpec spec;
-  spec.uniqueIdentifiers = true;
-  spec.extensions = typicalExtensions;
-  const Data der = ossl::makeCertificate(spec);
+  ossl::CertificateOptions options;
+  options.uniqueIdentifiers = true;
+  options.extensions = typicalExtensions;
+  const Data der = ossl::makeCertificate(options);
   const auto x = ossl::parse(der);
   const ASN1_BIT_STRING* issuerUID = nullptr;
   const ASN1_BIT_STRING* subjectUID = nullptr;
@@ -332,9 +332,9 @@ TEST_F(X509CertificateTest, ExtensionsAreFoundBehindUniqueIdentifiers) {
 }
 
 TEST_F(X509CertificateTest, SubjectAltNamesInEveryForm) {
-  ossl::CertificateSpec spec;
-  spec.generalNameExtensions = {{NID_subject_alt_name, ossl::everyGeneralName()}};
-  const auto certificate = X509Certificate::fromDER(ossl::makeCertificate(spec));
+  ossl::CertificateOptions options;
+  options.generalNameExtensions = {{NID_subject_alt_name, ossl::everyGeneralName()}};
+  const auto certificate = X509Certificate::fromDER(ossl::makeCertificate(options));
   // ediPartyName (and x400Address, which OpenSSL cannot write) give no text.
   EXPECT_EQ(certificate.subjectAltNames(),
             (std::vector<std::string>{"upn@example", "who@example.com", "www.example.com", "C=VN, CN=Directory Name",
@@ -387,9 +387,9 @@ TEST_F(X509CertificateTest, ConcatenatedPEMKeepsEveryCertificate) {
   do {
     first = ossl::makeCertificate({});
   } while (first.size() % 3 != 0);
-  ossl::CertificateSpec spec;
-  spec.serial = 99;
-  const Data second = ossl::makeCertificate(spec);
+  ossl::CertificateOptions options;
+  options.serial = 99;
+  const Data second = ossl::makeCertificate(options);
   const std::string text = "-----BEGIN CERTIFICATE-----\n" + base64EncodedString(first) +
                            "\n-----END CERTIFICATE-----\nbetween\n-----BEGIN CERTIFICATE-----\n" +
                            base64EncodedString(second) + "\n-----END CERTIFICATE-----\n";

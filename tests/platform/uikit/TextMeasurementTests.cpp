@@ -1,6 +1,7 @@
 #include "platform/uikit/TextMeasurer.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/uikit/NSStringDrawing.h"
 #include "platform/uikit/UIFont.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,21 @@ TEST(TextMeasurementTest, PangoMeasuresVietnameseAndWrapsAtTheWidth) {
   narrow.numberOfLines = 1;
   EXPECT_NEAR(m.measure(narrow).height, line.height, 0.5);
   EXPECT_EQ(m.measure(one), line) << "deterministic";
+}
+
+TEST(TextMeasurementTest, BoundingRectsOfPlainAndAttributedTextAgree) {
+  auto env = Environment::make();
+  NSAttributes attrs{{NSAttributedStringKeys::font, UIFont::systemFont(16)}};
+  std::string text = "Tài khoản của bạn đã được kích hoạt thành công";
+  CGRect plain = boundingRect(text, {120, CGFloatGreatestFiniteMagnitude}, NSStringDrawingUsesLineFragmentOrigin, attrs);
+  CGRect attributed = boundingRect(NSAttributedString(text, attrs), {120, CGFloatGreatestFiniteMagnitude},
+                                   NSStringDrawingUsesLineFragmentOrigin);
+  EXPECT_EQ(plain, attributed);
+  EXPECT_LE(plain.size.width, 120);
+  CGSize line = sizeWithAttributes(text, attrs);
+  EXPECT_GT(line.width, 120);
+  EXPECT_GT(plain.size.height, line.height * 2);
+  EXPECT_EQ(boundingRect(text, {120, 1000}, 0, attrs).size, line) << "without line fragments, one line";
 }
 
 TEST(TextMeasurementTest, MissingFontsGiveNothingAndTestsCanUninstall) {

@@ -247,6 +247,21 @@ TEST_F(UIViewLayoutTest, FittingSizeAndRightToLeftLeading) {
   EXPECT_EQ(item->frame(), CGRect(160, 0, 30, 10)) << "leading is the right edge right to left";
 }
 
+TEST_F(UIViewLayoutTest, VisualFormatPinsToBothEdges) {
+  auto parent = UIView::make({0, 0, 100, 60});
+  auto child = UIView::make();
+  parent->addSubview(child);
+  child->setTranslatesAutoresizingMaskIntoConstraints(false);
+  const std::pair<const char*, size_t> cases[] = {
+      {"H:|[v]|", 2}, {"V:|[v]|", 2}, {"H:|-8-[v]-8-|", 2}, {"H:[v]", 0}, {"X:|[v]|", 0}, {"H:|-x-[v]|", 0}};
+  for (auto [format, count] : cases)
+    EXPECT_EQ(NSLayoutConstraint::constraintsWithVisualFormat(format, child).size(), count) << format;
+  NSLayoutConstraint::activate(NSLayoutConstraint::constraintsWithVisualFormat("H:|-8-[v]-8-|", child));
+  NSLayoutConstraint::activate(NSLayoutConstraint::constraintsWithVisualFormat("V:|[v]|", child));
+  parent->layoutIfNeeded();
+  EXPECT_EQ(child->frame(), CGRect(8, 0, 84, 60));
+}
+
 TEST_F(UIViewLayoutTest, TreeOperationsAndLookups) {
   auto root = UIView::make({0, 0, 100, 100});
   auto a = UIView::make({10, 10, 20, 20});

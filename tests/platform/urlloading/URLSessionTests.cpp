@@ -344,6 +344,15 @@ TEST_F(URLSessionTest, CancellationEndsTheTaskOnceWithCancelled) {
   service->releaseHeld();
   loop().runUntil([] { return false; }, 0.05);
   EXPECT_EQ(outcome->calls, 1);
+
+  service->addFault(FaultRule{"/test/echo", std::nullopt, {}, 1, FaultAction::hold(), "hold again"});
+  auto running = start(session, signedRequest());
+  ASSERT_TRUE(waitUntilHeld());
+  session->invalidateAndCancel();
+  ASSERT_TRUE(loop().runUntil([&] { return running->calls > 0; }, 10));
+  EXPECT_EQ(running->code(), NSURLErrorCancelled);
+  ASSERT_TRUE(loop().runUntil([&] { return delegate->events().back() == "invalid"; }, 10));
+  service->releaseHeld();
 }
 
 TEST_F(URLSessionTest, DelegateQueueOrderAndInvalidation) {

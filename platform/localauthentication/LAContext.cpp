@@ -1,0 +1,151 @@
+#include "platform/localauthentication/LAContext.h"
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Environment.h"
+
+#include <atomic>
+
+namespace {
+
+const char* descriptionOf(LAError code) {
+  switch (code) {
+    case LAError::authenticationFailed: return "Authentication was not successful because the user failed to provide valid credentials.";
+    case LAError::userCancel: return "Authentication was canceled by the user.";
+    case LAError::userFallback: return "Fallback authentication mechanism selected.";
+    case LAError::systemCancel: return "Authentication was canceled by the system.";
+    case LAError::passcodeNotSet: return "Passcode not set.";
+    case LAError::biometryNotAvailable: return "Biometry is not available.";
+    case LAError::biometryNotEnrolled: return "No identities are enrolled.";
+    case LAError::biometryLockout: return "Biometry is locked out.";
+    case LAError::appCancel: return "Authentication was canceled by application.";
+    case LAError::invalidContext: return "The context was invalidated.";
+  }
+  return "";
+}
+
+}  // namespace
+
+NSError makeLAError(LAError code) {
+  return NSError::make(LAErrorDomain, static_cast<int64_t>(code), descriptionOf(code));
+}
+
+std::optional<LAError> laErrorCode(const NSError& error) {
+  if (error.domain != LAErrorDomain) return std::nullopt;
+  if (error.code > -1 || error.code < -10) return std::nullopt;
+  return static_cast<LAError>(error.code);
+}
+
+std::shared_ptr<LocalAuthenticationStandIn> LocalAuthenticationStandIn::shared() {
+  return Environment::current().shared<LocalAuthenticationStandIn>(
+      [] { return std::make_shared<LocalAuthenticationStandIn>(); });
+}
+
+LocalAuthenticationStandIn::State LocalAuthenticationStandIn::state() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+void LocalAuthenticationStandIn::setState(State state) {
+  std::lock_guard lock(mutex_);
+  state_ = state;
+}
+
+void LocalAuthenticationStandIn::enqueue(Outcome outcome) {
+  std::lock_guard lock(mutex_);
+  outcomes_.push_back(outcome);
+}
+
+std::vector<LocalAuthenticationStandIn::Evaluation> LocalAuthenticationStandIn::evaluations() const {
+  std::lock_guard lock(mutex_);
+  return evaluations_;
+}
+
+void LocalAuthenticationStandIn::setSceneHooks(std::function<void()> willPresent,
+                                               std::function<void()> didDismiss) {
+  std::lock_guard lock(mutex_);
+  willPresent_ = std::move(willPresent);
+  didDismiss_ = std::move(didDismiss);
+}
+
+LocalAuthenticationStandIn::Outcome LocalAuthenticationStandIn::takeOutcome(const Evaluation& evaluation) {
+  std::lock_guard lock(mutex_);
+  evaluations_.push_back(evaluation);
+  if (outcomes_.empty()) return Outcome{LAError::userCancel, 0};
+  auto outcome = outcomes_.front();
+  outcomes_.pop_front();
+  return outcome;
+}
+
+struct LAContext::Pending {
+  std::atomic<bool> replied{false};
+  std::function<void(bool, std::optional<NSError>)> reply;
+};
+
+std::shared_ptr<LAContext> LAContext::make() {
+  auto context = std::shared_ptr<LAContext>(new LAContext());
+  context->replyQueue_ = DispatchQueue::make("com.apple.LocalAuthentication.reply");
+  return context;
+}
+
+bool LAContext::canEvaluatePolicy(LAPolicy policy, std::optional<NSError>* error) {
+  auto state = LocalAuthenticationStandIn::shared()->state();
+  bool passcode = Environment::current().device().passcodeSet;
+  biometryType_ = state.biometryAvailable ? state.biometryType : LABiometryType::none;
+  std::optional<LAError> refusal;
+  if (policy == LAPolicy::deviceOwnerAuthentication) {
+    if (!passcode) refusal = LAError::passcodeNotSet;
+  } else if (!state.biometryAvailable) {
+    refusal = LAError::biometryNotAvailable;
+  } else if (!passcode) {
+    // Without a passcode the device keeps biometrics switched off.
+    refusal = LAError::passcodeNotSet;
+  } else if (!state.biometryEnrolled) {
+    refusal = LAError::biometryNotEnrolled;
+  } else if (state.lockedOut) {
+    refusal = LAError::biometryLockout;
+  }
+  if (error) *error = refusal ? std::optional<NSError>(makeLAError(*refusal)) : std::nullopt;
+  return !refusal;
+}
+
+void LAContext::evaluatePolicy(LAPolicy policy, std::string localizedReason,
+                               std::function<void(bool, std::optional<NSError>)> reply) {
+  auto pending = std::make_shared<Pending>();
+  pending->reply = std::move(reply);
+  auto queue = replyQueue_;
+  auto send = [pending, queue](std::optional<LAError> error) {
+    if (pending->replied.exchange(true)) return;
+    queue->async([pending, error] {
+      if (error)
+        pending->reply(false, makeLAError(*error));
+      else
+        pending->reply(true, std::nullopt);
+    });
+  };
+  if (invalidated_) return send(LAError::invalidContext);
+  std::optional<NSError> refusal;
+  if (!canEvaluatePolicy(policy, &refusal)) return send(laErrorCode(*refusal));
+
+  auto standIn = LocalAuthenticationStandIn::shared();
+  auto outcome = standIn->takeOutcome(LocalAuthenticationStandIn::Evaluation{policy, localizedReason, fallbackTitle_});
+  pending_ = pending;
+  std::function<void()> willPresent, didDismiss;
+  {
+    std::lock_guard lock(standIn->mutex_);
+    willPresent = standIn->willPresent_;
+    didDismiss = standIn->didDismiss_;
+  }
+  if (willPresent) DispatchQueue::main().async(willPresent);
+  DispatchQueue::main().asyncAfter(outcome.delay, [send, outcome, didDismiss, pending] {
+    if (pending->replied.load()) return;
+    if (didDismiss) didDismiss();
+    send(outcome.error);
+  });
+}
+
+void LAContext::invalidate() {
+  invalidated_ = true;
+  if (!pending_ || pending_->replied.exchange(true)) return;
+  auto pending = pending_;
+  replyQueue_->async([pending] { pending->reply(false, makeLAError(LAError::appCancel)); });
+}

@@ -1,0 +1,114 @@
+#include "platform/uikit/UIAlertController.h"
+
+#include "platform/uikit/UILabel.h"
+
+std::shared_ptr<UIAlertController> UIAlertController::make(std::optional<std::string> title,
+                                                           std::optional<std::string> message,
+                                                           UIAlertControllerStyle style) {
+  auto a = UIViewController::make<UIAlertController>();
+  a->style_ = style;
+  a->message_ = std::move(message);
+  a->UIViewController::setTitle(std::move(title));
+  return a;
+}
+
+void UIAlertController::init() {
+  setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+  setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
+}
+
+void UIAlertController::setTitle(std::optional<std::string> title) {
+  UIViewController::setTitle(std::move(title));
+  rebuild();
+}
+
+void UIAlertController::setMessage(std::optional<std::string> m) {
+  message_ = std::move(m);
+  rebuild();
+}
+
+void UIAlertController::setAttributedTitle(std::optional<NSAttributedString> t) {
+  attributedTitle_ = std::move(t);
+  rebuild();
+}
+
+void UIAlertController::setAttributedMessage(std::optional<NSAttributedString> m) {
+  attributedMessage_ = std::move(m);
+  rebuild();
+}
+
+void UIAlertController::addAction(std::shared_ptr<UIAlertAction> action) {
+  if (!action) return;
+  actions_.push_back(std::move(action));
+  rebuild();
+}
+
+void UIAlertController::loadView() {
+  setView(UIView::make(UIWindow::screenBounds()));
+  viewIfLoaded()->setBackgroundColor(UIColor(0, 0, 0, 0.2));
+  rebuild();
+}
+
+void UIAlertController::rebuild() {
+  auto root = viewIfLoaded();
+  if (!root) return;
+  for (auto& s : std::vector(root->subviews())) s->removeFromSuperview();
+  CGRect b = root->bounds();
+  CGFloat w = 270, x = (b.size.width - w) / 2;
+  auto box = UIView::make({x, 0, w, 0});
+  box->setBackgroundColor(UIColor::white());
+  box->setAccessibilityIdentifier("alert");
+  CGFloat y = 16;
+  auto addLabel = [&](const std::optional<std::string>& text, const std::optional<NSAttributedString>& attributed,
+                      UIFont font) {
+    if (!text && !attributed) return;
+    auto l = UIView::make<UILabel>(CGRect{16, y, w - 32, 22});
+    l->setNumberOfLines(0);
+    l->setTextAlignment(NSTextAlignment::center);
+    l->setFont(font);
+    if (attributed) l->setAttributedText(*attributed);
+    else l->setText(text);
+    box->addSubview(l);
+    y += 26;
+  };
+  addLabel(title(), attributedTitle_, UIFont::boldSystemFont(17));
+  addLabel(message_, attributedMessage_, UIFont::systemFont(13));
+  y += 8;
+  std::weak_ptr<UIAlertController> weak = std::static_pointer_cast<UIAlertController>(selfController());
+  for (auto& action : actions_) {
+    auto button = UIButton::button(UIButtonType::system, {0, y, w, 44});
+    button->setTitle(action->title(), UIControlStateNormal);
+    button->setEnabled(action->isEnabled());
+    std::weak_ptr<UIAlertAction> weakAction = action;
+    button->addAction([weak, weakAction](UIControl&) {
+      auto self = weak.lock();
+      auto a = weakAction.lock();
+      if (self && a) self->tapAction(a);
+    }, UIControlEventTouchUpInside);
+    box->addSubview(button);
+    y += 44;
+  }
+  box->setFrame({x, (b.size.height - y) / 2, w, y});
+  root->addSubview(box);
+}
+
+bool UIAlertController::tapAction(const std::shared_ptr<UIAlertAction>& action) {
+  if (!action || !action->isEnabled() || dismissing_) return false;
+  if (std::find(actions_.begin(), actions_.end(), action) == actions_.end()) return false;
+  dismissing_ = true;
+  auto handler = action->handler();
+  auto self = std::static_pointer_cast<UIAlertController>(selfController());
+  auto finish = [self, action, handler] {
+    self->dismissing_ = false;
+    if (handler) handler(*action);
+  };
+  if (presentingViewController()) dismiss(true, finish);
+  else finish();
+  return true;
+}
+
+bool UIAlertController::tapAction(const std::string& title) {
+  for (auto& a : actions_)
+    if (a->title() == title) return tapAction(a);
+  return false;
+}

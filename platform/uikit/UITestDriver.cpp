@@ -1,0 +1,263 @@
+#include "platform/uikit/UITestDriver.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/OSLog.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIClassRegistry.h"
+#include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewState.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+std::string number(CGFloat v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", double(v));
+  return buf;
+}
+
+std::string frameText(const CGRect& r) {
+  return "(" + number(r.origin.x) + " " + number(r.origin.y) + "; " + number(r.size.width) + " " + number(r.size.height) + ")";
+}
+
+void walk(const std::shared_ptr<UIView>& v, const std::function<void(const std::shared_ptr<UIView>&, int)>& f, int depth = 0) {
+  f(v, depth);
+  for (auto& s : std::vector(v->subviews())) walk(s, f, depth + 1);
+}
+}  // namespace
+
+std::shared_ptr<UIWindow> UITestDriver::window() const {
+  if (window_) return window_;
+  if (auto k = UIWindow::keyWindow()) return k;
+  auto all = UIWindow::windows();
+  return all.empty() ? nullptr : all.back();
+}
+
+std::optional<std::string> UITestDriver::textOf(const UIView& view) {
+  if (auto* f = dynamic_cast<const UITextField*>(&view)) {
+    if (!f->text().empty()) return f->text();
+    return f->placeholder();
+  }
+  if (auto* b = dynamic_cast<const UIButton*>(&view)) return b->currentTitle();
+  if (auto* l = dynamic_cast<const UILabel*>(&view)) return l->text();
+  return std::nullopt;
+}
+
+bool UITestDriver::isVisible(const UIView& view) {
+  if (!view.window()) return false;
+  CGRect r = view.convertRectTo(view.bounds(), nullptr);
+  for (const UIView* v = &view; v; v = v->superview().get()) {
+    if (v->isHidden() || v->alpha() < 0.01) return false;
+    if (v != &view && v->clipsToBounds()) {
+      CGRect clip = v->convertRectTo(v->bounds(), nullptr);
+      if (!clip.intersects(r)) return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::shared_ptr<UIView>> UITestDriver::findAll(const Query& q) const {
+  std::vector<std::shared_ptr<UIView>> out;
+  auto w = window();
+  if (!w) return out;
+  auto& registry = UIClassRegistry::shared();
+  walk(w, [&](const std::shared_ptr<UIView>& v, int) {
+    if (q.text) {
+      // A button's own title label is found as the button.
+      if (auto sup = v->superview(); sup && dynamic_cast<UIButton*>(sup.get()) && dynamic_cast<UILabel*>(v.get())) return;
+      if (auto sup = v->superview(); sup && dynamic_cast<UITextField*>(sup.get())) return;
+      if (textOf(*v) != q.text) return;
+    }
+    if (q.className && v->className() != *q.className && !registry.isSubclass(v->className(), *q.className)) return;
+    if (q.identifier && v->accessibilityIdentifier() != *q.identifier) return;
+    if (q.tag && v->tag() != *q.tag) return;
+    if (q.visibleOnly && !isVisible(*v)) return;
+    out.push_back(v);
+  });
+  return out;
+}
+
+std::shared_ptr<UIView> UITestDriver::find(const Query& q) const {
+  auto all = findAll(q);
+  // The front-most match: the last in drawing order.
+  return all.empty() ? nullptr : all.back();
+}
+
+bool UITestDriver::tap(const std::shared_ptr<UIView>& view) {
+  if (!view || !view->window()) return false;
+  CGRect b = view->bounds();
+  return tap(view->convertPointTo({b.midX(), b.midY()}, nullptr));
+}
+
+bool UITestDriver::tap(CGPoint p) {
+  auto w = window();
+  if (!w) return false;
+  layout();
+  UIGestureRecognizer::sendTouchBegan(*w, p);
+  UIGestureRecognizer::sendTouchEnded(p);
+  runUntilIdle();
+  return true;
+}
+
+void UITestDriver::swipe(CGPoint from, CGPoint delta, double seconds, int steps) {
+  auto w = window();
+  if (!w || steps < 1) return;
+  layout();
+  UIGestureRecognizer::sendTouchBegan(*w, from);
+  for (int i = 1; i <= steps; ++i) {
+    Environment::current().clock().advance(seconds / steps);
+    UIGestureRecognizer::sendTouchMoved({from.x + delta.x * i / steps, from.y + delta.y * i / steps});
+  }
+  UIGestureRecognizer::sendTouchEnded({from.x + delta.x, from.y + delta.y});
+  runUntilIdle();
+}
+
+std::shared_ptr<UITextField> UITestDriver::firstResponderField() const {
+  return std::dynamic_pointer_cast<UITextField>(UIViewState::current().firstResponder.lock());
+}
+
+bool UITestDriver::type(const std::string& text) {
+  auto f = firstResponderField();
+  if (!f) return false;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : 4;
+    f->insertText(text.substr(i, n));
+    i += n;
+  }
+  runUntilIdle();
+  return true;
+}
+
+bool UITestDriver::paste(const std::string& text) {
+  auto f = firstResponderField();
+  if (!f) return false;
+  UIPasteboard::general().setString(text);
+  f->paste();
+  runUntilIdle();
+  return true;
+}
+
+bool UITestDriver::backspace(int times) {
+  auto f = firstResponderField();
+  if (!f) return false;
+  for (int i = 0; i < times; ++i) f->deleteBackward();
+  runUntilIdle();
+  return true;
+}
+
+bool UITestDriver::pressReturn() {
+  auto f = firstResponderField();
+  if (!f) return false;
+  f->pressReturn();
+  runUntilIdle();
+  return true;
+}
+
+bool UITestDriver::scroll(const std::shared_ptr<UIScrollView>& view, CGPoint delta) {
+  if (!view) return false;
+  view->scrollBy(delta);
+  runUntilIdle();
+  return true;
+}
+
+std::shared_ptr<UIViewController> UITestDriver::topViewController() const {
+  auto w = window();
+  auto c = w ? rootViewController(*w) : nullptr;
+  while (c) {
+    if (auto p = c->presentedViewController()) c = p;
+    else if (auto nav = std::dynamic_pointer_cast<UINavigationController>(c); nav && nav->topViewController())
+      c = nav->topViewController();
+    else break;
+  }
+  return c;
+}
+
+std::shared_ptr<UIAlertController> UITestDriver::topAlert() const {
+  return std::dynamic_pointer_cast<UIAlertController>(topViewController());
+}
+
+bool UITestDriver::tapAlertAction(const std::string& title) {
+  auto alert = topAlert();
+  if (!alert || !alert->tapAction(title)) return false;
+  runUntilIdle();
+  advance(UIPresentationAnimationDuration);
+  return true;
+}
+
+bool UITestDriver::fireAction(const std::shared_ptr<UIResponder>& target, const std::string& cls,
+                              const std::string& selector, UIResponder* sender) {
+  if (!target) return false;
+  bool done = UIClassRegistry::shared().performAction(*target, cls, selector, sender);
+  runUntilIdle();
+  return done;
+}
+
+void UITestDriver::advance(double seconds) {
+  Environment::current().clock().advance(seconds);
+  runUntilIdle();
+}
+
+void UITestDriver::runUntilIdle() {
+  Environment::current().mainRunLoop().runUntilIdle();
+  layout();
+  Environment::current().mainRunLoop().runUntilIdle();
+}
+
+bool UITestDriver::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+  bool ok = Environment::current().mainRunLoop().runUntil(condition, timeoutSeconds);
+  layout();
+  return ok;
+}
+
+void UITestDriver::step() { Environment::current().mainRunLoop().step(); }
+
+void UITestDriver::layout() {
+  UIView::runLayoutPass();
+  if (auto w = window()) w->layoutIfNeeded();
+}
+
+std::string UITestDriver::dumpViews() const {
+  std::ostringstream out;
+  auto w = window();
+  if (!w) return "";
+  walk(w, [&](const std::shared_ptr<UIView>& v, int depth) {
+    out << std::string(size_t(depth) * 2, ' ') << v->className() << " " << frameText(v->frame());
+    if (auto t = textOf(*v)) out << " \"" << *t << "\"";
+    if (v->isHidden()) out << " hidden";
+    if (v->alpha() < 1) out << " alpha=" << number(v->alpha());
+    if (v->tag()) out << " tag=" << v->tag();
+    if (!v->accessibilityIdentifier().empty()) out << " id=" << v->accessibilityIdentifier();
+    out << "\n";
+  });
+  return out.str();
+}
+
+std::string UITestDriver::dumpControllers() const {
+  std::ostringstream out;
+  auto w = window();
+  std::function<void(const std::shared_ptr<UIViewController>&, int, const char*)> show =
+      [&](const std::shared_ptr<UIViewController>& c, int depth, const char* how) {
+        out << std::string(size_t(depth) * 2, ' ') << how << c->className() << (c->isAppeared() ? "" : " (not shown)") << "\n";
+        for (auto& child : c->children()) show(child, depth + 1, "child ");
+        if (auto p = c->presentedViewController(); p && p->presentingViewController() == c) show(p, depth + 1, "presents ");
+      };
+  if (w)
+    if (auto root = rootViewController(*w)) show(root, 0, "root ");
+  return out.str();
+}
+
+std::string UITestDriver::dumpLog() const {
+  std::ostringstream out;
+  for (auto& r : OSLog::records()) out << "[" << r.subsystem << ":" << r.category << "] " << r.message << "\n";
+  return out.str();
+}

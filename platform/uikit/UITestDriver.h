@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/uikit/UIView.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class UIAlertController;
+class UIScrollView;
+class UITextField;
+class UIViewController;
+
+/// How tests use screens, as a person would: find what is shown, touch it, type, and let time
+/// pass on the manual clock. Acts on the key window unless given one. Every action ends with the
+/// main queue drained and a layout pass, so what a test reads next is what a person would see.
+class UITestDriver {
+ public:
+  struct Query {
+    std::optional<std::string> text;        // a label's text, a button's title, a field's text or placeholder
+    std::optional<std::string> className;   // exact class name, or a subclass's registered name
+    std::optional<std::string> identifier;  // accessibility identifier
+    std::optional<int> tag;
+    bool visibleOnly = true;
+  };
+
+  explicit UITestDriver(std::shared_ptr<UIWindow> window = nullptr) : window_(std::move(window)) {}
+  std::shared_ptr<UIWindow> window() const;
+
+  // Finding.
+  std::vector<std::shared_ptr<UIView>> findAll(const Query& query) const;
+  std::shared_ptr<UIView> find(const Query& query) const;
+  std::shared_ptr<UIView> findText(const std::string& text) const {
+    Query q;
+    q.text = text;
+    return find(q);
+  }
+  std::shared_ptr<UIView> findIdentifier(const std::string& id) const {
+    Query q;
+    q.identifier = id;
+    return find(q);
+  }
+  template <class T>
+  std::shared_ptr<T> findClass(bool visibleOnly = true) const {
+    Query q;
+    q.visibleOnly = visibleOnly;
+    for (auto& v : findAll(q))
+      if (auto t = std::dynamic_pointer_cast<T>(v)) return t;
+    return nullptr;
+  }
+  /// Shown: in a window, neither it nor an ancestor hidden or transparent, not clipped away.
+  static bool isVisible(const UIView& view);
+  /// What a person reads on the view (nothing for views without text).
+  static std::optional<std::string> textOf(const UIView& view);
+
+  // Acting. False when there was nothing to act on.
+  bool tap(const std::shared_ptr<UIView>& view);
+  bool tap(CGPoint pointInWindow);
+  bool tapText(const std::string& text) { return tap(findText(text)); }
+  /// A drag from `from` by `delta` in `steps` moves, `seconds` long on the clock.
+  void swipe(CGPoint from, CGPoint delta, double seconds = 0.2, int steps = 5);
+  /// Types into the first responder one character at a time.
+  bool type(const std::string& text);
+  bool paste(const std::string& text);
+  bool backspace(int times = 1);
+  bool pressReturn();
+  bool scroll(const std::shared_ptr<UIScrollView>& view, CGPoint delta);
+  /// Taps the action titled `title` of the alert on top and waits until it is gone.
+  bool tapAlertAction(const std::string& title);
+  /// Fires `selector` on `target` through the class registry, as an interface file's action would.
+  bool fireAction(const std::shared_ptr<UIResponder>& target, const std::string& className, const std::string& selector,
+                  UIResponder* sender = nullptr);
+
+  // Time.
+  void advance(double seconds);
+  void runUntilIdle();
+  bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 5);
+  void step();
+  void layout();
+
+  // Reading.
+  std::shared_ptr<UIViewController> topViewController() const;
+  std::shared_ptr<UIAlertController> topAlert() const;
+  std::shared_ptr<UITextField> firstResponderField() const;
+  /// One line per view: indent, class, frame, text, hidden/alpha, tag, identifier.
+  std::string dumpViews() const;
+  /// The controllers from the key window's root along presented controllers and children.
+  std::string dumpControllers() const;
+  /// The log lines written so far.
+  std::string dumpLog() const;
+  /// A PNG of the window (the caller links platform_render).
+  bool screenshot(const std::filesystem::path& path) const;
+
+ private:
+  std::shared_ptr<UIWindow> window_;
+};
+
+#include "platform/render/LayerRenderer.h"
+
+inline bool UITestDriver::screenshot(const std::filesystem::path& path) const {
+  auto w = window();
+  return w && LayerRenderer::screenshot(*w, path);
+}

@@ -1,0 +1,309 @@
+#include "platform/uikit/UITextField.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/NSCoder.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UIPasteboard.h"
+
+#include <algorithm>
+
+namespace {
+std::string dots(size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += "\u2022";
+  return out;
+}
+}  // namespace
+
+void UITextField::initWithFrame(CGRect frame) {
+  UIControl::initWithFrame(frame);
+  label_ = UIView::make<UILabel>();
+  addSubview(label_);
+  refresh();
+}
+
+bool UITextField::initWithCoder(NSCoder& coder) {
+  if (!UIControl::initWithCoder(coder)) return false;
+  if (!label_) {
+    label_ = UIView::make<UILabel>();
+    addSubview(label_);
+  }
+  if (auto t = coder.decodeString("text")) text_ = *t;
+  if (auto p = coder.decodeString("placeholder")) placeholder_ = *p;
+  if (auto f = coder.decodeFont("font")) font_ = *f;
+  if (auto c = coder.decodeColor("textColor")) textColor_ = *c;
+  if (auto s = coder.decodeBool("secureTextEntry")) secure_ = *s;
+  selection_ = {utf16Units(text_), 0};
+  refresh();
+  return true;
+}
+
+void UITextField::setText(std::optional<std::string> text) {
+  text_ = text.value_or("");
+  attributedText_.reset();
+  selection_ = {utf16Units(text_), 0};
+  refresh();
+}
+
+std::optional<NSAttributedString> UITextField::attributedText() const {
+  if (attributedText_) return attributedText_;
+  return NSAttributedString(text_);
+}
+
+void UITextField::setAttributedText(std::optional<NSAttributedString> text) {
+  text_ = text ? text->string() : "";
+  attributedText_ = std::move(text);
+  selection_ = {utf16Units(text_), 0};
+  refresh();
+}
+
+void UITextField::setPlaceholder(std::optional<std::string> p) {
+  placeholder_ = std::move(p);
+  attributedPlaceholder_.reset();
+  refresh();
+}
+
+void UITextField::setAttributedPlaceholder(std::optional<NSAttributedString> p) {
+  placeholder_ = p ? std::optional<std::string>(p->string()) : std::nullopt;
+  attributedPlaceholder_ = std::move(p);
+  refresh();
+}
+
+void UITextField::setFont(const UIFont& f) {
+  font_ = f;
+  refresh();
+}
+
+void UITextField::setTextColor(std::optional<UIColor> c) {
+  textColor_ = c.value_or(UIColor::black());
+  refresh();
+}
+
+void UITextField::setTextAlignment(NSTextAlignment a) {
+  alignment_ = a;
+  refresh();
+}
+
+void UITextField::setSecureTextEntry(bool s) {
+  secure_ = s;
+  refresh();
+}
+
+void UITextField::setLeftView(std::shared_ptr<UIView> v) {
+  if (leftView_) leftView_->removeFromSuperview();
+  leftView_ = std::move(v);
+  if (leftView_) addSubview(leftView_);
+  setNeedsLayout();
+}
+
+void UITextField::setRightView(std::shared_ptr<UIView> v) {
+  if (rightView_) rightView_->removeFromSuperview();
+  rightView_ = std::move(v);
+  if (rightView_) addSubview(rightView_);
+  setNeedsLayout();
+}
+
+void UITextField::setLeftViewMode(UITextFieldViewMode m) {
+  leftMode_ = m;
+  setNeedsLayout();
+}
+
+void UITextField::setRightViewMode(UITextFieldViewMode m) {
+  rightMode_ = m;
+  setNeedsLayout();
+}
+
+void UITextField::refresh() {
+  if (!label_) return;
+  bool showPlaceholder = text_.empty();
+  if (showPlaceholder) {
+    if (attributedPlaceholder_) label_->setAttributedText(*attributedPlaceholder_);
+    else {
+      label_->setText(placeholder_);
+      label_->setTextColor(UIColor(0.24, 0.24, 0.26, 0.3));
+    }
+  } else if (attributedText_ && !secure_) {
+    label_->setAttributedText(*attributedText_);
+  } else {
+    label_->setText(secure_ ? dots(utf16Units(text_)) : text_);
+    label_->setTextColor(textColor_);
+  }
+  label_->setFont(font_);
+  label_->setTextAlignment(alignment_);
+  label_->setAdjustsFontSizeToFitWidth(adjustsFont_);
+  setNeedsLayout();
+  invalidateIntrinsicContentSize();
+}
+
+bool UITextField::becomeFirstResponder() {
+  if (isFirstResponder()) return true;
+  if (!canBecomeFirstResponder()) return false;
+  auto keep = selfView();
+  if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
+  if (!UIControl::becomeFirstResponder()) return false;
+  editing_ = true;
+  selection_ = {utf16Units(text_), 0};
+  if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
+  sendActions(UIControlEventEditingDidBegin);
+  UIKeyboard::shared().show();
+  setNeedsLayout();
+  return true;
+}
+
+bool UITextField::resignFirstResponder() {
+  if (!isFirstResponder()) return true;
+  auto keep = selfView();
+  if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) return false;
+  UIControl::resignFirstResponder();
+  editing_ = false;
+  if (auto d = delegate()) d->textFieldDidEndEditing(*this);
+  sendActions(UIControlEventEditingDidEnd);
+  UIKeyboard::shared().hide();
+  setNeedsLayout();
+  return true;
+}
+
+bool UITextField::replace(NSRange range, const std::string& replacement) {
+  size_t total = utf16Units(text_);
+  if (range.location > total) range.location = total;
+  range.length = std::min(range.length, total - range.location);
+  auto keep = selfView();
+  if (auto d = delegate(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement)) return false;
+  size_t from = utf8Offset(text_, range.location);
+  size_t to = utf8Offset(text_, range.location + range.length);
+  text_ = text_.substr(0, from) + replacement + text_.substr(to);
+  attributedText_.reset();
+  selection_ = {range.location + utf16Units(replacement), 0};
+  refresh();
+  if (auto d = delegate()) d->textFieldDidChangeSelection(*this);
+  sendActions(UIControlEventEditingChanged);
+  NotificationCenter::defaultCenter().post("UITextFieldTextDidChangeNotification", selfView());
+  return true;
+}
+
+bool UITextField::insertText(const std::string& text) { return replace(selection_, text); }
+
+void UITextField::deleteBackward() {
+  if (selection_.length > 0) {
+    replace(selection_, "");
+    return;
+  }
+  if (selection_.location == 0) return;
+  size_t caret = utf8Offset(text_, selection_.location);
+  size_t start = caret;
+  do {
+    --start;
+  } while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xc0) == 0x80);
+  size_t units = utf16Units(text_.substr(start, caret - start));
+  replace({selection_.location - units, units}, "");
+}
+
+void UITextField::paste() {
+  auto s = UIPasteboard::general().string();
+  if (!s) return;
+  replace(selection_, *s);
+}
+
+void UITextField::pressReturn() {
+  auto keep = selfView();
+  if (auto d = delegate(); d && !d->textFieldShouldReturn(*this)) return;
+  sendActions(UIControlEventEditingDidEndOnExit);
+}
+
+std::optional<UITextRange> UITextField::selectedTextRange() const {
+  return UITextRange{{selection_.location}, {selection_.location + selection_.length}};
+}
+
+void UITextField::setSelectedTextRange(std::optional<UITextRange> r) {
+  if (!r) return;
+  size_t total = utf16Units(text_);
+  size_t a = std::min(r->start.offset, total), b = std::min(r->end.offset, total);
+  if (b < a) std::swap(a, b);
+  NSRange next{a, b - a};
+  if (next == selection_) return;
+  selection_ = next;
+  if (auto d = delegate()) d->textFieldDidChangeSelection(*this);
+}
+
+UITextPosition UITextField::endOfDocument() const { return {utf16Units(text_)}; }
+
+std::optional<UITextPosition> UITextField::position(UITextPosition from, long offset) const {
+  long p = long(from.offset) + offset;
+  if (p < 0 || p > long(utf16Units(text_))) return std::nullopt;
+  return UITextPosition{size_t(p)};
+}
+
+UITextRange UITextField::textRange(UITextPosition from, UITextPosition to) const {
+  if (to.offset < from.offset) std::swap(from, to);
+  return {from, to};
+}
+
+UITextPosition UITextField::closestPosition(CGPoint point) const {
+  CGRect r = textRect(bounds());
+  size_t total = utf16Units(text_);
+  if (total == 0 || !label_) return {0};
+  CGSize size = label_->intrinsicContentSize();
+  CGFloat perUnit = size.width / CGFloat(total);
+  if (perUnit <= 0) return {total};
+  long at = long((point.x - r.origin.x) / perUnit + 0.5);
+  return {size_t(std::clamp<long>(at, 0, long(total)))};
+}
+
+bool UITextField::showsSide(UITextFieldViewMode m) const {
+  switch (m) {
+    case UITextFieldViewMode::never: return false;
+    case UITextFieldViewMode::always: return true;
+    case UITextFieldViewMode::whileEditing: return editing_;
+    case UITextFieldViewMode::unlessEditing: return !editing_;
+  }
+  return false;
+}
+
+CGRect UITextField::leftViewRect(const CGRect& b) const {
+  if (!leftView_ || !showsSide(leftMode_)) return {b.origin.x, b.origin.y, 0, b.size.height};
+  CGSize s = leftView_->frame().size;
+  return {b.origin.x, b.origin.y + (b.size.height - s.height) / 2, s.width, s.height};
+}
+
+CGRect UITextField::rightViewRect(const CGRect& b) const {
+  if (!rightView_ || !showsSide(rightMode_)) return {b.origin.x + b.size.width, b.origin.y, 0, b.size.height};
+  CGSize s = rightView_->frame().size;
+  return {b.origin.x + b.size.width - s.width, b.origin.y + (b.size.height - s.height) / 2, s.width, s.height};
+}
+
+CGRect UITextField::textRect(const CGRect& b) const {
+  CGRect l = leftViewRect(b), r = rightViewRect(b);
+  CGFloat x = l.origin.x + l.size.width;
+  return {x, b.origin.y, std::max<CGFloat>(0, r.origin.x - x), b.size.height};
+}
+
+CGRect UITextField::placeholderRect(const CGRect& b) const { return textRect(b); }
+CGRect UITextField::editingRect(const CGRect& b) const { return textRect(b); }
+
+void UITextField::layoutSubviews() {
+  UIControl::layoutSubviews();
+  if (leftView_) {
+    leftView_->setHidden(!showsSide(leftMode_));
+    leftView_->setFrame(leftViewRect(bounds()));
+  }
+  if (rightView_) {
+    rightView_->setHidden(!showsSide(rightMode_));
+    rightView_->setFrame(rightViewRect(bounds()));
+  }
+  if (label_)
+    label_->setFrame(text_.empty() ? placeholderRect(bounds()) : editing_ ? editingRect(bounds()) : textRect(bounds()));
+}
+
+CGSize UITextField::intrinsicContentSize() const {
+  CGSize s = label_ ? label_->intrinsicContentSize() : CGSize{0, 0};
+  return {UIViewNoIntrinsicMetric, std::max<CGFloat>(s.height, font_.lineHeight())};
+}
+
+void UITextField::touchesEnded(const UITouches& touches) {
+  auto keep = selfView();
+  UIControl::touchesEnded(touches);
+  if (touches.empty() || !isEnabled()) return;
+  if (!isFirstResponder() && !becomeFirstResponder()) return;
+  auto p = closestPosition(touches.front()->location(this));
+  setSelectedTextRange(UITextRange{p, p});
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/NSError.h"
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DispatchQueue;
+
+using UNAuthorizationOptions = uint32_t;
+inline constexpr UNAuthorizationOptions UNAuthorizationOptionBadge = 1 << 0;
+inline constexpr UNAuthorizationOptions UNAuthorizationOptionSound = 1 << 1;
+inline constexpr UNAuthorizationOptions UNAuthorizationOptionAlert = 1 << 2;
+
+using UNNotificationPresentationOptions = uint32_t;
+inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionBadge = 1 << 0;
+inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionSound = 1 << 1;
+inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionAlert = 1 << 2;
+inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionList = 1 << 3;
+inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionBanner = 1 << 4;
+
+inline constexpr const char* UNNotificationDefaultActionIdentifier = "com.apple.UNNotificationDefaultActionIdentifier";
+inline constexpr const char* UNErrorDomain = "UNErrorDomain";
+
+enum class UNAuthorizationStatus { notDetermined = 0, denied = 1, authorized = 2 };
+
+struct UNNotificationContent {
+  std::string title;
+  std::string body;
+  std::map<std::string, std::any> userInfo;
+};
+
+struct UNNotificationRequest {
+  std::string identifier;
+  UNNotificationContent content;
+};
+
+struct UNNotification {
+  UNNotificationRequest request;
+  Date date;
+};
+
+struct UNNotificationResponse {
+  UNNotification notification;
+  std::string actionIdentifier = UNNotificationDefaultActionIdentifier;
+};
+
+class UNUserNotificationCenter;
+
+class UNUserNotificationCenterDelegate {
+ public:
+  virtual ~UNUserNotificationCenterDelegate() = default;
+  /// A notification that arrives while the app is in the foreground. Call `completion` with how
+  /// to show it (0: not at all).
+  virtual void willPresent(UNUserNotificationCenter& /*center*/, const UNNotification& /*notification*/,
+                           std::function<void(UNNotificationPresentationOptions)> completion) {
+    completion(0);
+  }
+  /// The person tapped a notification. Call `completion` when done.
+  virtual void didReceive(UNUserNotificationCenter& /*center*/, const UNNotificationResponse& /*response*/,
+                          std::function<void()> completion) {
+    completion();
+  }
+};
+
+/// The app's notification centre. Permission answers, remote registration and delivery are
+/// scripted through `UserNotificationsStandIn`.
+class UNUserNotificationCenter {
+ public:
+  static std::shared_ptr<UNUserNotificationCenter> current();
+
+  /// Held weakly, as the platform does.
+  void setDelegate(std::weak_ptr<UNUserNotificationCenterDelegate> delegate);
+  std::shared_ptr<UNUserNotificationCenterDelegate> delegate() const;
+
+  /// Asks the person once; later calls give the stored answer. `completion` runs on a background
+  /// queue.
+  void requestAuthorization(UNAuthorizationOptions options,
+                            std::function<void(bool granted, std::optional<NSError> error)> completion);
+  UNAuthorizationStatus authorizationStatus() const;
+
+ private:
+  friend class UserNotificationsStandIn;
+  mutable std::mutex mutex_;  // guards delegate_, status_
+  std::weak_ptr<UNUserNotificationCenterDelegate> delegate_;
+  UNAuthorizationStatus status_ = UNAuthorizationStatus::notDetermined;
+  std::shared_ptr<DispatchQueue> queue_;
+};
+
+/// Where the app hears about its remote-notification registration (the application delegate's
+/// two calls).
+class RemoteNotificationsDelegate {
+ public:
+  virtual ~RemoteNotificationsDelegate() = default;
+  virtual void didRegisterForRemoteNotifications(const Data& deviceToken) = 0;
+  virtual void didFailToRegisterForRemoteNotifications(const NSError& error) = 0;
+};
+
+/// Registers the app with the push service; the answer reaches `delegate` on main.
+void registerForRemoteNotifications(std::weak_ptr<RemoteNotificationsDelegate> delegate);
+
+/// The person and the push service, as tests and the service stand-in drive them. Calls from any
+/// thread; delegate calls always run on main.
+class UserNotificationsStandIn {
+ public:
+  enum class Delivery {
+    foreground,          // the app is in front: willPresent only
+    foregroundThenTap,   // willPresent; when shown (alert, banner or list), the banner is tapped
+    tap,                 // from the lock screen or the background: didReceive only
+  };
+  struct Record {
+    std::string call;  // "requestAuthorization", "register", "willPresent", "presented", "didReceive"
+    std::map<std::string, std::any> userInfo;
+    UNNotificationPresentationOptions presentationOptions = 0;
+  };
+
+  static std::shared_ptr<UserNotificationsStandIn> shared();
+
+  /// The person's answer to the permission prompt (default: granted).
+  void setAuthorizationAnswer(bool granted);
+  /// The push service's answer to registration: a device token, or an error when none.
+  void setRegistrationAnswer(std::optional<Data> deviceToken);
+  /// Delivers a push with `userInfo` (e.g. "transactionID", "x-cluster-name").
+  void deliver(std::map<std::string, std::any> userInfo, Delivery delivery);
+  std::vector<Record> records() const;
+
+ private:
+  friend class UNUserNotificationCenter;
+  friend void registerForRemoteNotifications(std::weak_ptr<RemoteNotificationsDelegate>);
+  void record(Record record);
+
+  mutable std::mutex mutex_;  // guards everything below
+  bool granted_ = true;
+  std::optional<Data> deviceToken_ = Data(32, 0xA5);
+  std::vector<Record> records_;
+  int nextIdentifier_ = 1;
+};

@@ -1,0 +1,109 @@
+#include "platform/vendor/messaging/PushMessaging.h"
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Environment.h"
+
+#include <cstdio>
+
+std::shared_ptr<PushMessaging> PushMessaging::messaging() {
+  return Environment::current().shared<PushMessaging>([] { return std::make_shared<PushMessaging>(); });
+}
+
+void PushMessaging::configure() {
+  auto self = messaging();
+  {
+    std::lock_guard lock(self->mutex_);
+    self->calls_.push_back("configure");
+    if (self->configured_) {
+      std::fprintf(stderr, "PushMessaging: already configured, ignored\n");
+      return;
+    }
+    self->configured_ = true;
+  }
+  self->issueIfReady();
+}
+
+bool PushMessaging::isConfigured() const {
+  std::lock_guard lock(mutex_);
+  return configured_;
+}
+
+void PushMessaging::setDelegate(std::weak_ptr<PushMessagingDelegate> delegate) {
+  bool known;
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("setDelegate");
+    delegate_ = std::move(delegate);
+    known = token_.has_value();
+  }
+  if (known) tellDelegate();
+}
+
+void PushMessaging::setAPNSToken(Data token) {
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("setAPNSToken");
+    apnsToken_ = std::move(token);
+  }
+  issueIfReady();
+}
+
+std::optional<std::string> PushMessaging::fcmToken() const {
+  std::lock_guard lock(mutex_);
+  return token_;
+}
+
+void PushMessaging::scriptToken(std::optional<std::string> token) {
+  std::lock_guard lock(mutex_);
+  scripted_ = std::move(token);
+}
+
+void PushMessaging::refreshToken(std::optional<std::string> token) {
+  {
+    std::lock_guard lock(mutex_);
+    token_ = std::move(token);
+  }
+  tellDelegate();
+}
+
+std::vector<std::string> PushMessaging::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+void PushMessaging::issueIfReady() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!configured_ || !apnsToken_ || token_) return;
+    if (scripted_) {
+      token_ = *scripted_;
+      if (!token_) return;  // the service refused a token
+    } else {
+      static const char* hex = "0123456789abcdef";
+      std::string text = "pm:";
+      for (uint8_t byte : *apnsToken_) {
+        text += hex[byte >> 4];
+        text += hex[byte & 15];
+      }
+      token_ = text;
+    }
+    calls_.push_back("token");
+  }
+  tellDelegate();
+}
+
+void PushMessaging::tellDelegate() {
+  std::weak_ptr<PushMessaging> weak = weak_from_this();
+  DispatchQueue::main().async([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    std::shared_ptr<PushMessagingDelegate> delegate;
+    std::optional<std::string> token;
+    {
+      std::lock_guard lock(self->mutex_);
+      delegate = self->delegate_.lock();
+      token = self->token_;
+    }
+    if (delegate) delegate->didReceiveRegistrationToken(*self, token);
+  });
+}

@@ -1,0 +1,169 @@
+#include "KORVANE_PELLIX/core/PinningSSLDelegate.h"
+
+#include "KORVANE_PELLIX/core/AWSV4Info.h"
+#include "KORVANE_PELLIX/core/ApiEndpoints.h"
+#include "KORVANE_PELLIX/core/ver2.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/urlloading/URLResponse.h"
+#include "platform/urlloading/URLSession.h"
+#include "service/StandIn.h"
+#include "tests/KORVANE_PELLIX/core/CoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+using namespace coretest;
+using standin::TLSProfile;
+
+struct Outcome {
+  bool done = false;
+  std::optional<Data> data;
+  int status = 0;
+  std::optional<NSError> error;
+};
+
+// A client of the stand-in over real HTTPS on 127.0.0.1, its bundle pinning the stand-in's root.
+class StandInClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env = makeEnvironment();
+    wallTime = Date().timeIntervalSince1970();
+    service = standin::StandIn::start(standin::Config::forTests([this] { return wallTime.load(); }));
+    ASSERT_TRUE(service);
+    const auto& config = service->config();
+    ASSERT_TRUE(replaceResource("vexaapi.plist",
+                                plistXML(vexaapiEntries(service->origin(), config.accessKey, config.secretKey,
+                                                        config.apiKey, config.servicePath, config.version))));
+    ASSERT_TRUE(BundleOverrides::replaceResource("certificates/stand-in-root.der", service->rootCertificateDER()));
+    using standin::JSONType;
+    using standin::Presence;
+    using standin::TokenForm;
+    auto echo = [](standin::Call& call, standin::StandIn&) {
+      return standin::Reply{200, standin::JSON{{"error", 0}, {"errorDescription", ""}, {"echo", call.body}}};
+    };
+    service->addRoute("/test/echo", {TokenForm::bearer, "session", Presence::optional,
+                                     {{"requestID", JSONType::string}, {"lang", JSONType::string}}, echo});
+    service->addRoute("/test/basic", {TokenForm::basic, "", Presence::optional, {{"requestID", JSONType::string}},
+                                      [](standin::Call& call, standin::StandIn&) {
+                                        return standin::Reply{200, standin::JSON{{"error", 0},
+                                                                                 {"prefix", call.basicPrefix},
+                                                                                 {"id", call.basicId}}};
+                                      }});
+    service->addRoute("/test/open", {TokenForm::none, "", Presence::present, {{"requestID", JSONType::string}}, echo});
+  }
+
+  void TearDown() override {
+    if (service) service->stop();
+  }
+
+  URLRequest request(const std::string& path, const JSON& body) {
+    return *ver2::jsonRequest(*URL::make(AWSV4Info::shared()->link + path), body);
+  }
+
+  Outcome send(const URLRequest& signedRequest, std::shared_ptr<URLSessionDelegate> delegate) {
+    auto outcome = std::make_shared<Outcome>();
+    auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), std::move(delegate));
+    std::atomic<bool> finished{false};
+    session->dataTask(signedRequest, [outcome, &finished](std::optional<Data> data, std::shared_ptr<URLResponse> response,
+                                                          std::optional<NSError> error) {
+          outcome->data = std::move(data);
+          if (auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response)) outcome->status = http->statusCode();
+          outcome->error = std::move(error);
+          finished = true;
+        })
+        ->resume();
+    EXPECT_TRUE(env->mainRunLoop().runUntil([&] { return finished.load(); }, 20));
+    session->finishTasksAndInvalidate();
+    outcome->done = finished;
+    return *outcome;
+  }
+
+  std::shared_ptr<Environment> env;
+  std::atomic<double> wallTime{0};
+  std::unique_ptr<standin::StandIn> service;
+};
+
+TEST_F(StandInClientTest, SignedRequestsPassTheServicesChecks) {
+  const std::string token = service->issueToken("alice", "device-1", "session", 900);
+  const auto& config = *AWSV4Info::shared();
+  const JSON body{{"requestID", " " + config.dorvVer}, {"lang", "EN"}, {"note", "a/b \"quoted\""}};
+  struct Case {
+    const char* label;
+    std::optional<URLRequest> signedRequest;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"access token", ver2::signWithAccessToken(request("/test/echo", body), config.kSecret, config.kAccess, token,
+                                                 "cluster-1"), "/test/echo"},
+      {"user credentials", ver2::signWithUserCredentials(request("/test/basic", body), config.kSecret,
+                                                         config.kAccess, "alice", "pa:ss"), "/test/basic"},
+      {"without token, client UUID", ver2::signWithoutToken(request("/test/open", body), true), "/test/open"},
+  };
+  for (const auto& item : cases) {
+    ASSERT_TRUE(item.signedRequest) << item.label;
+    auto outcome = send(*item.signedRequest, std::make_shared<PinningSSLDelegate>());
+    ASSERT_TRUE(outcome.done) << item.label;
+    ASSERT_FALSE(outcome.error) << item.label << ": " << outcome.error->localizedDescription;
+    auto entry = service->last(item.path);
+    ASSERT_TRUE(entry) << item.label;
+    EXPECT_EQ(entry->verdict, "ok") << item.label;
+    EXPECT_EQ(outcome.status, 200) << item.label;
+    auto reply = JSONSerialization::jsonObject(*outcome.data);
+    ASSERT_TRUE(reply) << item.label;
+    EXPECT_EQ((*reply)["error"], 0) << item.label;
+  }
+  auto echoed = JSONSerialization::jsonObject(*send(*cases[0].signedRequest, std::make_shared<PinningSSLDelegate>()).data);
+  EXPECT_EQ((*echoed)["echo"]["note"], "a/b \"quoted\"") << "the body arrives as written";
+  EXPECT_EQ(service->last("/test/basic")->verdict, "ok");
+}
+
+TEST_F(StandInClientTest, AWrongSignatureIsRefusedByTheService) {
+  auto signedRequest = ver2::signWithoutToken(request("/test/open", JSON{{"requestID", "r"}}), true);
+  ASSERT_TRUE(signedRequest);
+  signedRequest->setHTTPBody(dataFromString(R"({"requestID":"changed"})"));
+  auto outcome = send(*signedRequest, std::make_shared<PinningSSLDelegate>());
+  EXPECT_EQ(outcome.status, 403);
+  EXPECT_EQ(service->last("/test/open")->verdict, "signature does not match");
+}
+
+TEST_F(StandInClientTest, APinnedClientAcceptsOnlyTheGoodCertificate) {
+  const TLSProfile profiles[] = {TLSProfile::good,    TLSProfile::otherCA,   TLSProfile::unknownCA,
+                                 TLSProfile::expired, TLSProfile::wrongHost, TLSProfile::abortHandshake};
+  // The system store trusts both of the stand-in's authorities: only the pin tells them apart.
+  env->updateDevice([&](DeviceFacts& device) {
+    device.systemTrustAnchors = {service->rootCertificateDER(), service->otherCACertificateDER()};
+  });
+  for (auto profile : profiles) {
+    service->setTLSProfile(profile);
+    auto signedRequest = ver2::signWithoutToken(request("/test/open", JSON{{"requestID", "r"}}), true);
+    ASSERT_TRUE(signedRequest);
+    auto outcome = send(*signedRequest, std::make_shared<PinningSSLDelegate>());
+    ASSERT_TRUE(outcome.done) << standin::profileName(profile);
+    if (profile == TLSProfile::good) {
+      EXPECT_FALSE(outcome.error) << standin::profileName(profile);
+      EXPECT_EQ(outcome.status, 200);
+    } else {
+      EXPECT_TRUE(outcome.error) << standin::profileName(profile);
+      EXPECT_FALSE(outcome.data) << standin::profileName(profile);
+    }
+  }
+  // The same chain signed by the other authority passes the default trust, not the pin.
+  service->setTLSProfile(TLSProfile::otherCA);
+  auto signedRequest = ver2::signWithoutToken(request("/test/open", JSON{{"requestID", "r"}}), true);
+  EXPECT_FALSE(send(*signedRequest, nullptr).error) << "default trust";
+}
+
+TEST_F(StandInClientTest, NoPinnedCertificateRefusesEveryServer) {
+  EXPECT_FALSE(PinningSSLDelegate::pinnedCertificates().empty());
+  ASSERT_TRUE(BundleOverrides::removeResource("certificates"));
+  EXPECT_TRUE(PinningSSLDelegate::pinnedCertificates().empty());
+  auto signedRequest = ver2::signWithoutToken(request("/test/open", JSON{{"requestID", "r"}}), true);
+  auto outcome = send(*signedRequest, std::make_shared<PinningSSLDelegate>());
+  EXPECT_TRUE(outcome.error);
+  EXPECT_FALSE(outcome.data);
+}
+
+}  // namespace

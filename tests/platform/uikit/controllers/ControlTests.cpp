@@ -1,0 +1,167 @@
+#include "ControllerTestSupport.h"
+
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIGestureRecognizer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Target {
+  std::vector<std::string> calls;
+  void tapped(UIButton&) { calls.push_back("tapped"); }
+  void other(UIControl&) { calls.push_back("other"); }
+};
+
+struct ControlScreen : Screen {
+  std::shared_ptr<UIButton> button = UIButton::button(UIButtonType::custom, {100, 100, 100, 40});
+  ControlScreen() {
+    show(controller("root"));
+    rootViewController(*window)->view()->addSubview(button);
+    driver.layout();
+  }
+};
+}  // namespace
+
+TEST(ControlTest, TargetsRunInAddOrderOnceEachAndNotAfterTheTargetIsGone) {
+  ControlScreen s;
+  auto target = std::make_shared<Target>();
+  std::vector<std::string> order;
+  s.button->addAction([&](UIControl&) { order.push_back("closure"); }, UIControlEventTouchUpInside);
+  s.button->addTarget(target, &Target::tapped, UIControlEventTouchUpInside);
+  s.button->addTarget(target, &Target::tapped, UIControlEventTouchUpInside);  // the same again: ignored
+  s.button->addTarget(target, &Target::other, UIControlEventTouchUpInside);
+  s.button->sendActions(UIControlEventTouchUpInside);
+  EXPECT_EQ(target->calls, (std::vector<std::string>{"tapped", "other"}));
+  EXPECT_EQ(order.size(), 1u);
+
+  s.button->removeTarget(target, &Target::other, UIControlEventTouchUpInside);
+  target->calls.clear();
+  s.button->sendActions(UIControlEventTouchUpInside);
+  EXPECT_EQ(target->calls, (std::vector<std::string>{"tapped"}));
+
+  target.reset();  // weak: a gone target is skipped, the rest still run
+  s.button->sendActions(UIControlEventTouchUpInside);
+  EXPECT_EQ(order.size(), 3u);
+}
+
+TEST(ControlTest, TrackingSendsTheEventsOfWhereTheTouchEnds) {
+  // Inside is the exact bounds at the touch's end: no margin.
+  struct Case {
+    const char* name;
+    CGPoint end;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"ends inside", {150, 120}, {"down", "highlighted", "upInside"}},
+      {"ends on the last point inside", {199.5, 139.5}, {"down", "highlighted", "upInside"}},
+      {"ends just outside", {200.5, 120}, {"down", "highlighted", "upOutside"}},
+  };
+  for (auto& k : cases) {
+    ControlScreen s;
+    std::vector<std::string> events;
+    auto b = s.button;
+    b->addAction([&](UIControl& c) { events.push_back("down"); if (c.isHighlighted()) events.push_back("highlighted"); },
+                 UIControlEventTouchDown);
+    b->addAction([&](UIControl&) { events.push_back("upInside"); }, UIControlEventTouchUpInside);
+    b->addAction([&](UIControl&) { events.push_back("upOutside"); }, UIControlEventTouchUpOutside);
+    UIGestureRecognizer::sendTouchBegan(*s.window, {150, 120});
+    UIGestureRecognizer::sendTouchMoved(k.end);
+    UIGestureRecognizer::sendTouchEnded(k.end);
+    EXPECT_EQ(events, k.events) << k.name;
+    EXPECT_FALSE(b->isHighlighted()) << k.name;
+  }
+}
+
+TEST(ControlTest, DisabledOrHiddenControlsGetNoTouches) {
+  for (int variant = 0; variant < 2; ++variant) {
+    ControlScreen s;
+    int taps = 0;
+    s.button->addAction([&](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
+    if (variant == 0) s.button->setEnabled(false);
+    else s.button->setHidden(true);
+    s.driver.tap(s.button);
+    EXPECT_EQ(taps, 0) << variant;
+  }
+}
+
+TEST(ControlTest, ButtonStatesFallBackToNormal) {
+  ControlScreen s;
+  s.button->setTitle("Normal", UIControlStateNormal);
+  s.button->setTitle("Selected", UIControlStateSelected);
+  s.button->setTitleColor(UIColor::red(), UIControlStateNormal);
+  EXPECT_EQ(s.button->currentTitle(), "Normal");
+  s.button->setHighlighted(true);
+  EXPECT_EQ(s.button->currentTitle(), "Normal");
+  s.button->setSelected(true);
+  EXPECT_EQ(s.button->currentTitle(), "Selected") << "highlighted and selected falls back to selected";
+  s.button->setEnabled(false);
+  s.button->setHighlighted(false);
+  EXPECT_EQ(s.button->currentTitleColor(), UIColor::red());
+  EXPECT_EQ(s.button->titleLabel()->text(), "Selected");
+}
+
+namespace {
+struct Simultaneous : UIGestureRecognizerDelegate {
+  bool gestureRecognizerShouldRecognizeSimultaneously(UIGestureRecognizer&, UIGestureRecognizer&) override { return true; }
+};
+struct NotOnButtons : UIGestureRecognizerDelegate {
+  bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer&, const UITouch& touch) override {
+    return !std::dynamic_pointer_cast<UIButton>(touch.view.lock());
+  }
+};
+}  // namespace
+
+TEST(GestureTest, OfTwoTapRecognizersOnlyTheFirstFiresUnlessSimultaneousIsAllowed) {
+  for (bool allow : {false, true}) {
+    ControlScreen s;
+    auto view = rootViewController(*s.window)->view();
+    int first = 0, second = 0;
+    auto a = std::make_shared<UITapGestureRecognizer>();
+    auto b = std::make_shared<UITapGestureRecognizer>();
+    a->addAction([&](UIGestureRecognizer& g) { EXPECT_EQ(g.state(), UIGestureRecognizer::State::ended); ++first; });
+    b->addAction([&](UIGestureRecognizer&) { ++second; });
+    auto delegate = std::make_shared<Simultaneous>();
+    if (allow) b->setDelegate(delegate);
+    addGestureRecognizer(*view, a);
+    addGestureRecognizer(*view, b);
+    s.driver.tap(CGPoint{20, 400});
+    EXPECT_EQ(first, 1) << allow;
+    EXPECT_EQ(second, allow ? 1 : 0) << allow;
+    // "Remove the first": the other one recognises from then on.
+    removeGestureRecognizer(*view, *gestureRecognizers(*view).front());
+    s.driver.tap(CGPoint{20, 400});
+    EXPECT_EQ(second, allow ? 2 : 1) << allow;
+  }
+}
+
+TEST(GestureTest, DelegateCanKeepTouchesOnButtonsAwayAndPanReportsTranslation) {
+  ControlScreen s;
+  auto view = rootViewController(*s.window)->view();
+  int taps = 0, buttonTaps = 0;
+  auto tap = std::make_shared<UITapGestureRecognizer>();
+  tap->setCancelsTouchesInView(false);
+  auto delegate = std::make_shared<NotOnButtons>();
+  tap->setDelegate(delegate);
+  tap->addAction([&](UIGestureRecognizer&) { ++taps; });
+  addGestureRecognizer(*view, tap);
+  s.button->addAction([&](UIControl&) { ++buttonTaps; }, UIControlEventTouchUpInside);
+  s.driver.tap(s.button);
+  s.driver.tap(CGPoint{20, 400});
+  EXPECT_EQ(buttonTaps, 1);
+  EXPECT_EQ(taps, 1);
+
+  auto pan = std::make_shared<UIPanGestureRecognizer>();
+  std::vector<UIGestureRecognizer::State> states;
+  CGPoint last;
+  pan->addAction([&](UIGestureRecognizer& g) {
+    states.push_back(g.state());
+    last = static_cast<UIPanGestureRecognizer&>(g).translation(view.get());
+  });
+  addGestureRecognizer(*view, pan);
+  s.driver.swipe({50, 500}, {100, 0});
+  ASSERT_GE(states.size(), 3u);
+  EXPECT_EQ(states.front(), UIGestureRecognizer::State::began);
+  EXPECT_EQ(states.back(), UIGestureRecognizer::State::ended);
+  EXPECT_EQ(last.x, 100);
+  EXPECT_EQ(taps, 1) << "a drag is no tap";
+}

@@ -1,0 +1,250 @@
+#include "ControllerTestSupport.h"
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UINavigationController.h"
+
+#include <gtest/gtest.h>
+
+using Journal = std::vector<std::string>;
+
+TEST(PresentationTest, UnanimatedLinksAtTheCallViewsAtTheEndOfTheTaskCompletionAfter) {
+  Screen s;
+  auto root = s.controller("root");
+  s.show(root);
+  auto a = s.controller("a");
+  bool done = false;
+  DispatchQueue::main().async([&] {
+    root->present(a, false, [&] {
+      s.journal->push_back("completion");
+      done = true;
+    });
+    // Links are set at once; nothing has appeared yet.
+    EXPECT_EQ(root->presentedViewController(), a);
+    EXPECT_EQ(a->presentingViewController(), root);
+    EXPECT_FALSE(a->isViewLoaded());
+    DispatchQueue::main().async([&] { s.journal->push_back("queued after present"); });
+  });
+  s.runMain();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(*s.journal, (Journal{"a.didLoad", "a.willAppear", "a.didAppear", "queued after present", "completion"}));
+  EXPECT_EQ(a->view()->window(), s.window);
+  // Over full screen: the presenter stays in the window and gets no disappear calls.
+  EXPECT_EQ(root->view()->window(), s.window);
+}
+
+TEST(PresentationTest, FullScreenPresenterDisappearsAndLeavesTheWindow) {
+  Screen s;
+  auto root = s.controller("root");
+  s.show(root);
+  auto a = s.controller("a", UIModalPresentationStyle::fullScreen);
+  root->present(a, false);
+  s.runMain();
+  EXPECT_EQ(*s.journal, (Journal{"a.didLoad", "root.willDisappear", "a.willAppear", "a.didAppear", "root.didDisappear"}));
+  EXPECT_EQ(root->view()->window(), nullptr);
+  s.journal->clear();
+  a->dismiss(false);
+  s.runMain();
+  EXPECT_EQ(*s.journal, (Journal{"a.willDisappear", "root.willAppear", "a.didDisappear", "root.didAppear"}));
+  EXPECT_EQ(root->view()->window(), s.window);
+  EXPECT_EQ(a->view()->window(), nullptr);
+}
+
+TEST(PresentationTest, AnimatedTransitionsTakeThreeTenthsOnTheClock) {
+  Screen s;
+  auto root = s.controller("root");
+  s.show(root);
+  auto a = s.controller("a");
+  bool done = false;
+  root->present(a, true, [&] { done = true; });
+  s.runMain();
+  EXPECT_EQ(*s.journal, (Journal{"a.didLoad", "a.willAppear"}));
+  s.env->clock().advance(0.29);
+  EXPECT_FALSE(done);
+  s.env->clock().advance(0.01);
+  s.runMain();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(s.journal->back(), "a.didAppear");
+}
+
+TEST(PresentationTest, RefusalsLogOnceAndNeverComplete) {
+  Screen s;
+  auto root = s.controller("root");
+  s.show(root);
+  auto a = s.controller("a");
+  auto b = s.controller("b");
+  int completions = 0;
+  OSLog::clearRecords();
+
+  // While its own presentation is pending, and then while it presents.
+  root->present(a, false, [&] { ++completions; });
+  root->present(b, false, [&] { ++completions; });
+  s.runMain();
+  root->present(b, false, [&] { ++completions; });
+  s.runMain();
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(root->presentedViewController(), a);
+  EXPECT_FALSE(b->presentingViewController());
+  EXPECT_EQ(Screen::logLinesContaining("which is already presenting <JournalController>"), 2);
+
+  // While its dismissal is pending.
+  root->dismiss(false);
+  root->present(b, false, [&] { ++completions; });
+  s.runMain();
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(Screen::logLinesContaining("which is already presenting <JournalController>"), 3);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+
+  // A controller whose view is in no window.
+  auto loose = s.controller("loose");
+  loose->present(b, false, [&] { ++completions; });
+  s.runMain();
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(Screen::logLinesContaining("not in the window hierarchy"), 1);
+}
+
+TEST(PresentationTest, DismissRemovesEverythingAboveThenCompletes) {
+  Screen s;
+  auto root = s.controller("root");
+  s.show(root);
+  auto a = s.controller("a"), b = s.controller("b"), c = s.controller("c");
+  root->present(a, false);
+  s.runMain();
+  a->present(b, false);
+  s.runMain();
+  b->present(c, false);
+  s.runMain();
+  s.journal->clear();
+
+  std::shared_ptr<UIViewController> presenterInCompletion, presentedInCompletion;
+  root->dismiss(false, [&] {
+    presenterInCompletion = a->presentingViewController();
+    presentedInCompletion = root->presentedViewController();
+    s.journal->push_back("completion");
+  });
+  s.runMain();
+  EXPECT_EQ(*s.journal, (Journal{"c.willDisappear", "b.willDisappear", "a.willDisappear", "c.didDisappear",
+                                 "b.didDisappear", "a.didDisappear", "completion"}));
+  EXPECT_EQ(presenterInCompletion, root) << "the dismissed still know their presenter in the completion";
+  EXPECT_EQ(presentedInCompletion, nullptr) << "cleared before the completion";
+  EXPECT_EQ(a->presentingViewController(), nullptr) << "and forget it afterwards";
+  for (auto& v : {a, b, c}) EXPECT_EQ(v->view()->window(), nullptr);
+}
+
+TEST(PresentationTest, DismissCases) {
+  struct Case {
+    const char* name;
+    int dismisser;  // 0 root, 1 a, 2 b
+    int presentedAfter;  // how many stay presented above root
+    bool completes;
+  };
+  const Case cases[] = {
+      {"presenter dismisses what it presents and above", 1, 1, true},
+      {"a presented controller presenting nothing is dismissed by its presenter", 2, 1, true},
+      {"root dismisses all", 0, 0, true},
+  };
+  for (auto& k : cases) {
+    Screen s;
+    auto root = s.controller("root");
+    s.show(root);
+    auto a = s.controller("a"), b = s.controller("b");
+    root->present(a, false);
+    s.runMain();
+    a->present(b, false);
+    s.runMain();
+    std::shared_ptr<UIViewController> who[] = {root, a, b};
+    bool done = false;
+    who[k.dismisser]->dismiss(false, [&] { done = true; });
+    s.runMain();
+    int depth = 0;
+    for (auto c = root->presentedViewController(); c; c = c->presentedViewController()) ++depth;
+    EXPECT_EQ(depth, k.presentedAfter) << k.name;
+    EXPECT_EQ(done, k.completes) << k.name;
+  }
+}
+
+TEST(PresentationTest, DismissOnABareRootDoesNothingAndNeverCompletes) {
+  Screen s;
+  auto root = s.controller("root");
+  s.show(root);
+  bool done = false;
+  root->dismiss(false, [&] { done = true; });
+  s.runMain();
+  s.env->clock().advance(1);
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(s.journal->empty());
+}
+
+TEST(PresentationTest, ChainDismissThenDismissThenPresent) {
+  // "dismiss A; in its completion dismiss B; then C presents D", and a four-step unwind.
+  Screen s;
+  auto root = s.controller("root");
+  s.show(root);
+  auto b = s.controller("b"), a = s.controller("a"), d = s.controller("d");
+  root->present(b, false);
+  s.runMain();
+  b->present(a, false);
+  s.runMain();
+  bool presented = false;
+  a->dismiss(false, [&] {
+    b->dismiss(false, [&] { root->present(d, false, [&] { presented = true; }); });
+  });
+  s.runMain();
+  EXPECT_TRUE(presented);
+  EXPECT_EQ(root->presentedViewController(), d);
+  EXPECT_EQ(d->view()->window(), s.window);
+  EXPECT_EQ(b->view()->window(), nullptr);
+
+  // Unwind: self, its presenter, that one's presenter, then a screen below, each after the last.
+  auto e = s.controller("e"), f = s.controller("f");
+  d->present(e, false);
+  s.runMain();
+  e->present(f, false);
+  s.runMain();
+  std::vector<std::string> steps;
+  f->dismiss(false, [&] {
+    steps.push_back("f gone");
+    e->dismiss(false, [&] {
+      steps.push_back("e gone");
+      d->dismiss(false, [&] {
+        steps.push_back("d gone");
+        root->present(s.controller("signoff"), false, [&] { steps.push_back("sign-off shown"); });
+      });
+    });
+  });
+  s.runMain();
+  EXPECT_EQ(steps, (std::vector<std::string>{"f gone", "e gone", "d gone", "sign-off shown"}));
+}
+
+TEST(PresentationTest, AChildPresentsThroughItsContainer) {
+  Screen s;
+  auto login = s.controller("login");
+  auto nav = UINavigationController::make(login);
+  s.show(nav);
+  EXPECT_TRUE(login->isAppeared()) << "the container forwards appearance to its top";
+  auto a = s.controller("a");
+  login->present(a, false);
+  s.runMain();
+  EXPECT_EQ(nav->presentedViewController(), a);
+  EXPECT_EQ(a->presentingViewController(), nav);
+  EXPECT_EQ(login->presentedViewController(), a) << "a child answers for its container";
+  EXPECT_EQ(nav->visibleViewController(), a);
+  // A class test on the presenter, as screens do.
+  EXPECT_TRUE(std::dynamic_pointer_cast<UINavigationController>(a->presentingViewController()));
+  EXPECT_EQ(a->className(), "JournalController");
+}
+
+TEST(PresentationTest, NavigationPushAndPopSendAppearanceCalls) {
+  Screen s;
+  auto first = s.controller("first");
+  auto nav = UINavigationController::make(first);
+  s.show(nav);
+  auto second = s.controller("second");
+  nav->pushViewController(second, false);
+  EXPECT_EQ(*s.journal, (Journal{"first.willDisappear", "second.didLoad", "second.willAppear", "first.didDisappear",
+                                 "second.didAppear"}));
+  EXPECT_EQ(second->navigationController(), nav);
+  s.journal->clear();
+  EXPECT_EQ(nav->popViewController(false), second);
+  EXPECT_EQ(*s.journal, (Journal{"second.willDisappear", "first.willAppear", "second.didDisappear", "first.didAppear"}));
+  EXPECT_EQ(nav->topViewController(), first);
+}

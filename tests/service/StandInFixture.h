@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Environment.h"
+#include "service/StandIn.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/// The stand-in as a test of the application meets it: started on the test Environment's clock,
+/// its root in the Environment's trust store (with the other CA, which is trusted but not
+/// pinned), and the test bundle pinning its root and pointing "vexaapi" at it. Drop it before the
+/// Environment.
+class StandInFixture {
+ public:
+  static constexpr const char* pinnedRootResource = "certificates/standin-root.der";
+
+  static std::unique_ptr<StandInFixture> start(Environment& environment) {
+    Environment* raw = &environment;
+    auto service = standin::StandIn::start(standin::Config::forTests(
+        [raw] { return raw->clock().now() + Date::timeIntervalBetween1970AndReferenceDate; }));
+    if (!service) return nullptr;
+    auto root = service->rootCertificateDER();
+    auto other = service->otherCACertificateDER();
+    environment.updateDevice([&](DeviceFacts& device) {
+      device.systemTrustAnchors.push_back(root);
+      device.systemTrustAnchors.push_back(other);
+    });
+    std::string plist = service->config().vexaapiPlist(service->baseURL());
+    if (!BundleOverrides::replaceResource(pinnedRootResource, Data(root.begin(), root.end())) ||
+        !BundleOverrides::replaceResource("vexaapi.plist", Data(plist.begin(), plist.end())))
+      return nullptr;
+    return std::unique_ptr<StandInFixture>(new StandInFixture(std::move(service)));
+  }
+
+  standin::StandIn& service() { return *service_; }
+  standin::StandIn* operator->() { return service_.get(); }
+
+  /// What a test's end should find empty: auth failures beyond those it expected, fault rules
+  /// never used, handler exceptions.
+  std::vector<std::string> problems(size_t expectedAuthFailures = 0) const {
+    std::vector<std::string> out;
+    auto failures = service_->authFailures();
+    if (failures.size() > expectedAuthFailures)
+      for (auto& entry : failures) out.push_back("auth failure on " + entry.path + ": " + entry.verdict);
+    for (auto& rule : service_->unusedFaults()) out.push_back("unused fault rule " + rule);
+    for (auto& text : service_->handlerExceptions()) out.push_back("handler exception " + text);
+    return out;
+  }
+
+ private:
+  explicit StandInFixture(std::unique_ptr<standin::StandIn> service) : service_(std::move(service)) {}
+  std::unique_ptr<standin::StandIn> service_;
+};
