@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 
 namespace {
@@ -137,11 +136,6 @@ struct Builder {
     auto rel = c.relation() == NSLayoutRelation::equal ? LayoutSolver::Relation::equal
                : c.relation() == NSLayoutRelation::lessThanOrEqual ? LayoutSolver::Relation::lessThanOrEqual
                                                                   : LayoutSolver::Relation::greaterThanOrEqual;
-    if (std::getenv("KP_DEBUG_LAYOUT")) {
-      std::fprintf(stderr, "DBG %s const=%g terms=", c.description().c_str(), e.constant);
-      for (auto& t : e.terms) std::fprintf(stderr, "(%d,%g)", t.variable, t.coefficient);
-      std::fprintf(stderr, " rtl=%d\n", int(rightToLeft(c.firstItemRef())));
-    }
     bool ok = solver.add(e, rel, c.priority());
     if (!ok && logConflict) {
       std::fprintf(stderr, "Unable to simultaneously satisfy constraints; breaking %s\n", c.description().c_str());
@@ -210,8 +204,6 @@ LayoutEngine::Result LayoutEngine::solve(UIView& root) {
   b.collect(root);
   b.addAll(root, /*fixRoot=*/true, &reportedConflicts());
   Result r;
-  if (std::getenv("KP_DEBUG_LAYOUT"))
-    for (int i = 0; i < 8; ++i) std::fprintf(stderr, "VAL v%d=%g\n", i, b.solver.value(i));
   for (UIView* v : b.order) {
     if (v == &root) continue;
     auto parent = v->superview();

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -222,11 +220,7 @@ LayoutSolver::Variable LayoutSolver::makeVariable() {
 
 bool LayoutSolver::add(const Expression& expression, Relation relation, double priority) {
   auto& s = *impl_;
-  if (std::getenv("KP_DEBUG_LAYOUT")) {
-    std::fprintf(stderr, "ADD rel=%d p=%g c=%g:", int(relation), priority, expression.constant);
-    for (auto& t : expression.terms) std::fprintf(stderr, " %gv%d", t.coefficient, t.variable);
-    std::fprintf(stderr, "\n");
-  }
+
   auto savedObjective = s.objective;
   auto savedNext = s.nextId;
   Symbol marker, other;

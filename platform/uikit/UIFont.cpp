@@ -152,3 +152,8 @@ CGFloat UIFontMetrics::scaledValue(CGFloat value) const {
 
 UIContentSizeCategory preferredContentSizeCategory() { return state().category; }
 void setPreferredContentSizeCategory(UIContentSizeCategory category) { state().category = category; }
+
+// Fontconfig (through Pango too) keeps its configuration and pattern caches for the life of the
+// process and frees nothing at exit; the leak checker of sanitizer builds would report them in
+// every program that measured text. Only that library's allocations are exempt.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 // ---- Responder ----
 
@@ -449,7 +447,6 @@ void UIView::applyEngineFrames() {
     auto it = result.frames.find(s.get());
     if (it == result.frames.end()) continue;
     CGRect f = it->second;
-    if (std::getenv("KP_DEBUG_LAYOUT")) std::fprintf(stderr, "APPLY %p %g %g %g %g gen=%llu\n", (void*)s.get(), f.origin.x, f.origin.y, f.size.width, f.size.height, (unsigned long long)UIViewState::current().engineGeneration);
     s->setBounds({s->bounds().origin, f.size});
     CGPoint a = s->layer_->anchorPoint();
     s->setCenter({f.origin.x + a.x * f.size.width, f.origin.y + a.y * f.size.height});

@@ -1,4 +1,4 @@
-#include "KORVANE_PELLIX/crypto/VexaAuthData.h"
+#include "KORVANE_PELLIX/credentials/service/VexaAuthData.h"
 
 namespace {
 
