@@ -109,7 +109,8 @@ JSON journalEntryToJSON(const JournalEntry& entry) {
               {"path", entry.path},       {"headers", headers},             {"body", entry.body},
               {"bodyRedacted", entry.bodyRedacted}, {"bodySHA256", entry.bodySHA256},
               {"verdict", entry.verdict}, {"refusal", entry.refusal},       {"fault", entry.fault},
-              {"status", entry.status},   {"reply", entry.reply},           {"warnings", entry.warnings}};
+              {"status", entry.status},   {"reply", entry.reply},           {"warnings", entry.warnings},
+              {"requestIDLeadingBlank", entry.requestIDLeadingBlank}, {"requestIDVendor", entry.requestIDVendor}};
 }
 
 struct ControlPort::Impl {

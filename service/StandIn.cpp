@@ -365,6 +365,13 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
   entry.bodyRedacted = redact(redactedBody);
   entry.parsedBody = redactedBody;
   entry.body = entry.bodyRedacted ? redactedBody.dump() : request.body;
+  if (parsed.is_object() && parsed.contains("requestID") && parsed["requestID"].is_string()) {
+    std::string requestID = parsed["requestID"];
+    entry.requestIDLeadingBlank = !requestID.empty() && requestID[0] == ' ';
+    size_t first = requestID.find('-');
+    size_t second = first == std::string::npos ? first : requestID.find('-', first + 1);
+    if (second != std::string::npos) entry.requestIDVendor = requestID.substr(second + 1);
+  }
 
   std::optional<Page> page;
   {
@@ -516,6 +523,7 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
       } else {
         callInfo.body = parsed;
         callInfo.warnings = entry.warnings;
+        callInfo.vendorID = entry.requestIDVendor;
         std::optional<Reply> stateReply;
         if (route->token == TokenForm::bearer) {
           auto token = lookupToken(securityToken.substr(7));
@@ -599,11 +607,15 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
   }
 
   entry.status = reply.status;
-  JSON replyJSON = JSON::parse(bytes, nullptr, /*allow_exceptions=*/false);
-  if (!replyJSON.is_discarded() && redact(replyJSON))
-    entry.reply = replyJSON.dump();
-  else
-    entry.reply = bytes.size() > 4096 ? bytes.substr(0, 4096) : bytes;
+  if (bytes.size() > (1u << 20)) {
+    entry.reply = "<" + std::to_string(bytes.size()) + " bytes>";  // only injected bodies are this big
+  } else {
+    JSON replyJSON = JSON::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    if (!replyJSON.is_discarded() && redact(replyJSON))
+      entry.reply = replyJSON.dump();
+    else
+      entry.reply = bytes.size() > 4096 ? bytes.substr(0, 4096) : bytes;
+  }
   {
     std::lock_guard lock(journalMutex);
     journal.push_back(entry);
@@ -699,6 +711,7 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
   // the client's trust challenge apply to each.
   impl->server->set_keep_alive_max_count(1);
   impl->server->set_tcp_nodelay(true);
+  impl->server->set_write_timeout(30);
   impl->server->set_payload_max_length(64u << 20);
   std::unique_ptr<StandIn> service(new StandIn(std::move(impl)));
   StandIn* self = service.get();

@@ -81,6 +81,8 @@ struct Call {
   std::string basicPrefix, basicId, basicPassword;
   double now = 0;
   std::vector<std::string> warnings;  // unknown members and the like
+  /// From "requestID" (version "-" system version "-" vendor identifier, maybe after a blank).
+  std::string vendorID;
 };
 
 struct Reply {
@@ -168,6 +170,9 @@ struct JournalEntry {
   int status = 0;
   std::string reply;  // redacted
   std::vector<std::string> warnings;
+  /// The form of "requestID": whether a blank leads it, and the vendor identifier at its tail.
+  bool requestIDLeadingBlank = false;
+  std::string requestIDVendor;
 };
 
 struct OutboxItem {

@@ -9,6 +9,8 @@ using CGFloat = double;
 struct CGPoint {
   CGFloat x = 0;
   CGFloat y = 0;
+  constexpr CGPoint() = default;
+  constexpr CGPoint(CGFloat x_, CGFloat y_) : x(x_), y(y_) {}
   static constexpr CGPoint zero() { return {}; }
   constexpr bool operator==(const CGPoint&) const = default;
 };
@@ -16,6 +18,8 @@ struct CGPoint {
 struct CGSize {
   CGFloat width = 0;
   CGFloat height = 0;
+  constexpr CGSize() = default;
+  constexpr CGSize(CGFloat w, CGFloat h) : width(w), height(h) {}
   static constexpr CGSize zero() { return {}; }
   constexpr bool operator==(const CGSize&) const = default;
 };

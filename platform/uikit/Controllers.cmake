@@ -15,10 +15,13 @@ target_sources(platform_uikit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/UINib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIKeyboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIPasteboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIPickerView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIProgressView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIScrollView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UITableView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UITableViewCell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UITestDriver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UITextField.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UITextView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIViewController.cpp)
 target_link_libraries(platform_uikit PRIVATE pugixml::pugixml)

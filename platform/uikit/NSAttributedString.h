@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/String.h"
+
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 
@@ -9,11 +11,6 @@
 #include <string>
 #include <vector>
 
-struct NSRange {
-  size_t location = 0;
-  size_t length = 0;
-  bool operator==(const NSRange&) const = default;
-};
 
 enum class NSTextAlignment { left, center, right, justified, natural };
 enum class NSLineBreakMode { byWordWrapping, byCharWrapping, byClipping, byTruncatingHead, byTruncatingTail, byTruncatingMiddle };

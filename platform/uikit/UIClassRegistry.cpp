@@ -1,14 +1,18 @@
 #include "platform/uikit/UIClassRegistry.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UIStackView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
 
 UIClassRegistry& UIClassRegistry::shared() {
   return *Environment::current().shared<UIClassRegistry>([] { return std::make_shared<UIClassRegistry>(); });
@@ -75,4 +79,8 @@ void UIClassRegistry::registerBuiltinControls() {
   registerClass<UITableViewCell>("UITableViewCell", "UIView");
   registerClass<UINavigationController>("UINavigationController", "UIViewController");
   registerClass<UIAlertController>("UIAlertController", "UIViewController");
+  registerClass<UITextView>("UITextView", "UIScrollView");
+  registerClass<UIPickerView>("UIPickerView", "UIView");
+  registerClass<UIProgressView>("UIProgressView", "UIView");
+  registerClass<UIActivityIndicatorView>("UIActivityIndicatorView", "UIView");
 }

@@ -19,6 +19,9 @@ class UIImage : public std::enable_shared_from_this<UIImage> {
   static std::shared_ptr<UIImage> named(const std::string& name);
   /// The platform's symbols the screens use; unknown names give nothing.
   static std::shared_ptr<UIImage> systemNamed(const std::string& name, CGFloat pointSize = 17);
+  /// The platform's stock check mark and remove images.
+  static std::shared_ptr<UIImage> checkmarkImage() { return systemNamed("checkmark"); }
+  static std::shared_ptr<UIImage> removeImage() { return systemNamed("xmark"); }
   /// PNG or JPEG, else nothing.
   static std::shared_ptr<UIImage> fromData(const Data& data, CGFloat scale = 1);
   static std::shared_ptr<UIImage> fromCGImage(std::shared_ptr<CGImage> image, CGFloat scale = 1,

@@ -22,6 +22,10 @@ class UIImageView : public UIView {
   CGSize intrinsicContentSize() const override;
   CGSize sizeThatFits(CGSize size) const override;
   void tintColorDidChange() override { updateContents(); }
+  void setContentMode(UIViewContentMode m) override {
+    UIView::setContentMode(m);
+    updateContents();
+  }
 
  private:
   void updateContents();

@@ -189,6 +189,15 @@ void UILabel::drawText(const CGRect& rect) {
   auto& st = UIViewState::current();
   if (st.contextStack.empty() || !text_ || text_->empty()) return;
   auto text = effectiveText();
+  if (adjustsFontSize_ && lines_ == 1 && !attributed_) {
+    // One line that does not fit shrinks, down to the smallest size allowed.
+    CGFloat natural = textRect({0, 0, CGFloatGreatestFiniteMagnitude, CGFloatGreatestFiniteMagnitude}, 1).size.width;
+    if (natural > rect.size.width && natural > 0) {
+      CGFloat smallest = std::max(minimumScale_ > 0 ? font_.pointSize() * minimumScale_ : font_.pointSize(), minimumFontSize_);
+      CGFloat size = std::max(smallest, std::min(font_.pointSize(), font_.pointSize() * rect.size.width / natural));
+      text.addAttribute(NSAttributedStringKeys::font, font_.withSize(size), {0, text.length()});
+    }
+  }
   CGRect used = textRect(rect, lines_);
   CGFloat y = rect.origin.y + std::max(0.0, (rect.size.height - used.size.height) / 2);
   TextMeasurer::Request r;

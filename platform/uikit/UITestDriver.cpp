@@ -11,8 +11,10 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewState.h"
 
 #include <cstdio>
@@ -47,6 +49,7 @@ std::optional<std::string> UITestDriver::textOf(const UIView& view) {
     if (!f->text().empty()) return f->text();
     return f->placeholder();
   }
+  if (auto* t = dynamic_cast<const UITextView*>(&view)) return t->text();
   if (auto* b = dynamic_cast<const UIButton*>(&view)) return b->currentTitle();
   if (auto* l = dynamic_cast<const UILabel*>(&view)) return l->text();
   return std::nullopt;
@@ -74,7 +77,8 @@ std::vector<std::shared_ptr<UIView>> UITestDriver::findAll(const Query& q) const
     if (q.text) {
       // A button's own title label is found as the button.
       if (auto sup = v->superview(); sup && dynamic_cast<UIButton*>(sup.get()) && dynamic_cast<UILabel*>(v.get())) return;
-      if (auto sup = v->superview(); sup && dynamic_cast<UITextField*>(sup.get())) return;
+      if (auto sup = v->superview(); sup && (dynamic_cast<UITextField*>(sup.get()) || dynamic_cast<UITextView*>(sup.get())))
+        return;
       if (textOf(*v) != q.text) return;
     }
     if (q.className && v->className() != *q.className && !registry.isSubclass(v->className(), *q.className)) return;
@@ -127,11 +131,13 @@ std::shared_ptr<UITextField> UITestDriver::firstResponderField() const {
 
 bool UITestDriver::type(const std::string& text) {
   auto f = firstResponderField();
-  if (!f) return false;
+  auto tv = std::dynamic_pointer_cast<UITextView>(UIViewState::current().firstResponder.lock());
+  if (!f && !tv) return false;
   for (size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : 4;
-    f->insertText(text.substr(i, n));
+    if (f) f->insertText(text.substr(i, n));
+    else tv->insertText(text.substr(i, n));
     i += n;
   }
   runUntilIdle();
@@ -140,17 +146,30 @@ bool UITestDriver::type(const std::string& text) {
 
 bool UITestDriver::paste(const std::string& text) {
   auto f = firstResponderField();
-  if (!f) return false;
+  auto tv = std::dynamic_pointer_cast<UITextView>(UIViewState::current().firstResponder.lock());
+  if (!f && !tv) return false;
   UIPasteboard::general().setString(text);
-  f->paste();
+  if (f) f->paste();
+  else tv->paste();
   runUntilIdle();
   return true;
 }
 
 bool UITestDriver::backspace(int times) {
   auto f = firstResponderField();
-  if (!f) return false;
-  for (int i = 0; i < times; ++i) f->deleteBackward();
+  auto tv = std::dynamic_pointer_cast<UITextView>(UIViewState::current().firstResponder.lock());
+  if (!f && !tv) return false;
+  for (int i = 0; i < times; ++i) {
+    if (f) f->deleteBackward();
+    else tv->deleteBackward();
+  }
+  runUntilIdle();
+  return true;
+}
+
+bool UITestDriver::pick(const std::shared_ptr<UIPickerView>& picker, long row) {
+  if (!picker || row < 0 || row >= picker->numberOfRows(0)) return false;
+  picker->spinTo(row);
   runUntilIdle();
   return true;
 }

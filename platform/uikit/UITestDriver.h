@@ -10,6 +10,7 @@
 #include <vector>
 
 class UIAlertController;
+class UIPickerView;
 class UIScrollView;
 class UITextField;
 class UIViewController;
@@ -68,6 +69,8 @@ class UITestDriver {
   bool backspace(int times = 1);
   bool pressReturn();
   bool scroll(const std::shared_ptr<UIScrollView>& view, CGPoint delta);
+  /// Spins the picker to `row` as a person would.
+  bool pick(const std::shared_ptr<UIPickerView>& picker, long row);
   /// Taps the action titled `title` of the alert on top and waits until it is gone.
   bool tapAlertAction(const std::string& title);
   /// Fires `selector` on `target` through the class registry, as an interface file's action would.

@@ -331,7 +331,8 @@ void UIView::moveToWindow(const std::shared_ptr<UIWindow>& w) {
     if (v->needsLayout_) UIViewState::current().schedulePass();
 }
 
-void UIView::traitsMayHaveChanged(const std::optional<UITraitCollection>& previous) {
+void UIView::traitsMayHaveChanged(const std::optional<UITraitCollection>& previousRef) {
+  auto previous = previousRef;  // callers pass our own last traits, which change below
   auto now = traitCollection();
   if (previous && *previous == now) return;
   lastTraits_ = now;
@@ -476,7 +477,8 @@ void UIView::layoutIfNeeded() {
 
 void UIView::layoutSubtree() {
   auto keep = selfView();
-  if (needsLayout_) {
+  // A view that asks for its own layout from inside it gets it on the next pass, not recursively.
+  if (needsLayout_ && !inOwnLayout_) {
     bool fromOwnLayout = markedDuringLayout_;
     markedDuringLayout_ = false;
     needsLayout_ = false;

@@ -158,7 +158,7 @@ class UIView : public UIResponder, public CALayerDelegate {
   bool isOpaque() const { return layer_->isOpaque(); }
   void setOpaque(bool o) { layer_->setOpaque(o); }
   UIViewContentMode contentMode() const { return contentMode_; }
-  void setContentMode(UIViewContentMode m);
+  virtual void setContentMode(UIViewContentMode m);
   CGFloat contentScaleFactor() const { return layer_->contentsScale(); }
   void setContentScaleFactor(CGFloat s) { layer_->setContentsScale(s); }
   std::shared_ptr<UIView> maskView() const { return mask_; }

@@ -34,6 +34,8 @@ std::string UIViewController::className() const {
   char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
   std::string out = status == 0 && name ? name : mangled;
   std::free(name);
+  // Interface files and logs know a class by its bare name.
+  if (auto colon = out.rfind("::"); colon != std::string::npos) out = out.substr(colon + 2);
   return out;
 }
 
@@ -182,8 +184,8 @@ std::shared_ptr<UIViewController> UIViewController::presentingViewController() c
 }
 
 bool UIViewController::coversPresenter(UIModalPresentationStyle s) {
-  return s == UIModalPresentationStyle::fullScreen || s == UIModalPresentationStyle::automatic ||
-         s == UIModalPresentationStyle::pageSheet || s == UIModalPresentationStyle::formSheet;
+  // Sheets (and the automatic style, a sheet since iOS 13) leave the presenter showing behind.
+  return s == UIModalPresentationStyle::fullScreen || s == UIModalPresentationStyle::currentContext;
 }
 
 void UIViewController::present(std::shared_ptr<UIViewController> controller, bool animated,

@@ -65,7 +65,10 @@ void UIViewState::markChangedFrames(UIView& root) {
                view->bounds().size.width, view->bounds().size.height};
     if (std::abs(now.origin.x - frame.origin.x) > 1e-9 || std::abs(now.origin.y - frame.origin.y) > 1e-9 ||
         std::abs(now.size.width - frame.size.width) > 1e-9 || std::abs(now.size.height - frame.size.height) > 1e-9)
-      if (auto s = view->superview()) s->needsLayout_ = true;
+      if (auto s = view->superview()) {
+        s->needsLayout_ = true;
+        if (s->window()) schedulePass();
+      }
   }
 }
 

@@ -84,6 +84,7 @@ class StandInTest : public ::testing::Test {
     client.enable_server_certificate_verification(true);
     client.set_decompress(false);
     client.set_tcp_nodelay(true);
+    client.set_read_timeout(30);
     httplib::Headers headers;
     for (auto& [name, value] : out.headers)
       if (name != "Content-Type") headers.emplace(name, value);
@@ -230,9 +231,13 @@ TEST_F(StandInTest, JournalRedactsSecretsAndKeepsOtherBytes) {
   for (auto& [name, value] : entry->headers) EXPECT_EQ(value.find(token), std::string::npos) << name;
 
   auto plain = good();
+  plain.body = R"({"requestID":" 1.0-15.0-6F1C2A9E-0B7D-4E47-9A58-2B1D3C4E5F60"})";
   sign(plain);
   send(plain);
-  EXPECT_EQ(service->last("/test/echo")->body, plain.body) << "bytes as sent when nothing is secret";
+  auto recorded = service->last("/test/echo");
+  EXPECT_EQ(recorded->body, plain.body) << "bytes as sent when nothing is secret";
+  EXPECT_TRUE(recorded->requestIDLeadingBlank);
+  EXPECT_EQ(recorded->requestIDVendor, "6F1C2A9E-0B7D-4E47-9A58-2B1D3C4E5F60");
 }
 
 TEST_F(StandInTest, FaultActionsShapeTheReply) {

@@ -25,12 +25,11 @@ namespace {
 
 char toDigit(char c) {
   switch (c) {
-    case 'O': case 'D': case 'Q': return '0';
-    case 'I': case 'L': return '1';
+    case 'O': return '0';
+    case 'I': return '1';
     case 'B': return '8';
     case 'S': return '5';
     case 'Z': return '2';
-    case 'G': return '6';
     default: return c;
   }
 }

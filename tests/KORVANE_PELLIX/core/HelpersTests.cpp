@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/core/DataHelpers.h"
 #include "KORVANE_PELLIX/core/DateHelpers.h"
 #include "KORVANE_PELLIX/core/Edition.h"
+#include "KORVANE_PELLIX/core/LocalAuth.h"
 #include "KORVANE_PELLIX/core/OpenInFirefoxController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
@@ -104,6 +105,17 @@ TEST(CheckInternetTest, FollowsTheDevicesReachability) {
   EXPECT_TRUE(CheckInternet::isConnected());
   env->updateDevice([](DeviceFacts& device) { device.networkReachable = false; });
   EXPECT_FALSE(CheckInternet::isConnected());
+}
+
+TEST(LocalAuthTest, OneContextAskedForBiometricsIgnoringWhyNot) {
+  auto env = makeEnvironment();
+  EXPECT_EQ(LocalAuth::shared(), LocalAuth::shared());
+  EXPECT_TRUE(LocalAuth::shared()->laContext);
+  EXPECT_TRUE(LocalAuth::shared()->canEvaluateBiometrics());
+  auto state = LocalAuthenticationStandIn::shared()->state();
+  state.biometryEnrolled = false;
+  LocalAuthenticationStandIn::shared()->setState(state);
+  EXPECT_FALSE(LocalAuth::shared()->canEvaluateBiometrics());
 }
 
 TEST(EditionTest, DisplayNameReadOncePlainImageNamesAndNoHint) {

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -33,6 +34,18 @@ std::vector<std::string> linesOf(const std::string& contents) {
   return lines;
 }
 
+// Whether `text` starts with the date of a log line in a zone of +0700: "dddd-dd-dd dd:dd:dd.dddddd+dddd".
+bool startsWithLineDate(const std::string& text) {
+  const std::string shape = "dddd-dd-dd dd:dd:dd.dddddd+0700";
+  if (text.size() < shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i]) return false;
+  }
+  return true;
+}
+
+constexpr size_t kDateLength = 31;
+
 TEST(LogTest, WritesTheDatedTaggedLineToConsoleAndFile) {
   auto env = makeEnvironment();
   const std::pair<int, const char*> cases[] = {{0, "ERROR"}, {1, "DEBUG"}, {2, "HTTPResponse"}, {3, "INFO"},
@@ -42,15 +55,14 @@ TEST(LogTest, WritesTheDatedTaggedLineToConsoleAndFile) {
   const std::string printed = console.stop();
 
   // The device's zone is Asia/Ho_Chi_Minh: "+0700".
-  const std::regex shape(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{6}\+0700 KORVANE_PELLIX \[([A-Za-z]+)\] (.*))");
   auto lines = linesOf(logFileContents());
   ASSERT_EQ(lines.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& [level, tag] = cases[std::size(cases) - 1 - i];  // newest first
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(lines[i], match, shape)) << lines[i];
-    EXPECT_EQ(match[1], tag) << level;
-    EXPECT_EQ(match[2], "KORVANE_PELLIX/LogTests-case " + std::string(tag));
+    ASSERT_TRUE(startsWithLineDate(lines[i])) << lines[i];
+    EXPECT_EQ(lines[i].substr(kDateLength),
+              " KORVANE_PELLIX [" + std::string(tag) + "] KORVANE_PELLIX/LogTests-case " + std::string(tag))
+        << level;
     EXPECT_NE(printed.find(lines[i] + "\n"), std::string::npos) << "printed as written: " << lines[i];
   }
   EXPECT_EQ(logFilePath(), env->containerPath() / "Documents" / "vexa-console.txt");
@@ -125,15 +137,18 @@ TEST(LogTest, ConcurrentWritersNeverInterleaveOrLoseALine) {
 
   auto lines = linesOf(logFileContents());
   ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
-  const std::regex shape(R"(.* \[INFO\] writer (\d) line (\d+) ([a-h]+))");
   std::vector<int> lastSeen(kThreads, kLines);
   std::set<std::string> distinct;
   for (const auto& line : lines) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(line, match, shape)) << line;
-    int writer = std::stoi(match[1]);
-    int index = std::stoi(match[2]);
-    EXPECT_EQ(match[3].str(), std::string(40, 'a' + writer));
+    ASSERT_TRUE(startsWithLineDate(line)) << line;
+    const std::string prefix = " KORVANE_PELLIX [INFO] writer ";
+    ASSERT_EQ(line.compare(kDateLength, prefix.size(), prefix), 0) << line;
+    int writer = -1, index = -1;
+    char filler[64] = {};
+    ASSERT_EQ(std::sscanf(line.c_str() + kDateLength + prefix.size(), "%d line %d %63s", &writer, &index, filler), 3)
+        << line;
+    ASSERT_TRUE(writer >= 0 && writer < kThreads) << line;
+    EXPECT_EQ(std::string(filler), std::string(40, 'a' + writer));
     EXPECT_EQ(index, lastSeen[writer] - 1) << "each writer's lines newest first";
     lastSeen[writer] = index;
     distinct.insert(line);

@@ -97,6 +97,11 @@ TEST_F(UIDrawingTest, ImagesByNameFromTheBundleAreCachedAndRoundTrip) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->size(), CGSize(2, 2));
   EXPECT_FALSE(UIImage::fromData(Data{1, 2, 3}));
+  auto half = dot->cgImage()->cropping({0, 0, 1, 2});
+  ASSERT_TRUE(half);
+  EXPECT_EQ(half->width(), 1);
+  EXPECT_EQ(half->pixel(0, 1), 0xffff0000u);
+  EXPECT_FALSE(dot->cgImage()->cropping({5, 5, 1, 1})) << "outside the image";
   auto view = UIImageView::makeWithImage(named);
   EXPECT_EQ(view->intrinsicContentSize(), CGSize(1, 1));
   EXPECT_EQ(UIImage::systemNamed("exclamationmark.circle", 55)->renderingMode(), UIImageRenderingMode::alwaysTemplate);
@@ -122,6 +127,30 @@ TEST_F(UIDrawingTest, ImageContextAndPDFContext) {
   UIGraphicsEndPDFContext();
   ASSERT_GT(pdf->size(), 100u);
   EXPECT_EQ(std::string(pdf->begin(), pdf->begin() + 5), "%PDF-");
+}
+
+struct TraitWatcher : UIView {
+  std::vector<bool> hadPrevious;
+  void traitCollectionDidChange(const std::optional<UITraitCollection>& previous) override {
+    hadPrevious.push_back(previous.has_value());
+  }
+};
+
+TEST_F(UIDrawingTest, TraitsChangeOnJoiningAWindowAndOnStyleChange) {
+  auto view = UIView::make<TraitWatcher>({0, 0, 10, 10});
+  auto themed = UIColor::named("vexa-backgroundColor");
+  ASSERT_TRUE(themed);
+  view->setBackgroundColor(themed);
+  window->addSubview(view);
+  EXPECT_EQ(view->hadPrevious, std::vector<bool>{false});
+  auto light = view->layer()->backgroundColor();
+  UIWindow::setEnvironmentStyle(UIUserInterfaceStyle::dark);
+  EXPECT_EQ(view->hadPrevious, (std::vector<bool>{false, true}));
+  EXPECT_NE(view->layer()->backgroundColor(), light) << "the dark variant is shown";
+  view->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::light);
+  EXPECT_EQ(view->layer()->backgroundColor(), light);
+  view->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::light);
+  EXPECT_EQ(view->hadPrevious.size(), 3u) << "an equal style changes nothing";
 }
 
 TEST_F(UIDrawingTest, BezierPathShapes) {

@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/uikit/TextMeasurer.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIStackView.h"
@@ -96,6 +97,28 @@ TEST_F(UIViewLayoutTest, MarksRaisedInOwnLayoutWaitForTheNextPassAndALoopIsStopp
   view->setNeedsLayout();  // an outside change gives it another chance
   turn();
   EXPECT_GT(view->passes, stoppedAt);
+}
+
+TEST_F(UIViewLayoutTest, ALabelUpdatedEverySecondGivesOnePassATick) {
+  auto host = UIView::make<Counting>({0, 0, 300, 100});
+  auto label = UIView::make<UILabel>();
+  label->setTranslatesAutoresizingMaskIntoConstraints(false);
+  host->addSubview(label);
+  window->addSubview(host);
+  NSLayoutConstraint::activate({label->leadingAnchor().constraintEqualTo(host->leadingAnchor()),
+                                label->topAnchor().constraintEqualTo(host->topAnchor())});
+  turn();
+  int start = host->passes;
+  int seconds = 0;
+  auto timer = Timer::scheduledTimer(1.0, /*repeats=*/true, [&](Timer&) {
+    ++seconds;
+    label->setText(std::string(size_t(seconds), 'x'));  // a new size each tick
+    label->setTextColor(UIColor::black());                  // and an equal colour
+  });
+  env->clock().advance(3);
+  timer->invalidate();
+  EXPECT_EQ(host->passes - start, 3);
+  EXPECT_EQ(label->frame().size.width, 30);
 }
 
 TEST_F(UIViewLayoutTest, AutoresizingFollowsTheSuperviewAtOnce) {
@@ -278,6 +301,13 @@ TEST_F(UIViewLayoutTest, TreeOperationsAndLookups) {
   window->addSubview(root);
   root->setTransform(CGAffineTransform::makeScale(2, 2));
   EXPECT_EQ(a->convertPointTo({0, 0}, nullptr), CGPoint(-30, -30)) << "scaled about the centre";
+  root->setTransform(CGAffineTransform::identity());
+  EXPECT_EQ(root->hitTest({15, 15}), a);
+  a->setUserInteractionEnabled(false);
+  EXPECT_EQ(root->hitTest({15, 15}), root) << "a view that takes no touches passes them to its parent";
+  a->setUserInteractionEnabled(true);
+  a->setHidden(true);
+  EXPECT_EQ(root->hitTest({15, 15}), root);
   a->removeFromSuperview();
   EXPECT_EQ(a->superview(), nullptr);
   EXPECT_EQ(a->window(), nullptr);
@@ -302,6 +332,22 @@ TEST_F(UIViewLayoutTest, AnimateChangesTheModelAtOnceAndCompletesOnTheClock) {
   UIView::animate(1, [&] { v->setAlpha(0.5); });
   env->clock().advance(0.01);
   EXPECT_EQ(done, (std::vector<bool>{true, false}));
+  // Constraint changes laid out inside the block animate the frames the engine writes.
+  auto box = UIView::make();
+  box->setTranslatesAutoresizingMaskIntoConstraints(false);
+  window->addSubview(box);
+  auto left = box->leftAnchor().constraintEqualTo(window->leftAnchor(), 0);
+  NSLayoutConstraint::activate({left, box->topAnchor().constraintEqualTo(window->topAnchor()),
+                                box->widthAnchor().constraintEqualToConstant(10),
+                                box->heightAnchor().constraintEqualToConstant(10)});
+  window->layoutIfNeeded();
+  left->setConstant(100);
+  UIView::animate(0.5, [&] { window->layoutIfNeeded(); });
+  EXPECT_EQ(box->frame().origin.x, 100);
+  auto move = std::dynamic_pointer_cast<CABasicAnimation>(box->layer()->animation("position"));
+  ASSERT_TRUE(move);
+  EXPECT_EQ(move->duration(), 0.5);
+  EXPECT_EQ(std::get<CGPoint>(move->fromValue()).x, 5);
   // Zero duration completes on the next turn.
   UIView::animate(0, [&] { v->setAlpha(0.2); }, [&](bool finished) { done.push_back(finished); });
   turn();

@@ -38,6 +38,28 @@ struct Outcome {
   int64_t code() const { return error ? error->code : 0; }
 };
 
+/// Filled on the delegate queue, read on main.
+class PendingOutcome {
+ public:
+  void set(std::optional<Data> data, std::shared_ptr<URLResponse> response, std::optional<NSError> error) {
+    std::lock_guard lock(mutex_);
+    value_.data = std::move(data);
+    value_.response = std::move(response);
+    value_.error = std::move(error);
+    value_.thread = std::this_thread::get_id();
+    ++value_.calls;
+  }
+  int calls() const { return get().calls; }
+  Outcome get() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+
+ private:
+  mutable std::mutex mutex_;  // guards value_
+  Outcome value_;
+};
+
 /// A delegate written for the test: pins the stand-in's root, or answers as told, and records
 /// what reached it, in order, and on which thread.
 class RecordingDelegate : public URLSessionDelegate {
@@ -144,15 +166,11 @@ class URLSessionTest : public ::testing::Test {
   }
 
   /// Starts one task and gives a handle on its outcome.
-  std::shared_ptr<Outcome> start(const std::shared_ptr<URLSession>& session, URLRequest request,
-                                 std::shared_ptr<URLSessionDataTask>* taskOut = nullptr) {
-    auto outcome = std::make_shared<Outcome>();
+  std::shared_ptr<PendingOutcome> start(const std::shared_ptr<URLSession>& session, URLRequest request,
+                                        std::shared_ptr<URLSessionDataTask>* taskOut = nullptr) {
+    auto outcome = std::make_shared<PendingOutcome>();
     auto task = session->dataTask(std::move(request), [outcome](auto data, auto response, auto error) {
-      outcome->data = std::move(data);
-      outcome->response = std::move(response);
-      outcome->error = std::move(error);
-      outcome->thread = std::this_thread::get_id();
-      ++outcome->calls;
+      outcome->set(std::move(data), std::move(response), std::move(error));
     });
     task->resume();
     if (taskOut) *taskOut = task;
@@ -161,8 +179,8 @@ class URLSessionTest : public ::testing::Test {
 
   Outcome run(const std::shared_ptr<URLSession>& session, URLRequest request) {
     auto outcome = start(session, std::move(request));
-    EXPECT_TRUE(loop().runUntil([&] { return outcome->calls > 0; }, 10));
-    return *outcome;
+    EXPECT_TRUE(loop().runUntil([&] { return outcome->calls() > 0; }, 10));
+    return outcome->get();
   }
 
   bool waitUntilHeld(size_t count = 1) {
@@ -237,11 +255,11 @@ TEST_F(URLSessionTest, UnansweredChallengeTimesOutOnTheClock) {
   auto outcome = start(session, signedRequest());
   ASSERT_TRUE(loop().runUntil([&] { return !recorder->events().empty(); }, 10));
   clock().advance(59);
-  loop().runUntil([&] { return outcome->calls > 0; }, 0.05);
-  EXPECT_EQ(outcome->calls, 0);
+  loop().runUntil([&] { return outcome->calls() > 0; }, 0.05);
+  EXPECT_EQ(outcome->calls(), 0);
   clock().advance(1);
-  ASSERT_TRUE(loop().runUntil([&] { return outcome->calls > 0; }, 10));
-  EXPECT_EQ(outcome->code(), NSURLErrorTimedOut);
+  ASSERT_TRUE(loop().runUntil([&] { return outcome->calls() > 0; }, 10));
+  EXPECT_EQ(outcome->get().code(), NSURLErrorTimedOut);
 }
 
 // The request time-out is the longest wait for bytes; an explicit one on the request replaces
@@ -272,15 +290,15 @@ TEST_F(URLSessionTest, TimeOutsRunOnTheManualClock) {
     auto outcome = start(session, request);
     ASSERT_TRUE(waitUntilHeld());
     clock().advance(c.firesAt - 1);
-    loop().runUntil([&] { return outcome->calls > 0; }, 0.05);
-    EXPECT_EQ(outcome->calls, 0) << "still waiting a second before";
+    loop().runUntil([&] { return outcome->calls() > 0; }, 0.05);
+    EXPECT_EQ(outcome->calls(), 0) << "still waiting a second before";
     clock().advance(1);
-    ASSERT_TRUE(loop().runUntil([&] { return outcome->calls > 0; }, 10));
-    EXPECT_EQ(outcome->code(), NSURLErrorTimedOut);
+    ASSERT_TRUE(loop().runUntil([&] { return outcome->calls() > 0; }, 10));
+    EXPECT_EQ(outcome->get().code(), NSURLErrorTimedOut);
     service->releaseHeld();  // the late reply finds nobody
     loop().runUntil([&] { return service->heldCount() == 0; }, 10);
     loop().runUntil([] { return false; }, 0.05);
-    EXPECT_EQ(outcome->calls, 1);
+    EXPECT_EQ(outcome->calls(), 1);
   }
 }
 
@@ -300,11 +318,11 @@ TEST_F(URLSessionTest, WaitingForConnectivityAndTheOfflineSwitch) {
   auto outcome = start(session, signedRequest());
   ASSERT_TRUE(loop().runUntil([&] { return !delegate->events().empty(); }, 10));
   clock().advance(100);  // waiting does not count against the request time-out
-  loop().runUntil([&] { return outcome->calls > 0; }, 0.05);
-  EXPECT_EQ(outcome->calls, 0);
+  loop().runUntil([&] { return outcome->calls() > 0; }, 0.05);
+  EXPECT_EQ(outcome->calls(), 0);
   setReachable(true);
-  ASSERT_TRUE(loop().runUntil([&] { return outcome->calls > 0; }, 10));
-  EXPECT_EQ(outcome->status(), 200);
+  ASSERT_TRUE(loop().runUntil([&] { return outcome->calls() > 0; }, 10));
+  EXPECT_EQ(outcome->get().status(), 200);
   auto events = delegate->events();
   EXPECT_EQ(std::count(events.begin(), events.end(), "waiting"), 1);
   EXPECT_EQ(events.front(), "waiting");
@@ -312,19 +330,19 @@ TEST_F(URLSessionTest, WaitingForConnectivityAndTheOfflineSwitch) {
   setReachable(false);
   auto never = start(session, signedRequest());
   clock().advance(119);
-  loop().runUntil([&] { return never->calls > 0; }, 0.05);
-  EXPECT_EQ(never->calls, 0);
+  loop().runUntil([&] { return never->calls() > 0; }, 0.05);
+  EXPECT_EQ(never->calls(), 0);
   clock().advance(1);
-  ASSERT_TRUE(loop().runUntil([&] { return never->calls > 0; }, 10));
-  EXPECT_EQ(never->code(), NSURLErrorTimedOut) << "the resource time-out ends the wait";
+  ASSERT_TRUE(loop().runUntil([&] { return never->calls() > 0; }, 10));
+  EXPECT_EQ(never->get().code(), NSURLErrorTimedOut) << "the resource time-out ends the wait";
 
   setReachable(true);
   service->addFault(FaultRule{"/test/echo", std::nullopt, {}, 1, FaultAction::hold(), "hold"});
   auto lost = start(session, signedRequest());
   ASSERT_TRUE(waitUntilHeld());
   setReachable(false);
-  ASSERT_TRUE(loop().runUntil([&] { return lost->calls > 0; }, 10));
-  EXPECT_EQ(lost->code(), NSURLErrorNetworkConnectionLost) << "going offline drops a running transfer";
+  ASSERT_TRUE(loop().runUntil([&] { return lost->calls() > 0; }, 10));
+  EXPECT_EQ(lost->get().code(), NSURLErrorNetworkConnectionLost) << "going offline drops a running transfer";
   service->releaseHeld();
 }
 
@@ -336,21 +354,21 @@ TEST_F(URLSessionTest, CancellationEndsTheTaskOnceWithCancelled) {
   ASSERT_TRUE(waitUntilHeld());
   task->cancel();
   task->cancel();
-  ASSERT_TRUE(loop().runUntil([&] { return outcome->calls > 0; }, 10));
-  EXPECT_EQ(outcome->code(), NSURLErrorCancelled);
-  EXPECT_EQ(outcome->error->domain, NSURLErrorDomain);
-  EXPECT_EQ(outcome->error->localizedDescription, "cancelled");
+  ASSERT_TRUE(loop().runUntil([&] { return outcome->calls() > 0; }, 10));
+  EXPECT_EQ(outcome->get().code(), NSURLErrorCancelled);
+  EXPECT_EQ(outcome->get().error->domain, NSURLErrorDomain);
+  EXPECT_EQ(outcome->get().error->localizedDescription, "cancelled");
   EXPECT_EQ(task->state(), URLSessionTask::State::completed);
   service->releaseHeld();
   loop().runUntil([] { return false; }, 0.05);
-  EXPECT_EQ(outcome->calls, 1);
+  EXPECT_EQ(outcome->calls(), 1);
 
   service->addFault(FaultRule{"/test/echo", std::nullopt, {}, 1, FaultAction::hold(), "hold again"});
   auto running = start(session, signedRequest());
   ASSERT_TRUE(waitUntilHeld());
   session->invalidateAndCancel();
-  ASSERT_TRUE(loop().runUntil([&] { return running->calls > 0; }, 10));
-  EXPECT_EQ(running->code(), NSURLErrorCancelled);
+  ASSERT_TRUE(loop().runUntil([&] { return running->calls() > 0; }, 10));
+  EXPECT_EQ(running->get().code(), NSURLErrorCancelled);
   ASSERT_TRUE(loop().runUntil([&] { return delegate->events().back() == "invalid"; }, 10));
   service->releaseHeld();
 }
@@ -359,7 +377,7 @@ TEST_F(URLSessionTest, DelegateQueueOrderAndInvalidation) {
   auto session = pinnedSession();
   std::weak_ptr<RecordingDelegate> weakDelegate = delegate;
   auto first = start(session, signedRequest());
-  ASSERT_TRUE(loop().runUntil([&] { return first->calls > 0; }, 10));
+  ASSERT_TRUE(loop().runUntil([&] { return first->calls() > 0; }, 10));
   auto task = session->dataTask(signedRequest());  // reports through the delegate
   task->resume();
   session->finishTasksAndInvalidate();
@@ -368,8 +386,8 @@ TEST_F(URLSessionTest, DelegateQueueOrderAndInvalidation) {
     auto events = delegate->events();
     return !events.empty() && events.back() == "invalid";
   }, 10));
-  ASSERT_TRUE(loop().runUntil([&] { return late->calls > 0; }, 10));
-  EXPECT_EQ(late->code(), NSURLErrorCancelled) << "a task on an invalidated session fails at once";
+  ASSERT_TRUE(loop().runUntil([&] { return late->calls() > 0; }, 10));
+  EXPECT_EQ(late->get().code(), NSURLErrorCancelled) << "a task on an invalidated session fails at once";
 
   std::string challenge = "challenge 127.0.0.1:" + std::to_string(service->port());
   auto events = delegate->events();
@@ -382,7 +400,7 @@ TEST_F(URLSessionTest, DelegateQueueOrderAndInvalidation) {
   auto threads = delegate->threads();
   for (auto& thread : threads) EXPECT_EQ(thread, threads.front()) << "one serial delegate queue";
   EXPECT_NE(threads.front(), std::this_thread::get_id()) << "not the main thread";
-  EXPECT_EQ(first->thread, threads.front()) << "completions run on the delegate queue too";
+  EXPECT_EQ(first->get().thread, threads.front()) << "completions run on the delegate queue too";
 
   delegate.reset();
   EXPECT_TRUE(loop().runUntil([&] { return weakDelegate.expired(); }, 10)) << "the delegate is let go";
@@ -391,15 +409,15 @@ TEST_F(URLSessionTest, DelegateQueueOrderAndInvalidation) {
 TEST_F(URLSessionTest, ASessionItsCallerLetGoOfStillFinishesItsTask) {
   auto recorder = std::make_shared<RecordingDelegate>(RecordingDelegate::Answer::pin, service->rootCertificateDER());
   std::weak_ptr<URLSession> weakSession;
-  std::shared_ptr<Outcome> outcome;
+  std::shared_ptr<PendingOutcome> outcome;
   {
     auto session = URLSession::make({}, recorder);
     weakSession = session;
     outcome = start(session, signedRequest());
     session->finishTasksAndInvalidate();
   }
-  ASSERT_TRUE(loop().runUntil([&] { return outcome->calls > 0; }, 10));
-  EXPECT_EQ(outcome->status(), 200);
+  ASSERT_TRUE(loop().runUntil([&] { return outcome->calls() > 0; }, 10));
+  EXPECT_EQ(outcome->get().status(), 200);
   EXPECT_TRUE(loop().runUntil([&] { return weakSession.expired(); }, 10));
   EXPECT_EQ(recorder->events().back(), "invalid");
 }

@@ -30,6 +30,9 @@ class JournalController : public UIViewController {
   std::shared_ptr<std::vector<std::string>> journal_;
 };
 
+/// The demo screens' classes and interface file (DriverTests.cpp).
+void registerDemoClasses();
+
 /// A fresh environment with one shown window whose root is `root`, settled.
 struct Screen {
   std::shared_ptr<Environment> env = Environment::make();

@@ -1,0 +1,188 @@
+#include "platform/uikit/UITextView.h"
+
+#include "platform/foundation/Environment.h"
+#include "platform/uikit/NSCoder.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UIPasteboard.h"
+
+#include <algorithm>
+
+namespace {
+struct TextViewRules {
+  std::function<void(UITextView&, const UITouches&)> touchesBegan;
+  static TextViewRules& current() {
+    return *Environment::current().shared<TextViewRules>([] { return std::make_shared<TextViewRules>(); });
+  }
+};
+}  // namespace
+
+void UITextView::setTouchesBeganRule(std::function<void(UITextView&, const UITouches&)> rule) {
+  TextViewRules::current().touchesBegan = std::move(rule);
+}
+
+void UITextView::initWithFrame(CGRect frame) {
+  UIScrollView::initWithFrame(frame);
+  label_ = UIView::make<UILabel>();
+  label_->setNumberOfLines(0);
+  addSubview(label_);
+  refresh();
+}
+
+bool UITextView::initWithCoder(NSCoder& coder) {
+  if (!UIScrollView::initWithCoder(coder)) return false;
+  coder.applyStandardAttributes(*this);
+  if (!label_) {
+    label_ = UIView::make<UILabel>();
+    label_->setNumberOfLines(0);
+    addSubview(label_);
+  }
+  if (auto t = coder.decodeString("text")) text_ = *t;
+  if (auto f = coder.decodeFont("font")) font_ = *f;
+  if (auto e = coder.decodeBool("editable")) editable_ = *e;
+  refresh();
+  return true;
+}
+
+void UITextView::setText(std::optional<std::string> text) {
+  text_ = text.value_or("");
+  attributedText_.reset();
+  selection_ = {utf16Length(text_), 0};
+  refresh();
+}
+
+std::optional<NSAttributedString> UITextView::attributedText() const {
+  if (attributedText_) return attributedText_;
+  return NSAttributedString(text_);
+}
+
+void UITextView::setAttributedText(std::optional<NSAttributedString> text) {
+  text_ = text ? text->string() : "";
+  attributedText_ = std::move(text);
+  selection_ = {utf16Length(text_), 0};
+  refresh();
+}
+
+void UITextView::setFont(const UIFont& f) {
+  font_ = f;
+  refresh();
+}
+
+void UITextView::setTextColor(std::optional<UIColor> c) {
+  textColor_ = c.value_or(UIColor::black());
+  refresh();
+}
+
+void UITextView::setTextAlignment(NSTextAlignment a) {
+  alignment_ = a;
+  refresh();
+}
+
+void UITextView::setTextContainerInset(UIEdgeInsets i) {
+  inset_ = i;
+  refresh();
+}
+
+void UITextView::setTextViewDelegate(std::weak_ptr<UITextViewDelegate> d) {
+  delegate_ = d;
+  setDelegate(std::weak_ptr<UIScrollViewDelegate>(d.lock()));
+}
+
+void UITextView::setSelectedRange(NSRange r) {
+  size_t total = utf16Length(text_);
+  r.location = std::min(r.location, total);
+  r.length = std::min(r.length, total - r.location);
+  if (r == selection_) return;
+  selection_ = r;
+  if (auto d = textViewDelegate()) d->textViewDidChangeSelection(*this);
+}
+
+void UITextView::refresh() {
+  if (!label_) return;
+  if (attributedText_) label_->setAttributedText(*attributedText_);
+  else {
+    label_->setText(text_);
+    label_->setTextColor(textColor_);
+    label_->setFont(font_);
+  }
+  label_->setTextAlignment(alignment_);
+  setNeedsLayout();
+}
+
+void UITextView::layoutSubviews() {
+  UIScrollView::layoutSubviews();
+  if (!label_) return;
+  CGFloat w = std::max<CGFloat>(0, bounds().size.width - inset_.left - inset_.right);
+  CGSize fit = label_->sizeThatFits({w, 1e6});
+  label_->setFrame({inset_.left, inset_.top, w, fit.height});
+  setContentSize({bounds().size.width, fit.height + inset_.top + inset_.bottom});
+}
+
+bool UITextView::becomeFirstResponder() {
+  if (isFirstResponder()) return true;
+  if (!canBecomeFirstResponder()) return false;
+  auto keep = selfView();
+  if (auto d = textViewDelegate(); d && !d->textViewShouldBeginEditing(*this)) return false;
+  if (!UIScrollView::becomeFirstResponder()) return false;
+  if (auto d = textViewDelegate()) d->textViewDidBeginEditing(*this);
+  UIKeyboard::shared().show();
+  return true;
+}
+
+bool UITextView::resignFirstResponder() {
+  if (!isFirstResponder()) return true;
+  auto keep = selfView();
+  if (auto d = textViewDelegate(); d && !d->textViewShouldEndEditing(*this)) return false;
+  UIScrollView::resignFirstResponder();
+  if (auto d = textViewDelegate()) d->textViewDidEndEditing(*this);
+  UIKeyboard::shared().hide();
+  return true;
+}
+
+bool UITextView::replace(NSRange range, const std::string& replacement) {
+  if (!editable_) return false;
+  size_t total = utf16Length(text_);
+  range.location = std::min(range.location, total);
+  range.length = std::min(range.length, total - range.location);
+  auto keep = selfView();
+  if (auto d = textViewDelegate(); d && !d->textViewShouldChangeText(*this, range, replacement)) return false;
+  size_t from = utf8Offset(text_, range.location), to = utf8Offset(text_, range.location + range.length);
+  text_ = text_.substr(0, from) + replacement + text_.substr(to);
+  attributedText_.reset();
+  selection_ = {range.location + utf16Length(replacement), 0};
+  refresh();
+  if (auto d = textViewDelegate()) {
+    d->textViewDidChangeSelection(*this);
+    d->textViewDidChange(*this);
+  }
+  return true;
+}
+
+bool UITextView::insertText(const std::string& text) { return replace(selection_, text); }
+
+void UITextView::deleteBackward() {
+  if (selection_.length > 0) {
+    replace(selection_, "");
+    return;
+  }
+  if (selection_.location == 0) return;
+  size_t caret = utf8Offset(text_, selection_.location), start = caret;
+  do {
+    --start;
+  } while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xc0) == 0x80);
+  size_t units = utf16Length(text_.substr(start, caret - start));
+  replace({selection_.location - units, units}, "");
+}
+
+void UITextView::paste() {
+  if (auto s = UIPasteboard::general().string()) replace(selection_, *s);
+}
+
+void UITextView::touchesBegan(const UITouches& touches) {
+  if (auto& rule = TextViewRules::current().touchesBegan) return rule(*this, touches);
+  UIScrollView::touchesBegan(touches);
+}
+
+void UITextView::touchesEnded(const UITouches& touches) {
+  if (editable_ && !isFirstResponder()) becomeFirstResponder();
+  else UIScrollView::touchesEnded(touches);
+}

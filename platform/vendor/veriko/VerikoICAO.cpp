@@ -1,0 +1,84 @@
+#include "platform/vendor/veriko/VerikoICAO.h"
+
+#include "platform/corenfc/NFCTagReaderSession.h"
+#include "platform/vendor/veriko/DocumentReader.h"
+#include "platform/vendor/veriko/VerikoBackend.h"
+#include "platform/vendor/veriko/VerikoConfiguration.h"
+
+namespace {
+
+// Codes and tokens never go to the call record in the clear.
+const char* masked = "<redacted>";
+
+}  // namespace
+
+void VerikoICAO::getIdentity(const std::string& card, const std::string& passport, const std::string& mobile,
+                             const std::string& email, VERIKOCompletion<eIdentitySubjectGetResponse> onCompletion) {
+  auto backend = VerikoBackend::shared();
+  backend->run<eIdentitySubjectGetResponse>("getIdentity", {card, passport, mobile, email}, std::move(onCompletion),
+                                            [backend, card, passport, mobile, email] {
+                                              return backend->getIdentity(card, passport, mobile, email);
+                                            });
+}
+
+void VerikoICAO::createSubjectId(const std::string& mobile, const std::string& email,
+                                 VERIKOCompletion<SubjectCreate> onCompletion) {
+  auto backend = VerikoBackend::shared();
+  backend->run<SubjectCreate>("createSubjectId", {mobile, email}, std::move(onCompletion),
+                              [backend, mobile, email] { return backend->createSubject(mobile, email); });
+}
+
+void VerikoICAO::createProcessId(const SubjectCreate& subject, ProcessType type, Purpose purpose, const std::string& jwt,
+                                 const std::string& mobile, const std::string& email,
+                                 VERIKOCompletion<ProcessesCreate> onCompletion) {
+  auto backend = VerikoBackend::shared();
+  backend->run<ProcessesCreate>(
+      "createProcessId",
+      {subject.subject_id, rawValue(type), rawValue(purpose), jwt.empty() ? "" : masked, mobile, email},
+      std::move(onCompletion), [backend, subject, type, purpose, jwt, mobile, email] {
+        return backend->createProcess(subject, type, purpose, jwt, mobile, email);
+      });
+}
+
+void VerikoICAO::verifyOtp(const std::string& otp, const SubjectCreate& subject, const ProcessesCreate& process,
+                           VERIKOCompletion<PerformVerificationResponse> onCompletion) {
+  auto backend = VerikoBackend::shared();
+  backend->run<PerformVerificationResponse>("verifyOtp", {masked, subject.subject_id, process.process_id},
+                                            std::move(onCompletion), [backend, otp, subject, process] {
+                                              return backend->verifyOtp(otp, subject, process);
+                                            });
+}
+
+void VerikoICAO::resendOtp(const std::string& jwt, const SubjectCreate& subject, const ProcessesCreate& process,
+                           VERIKOCompletion<Response> onCompletion) {
+  auto backend = VerikoBackend::shared();
+  backend->run<Response>("resendOtp", {jwt.empty() ? "" : masked, subject.subject_id, process.process_id},
+                         std::move(onCompletion),
+                         [backend, jwt, subject, process] { return backend->resendOtp(jwt, subject, process); });
+}
+
+void VerikoICAO::startNfcV2(const SubjectCreate& subject, VERIKOCompletion<NFCInfo> onCompletion) {
+  auto backend = VerikoBackend::shared();
+  bool available = NFCTagReaderSession::readingAvailable();
+  auto key = MrzObject::shared()->accessKey();
+  backend->run<NFCInfo>("startNfcV2", {subject.subject_id}, std::move(onCompletion), [backend, subject, available, key] {
+    if (!available) return VERIKOResult<NFCInfo>::failure(VERIKOError::NFC_NOT_AVAILABLE);
+    return backend->readChip(subject, key);
+  });
+}
+
+void VerikoICAO::getOCRInfo(const std::string& front, const std::string& back, OCRType type,
+                            VERIKOCompletion<OcrInfo> onCompletion) {
+  auto backend = VerikoBackend::shared();
+  backend->run<OcrInfo>("getOCRInfo", {std::to_string(front.size()), std::to_string(back.size()), rawValue(type)},
+                        std::move(onCompletion), [front, back, type] { return recogniseDocument(front, back, type); });
+}
+
+void VerikoICAO::startFaceAuth(const SubjectCreate& subject, const std::string& documentNo, bool retrieveVideo,
+                               VERIKOCompletion<FaceResult> onCompletion) {
+  auto backend = VerikoBackend::shared();
+  backend->run<FaceResult>("startFaceAuth", {subject.subject_id, documentNo, retrieveVideo ? "true" : "false"},
+                           std::move(onCompletion), [backend, subject, documentNo] {
+                             return backend->checkFace(subject, FaceMethod::VERIFY, documentNo, false);
+                           });
+}

@@ -1,0 +1,93 @@
+#include "ControllerTestSupport.h"
+
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UITextView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Provinces : UIPickerViewDataSource, UIPickerViewDelegate {
+  std::vector<std::string> names{"Ha Noi", "Hai Phong", "Da Nang"};
+  std::vector<long> picked;
+  long numberOfRows(UIPickerView&, long) override { return long(names.size()); }
+  std::optional<std::string> titleForRow(UIPickerView&, long row, long) override { return names[size_t(row)]; }
+  void didSelectRow(UIPickerView&, long row, long) override { picked.push_back(row); }
+};
+
+struct Notes : UITextViewDelegate {
+  std::vector<std::string> calls;
+  void textViewDidChange(UITextView& v) override { calls.push_back("didChange " + v.text()); }
+};
+}  // namespace
+
+TEST(PickerTest, OnlyAPersonsSpinTellsTheDelegate) {
+  Screen s;
+  s.show(s.controller("root"));
+  auto picker = UIView::make<UIPickerView>(CGRect{0, 500, 390, 216});
+  auto provinces = std::make_shared<Provinces>();
+  picker->setDataSource(provinces);
+  picker->setDelegate(provinces);
+  rootViewController(*s.window)->view()->addSubview(picker);
+  EXPECT_EQ(picker->rowHeight(), 40);
+  EXPECT_EQ(picker->selectedRow(0), 0);
+  picker->selectRow(2, 0, false);
+  EXPECT_TRUE(provinces->picked.empty());
+  EXPECT_TRUE(s.driver.pick(picker, 1));
+  EXPECT_EQ(provinces->picked, (std::vector<long>{1}));
+  EXPECT_EQ(picker->selectedRow(0), 1);
+  picker->wheel()->setDecelerating(true);
+  EXPECT_TRUE(picker->isSpinning());
+  provinces->names = {"Hue"};
+  picker->reloadAllComponents();
+  EXPECT_EQ(picker->selectedRow(0), 0);
+  EXPECT_EQ(UITestDriver::textOf(*picker->viewForRow(0, 0)), "Hue");
+}
+
+TEST(TextViewTest, ChangeCallsOnlyForUserEditsAndTheAppWideTouchRule) {
+  Screen s;
+  s.show(s.controller("root"));
+  auto view = UIView::make<UITextView>(CGRect{16, 100, 358, 200});
+  auto notes = std::make_shared<Notes>();
+  view->setTextViewDelegate(notes);
+  rootViewController(*s.window)->view()->addSubview(view);
+  view->setText("typed in code");
+  EXPECT_TRUE(notes->calls.empty());
+  s.driver.tap(view);
+  view->setSelectedRange({0, 13});
+  s.driver.type("hi");
+  s.driver.backspace();
+  EXPECT_EQ(notes->calls, (std::vector<std::string>{"didChange h", "didChange hi", "didChange h"}));
+
+  int ruled = 0;
+  UITextView::setTouchesBeganRule([&](UITextView& v, const UITouches&) {
+    ++ruled;
+    v.resignFirstResponder();  // each ends its own editing
+  });
+  s.driver.tap(view);
+  EXPECT_EQ(ruled, 1);
+}
+
+TEST(ProgressTest, ProgressIsClampedAndFillsFromTheRightWhenForced) {
+  Screen s;
+  s.show(s.controller("root"));
+  auto bar = UIView::make<UIProgressView>(CGRect{0, 0, 200, 4});
+  rootViewController(*s.window)->view()->addSubview(bar);
+  const std::pair<float, float> cases[] = {{-1, 0}, {0.25f, 0.25f}, {3, 1}};
+  for (auto [in, out] : cases) {
+    bar->setProgress(in);
+    EXPECT_EQ(bar->progress(), out) << in;
+  }
+  bar->setProgress(0.25f);
+  bar->setSemanticContentAttribute(UISemanticContentAttribute::forceRightToLeft);
+  bar->layoutIfNeeded();
+  EXPECT_EQ(bar->fillView()->frame(), (CGRect{150, 0, 50, 4}));
+
+  auto spinner = UIView::make<UIActivityIndicatorView>(CGRect{}, UIActivityIndicatorViewStyle::large);
+  EXPECT_TRUE(spinner->isHidden());
+  spinner->startAnimating();
+  EXPECT_FALSE(spinner->isHidden());
+  spinner->stopAnimating();
+  EXPECT_TRUE(spinner->isHidden());
+}
