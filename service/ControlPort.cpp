@@ -1,5 +1,7 @@
 #include "service/ControlPort.h"
 
+#include "service/ServerSupport.h"
+
 #include <httplib.h>
 
 #include <thread>
@@ -74,7 +76,7 @@ std::optional<FaultRule> faultRuleFromJSON(const JSON& rule) {
     auto field = member<std::string>(action, "field");
     if (!field) return std::nullopt;
     out.action = *kind == "removeField" ? FaultAction::removeField(*field)
-                                        : FaultAction::setField(*field, action.value("value", JSON()));
+                                        : FaultAction::setField(*field, action.contains("value") ? action["value"] : JSON());
   } else if (*kind == "status") {
     auto status = member<int>(action, "status");
     if (!status || *status < 100 || *status > 599) return std::nullopt;
@@ -122,7 +124,7 @@ struct ControlPort::Impl {
 ControlPort::ControlPort(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 ControlPort::~ControlPort() {
-  for (int spin = 0; spin < 200000 && !impl_->server.is_running(); ++spin) std::this_thread::yield();
+  waitUntilRunning(impl_->server);
   impl_->server.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }
@@ -151,9 +153,9 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
   });
   server.Post("/profile", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
     JSON body = bodyOf(request);
-    auto profile = body.is_object() ? profileFromName(body.value("profile", "")) : std::nullopt;
+    auto profile = body.is_object() ? profileFromName(member<std::string>(body, "profile").value_or("")) : std::nullopt;
     if (!profile) return reply(response, 400, JSON{{"ok", false}, {"error", "unknown profile"}});
-    service.setTLSProfile(*profile);
+    service.setTLSProfile(*profile, member<int>(body, "handshakes").value_or(0));
     reply(response, 200, JSON{{"ok", true}});
   });
   server.Post("/owners", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
@@ -161,9 +163,10 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
     if (!body.is_object() || !body.contains("username") || !body["username"].is_string() ||
         !body.contains("password") || !body["password"].is_string())
       return reply(response, 400, JSON{{"ok", false}, {"error", "username and password expected"}});
-    service.seedOwner(OwnerSeed{body["username"], body["password"], body.value("deviceUUID", ""),
-                                body.value("clientUUID", ""), body.value("ssoEnabled", false),
-                                body.value("ownerInfo", JSON::object())});
+    JSON info = body.contains("ownerInfo") && body["ownerInfo"].is_object() ? body["ownerInfo"] : JSON::object();
+    service.seedOwner(OwnerSeed{body["username"], body["password"], member<std::string>(body, "deviceUUID").value_or(""),
+                                member<std::string>(body, "clientUUID").value_or(""),
+                                member<bool>(body, "ssoEnabled").value_or(false), info});
     reply(response, 200, JSON{{"ok", true}});
   });
   server.Get("/journal", [&service, reply](const httplib::Request& request, httplib::Response& response) {
@@ -181,7 +184,7 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
   impl->port = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (impl->port <= 0) return nullptr;
   impl->thread = std::thread([&server] { server.listen_after_bind(); });
-  for (int spin = 0; spin < 200000 && !server.is_running(); ++spin) std::this_thread::yield();
+  waitUntilRunning(server);
   return std::unique_ptr<ControlPort>(new ControlPort(std::move(impl)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "service/DeviceCrypto.h"
 #include "service/SigV4.h"
+#include "service/ServerSupport.h"
 #include "service/TestCA.h"
 
 #include <httplib.h>
@@ -261,7 +262,16 @@ struct StandIn::Impl {
   std::unique_ptr<Database> db;
   std::unique_ptr<TestCA> root, otherRoot, unknownRoot;
   std::map<TLSProfile, std::unique_ptr<CertifiedKey>> leaves;
-  std::atomic<TLSProfile> profile{TLSProfile::good};
+  std::mutex profileMutex;  // guards profile, profileHandshakes
+  TLSProfile profile = TLSProfile::good;
+  int profileHandshakes = 0;  // 0: until changed
+
+  TLSProfile takeProfile() {
+    std::lock_guard lock(profileMutex);
+    TLSProfile current = profile;
+    if (profileHandshakes > 0 && --profileHandshakes == 0) profile = TLSProfile::good;
+    return current;
+  }
   std::unique_ptr<httplib::SSLServer> server;
   std::thread thread;
   int port = 0;
@@ -533,8 +543,15 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
             stateReply = Reply{200, refusalBody(3208, "The access token has expired")};
           } else {
             auto owner = db->query("SELECT state FROM owners WHERE username = ?", {token->owner});
-            if (!owner.empty() && textOf(owner[0][0]).value_or("") == "DELETED")
-              stateReply = Reply{200, refusalBody(3213, "The owner no longer exists")};
+            auto device = db->query("SELECT state FROM devices WHERE uuid = ?", {token->device});
+            std::string ownerState = owner.empty() ? "" : textOf(owner[0][0]).value_or("");
+            std::string deviceState = device.empty() ? "" : textOf(device[0][0]).value_or("");
+            if (ownerState == "DELETED" || ownerState == "BLOCKED")
+              stateReply = Reply{200, refusalBody(3213, "The owner no longer exists or is blocked")};
+            else if (deviceState == "DEACTIVATED")
+              stateReply = Reply{200, refusalBody(3211, "The device has been deactivated")};
+            else if (deviceState == "REPLACED")
+              stateReply = Reply{200, refusalBody(3212, "Another device has been activated")};
             callInfo.token = token;
           }
           if (stateReply) entry.verdict = "token state " + std::to_string(stateReply->body["error"].get<int>());
@@ -659,7 +676,11 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
       "CREATE TABLE IF NOT EXISTS devices (uuid TEXT PRIMARY KEY, owner TEXT, client TEXT, key TEXT,"
       " otp TEXT, challenge TEXT, oid TEXT, pss INTEGER, firebase TEXT, state TEXT, seq INTEGER);"
       "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY, recipient TEXT, kind TEXT, code TEXT,"
-      " format TEXT, issued REAL);");
+      " format TEXT, issued REAL);"
+      "CREATE TABLE IF NOT EXISTS codes (recipient TEXT, kind TEXT, exact TEXT, digits TEXT, issued REAL,"
+      " expires REAL, remaining INTEGER, resend REAL, spent INTEGER DEFAULT 0, PRIMARY KEY (recipient, kind));"
+      "CREATE TABLE IF NOT EXISTS requests (id TEXT PRIMARY KEY, kind TEXT, owner TEXT, type TEXT, cluster TEXT,"
+      " state TEXT, created REAL, expires REAL, details TEXT);");
 
   // Validity around both the run's clock and the real one, so trust evaluation on either passes.
   double clockNow = impl->now();
@@ -697,7 +718,7 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
         &context,
         [](SSL* ssl, void* argument) -> int {
           auto* self = static_cast<Impl*>(argument);
-          TLSProfile profile = self->profile.load();
+          TLSProfile profile = self->takeProfile();
           SSL_set_ex_data(ssl, profileIndex(), reinterpret_cast<void*>(static_cast<intptr_t>(profile)));
           if (profile == TLSProfile::abortHandshake) return 0;
           auto& leaf = self->leaves.at(profile);
@@ -732,7 +753,7 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
   if (self->impl_->port <= 0) return nullptr;
   self->impl_->thread = std::thread([&server] { server.listen_after_bind(); });
   // Stop must not race the start of the accept loop; the loop starts at once.
-  for (int spin = 0; spin < 200000 && !server.is_running(); ++spin) std::this_thread::yield();
+  waitUntilRunning(server);
   return service;
 }
 
@@ -743,7 +764,7 @@ void StandIn::stop() {
     impl_->stopping = true;
   }
   impl_->holdChanged.notify_all();
-  for (int spin = 0; spin < 200000 && !impl_->server->is_running(); ++spin) std::this_thread::yield();
+  waitUntilRunning(*impl_->server);
   impl_->server->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
   impl_->server.reset();
@@ -757,7 +778,11 @@ double StandIn::now() const { return impl_->now(); }
 Bytes StandIn::rootCertificateDER() const { return impl_->root->root().der(); }
 Bytes StandIn::otherCACertificateDER() const { return impl_->otherRoot->root().der(); }
 std::string StandIn::rootCertificatePEM() const { return impl_->root->root().pem(); }
-void StandIn::setTLSProfile(TLSProfile profile) { impl_->profile = profile; }
+void StandIn::setTLSProfile(TLSProfile profile, int handshakes) {
+  std::lock_guard lock(impl_->profileMutex);
+  impl_->profile = profile;
+  impl_->profileHandshakes = handshakes > 0 ? handshakes : 0;
+}
 
 void StandIn::addRoute(const std::string& path, Route route) {
   std::lock_guard lock(impl_->routesMutex);
@@ -839,6 +864,98 @@ std::vector<OutboxItem> StandIn::outbox(const std::string& to) const {
   return out;
 }
 
+namespace {
+
+std::string digitsOf(std::string_view code) {
+  std::string out;
+  for (char c : code)
+    if (std::isdigit(static_cast<unsigned char>(c))) out.push_back(c);
+  return out;
+}
+
+std::string codeHash(const std::string& to, const std::string& kind, const std::string& code) {
+  return sha256Hex(to + "|" + kind + "|" + code);
+}
+
+char randomDigit() {
+  for (;;) {
+    uint8_t byte = randomBytes(1)[0];
+    if (byte < 250) return static_cast<char>('0' + byte % 10);  // no bias towards low digits
+  }
+}
+
+/// A random (version 4) UUID in upper case, as the service writes its identifiers.
+std::string newUUID() {
+  Bytes bytes = randomBytes(16);
+  bytes[6] = (bytes[6] & 0x0f) | 0x40;
+  bytes[8] = (bytes[8] & 0x3f) | 0x80;
+  std::string out;
+  char hex[3];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+    std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+    out += hex;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> StandIn::issueCode(const std::string& to, const std::string& kind, const CodeRule& rule,
+                                              double* wait) {
+  Database& db = *impl_->db;
+  std::lock_guard lock(db.mutex());
+  double current = now();
+  auto last = db.query("SELECT resend FROM codes WHERE recipient = ? AND kind = ?", {to, kind});
+  if (!last.empty()) {
+    double allowed = realOf(last[0][0]).value_or(0);
+    if (allowed > current) {
+      if (wait) *wait = allowed - current;
+      return std::nullopt;
+    }
+  }
+  std::string code;
+  for (char place : rule.format) {
+    if (place != 'X') {
+      code.push_back(place);
+      continue;
+    }
+    code.push_back(randomDigit());
+  }
+  // Kept hashed: the outbox is where a person reads the code, the table only checks it.
+  db.execute("INSERT OR REPLACE INTO codes (recipient, kind, exact, digits, issued, expires, remaining, resend, spent)"
+             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)",
+             {to, kind, codeHash(to, kind, code), codeHash(to, kind, digitsOf(code)), current, current + rule.lifetime,
+              static_cast<int64_t>(rule.tries), current + rule.resendDelay});
+  deliver(OutboxItem{to, kind, code, rule.format, current});
+  if (wait) *wait = 0;
+  return code;
+}
+
+CodeVerdict StandIn::checkCode(const std::string& to, const std::string& kind, const std::string& code, bool strict) {
+  Database& db = *impl_->db;
+  std::lock_guard lock(db.mutex());
+  auto rows = db.query("SELECT exact, digits, expires, remaining, spent FROM codes WHERE recipient = ? AND kind = ?",
+                       {to, kind});
+  if (rows.empty() || integerOf(rows[0][4]).value_or(0) != 0) return CodeVerdict{CodeCheck::none, 0};
+  int remaining = static_cast<int>(integerOf(rows[0][3]).value_or(0));
+  if (remaining <= 0) return CodeVerdict{CodeCheck::exhausted, 0};
+  if (realOf(rows[0][2]).value_or(0) <= now()) return CodeVerdict{CodeCheck::expired, remaining};
+  std::string expected = textOf(rows[0][strict ? 0 : 1]).value_or("");
+  std::string given = codeHash(to, kind, strict ? code : digitsOf(code));
+  // A code of other characters than digits and separators is wrong even if its digits match.
+  bool onlyDigitsAndSeparators = std::all_of(code.begin(), code.end(), [](unsigned char c) {
+    return std::isdigit(c) || std::ispunct(c) || c == ' ';
+  });
+  if (onlyDigitsAndSeparators && constantTimeEquals(expected, given)) {
+    db.execute("UPDATE codes SET spent = 1 WHERE recipient = ? AND kind = ?", {to, kind});
+    return CodeVerdict{CodeCheck::ok, remaining};
+  }
+  db.execute("UPDATE codes SET remaining = ? WHERE recipient = ? AND kind = ?",
+             {static_cast<int64_t>(remaining - 1), to, kind});
+  return CodeVerdict{remaining - 1 > 0 ? CodeCheck::wrong : CodeCheck::exhausted, remaining - 1};
+}
+
 void StandIn::seedOwner(const OwnerSeed& seed) {
   impl_->db->execute(
       "INSERT OR REPLACE INTO owners (username, password, device, client, sso, info, state) VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -857,6 +974,10 @@ std::string StandIn::issueToken(const std::string& owner, const std::string& dev
 
 void StandIn::revokeToken(const std::string& token) {
   impl_->db->execute("UPDATE tokens SET revoked = 1 WHERE hash = ?", {sha256Hex(token)});
+}
+
+void StandIn::expireToken(const std::string& token) {
+  impl_->db->execute("UPDATE tokens SET expires = ? WHERE hash = ?", {now(), sha256Hex(token)});
 }
 
 std::optional<TokenInfo> StandIn::lookupToken(const std::string& token) const { return impl_->lookupToken(token); }
@@ -895,6 +1016,14 @@ std::optional<SeededDevice> StandIn::seedActivatedDevice(const DeviceSeed& seed)
   out.refreshToken = issueToken(seed.username, seed.deviceUUID, "refresh", impl_->config.refreshTokenLifetime);
   out.otpEncrypted = base64(*blob);
   return out;
+}
+
+void StandIn::setDeviceState(const std::string& deviceUUID, const std::string& state) {
+  impl_->db->execute("UPDATE devices SET state = ? WHERE uuid = ?", {state, deviceUUID});
+}
+
+void StandIn::setOwnerState(const std::string& username, const std::string& state) {
+  impl_->db->execute("UPDATE owners SET state = ? WHERE username = ?", {state, username});
 }
 
 OTPCheck StandIn::checkDeviceOTP(const std::string& deviceUUID, const std::string& otp, bool rotate,
@@ -956,6 +1085,57 @@ bool StandIn::push(const std::string& owner, const JSON& payload) {
   }
   if (!sink) return false;
   sink(textOf(rows[0][0]).value_or(""), payload);
+  return true;
+}
+
+std::string StandIn::createRequest(const std::string& owner, const RequestSpec& spec) {
+  std::string id = newUUID();
+  double current = now();
+  impl_->db->execute(
+      "INSERT INTO requests (id, kind, owner, type, cluster, state, created, expires, details)"
+      " VALUES (?, 'request', ?, ?, ?, 'PENDING', ?, ?, ?)",
+      {id, owner, spec.type, spec.clusterName, current, current + spec.lifetime, spec.details.dump()});
+  if (spec.push) {
+    JSON payload{{"transactionID", id}};
+    if (!spec.clusterName.empty()) payload["x-cluster-name"] = spec.clusterName;
+    payload["aps"] = JSON{{"alert", JSON{{"title", spec.title}, {"body", spec.body}}}};
+    push(owner, payload);
+  }
+  return id;
+}
+
+std::string StandIn::createQr(const QrSpec& spec) {
+  std::string id = newUUID();
+  double current = now();
+  impl_->db->execute(
+      "INSERT INTO requests (id, kind, owner, type, cluster, state, created, expires, details)"
+      " VALUES (?, 'qr', '', ?, '', 'PENDING', ?, ?, ?)",
+      {id, spec.type, current, current + spec.lifetime, spec.details.dump()});
+  return id;
+}
+
+std::optional<PendingRequest> StandIn::pendingRequest(const std::string& id) const {
+  auto rows = impl_->db->query(
+      "SELECT id, kind, owner, type, cluster, state, created, expires, details FROM requests WHERE id = ?", {id});
+  if (rows.empty()) return std::nullopt;
+  auto& row = rows[0];
+  PendingRequest out{textOf(row[0]).value_or(""), textOf(row[1]).value_or(""), textOf(row[2]).value_or(""),
+                     textOf(row[3]).value_or(""), textOf(row[4]).value_or(""), textOf(row[5]).value_or(""),
+                     realOf(row[6]).value_or(0), realOf(row[7]).value_or(0)};
+  JSON details = JSON::parse(textOf(row[8]).value_or("{}"), nullptr, /*allow_exceptions=*/false);
+  out.details = details.is_discarded() ? JSON::object() : details;
+  if (out.state == "PENDING" && out.expiresAt <= now()) out.state = "EXPIRED";
+  return out;
+}
+
+bool StandIn::settleRequest(const std::string& id, const std::string& state, const std::string& owner) {
+  if (state != "CONFIRMED" && state != "CANCELLED") return false;
+  Database& db = *impl_->db;
+  std::lock_guard lock(db.mutex());
+  auto request = pendingRequest(id);
+  if (!request || request->state != "PENDING") return false;
+  db.execute("UPDATE requests SET state = ?, owner = CASE WHEN ? = '' THEN owner ELSE ? END WHERE id = ?",
+             {state, owner, owner, id});
   return true;
 }
 

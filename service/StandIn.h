@@ -208,6 +208,54 @@ struct SeededDevice {
 
 enum class OTPCheck { ok, wrong, unknownDevice };
 
+/// How a code that a person receives out of band looks and lives. In `format` each 'X' is a
+/// digit and anything else a separator sent as it stands ("XX-XX-XX"); `lifetime` and `tries`
+/// bound its use, `resendDelay` keeps another of its kind from being sent too soon.
+struct CodeRule {
+  std::string format = "XXXXXX";
+  double lifetime = 300;
+  int tries = 5;
+  double resendDelay = 0;
+};
+
+enum class CodeCheck { ok, wrong, expired, exhausted, none };
+struct CodeVerdict {
+  CodeCheck result = CodeCheck::none;
+  int remaining = 0;  // tries left after this one
+};
+
+/// A request a relying party sends for the owner to approve. `lifetime` sets expiredDt;
+/// `details` holds whatever else the request carries (hashes, relying party, attributes).
+struct RequestSpec {
+  std::string type = "SIGN";
+  std::string clusterName;  // empty: not clustered
+  double lifetime = 300;
+  JSON details = JSON::object();
+  std::string title = "New request";
+  std::string body = "A request is waiting for your approval";
+  bool push = true;
+};
+
+/// A QR request, made by the test acting as the relying party.
+struct QrSpec {
+  std::string type = "AUTHENTICATE";
+  double lifetime = 120;
+  JSON details = JSON::object();
+};
+
+/// A signing or QR request as the stand-in keeps it.
+struct PendingRequest {
+  std::string id;  // transactionID, or qrCodeUUID
+  std::string kind;  // "request" or "qr"
+  std::string owner;  // empty for a QR request nobody has scanned
+  std::string type;
+  std::string clusterName;
+  std::string state;  // PENDING, CONFIRMED, CANCELLED, EXPIRED
+  double createdAt = 0;
+  double expiresAt = 0;
+  JSON details = JSON::object();
+};
+
 /// The local HTTPS stand-in of the signing service on 127.0.0.1.
 class StandIn {
  public:
@@ -229,8 +277,8 @@ class StandIn {
   Bytes otherCACertificateDER() const;  // in the default store, not pinned
   std::string rootCertificatePEM() const;
 
-  /// The profile of the next handshakes.
-  void setTLSProfile(TLSProfile profile);
+  /// The profile of the next handshakes: `handshakes` of them, then `good` again; 0: until changed.
+  void setTLSProfile(TLSProfile profile, int handshakes = 0);
 
   void addRoute(const std::string& path, Route route);
   /// A plain page (any method but the REST checks do not apply): probes, web pages.
@@ -249,17 +297,31 @@ class StandIn {
 
   void deliver(OutboxItem item);
   std::vector<OutboxItem> outbox(const std::string& to) const;
+  /// A fresh code of `kind` for `to`, delivered to the outbox in `rule.format`; it replaces the
+  /// one before. Nothing while the resend delay of the last one runs (`*wait`: seconds left).
+  std::optional<std::string> issueCode(const std::string& to, const std::string& kind, const CodeRule& rule = {},
+                                       double* wait = nullptr);
+  /// Checks `code` against the latest of `kind` sent to `to`, on the stand-in's clock. The
+  /// separators of the format are ignored unless `strict`. A right code is spent; a wrong one
+  /// costs a try, and none is accepted once the tries are gone.
+  CodeVerdict checkCode(const std::string& to, const std::string& kind, const std::string& code, bool strict = false);
 
   /// Owners, devices and tokens.
   void seedOwner(const OwnerSeed& seed);
   std::string issueToken(const std::string& owner, const std::string& device, const std::string& scope,
                          double lifetime);
   void revokeToken(const std::string& token);
+  /// The token runs out now (3208 for an access token), as its lifetime would on the clock.
+  void expireToken(const std::string& token);
   std::optional<TokenInfo> lookupToken(const std::string& token) const;
 
   /// An owner's device as if activated: its key registered, a session and a refresh token
   /// issued, the first one-time code made. Nothing when the key cannot be read.
   std::optional<SeededDevice> seedActivatedDevice(const DeviceSeed& seed);
+  /// "ACTIVE", "DEACTIVATED" (its tokens then get 3211) or "REPLACED" (3212).
+  void setDeviceState(const std::string& deviceUUID, const std::string& state);
+  /// "REGISTERED", "ACTIVE", "BLOCKED" or "DELETED" (the last two: 3213 for its tokens).
+  void setOwnerState(const std::string& username, const std::string& state);
   /// Checks `otp` against the device's current code (the code is kept hashed). With `rotate` a
   /// new code replaces it, also after a wrong one, and `newOtpEncrypted` gets it.
   OTPCheck checkDeviceOTP(const std::string& deviceUUID, const std::string& otp, bool rotate,
@@ -277,6 +339,19 @@ class StandIn {
   void setPushSink(std::function<void(const std::string& firebaseID, const JSON& payload)> sink);
   /// Pushes to the owner's latest device that gave a firebaseID; false when there is none.
   bool push(const std::string& owner, const JSON& payload);
+
+  /// A PENDING request for `owner`; its transactionID. Unless `spec.push` is false it is pushed
+  /// to the owner's latest device as {"transactionID", "x-cluster-name" (when clustered),
+  /// "aps": {"alert": {"title", "body"}}}.
+  std::string createRequest(const std::string& owner, const RequestSpec& spec = {});
+  /// A PENDING QR request; its qrCodeUUID, which the test shows the device as a QR code.
+  std::string createQr(const QrSpec& spec = {});
+  /// The request (either kind) with its state as of the stand-in's clock: PENDING turns EXPIRED
+  /// at expiresAt. Nothing for an unknown id.
+  std::optional<PendingRequest> pendingRequest(const std::string& id) const;
+  /// Moves a PENDING request to `state` (CONFIRMED or CANCELLED), binding a QR request to
+  /// `owner` when given. False, and nothing changed, unless it is PENDING (expired included).
+  bool settleRequest(const std::string& id, const std::string& state, const std::string& owner = "");
 
   Database& database();
 

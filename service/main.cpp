@@ -6,6 +6,7 @@
 #include "service/StandIn.h"
 
 #include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void onSignal(int) { stopRequested = 1; }
 
 bool writeFile(const std::filesystem::path& path, const std::string& text, bool secret) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -37,6 +34,12 @@ int usage(const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Blocked before any thread starts, so every thread inherits the mask and only sigwait sees them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::filesystem::path dataDir;
   int port = 8443, controlPort = 8444;
   for (int i = 1; i < argc; ++i) {
@@ -56,8 +59,10 @@ int main(int argc, char** argv) {
   auto keysPath = dataDir / "keys.json";
   if (std::ifstream keysFile(keysPath); keysFile) {
     auto keys = standin::JSON::parse(keysFile, nullptr, /*allow_exceptions=*/false);
-    if (keys.is_object() && keys.value("accessKey", "") != "" && keys.value("secretKey", "") != "" &&
-        keys.value("apiKey", "") != "") {
+    auto text = [&](const char* key) {
+      return keys.is_object() && keys.contains(key) && keys[key].is_string() && !keys[key].get<std::string>().empty();
+    };
+    if (text("accessKey") && text("secretKey") && text("apiKey")) {
       config.accessKey = keys["accessKey"];
       config.secretKey = keys["secretKey"];
       config.apiKey = keys["apiKey"];
@@ -90,9 +95,8 @@ int main(int argc, char** argv) {
               dataDir.c_str());
   std::fflush(stdout);
 
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  while (!stopRequested) ::pause();
+  int received = 0;
+  sigwait(&stopSignals, &received);
   control.reset();
   service->stop();
   return 0;

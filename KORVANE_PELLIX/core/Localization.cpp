@@ -54,4 +54,10 @@ std::string localizedText(std::string_view key) {
   return displayUppercased(text);
 }
 
+bool checkLocalizationBundles() {
+  const bool english = languageBundle("en") != nullptr;
+  const bool vietnamese = languageBundle("vi") != nullptr;
+  return english && vietnamese;
+}
+
 std::string displayUppercased(std::string_view text) { return uppercased(text); }

@@ -12,5 +12,9 @@ std::string currentLanguageCode();
 /// upper-cased; a missing bundle is logged at ERROR once. Never fails; any thread.
 std::string localizedText(std::string_view key);
 
+/// Looks for both language bundles, so that a missing one is logged at ERROR at start rather than
+/// at the first text. Gives whether both are there.
+bool checkLocalizationBundles();
+
 /// `text` upper-cased as every visible text is: full Unicode mappings, the same in every locale.
 std::string displayUppercased(std::string_view text);

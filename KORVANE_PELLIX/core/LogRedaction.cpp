@@ -1,7 +1,6 @@
 #include "KORVANE_PELLIX/core/LogRedaction.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <optional>
 
@@ -10,7 +9,7 @@ namespace {
 constexpr std::string_view kRedacted = "<redacted>";
 
 // Lower-case: the search runs over a lower-cased copy.
-constexpr std::array<std::string_view, 33> kSecretNames = {
+constexpr std::string_view kSecretNames[] = {
     "password",         "passphrase",    "newpassword",       "oldpassword",
     "currentpassword",  "newpassphrase", "oldpassphrase",     "accesstoken",
     "access_token",     "refreshtoken",  "refresh_token",     "token",
@@ -19,7 +18,8 @@ constexpr std::array<std::string_view, 33> kSecretNames = {
     "activationcode",   "recoverycode",  "pin",               "pincode",
     "pkisimpin",        "passcode",      "authorizecode",     "otpcode",
     "privatekey",       "kak",           "sessiontoken",      "idtoken",
-    "securitytoken"};
+    "securitytoken",    "activationtoken", "kakprivateencrypted", "otpoldemail",
+    "otpnewemail",      "otpemail",      "otpphone"};
 
 bool isNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||

@@ -63,6 +63,35 @@ std::optional<Data> CC::gcmDecrypt(const Data& sealed, const Data& key, const Da
   return out;
 }
 
+namespace {
+
+std::optional<Data> aes256(CC::Operation operation, CCOptions options, const Data& data, const Data& key,
+                           const void* iv) {
+  if (key.size() != kCCKeySizeAES256) return std::nullopt;
+  Data out(data.size() + kCCBlockSizeAES128);
+  size_t moved = 0;
+  const CCCryptorStatus status =
+      CCCrypt(operation == CC::Operation::encrypt ? kCCEncrypt : kCCDecrypt, kCCAlgorithmAES, options, key.data(),
+              key.size(), iv, data.data(), data.size(), out.data(), out.size(), &moved);
+  if (status != kCCSuccess) {
+    std::fill(out.begin(), out.end(), 0);
+    return std::nullopt;
+  }
+  out.resize(moved);
+  return out;
+}
+
+}  // namespace
+
+std::optional<Data> CC::aes256CBC(Operation operation, const Data& data, const Data& key, const Data& iv) {
+  if (iv.size() != kCCBlockSizeAES128) return std::nullopt;
+  return aes256(operation, kCCOptionPKCS7Padding, data, key, iv.data());
+}
+
+std::optional<Data> CC::aes256ECB(Operation operation, const Data& data, const Data& key) {
+  return aes256(operation, kCCOptionECBMode, data, key, nullptr);
+}
+
 std::optional<Data> CC::randomBytes(size_t count) {
   Data out(count);
   if (SecRandomCopyBytes(kSecRandomDefault, count, out.data()) != 0) return std::nullopt;

@@ -25,5 +25,12 @@ struct CC {
   /// The plaintext, or nothing when ciphertext || tag does not authenticate.
   static std::optional<Data> gcmDecrypt(const Data& sealed, const Data& key, const Data& iv);
 
+  enum class Operation { encrypt, decrypt };
+  /// AES-256-CBC with PKCS#7 padding and a 16-byte IV. Nothing for a key that is not 32 bytes,
+  /// another IV length, or (decrypting) input that is not whole blocks or not padded.
+  static std::optional<Data> aes256CBC(Operation operation, const Data& data, const Data& key, const Data& iv);
+  /// AES-256-ECB without padding, for whole blocks only; nothing otherwise.
+  static std::optional<Data> aes256ECB(Operation operation, const Data& data, const Data& key);
+
   static std::optional<Data> randomBytes(size_t count);
 };

@@ -64,3 +64,29 @@ SecKeyRef SwKeyConvert::rsaPrivateKeyFromPKCS1(const Data& der) {
   attributes.keyClass = SecKeyClass::privateKey;
   return SecKeyCreateWithData(der, attributes, nullptr);
 }
+
+std::optional<Data> SwKeyConvert::rsaPrivateKeyPKCS1(const SecKeyRef& key) {
+  const SecKeyAttributes attributes = SecKeyCopyAttributes(key);
+  if (!key || attributes.keyType != SecKeyType::rsa || attributes.keyClass != SecKeyClass::privateKey)
+    return std::nullopt;
+  return SecKeyCopyExternalRepresentation(key, nullptr);
+}
+
+std::optional<Data> SwKeyConvert::pkcs1FromPublicKeyInfo(const Data& publicKeyInfo) {
+  // Only the wrapped form: a bare PKCS#1 key is not a SubjectPublicKeyInfo.
+  SecKeyRef key = publicKeyFromDER(publicKeyInfo);
+  if (!key || SecKeyCopyAttributes(key).keyType != SecKeyType::rsa) return std::nullopt;
+  std::optional<Data> pkcs1 = SecKeyCopyExternalRepresentation(key, nullptr);
+  if (!pkcs1 || *pkcs1 == publicKeyInfo) return std::nullopt;
+  return pkcs1;
+}
+
+SecKeyRef SwKeyConvert::publicKeyFromDER(const Data& der) {
+  for (SecKeyType type : {SecKeyType::rsa, SecKeyType::ecSECPrimeRandom}) {
+    SecKeyAttributes attributes;
+    attributes.keyType = type;
+    attributes.keyClass = SecKeyClass::publicKey;
+    if (SecKeyRef key = SecKeyCreateWithData(der, attributes, nullptr)) return key;
+  }
+  return nullptr;
+}

@@ -20,4 +20,11 @@ struct SwKeyConvert {
   static std::optional<std::string> exportPublicKey(const SecKeyRef& key);
   /// The RSA private key from its PKCS#1 RSAPrivateKey DER; null when it is not one.
   static SecKeyRef rsaPrivateKeyFromPKCS1(const Data& der);
+  /// The PKCS#1 RSAPrivateKey DER of an RSA private key; nothing for any other key.
+  static std::optional<Data> rsaPrivateKeyPKCS1(const SecKeyRef& key);
+  /// The PKCS#1 RSAPublicKey inside an RSA SubjectPublicKeyInfo; nothing for any other bytes.
+  static std::optional<Data> pkcs1FromPublicKeyInfo(const Data& publicKeyInfo);
+  /// A public key from the forms a peer sends: SubjectPublicKeyInfo (RSA or EC), PKCS#1
+  /// RSAPublicKey, or an uncompressed EC point; null when the bytes are none of them.
+  static SecKeyRef publicKeyFromDER(const Data& der);
 };

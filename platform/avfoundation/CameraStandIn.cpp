@@ -2,6 +2,7 @@
 
 #include "platform/avfoundation/AVCaptureMetadataOutput.h"
 #include "platform/avfoundation/AVCaptureSession.h"
+#include "platform/avfoundation/AVCaptureVideoDataOutput.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
 
@@ -88,10 +89,30 @@ void CameraStandIn::deliverToSessions(const std::vector<std::shared_ptr<AVMetada
 }
 
 void CameraStandIn::showFrame(const CameraFrame& frame) {
+  if (frame.isValid()) {
+    std::vector<std::shared_ptr<AVCaptureSession>> sessions;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& weak : sessions_)
+        if (auto session = weak.lock()) sessions.push_back(session);
+    }
+    for (auto& session : sessions)
+      for (auto& output : session->outputs())
+        if (auto video = std::dynamic_pointer_cast<AVCaptureVideoDataOutput>(output)) video->deliver(frame);
+  }
+  if (!frame.isValid()) return;
+  bool wanted = false;  // decoding is the costly part: only for a running metadata output
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& weak : sessions_)
+      if (auto session = weak.lock(); session && session->isRunning())
+        for (auto& output : session->outputs())
+          wanted = wanted || std::dynamic_pointer_cast<AVCaptureMetadataOutput>(output) != nullptr;
+  }
   std::vector<std::shared_ptr<AVMetadataObject>> objects;
-  for (auto& code : decodeMachineReadableCodes(frame)) objects.push_back(code);
-  if (frame.isValid())
-    deliverToSessions(objects, CGSize{double(frame.width), double(frame.height)});
+  if (wanted)
+    for (auto& code : decodeMachineReadableCodes(frame)) objects.push_back(code);
+  deliverToSessions(objects, CGSize{double(frame.width), double(frame.height)});
 }
 
 void CameraStandIn::showObjects(std::vector<std::shared_ptr<AVMetadataObject>> objects) {

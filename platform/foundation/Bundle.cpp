@@ -543,7 +543,30 @@ std::optional<fs::path> Bundle::path(std::string_view forResource, std::string_v
   if (auto found = resolve(directory / file)) return found;
   for (const auto& language : preferredLocalizations())
     if (auto found = resolve(directory / (language + ".lproj") / file)) return found;
+  // The program's own file is part of the phone's bundle, so its dates (the build date) can be read.
+  if (directory.empty() && type.empty()) {
+    auto executable = objectForInfoDictionaryKey("CFBundleExecutable");
+    if (executable && executable->string() == file) return executablePath();
+  }
   return std::nullopt;
+}
+
+std::optional<fs::path> Bundle::executablePath() const {
+  auto value = objectForInfoDictionaryKey("CFBundleExecutable");
+  auto name = value ? value->string() : std::nullopt;
+  if (!name || name->empty()) return std::nullopt;
+  auto inside = insidePath(*name);
+  if (!inside) return std::nullopt;
+  if (auto found = resolve(*inside)) return found;
+  if (!Environment::hasCurrent()) return std::nullopt;
+  auto& environment = Environment::current();
+  if (normalPath(path_) != normalPath(environment.bundlePath())) return std::nullopt;
+  if (auto layers = layersFor(path_); layers && isRemoved(joined(layers->prefix, *inside), layers->removed))
+    return std::nullopt;
+  std::error_code error;
+  fs::path running = fs::read_symlink("/proc/self/exe", error);
+  if (error || !pathExists(running)) return std::nullopt;
+  return running;
 }
 
 std::vector<fs::path> Bundle::paths(std::string_view forResourcesOfType,

@@ -53,6 +53,11 @@ class Bundle {
                                            std::string_view subdirectory = {}) const {
     return path(forResource, withExtension, subdirectory);
   }
+  /// The program's file. Here the bundle folder holds only the resources, so for the main bundle
+  /// it is the running program unless the bundle (or an override) has a file of that name, or an
+  /// override removed it. Nothing without CFBundleExecutable. `path(forResource:)` of that name
+  /// without a type finds it too, so its creation date is the build's.
+  std::optional<std::filesystem::path> executablePath() const;
   /// Every file of the type at the top (or in `inDirectory`), sorted by name.
   std::vector<std::filesystem::path> paths(std::string_view forResourcesOfType,
                                            std::string_view inDirectory = {}) const;

@@ -41,7 +41,33 @@ struct DispatchQueue::Serial : std::enable_shared_from_this<Serial> {
     items.push_back(Item{std::move(work), generation});
     if (draining) return;
     draining = true;
-    owner->submit([self = shared_from_this()] { self->drain(); }, -1);
+    auto ticket = std::make_shared<DrainTicket>(shared_from_this());
+    owner->submit([ticket] { ticket->run(); }, -1);
+  }
+
+  /// The worker pool's hold on a drain. A drain the pool drops unrun (it stopped first) lets go of
+  /// the work still queued: that work often holds this queue's owner (a session and its delegate
+  /// queue), so keeping it would keep both alive for good.
+  struct DrainTicket {
+    explicit DrainTicket(std::shared_ptr<Serial> serial) : serial(std::move(serial)) {}
+    ~DrainTicket() {
+      if (!ran) serial->abandon();
+    }
+    DrainTicket(const DrainTicket&) = delete;
+    DrainTicket& operator=(const DrainTicket&) = delete;
+    void run() {
+      ran = true;
+      serial->drain();
+    }
+    std::shared_ptr<Serial> serial;
+    bool ran = false;
+  };
+
+  void abandon() {
+    std::deque<Item> dropped;  // destroyed outside the lock: the work may own anything
+    std::lock_guard lock(itemsMutex);
+    dropped.swap(items);
+    draining = false;
   }
 
   void drain() {

@@ -27,7 +27,13 @@ struct WorkerPool::State {
       if (state->stopped.load()) return;
       Job job = std::move(state->jobs.front());
       state->jobs.pop_front();
-      if (job.generation >= 0 && job.generation != state->generation.load()) continue;
+      if (job.generation >= 0 && job.generation != state->generation.load()) {
+        // Dropped outside the lock: what the job holds may queue work as it goes.
+        lock.unlock();
+        job.work = nullptr;
+        lock.lock();
+        continue;
+      }
       lock.unlock();
       {
         ScopedGeneration scope(job.generation >= 0 ? job.generation : state->generation.load());

@@ -262,6 +262,9 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& anim, std::option
   if (!copy->timingFunction() && CATransaction::animationTimingFunction())
     copy->setTimingFunction(CATransaction::animationTimingFunction());
   if (copy->beginTime() == 0) copy->setBeginTime(localTimeNow());
+  if (auto group = std::dynamic_pointer_cast<CAAnimationGroup>(copy))
+    for (auto& child : group->animations())
+      if (child && child->duration() == 0) child->setDuration(0.25);  // the platform's default
 
   auto entry = std::make_shared<AnimationEntry>();
   entry->animation = copy;

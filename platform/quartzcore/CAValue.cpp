@@ -58,6 +58,28 @@ CAValue interpolate(const CAValue& from, const CAValue& to, double t) {
   }
   if (auto a = std::get_if<CGColor>(&from)) return lerpColor(*a, std::get<CGColor>(to), t);
   if (auto a = std::get_if<CATransform3D>(&from)) return lerpTransform(*a, std::get<CATransform3D>(to), t);
+  if (auto a = std::get_if<CGPath>(&from)) {
+    // Paths of the same shape (same elements) morph point by point; others switch at the end.
+    auto& b = std::get<CGPath>(to);
+    auto& ea = a->elements();
+    auto& eb = b.elements();
+    if (ea.size() != eb.size()) return t < 1 ? from : to;
+    CGPath out;
+    for (size_t i = 0; i < ea.size(); ++i) {
+      if (ea[i].type != eb[i].type) return t < 1 ? from : to;
+      auto at = [&](int k) {
+        return CGPoint{lerp(ea[i].points[k].x, eb[i].points[k].x, t), lerp(ea[i].points[k].y, eb[i].points[k].y, t)};
+      };
+      switch (ea[i].type) {
+        case CGPathElementType::moveToPoint: out.moveTo(at(0)); break;
+        case CGPathElementType::addLineToPoint: out.addLineTo(at(0)); break;
+        case CGPathElementType::addQuadCurveToPoint: out.addQuadCurveTo(at(0), at(1)); break;
+        case CGPathElementType::addCurveToPoint: out.addCurveTo(at(0), at(1), at(2)); break;
+        case CGPathElementType::closeSubpath: out.closeSubpath(); break;
+      }
+    }
+    return out;
+  }
   if (auto a = std::get_if<std::vector<CGColor>>(&from)) {
     auto& b = std::get<std::vector<CGColor>>(to);
     if (a->size() != b.size()) return t < 1 ? from : to;

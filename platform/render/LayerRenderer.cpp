@@ -226,7 +226,21 @@ void drawLayer(cairo_t* cr, const CALayer& model) {
   cairo_transform(cr, &m);
   bool group = l.opacity() < 1;
   if (group) cairo_push_group(cr);
-  drawSelfAndSublayers(cr, model, l);
+  if (auto mask = model.mask()) {
+    // The layer shows only where its mask layer (in the layer's own space) has alpha.
+    cairo_push_group(cr);
+    drawSelfAndSublayers(cr, model, l);
+    cairo_pattern_t* content = cairo_pop_group(cr);
+    cairo_push_group(cr);
+    drawLayer(cr, *mask);
+    cairo_pattern_t* alpha = cairo_pop_group(cr);
+    cairo_set_source(cr, content);
+    cairo_mask(cr, alpha);
+    cairo_pattern_destroy(alpha);
+    cairo_pattern_destroy(content);
+  } else {
+    drawSelfAndSublayers(cr, model, l);
+  }
   if (group) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, l.opacity());

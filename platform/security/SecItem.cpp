@@ -151,6 +151,11 @@ bool writeFileAtomically(const fs::path& path, const Data& bytes) {
   return true;
 }
 
+Data flipLast(Data bytes) {
+  bytes.back() ^= 0x01;
+  return bytes;
+}
+
 std::optional<Data> readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -236,6 +241,14 @@ class Keychain {
   bool removeFile(const std::string& file) {
     std::error_code ec;
     return fs::remove(directory_ / file, ec) || !fs::exists(directory_ / file, ec);
+  }
+
+  /// Breaks the tag of `item`'s file so that it no longer authenticates, and keeps it as unreadable.
+  bool damage(const StoredItem& item) {
+    std::optional<Data> bytes = readFile(directory_ / item.file);
+    if (!bytes || bytes->empty() || !writeFileAtomically(directory_ / item.file, flipLast(*bytes))) return false;
+    unreadable_.push_back({item.file, item.attributes.itemClass, hintFor(item.attributes)});
+    return true;
   }
 
   /// Keeps an unreadable file for inspection under another name, out of the store's way.
@@ -525,6 +538,23 @@ void SecKeychainSetFailures(const SecKeychainFailures& failures) {
   auto keychain = Keychain::shared();
   std::lock_guard lock(keychain->mutex);
   keychain->failures = failures;
+}
+
+size_t SecKeychainDamageItems(const SecItemAttributes& query) {
+  auto keychain = Keychain::shared();
+  std::lock_guard lock(keychain->mutex);
+  if (!keychain->open()) return 0;
+  size_t damaged = 0;
+  auto& items = keychain->items();
+  for (auto it = items.begin(); it != items.end();) {
+    if (matches(query, *it) && keychain->damage(*it)) {
+      it = items.erase(it);
+      ++damaged;
+    } else {
+      ++it;
+    }
+  }
+  return damaged;
 }
 
 fs::path SecKeychainDirectory() { return Environment::current().containerPath() / "Library" / "Keychain"; }

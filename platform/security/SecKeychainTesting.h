@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+
+struct SecItemAttributes;
 
 /// Failures a test can make the current environment's keychain show. They last until changed or
 /// until the process restarts.
@@ -12,3 +15,6 @@ struct SecKeychainFailures {
 void SecKeychainSetFailures(const SecKeychainFailures& failures);
 /// Where the item files are (one "*.item" file per item), for tests that damage one.
 std::filesystem::path SecKeychainDirectory();
+/// Damages the files of the items `query` matches, as a failing disk would: from now on they
+/// read as errSecDecode and only deleting (or adding again) clears them. The number damaged.
+size_t SecKeychainDamageItems(const SecItemAttributes& query);

@@ -158,11 +158,14 @@ bool SecTrustEvaluateWithError(const SecTrustRef& trust, std::optional<NSError>*
                     X509_verify_cert_error_string(verifyError) + ".");
   }
 
+  // As the platform does since iOS 13, a server's name counts only in its subject alternative
+  // names, never in its common name.
   if (trust->policy->ssl && trust->policy->hostname) {
     const std::string& host = *trust->policy->hostname;
     const bool matches = isIPLiteral(host)
                              ? X509_check_ip_asc(leaf.get(), host.c_str(), 0) == 1
-                             : X509_check_host(leaf.get(), host.data(), host.size(), 0, nullptr) == 1;
+                             : X509_check_host(leaf.get(), host.data(), host.size(),
+                                               X509_CHECK_FLAG_NEVER_CHECK_SUBJECT, nullptr) == 1;
     if (!matches)
       return fail(error, errSecHostNameMismatch,
                   nameOf(leafRef) + " certificate name does not match \"" + host + "\".");

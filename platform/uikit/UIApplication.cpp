@@ -86,3 +86,9 @@ void UIApplication::openURL(const std::string& url) {
   auto scene = scenes_.front();
   if (auto d = scene->delegate()) d->sceneOpenURLContexts(*scene, {UIOpenURLContext{url, std::nullopt}});
 }
+
+void UIApplication::openFromNotification(const std::function<void()>& deliver) {
+  auto keep = shared_from_this();
+  enterForeground();
+  if (deliver) deliver();
+}

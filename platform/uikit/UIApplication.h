@@ -58,6 +58,9 @@ class UIApplication : public UIResponder {
   void enterBackground();
   /// From the background: will-enter-foreground, then active.
   void enterForeground();
+  /// A tapped notification brings the application back: it becomes active first, then
+  /// `deliver` (the notification centre's didReceive) runs.
+  void openFromNotification(const std::function<void()>& deliver);
   /// A link with the application's scheme: to the connected scene, else a launch with it.
   void openURL(const std::string& url);
 

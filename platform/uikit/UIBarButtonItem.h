@@ -40,6 +40,9 @@ class UIBarButtonItem : public std::enable_shared_from_this<UIBarButtonItem> {
   void sendAction() {
     if (enabled_ && action_) action_(*this);
   }
+  /// What shows the item on screen: its custom view, or a button made on first use whose tap
+  /// sends the item's action.
+  std::shared_ptr<UIView> view();
   int tag() const { return tag_; }
   void setTag(int t) { tag_ = t; }
 
@@ -49,6 +52,7 @@ class UIBarButtonItem : public std::enable_shared_from_this<UIBarButtonItem> {
   std::shared_ptr<UIImage> image_;
   std::shared_ptr<UIView> customView_;
   Action action_;
+  std::shared_ptr<UIView> button_;
   bool enabled_ = true;
   int tag_ = 0;
 };

@@ -149,7 +149,7 @@ CGRect UIButton::imageRect(const CGRect& content) const {
 
 CGRect UIButton::titleRect(const CGRect& content) const {
   CGSize is = imageSize(), ts = titleSize();
-  // A title wider than the room left shrinks, down to a tenth of its font size's worth.
+  // A title wider than the room left gets the room (its label may shrink the font to fit).
   CGFloat room = std::max<CGFloat>(0, content.size.width - is.width);
   CGFloat w = std::min(ts.width, room);
   CGFloat total = is.width + w;
@@ -170,11 +170,7 @@ void UIButton::layoutSubviews() {
   CGRect content = contentRect(bounds());
   if (backgroundView_) backgroundView_->setFrame(bounds());
   if (imageView_) imageView_->setFrame(imageRect(content));
-  if (titleLabel_) {
-    titleLabel_->setAdjustsFontSizeToFitWidth(true);
-    titleLabel_->setMinimumScaleFactor(0.1);
-    titleLabel_->setFrame(titleRect(content));
-  }
+  if (titleLabel_) titleLabel_->setFrame(titleRect(content));
 }
 
 CGSize UIButton::intrinsicContentSize() const {

@@ -4,15 +4,19 @@
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UIRefreshControl.h"
 #include "platform/uikit/UIStackView.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIToolbar.h"
 
 UIClassRegistry& UIClassRegistry::shared() {
   return *Environment::current().shared<UIClassRegistry>([] { return std::make_shared<UIClassRegistry>(); });
@@ -83,4 +87,8 @@ void UIClassRegistry::registerBuiltinControls() {
   registerClass<UIPickerView>("UIPickerView", "UIView");
   registerClass<UIProgressView>("UIProgressView", "UIView");
   registerClass<UIActivityIndicatorView>("UIActivityIndicatorView", "UIView");
+  registerClass<UIDatePicker>("UIDatePicker", "UIControl");
+  registerClass<UIRefreshControl>("UIRefreshControl", "UIControl");
+  registerClass<UIToolbar>("UIToolbar", "UIView");
+  registerClass<UITabBarController>("UITabBarController", "UIViewController");
 }

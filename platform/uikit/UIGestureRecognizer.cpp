@@ -1,16 +1,11 @@
 #include "platform/uikit/UIGestureRecognizer.h"
 
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 constexpr const char* kRecognizersKey = "UIGestureRecognizer.list";
-constexpr CGFloat kSlop = 10;
-
-CGFloat distance(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 }  // namespace
 
 /// The one touch sequence under way: who it reaches and who has recognised.
@@ -182,73 +177,3 @@ void UIGestureRecognizer::sendTouchCancelled() {
   if (s.view && !s.viewCancelled) s.view->touchesCancelled({touch});
   UITouchSession::current().finish();
 }
-
-// ---- Tap ----
-
-void UITapGestureRecognizer::touchesBegan(const UITouches& t) {
-  UIGestureRecognizer::touchesBegan(t);
-  start_ = t.front()->locationInWindow;
-}
-
-void UITapGestureRecognizer::touchesMoved(const UITouches& t) {
-  UIGestureRecognizer::touchesMoved(t);
-  if (distance(start_, t.front()->locationInWindow) > kSlop) setState(State::failed);
-}
-
-void UITapGestureRecognizer::touchesEnded(const UITouches& t) {
-  UIGestureRecognizer::touchesEnded(t);
-  if (state() != State::possible) return;
-  if (t.front()->tapCount < taps_) return;
-  setState(State::ended);
-}
-
-void UITapGestureRecognizer::touchesCancelled(const UITouches& t) { UIGestureRecognizer::touchesCancelled(t); }
-
-// ---- Pan ----
-
-CGPoint UIPanGestureRecognizer::translation(const UIView* in) const {
-  CGPoint a = start_, b = windowLocation();
-  if (in) {
-    a = in->convertPointFrom(a, nullptr);
-    b = in->convertPointFrom(b, nullptr);
-  }
-  return {b.x - a.x, b.y - a.y};
-}
-
-void UIPanGestureRecognizer::setTranslation(CGPoint t, const UIView* in) {
-  CGPoint now = in ? in->convertPointFrom(windowLocation(), nullptr) : windowLocation();
-  CGPoint base{now.x - t.x, now.y - t.y};
-  start_ = in ? in->convertPointTo(base, nullptr) : base;
-}
-
-CGPoint UIPanGestureRecognizer::velocity(const UIView*) const { return velocity_; }
-
-void UIPanGestureRecognizer::touchesBegan(const UITouches& t) {
-  UIGestureRecognizer::touchesBegan(t);
-  start_ = previous_ = t.front()->locationInWindow;
-  previousTime_ = Environment::current().clock().uptime();
-  velocity_ = {};
-  if (minTouches_ > 1) setState(State::failed);
-}
-
-void UIPanGestureRecognizer::touchesMoved(const UITouches& t) {
-  UIGestureRecognizer::touchesMoved(t);
-  CGPoint p = t.front()->locationInWindow;
-  double now = Environment::current().clock().uptime();
-  if (now > previousTime_) velocity_ = {(p.x - previous_.x) / (now - previousTime_), (p.y - previous_.y) / (now - previousTime_)};
-  previous_ = p;
-  previousTime_ = now;
-  if (state() == State::possible) {
-    if (distance(start_, p) >= kSlop) setState(State::began);
-  } else if (state() == State::began || state() == State::changed) {
-    setState(State::changed);
-  }
-}
-
-void UIPanGestureRecognizer::touchesEnded(const UITouches& t) {
-  UIGestureRecognizer::touchesEnded(t);
-  if (state() == State::began || state() == State::changed) setState(State::ended);
-  else if (state() == State::possible) setState(State::failed);
-}
-
-void UIPanGestureRecognizer::touchesCancelled(const UITouches& t) { UIGestureRecognizer::touchesCancelled(t); }

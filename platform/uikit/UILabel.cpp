@@ -210,5 +210,13 @@ void UILabel::drawText(const CGRect& rect) {
                                  ? NSTextAlignment::right
                                  : NSTextAlignment::left)
                           : alignment_;
-  TextMeasurer::current().draw(*st.contextStack.back(), r, {rect.origin.x, y, rect.size.width, std::min(used.size.height, rect.size.height)}, a);
+  CGRect box{rect.origin.x, y, rect.size.width, std::min(used.size.height, rect.size.height)};
+  if (shadowColor_ && shadowColor_->cgColor().alpha > 0 && (shadowOffset_.width != 0 || shadowOffset_.height != 0)) {
+    auto shadow = text;
+    shadow.addAttribute(NSAttributedStringKeys::foregroundColor, *shadowColor_, {0, shadow.length()});
+    TextMeasurer::Request sr = r;
+    sr.text = &shadow;
+    TextMeasurer::current().draw(*st.contextStack.back(), sr, box.offsetBy(shadowOffset_.width, shadowOffset_.height), a);
+  }
+  TextMeasurer::current().draw(*st.contextStack.back(), r, box, a);
 }

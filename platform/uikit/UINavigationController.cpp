@@ -1,9 +1,26 @@
 #include "platform/uikit/UINavigationController.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Environment.h"
 
 namespace {
 constexpr CGFloat kBarHeight = 44;
+}
+
+std::shared_ptr<UINavigationBar> UINavigationBar::appearance() {
+  struct Appearance {
+    std::shared_ptr<UINavigationBar> bar = UIView::make<UINavigationBar>();
+  };
+  return Environment::current().shared<Appearance>([] { return std::make_shared<Appearance>(); })->bar;
+}
+
+void UINavigationBar::applyAppearance() {
+  auto a = appearance();
+  if (a.get() == this) return;
+  translucent_ = a->translucent_;
+  barTint_ = a->barTint_;
+  titleTextAttributes = a->titleTextAttributes;
+  if (auto bg = a->backgroundColor()) setBackgroundColor(bg);
 }
 
 std::shared_ptr<UINavigationController> UINavigationController::make(std::shared_ptr<UIViewController> root) {
@@ -13,7 +30,10 @@ std::shared_ptr<UINavigationController> UINavigationController::make(std::shared
 }
 
 std::shared_ptr<UINavigationBar> UINavigationController::navigationBar() {
-  if (!bar_) bar_ = UIView::make<UINavigationBar>(CGRect{0, 0, UIWindow::screenBounds().size.width, kBarHeight});
+  if (!bar_) {
+    bar_ = UIView::make<UINavigationBar>(CGRect{0, 0, UIWindow::screenBounds().size.width, kBarHeight});
+    bar_->applyAppearance();
+  }
   return bar_;
 }
 

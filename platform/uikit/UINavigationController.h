@@ -16,6 +16,10 @@ class UINavigationBar : public UIView {
   void setBarTintColor(std::optional<UIColor> c) { barTint_ = std::move(c); }
   /// Text attributes of the title, by attribute name.
   std::map<std::string, std::any> titleTextAttributes;
+  /// The look every new bar starts with (the platform's appearance proxy), per Environment.
+  static std::shared_ptr<UINavigationBar> appearance();
+  /// Takes the appearance's settings.
+  void applyAppearance();
 
  private:
   bool translucent_ = true;

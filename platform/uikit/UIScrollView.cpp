@@ -1,5 +1,7 @@
 #include "platform/uikit/UIScrollView.h"
 
+#include "platform/uikit/UIRefreshControl.h"
+
 #include <algorithm>
 
 void UIScrollView::setContentOffset(CGPoint offset) {
@@ -38,4 +40,34 @@ void UIScrollView::scrollRectToVisible(const CGRect& r, bool) {
   CGPoint max = maximumContentOffset();
   o.y = std::clamp(o.y, -contentInset_.top, std::max(-contentInset_.top, max.y));
   setContentOffset(o);
+}
+
+void UIScrollView::setRefreshControl(std::shared_ptr<UIRefreshControl> control) {
+  if (refreshControl_) refreshControl_->removeFromSuperview();
+  refreshControl_ = std::move(control);
+  if (refreshControl_) {
+    refreshControl_->setFrame({0, -60, bounds().size.width, 60});
+    insertSubview(refreshControl_, 0);
+  }
+}
+
+void UIScrollView::fling(CGPoint delta, CGPoint coast) {
+  if (!scrollEnabled_) return;
+  auto keep = selfView();
+  dragging_ = true;
+  if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+  CGPoint max = maximumContentOffset();
+  auto clamped = [&](CGPoint o) {
+    return CGPoint{std::clamp(o.x, -contentInset_.left, std::max(-contentInset_.left, max.x)),
+                   std::clamp(o.y, -contentInset_.top, std::max(-contentInset_.top, max.y))};
+  };
+  CGPoint o = contentOffset();
+  setContentOffset(clamped({o.x + delta.x, o.y + delta.y}));
+  dragging_ = false;
+  decelerating_ = true;
+  if (auto d = delegate()) d->scrollViewDidEndDragging(*this, true);
+  o = contentOffset();
+  setContentOffset(clamped({o.x + coast.x, o.y + coast.y}));
+  decelerating_ = false;
+  if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
 }

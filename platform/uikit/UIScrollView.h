@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class UIRefreshControl;
 class UIScrollView;
 
 class UIScrollViewDelegate {
@@ -48,10 +49,15 @@ class UIScrollView : public UIView {
   std::shared_ptr<UIScrollViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<UIScrollViewDelegate> d) { delegate_ = std::move(d); }
 
+  std::shared_ptr<UIRefreshControl> refreshControl() const { return refreshControl_; }
+  void setRefreshControl(std::shared_ptr<UIRefreshControl> control);
   /// The largest offset the content allows.
   CGPoint maximumContentOffset() const;
   /// A person's drag by `delta` points of content (positive: further down or right).
   void scrollBy(CGPoint delta);
+  /// A drag by `delta` that is let go with speed: it decelerates by `coast` more, then stops
+  /// (did-end-decelerating).
+  void fling(CGPoint delta, CGPoint coast);
   void scrollRectToVisible(const CGRect& rect, bool animated);
 
  protected:
@@ -69,4 +75,5 @@ class UIScrollView : public UIView {
   bool decelerating_ = false;
   int flashes_ = 0;
   std::weak_ptr<UIScrollViewDelegate> delegate_;
+  std::shared_ptr<UIRefreshControl> refreshControl_;
 };

@@ -5,9 +5,12 @@
 #include "platform/foundation/OSLog.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIClassRegistry.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -112,6 +115,45 @@ bool UITestDriver::tap(CGPoint p) {
   return true;
 }
 
+void UITestDriver::touchDown(CGPoint p) {
+  if (auto w = window()) {
+    layout();
+    UIGestureRecognizer::sendTouchBegan(*w, p);
+  }
+}
+
+void UITestDriver::touchMove(CGPoint p) { UIGestureRecognizer::sendTouchMoved(p); }
+
+void UITestDriver::touchUp(CGPoint p) {
+  UIGestureRecognizer::sendTouchEnded(p);
+  runUntilIdle();
+}
+
+void UITestDriver::showKeyboard() {
+  UIKeyboard::shared().show();
+  runUntilIdle();
+}
+
+void UITestDriver::hideKeyboard() {
+  UIKeyboard::shared().hide();
+  runUntilIdle();
+}
+
+void UITestDriver::enterBackground() {
+  UIApplication::shared()->enterBackground();
+  runUntilIdle();
+}
+
+void UITestDriver::enterForeground() {
+  UIApplication::shared()->enterForeground();
+  runUntilIdle();
+}
+
+void UITestDriver::changeDevice(const std::function<void(DeviceFacts&)>& change) {
+  Environment::current().updateDevice(change);
+  runUntilIdle();
+}
+
 void UITestDriver::swipe(CGPoint from, CGPoint delta, double seconds, int steps) {
   auto w = window();
   if (!w || steps < 1) return;
@@ -163,6 +205,13 @@ bool UITestDriver::backspace(int times) {
     if (f) f->deleteBackward();
     else tv->deleteBackward();
   }
+  runUntilIdle();
+  return true;
+}
+
+bool UITestDriver::pickDate(const std::shared_ptr<UIDatePicker>& picker, Date date) {
+  if (!picker || !picker->isEnabled()) return false;
+  picker->spinTo(date);
   runUntilIdle();
   return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Environment.h"
 #include "platform/uikit/UIView.h"
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <vector>
 
 class UIAlertController;
+class UIDatePicker;
 class UIPickerView;
 class UIScrollView;
 class UITextField;
@@ -71,11 +74,24 @@ class UITestDriver {
   bool scroll(const std::shared_ptr<UIScrollView>& view, CGPoint delta);
   /// Spins the picker to `row` as a person would.
   bool pick(const std::shared_ptr<UIPickerView>& picker, long row);
+  bool pickDate(const std::shared_ptr<UIDatePicker>& picker, Date date);
   /// Taps the action titled `title` of the alert on top and waits until it is gone.
   bool tapAlertAction(const std::string& title);
   /// Fires `selector` on `target` through the class registry, as an interface file's action would.
   bool fireAction(const std::shared_ptr<UIResponder>& target, const std::string& className, const std::string& selector,
                   UIResponder* sender = nullptr);
+
+  /// A touch sequence by hand, for screens that read each phase (points in window coordinates).
+  void touchDown(CGPoint point);
+  void touchMove(CGPoint point);
+  void touchUp(CGPoint point);
+
+  // System events.
+  void showKeyboard();
+  void hideKeyboard();
+  void enterBackground();
+  void enterForeground();
+  void changeDevice(const std::function<void(DeviceFacts&)>& change);
 
   // Time.
   void advance(double seconds);
@@ -92,7 +108,7 @@ class UITestDriver {
   std::string dumpViews() const;
   /// The controllers from the key window's root along presented controllers and children.
   std::string dumpControllers() const;
-  /// The log lines written so far.
+  /// The log lines written so far (presentations and dismissals among them).
   std::string dumpLog() const;
   /// A PNG of the window (the caller links platform_render).
   bool screenshot(const std::filesystem::path& path) const;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class UITextField;
 
@@ -26,6 +27,12 @@ struct UITextRange {
   UITextPosition start, end;
   bool isEmpty() const { return start == end; }
   bool operator==(const UITextRange&) const = default;
+};
+
+/// The shortcut bar above the keyboard; screens empty it.
+struct UITextInputAssistantItem {
+  std::vector<std::shared_ptr<UIView>> leadingBarButtonGroups;
+  std::vector<std::shared_ptr<UIView>> trailingBarButtonGroups;
 };
 
 class UITextFieldDelegate {
@@ -98,6 +105,8 @@ class UITextField : public UIControl {
   std::shared_ptr<UIView> inputAccessoryView() const { return accessoryView_; }
   void setInputAccessoryView(std::shared_ptr<UIView> v) { accessoryView_ = std::move(v); }
 
+  UITextInputAssistantItem& inputAssistantItem() { return assistant_; }
+
   std::shared_ptr<UITextFieldDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<UITextFieldDelegate> d) { delegate_ = std::move(d); }
   bool isEditing() const { return editing_; }
@@ -165,6 +174,7 @@ class UITextField : public UIControl {
   bool adjustsFont_ = false;
   std::shared_ptr<UIView> leftView_, rightView_, inputView_, accessoryView_;
   UITextFieldViewMode leftMode_ = UITextFieldViewMode::never, rightMode_ = UITextFieldViewMode::never;
+  UITextInputAssistantItem assistant_;
   std::weak_ptr<UITextFieldDelegate> delegate_;
   std::shared_ptr<UILabel> label_;
   bool editing_ = false;

@@ -509,6 +509,16 @@ void UIView::displaySubtree() {
   }
   needsDisplay_ = false;
   layer_->displayIfNeeded();
+  // Layers a view added itself (shapes, gradients, masks) are on screen with it.
+  std::function<void(CALayer&)> show = [&](CALayer& l) {
+    for (auto& sub : l.sublayers())
+      if (!std::dynamic_pointer_cast<UIView>(sub->delegate().lock())) {
+        sub->displayIfNeeded();
+        show(*sub);
+      }
+    if (auto m = l.mask()) m->displayIfNeeded();
+  };
+  show(*layer_);
   for (auto& s : std::vector(subviews_)) s->displaySubtree();
 }
 
@@ -859,7 +869,7 @@ void UIWindow::setApplicationLayoutDirection(UIUserInterfaceLayoutDirection d) {
 std::vector<std::shared_ptr<UIWindow>> UIWindow::windows() {
   std::vector<std::shared_ptr<UIWindow>> out;
   for (auto& w : UIViewState::current().windows)
-    if (auto s = w.lock()) out.push_back(s);
+    if (auto s = w.lock(); s && !s->isHidden()) out.push_back(s);
   return out;
 }
 

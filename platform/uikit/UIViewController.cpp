@@ -22,6 +22,7 @@ const OSLog& presentationLog() {
 }
 
 void refuse(const std::string& message) { presentationLog().write(OSLogType::error, message); }
+void record(const std::string& message) { presentationLog().write(OSLogType::info, message); }
 
 std::string describe(const UIViewController* vc) { return vc ? "<" + vc->className() + ">" : "<nothing>"; }
 }  // namespace
@@ -237,6 +238,7 @@ void UIViewController::runPresentation(std::shared_ptr<UIViewController> vc, boo
     return;
   }
   bool covers = coversPresenter(vc->presentationStyle_);
+  record("present " + describe(vc.get()) + " on " + describe(this) + (animated ? " animated" : ""));
   auto presentedView = vc->view();
   if (covers) beginAppearanceTransition(false, animated);
   vc->beginAppearanceTransition(true, animated);
@@ -285,6 +287,7 @@ void UIViewController::runDismissal(bool animated, std::function<void()> complet
   }
   std::vector<uint64_t> serials;
   for (auto& c : stack) serials.push_back(c->presentationSerial_);
+  record("dismiss " + describe(stack.back().get()) + " to " + describe(this) + (animated ? " animated" : ""));
   auto bottomView = stack.front()->view_;
   auto window = bottomView ? bottomView->window() : nullptr;
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) {

@@ -4,6 +4,54 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Logger.h"
 
+#include <map>
+
+/// Sessions and tasks whose delegate-queue work is queued but has not run, owned by the
+/// Environment. When the process state ends first, whatever never ran is let go here, and the
+/// links a running task and its session keep to each other are cut.
+class URLSessionPendingWork {
+ public:
+  using Entry = std::pair<std::shared_ptr<URLSession>, std::shared_ptr<URLSessionTask>>;
+
+  static std::shared_ptr<URLSessionPendingWork> shared() {
+    return Environment::current().shared<URLSessionPendingWork>(
+        [] { return std::make_shared<URLSessionPendingWork>(); });
+  }
+
+  ~URLSessionPendingWork() {
+    for (auto& [id, entry] : entries_) {
+      auto& [session, task] = entry;
+      if (!task) continue;
+      {
+        std::lock_guard lock(session->mutex_);
+        session->running_.erase(task);
+      }
+      std::lock_guard lock(task->stateMutex_);
+      task->session_.reset();
+    }
+  }
+
+  uint64_t hold(Entry entry) {
+    std::lock_guard lock(mutex_);
+    uint64_t id = next_++;
+    entries_.emplace(id, std::move(entry));
+    return id;
+  }
+  std::optional<Entry> take(uint64_t id) {
+    std::lock_guard lock(mutex_);
+    auto found = entries_.find(id);
+    if (found == entries_.end()) return std::nullopt;
+    Entry entry = std::move(found->second);
+    entries_.erase(found);
+    return entry;
+  }
+
+ private:
+  std::mutex mutex_;  // guards next_, entries_
+  uint64_t next_ = 1;
+  std::map<uint64_t, Entry> entries_;
+};
+
 void URLSessionDelegate::didReceiveChallenge(URLSession&, const URLAuthenticationChallenge&,
                                              URLSessionChallengeCompletion completion) {
   completion(URLSessionAuthChallengeDisposition::performDefaultHandling, nullptr);
@@ -98,13 +146,25 @@ void URLSession::invalidateIfDone(std::unique_lock<std::mutex>& lock) {
   invalidated_ = true;
   lock.unlock();
   // After the last completion: the final call, then the delegate is let go.
-  delegateQueue_->async([self = shared_from_this()] {
+  enqueue(nullptr, [](URLSession& self, const std::shared_ptr<URLSessionTask>&) {
     std::shared_ptr<URLSessionDelegate> delegate;
     {
-      std::lock_guard guard(self->mutex_);
-      delegate.swap(self->delegate_);
+      std::lock_guard guard(self.mutex_);
+      delegate.swap(self.delegate_);
     }
-    if (delegate) delegate->didBecomeInvalidWithError(*self, std::nullopt);
+    if (delegate) delegate->didBecomeInvalidWithError(self, std::nullopt);
   });
   lock.lock();
+}
+
+void URLSession::enqueue(std::shared_ptr<URLSessionTask> task,
+                         std::function<void(URLSession&, const std::shared_ptr<URLSessionTask>&)> work) {
+  if (!Environment::hasCurrent()) return;
+  auto pending = URLSessionPendingWork::shared();
+  uint64_t id = pending->hold({shared_from_this(), std::move(task)});
+  delegateQueue_->async([weak = std::weak_ptr<URLSessionPendingWork>(pending), id, work = std::move(work)] {
+    auto owner = weak.lock();
+    auto entry = owner ? owner->take(id) : std::nullopt;
+    if (entry) work(*entry->first, entry->second);
+  });
 }

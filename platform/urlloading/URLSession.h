@@ -4,6 +4,7 @@
 #include "platform/urlloading/URLSessionDelegate.h"
 #include "platform/urlloading/URLSessionTask.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -55,6 +56,7 @@ class URLSession : public std::enable_shared_from_this<URLSession> {
  private:
   friend class URLSessionTask;
   friend struct URLTransfer;
+  friend class URLSessionPendingWork;
   friend std::optional<Data> dataWithContentsOfURL(const URL& url, std::optional<NSError>* error);
   URLSession(URLSessionConfiguration configuration, std::shared_ptr<URLSessionDelegate> delegate,
              std::shared_ptr<DispatchQueue> delegateQueue, bool isShared);
@@ -62,6 +64,12 @@ class URLSession : public std::enable_shared_from_this<URLSession> {
   void taskStarted(const std::shared_ptr<URLSessionTask>& task);
   void taskEnded(const std::shared_ptr<URLSessionTask>& task);
   void invalidateIfDone(std::unique_lock<std::mutex>& lock);
+  /// Runs `work` on the delegate queue with this session (and `task`, which may be null) alive.
+  /// The Environment keeps them until it runs, not the queued closure: the session owns its
+  /// queue, so a closure that never runs (the process state ended first) would otherwise keep
+  /// the session and its queue alive through each other.
+  void enqueue(std::shared_ptr<URLSessionTask> task,
+               std::function<void(URLSession&, const std::shared_ptr<URLSessionTask>&)> work);
 
   URLSessionConfiguration configuration_;
   std::shared_ptr<DispatchQueue> delegateQueue_;

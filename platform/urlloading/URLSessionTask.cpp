@@ -78,8 +78,8 @@ void URLSessionTask::resume() {
     // Reported once, before anything else of this task reaches the delegate.
     auto delegate = transfer->delegate;
     if (delegate)
-      session->delegateQueue()->async([weakSession = weakSession_, self = shared_from_this(), delegate] {
-        if (auto strong = weakSession.lock()) delegate->taskIsWaitingForConnectivity(*strong, *self);
+      session->enqueue(shared_from_this(), [delegate](URLSession& owner, const std::shared_ptr<URLSessionTask>& self) {
+        delegate->taskIsWaitingForConnectivity(owner, *self);
       });
   }
   URLLoader::shared()->start(transfer);
@@ -136,8 +136,9 @@ void URLSessionTask::finish(std::optional<Data> data, std::shared_ptr<URLRespons
       if (id) Environment::current().mainRunLoop().cancel(id);
   auto session = weakSession_.lock();
   if (!session) return;  // the session is gone, and with it whoever waited for this task
-  auto self = shared_from_this();
-  session->delegateQueue()->async([self, session, data = std::move(data), response, error]() mutable {
+  session->enqueue(shared_from_this(), [data = std::move(data), response, error](
+                                          URLSession& owner, const std::shared_ptr<URLSessionTask>& self) mutable {
+    auto session = owner.shared_from_this();
     if (self->completion_) {
       // A body, possibly empty, whenever a response came; nothing with an error.
       self->completion_(response ? std::optional<Data>(data.value_or(Data{})) : std::nullopt, response, error);

@@ -47,6 +47,7 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
  private:
   friend class URLSession;
   friend struct URLTransfer;
+  friend class URLSessionPendingWork;
 
   /// The first ending wins; later ones are ignored. Any thread.
   void finish(std::optional<Data> data, std::shared_ptr<URLResponse> response, std::optional<NSError> error);

@@ -342,7 +342,12 @@ URLLoader::~URLLoader() {
       thread.detach();
     else if (thread.joinable())
       thread.join();
+    transfer->abandon();
   }
+}
+
+void URLTransfer::abandon() {
+  if (auto target = task.lock()) target->finish(std::nullopt, nullptr, makeURLError(NSURLErrorCancelled, request.url()));
 }
 
 void URLLoader::start(const std::shared_ptr<URLTransfer>& transfer) {

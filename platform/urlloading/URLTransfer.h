@@ -52,6 +52,9 @@ struct URLTransfer : std::enable_shared_from_this<URLTransfer> {
   void answerChallenge(URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential> credential);
   /// The thread's body.
   void run();
+  /// Ends the task with -999 unless it has ended: the process state is going, and with it
+  /// whoever waited, but the task and its session must not keep each other alive after it.
+  void abandon();
 
   /// Verifies the chain the way the platform's default handling does: the Environment's trust
   /// store and the host name.

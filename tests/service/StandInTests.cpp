@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/evp.h>
 #include <openssl/x509.h>
 
 #include <atomic>
@@ -177,6 +178,36 @@ TEST_F(StandInTest, EachCheckAcceptsTheGoodRequestAndRefusesItsFault) {
   }
   EXPECT_EQ(service->authFailures().size(), std::size(cases) - 2);
   EXPECT_TRUE(service->handlerExceptions().empty());
+}
+
+TEST_F(StandInTest, TokenStateFollowsTheOwnerAndTheDevice) {
+  EVP_PKEY* kak = EVP_EC_gen("P-256");
+  unsigned char* der = nullptr;
+  int length = i2d_PUBKEY(kak, &der);
+  std::string publicKey = base64(Bytes(der, der + length));
+  OPENSSL_free(der);
+  EVP_PKEY_free(kak);
+  service->seedOwner(OwnerSeed{"carol", "pw", "device-c", "vendor-c"});
+  auto seeded = service->seedActivatedDevice(DeviceSeed{"carol", "device-c", "vendor-c", publicKey, ""});
+  ASSERT_TRUE(seeded);
+  auto callWith = [&](const std::string& accessToken) {
+    Outgoing out;
+    out.token = "Bearer " + accessToken;
+    sign(out);
+    return send(out).json().value("error", -1);
+  };
+  EXPECT_EQ(callWith(seeded->accessToken), 0);
+  EXPECT_EQ(callWith(seeded->refreshToken), 3209) << "a refresh token is no session token";
+  const std::tuple<const char*, const char*, int> states[] = {
+      {"ACTIVE", "DEACTIVATED", 3211}, {"ACTIVE", "REPLACED", 3212}, {"BLOCKED", "ACTIVE", 3213},
+      {"DELETED", "ACTIVE", 3213}, {"ACTIVE", "ACTIVE", 0}};
+  for (auto [owner, device, expected] : states) {
+    service->setOwnerState("carol", owner);
+    service->setDeviceState("device-c", device);
+    EXPECT_EQ(callWith(seeded->accessToken), expected) << owner << " " << device;
+  }
+  service->expireToken(seeded->accessToken);
+  EXPECT_EQ(callWith(seeded->accessToken), 3208) << "an expired token is told apart from an unknown one";
 }
 
 TEST_F(StandInTest, TokenFormsAndClientIdentifierFollowThePath) {
@@ -358,6 +389,12 @@ TEST_F(StandInTest, CertificateProfilesPerHandshake) {
       EXPECT_EQ(service->last("/test/echo")->profile, profileName(c.profile));
     }
   }
+  service->setTLSProfile(TLSProfile::unknownCA, /*handshakes=*/2);
+  auto out = good();
+  for (bool accepted : {false, false, true, true}) {
+    sign(out);
+    EXPECT_EQ(!send(out).transportError, accepted) << "two handshakes with the profile, then good again";
+  }
 }
 
 TEST_F(StandInTest, OutboxAndOwnersLiveInTheDatabase) {
@@ -407,6 +444,102 @@ TEST_F(StandInTest, PagesAnswerWithoutTheRestChecks) {
   ASSERT_TRUE(terms);
   EXPECT_EQ(terms->body, "<html>terms</html>");
   EXPECT_TRUE(service->authFailures().empty());
+}
+
+TEST_F(StandInTest, CodesKeepTheirFormatLifetimeTriesAndResendDelay) {
+  CodeRule rule{"XX-XX-XX", 300, 3, 60};
+  auto code = service->issueCode("84901234567", "activation", rule);
+  ASSERT_TRUE(code);
+  ASSERT_EQ(code->size(), 8u);
+  EXPECT_EQ((*code)[2], '-');
+  auto items = service->outbox("84901234567");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].code, *code) << "the outbox shows the code as issued, separators included";
+  EXPECT_EQ(items[0].format, "XX-XX-XX");
+  EXPECT_EQ(items[0].kind, "activation");
+
+  double wait = 0;
+  EXPECT_FALSE(service->issueCode("84901234567", "activation", rule, &wait)) << "within the resend delay";
+  EXPECT_EQ(wait, 60);
+
+  std::string digits;
+  for (char c : *code)
+    if (c != '-') digits.push_back(c);
+  std::string wrongDigits = digits;
+  wrongDigits[0] = wrongDigits[0] == '9' ? '0' : static_cast<char>(wrongDigits[0] + 1);
+  EXPECT_EQ(service->checkCode("84901234567", "activation", digits, /*strict=*/true).result, CodeCheck::wrong)
+      << "a strict check wants the separators";
+  auto wrong = service->checkCode("84901234567", "activation", wrongDigits);
+  EXPECT_EQ(wrong.result, CodeCheck::wrong);
+  EXPECT_EQ(wrong.remaining, 1);
+  EXPECT_EQ(service->checkCode("84901234567", "other", digits).result, CodeCheck::none) << "codes are per kind";
+  EXPECT_EQ(service->checkCode("84901234567", "activation", digits).result, CodeCheck::ok)
+      << "separators are ignored by default";
+  EXPECT_EQ(service->checkCode("84901234567", "activation", digits).result, CodeCheck::none) << "a code is spent once used";
+
+  clock = clock.load() + 60;
+  auto second = service->issueCode("84901234567", "activation", rule);
+  ASSERT_TRUE(second) << "the resend delay has passed";
+  clock = clock.load() + 300;
+  EXPECT_EQ(service->checkCode("84901234567", "activation", *second).result, CodeCheck::expired);
+
+  auto third = service->issueCode("alice@example.com", "passwordReset", CodeRule{"XXXXXX", 300, 2, 0});
+  ASSERT_TRUE(third);
+  std::string wrongCode = *third;
+  wrongCode[5] = wrongCode[5] == '9' ? '0' : static_cast<char>(wrongCode[5] + 1);
+  EXPECT_EQ(service->checkCode("alice@example.com", "passwordReset", wrongCode).result, CodeCheck::wrong);
+  EXPECT_EQ(service->checkCode("alice@example.com", "passwordReset", wrongCode).result, CodeCheck::exhausted);
+  EXPECT_EQ(service->checkCode("alice@example.com", "passwordReset", *third).result, CodeCheck::exhausted)
+      << "no code is accepted once the tries are gone";
+  EXPECT_EQ(service->checkCode("alice@example.com", "passwordReset", "").result, CodeCheck::exhausted);
+}
+
+TEST_F(StandInTest, RequestsArePushedAndExpireOnTheClock) {
+  EVP_PKEY* kak = EVP_EC_gen("P-256");
+  unsigned char* der = nullptr;
+  int length = i2d_PUBKEY(kak, &der);
+  std::string publicKey = base64(Bytes(der, der + length));
+  OPENSSL_free(der);
+  EVP_PKEY_free(kak);
+  std::vector<std::pair<std::string, JSON>> pushed;
+  service->setPushSink([&](const std::string& firebaseID, const JSON& payload) { pushed.emplace_back(firebaseID, payload); });
+
+  service->seedOwner(OwnerSeed{"dave", "pw", "device-d", "vendor-d"});
+  std::string quiet = service->createRequest("dave");
+  EXPECT_TRUE(pushed.empty()) << "no device with a firebaseID: nothing is pushed";
+  ASSERT_TRUE(service->seedActivatedDevice(DeviceSeed{"dave", "device-d", "vendor-d", publicKey, "fcm-d"}));
+
+  RequestSpec spec;
+  spec.clusterName = "cluster-2";
+  spec.lifetime = 120;
+  spec.details = JSON{{"hashes", JSON::array({"AAAA"})}};
+  std::string id = service->createRequest("dave", spec);
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_EQ(pushed[0].first, "fcm-d");
+  EXPECT_EQ(pushed[0].second["transactionID"], id);
+  EXPECT_EQ(pushed[0].second["x-cluster-name"], "cluster-2");
+  EXPECT_TRUE(pushed[0].second["aps"]["alert"].contains("title"));
+
+  auto request = service->pendingRequest(id);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->state, "PENDING");
+  EXPECT_EQ(request->owner, "dave");
+  EXPECT_EQ(request->expiresAt - request->createdAt, 120);
+  EXPECT_EQ(request->details["hashes"][0], "AAAA");
+
+  EXPECT_TRUE(service->settleRequest(quiet, "CANCELLED"));
+  EXPECT_FALSE(service->settleRequest(quiet, "CONFIRMED")) << "only a PENDING request moves on";
+  EXPECT_EQ(service->pendingRequest(quiet)->state, "CANCELLED");
+
+  std::string qr = service->createQr();
+  EXPECT_EQ(service->pendingRequest(qr)->kind, "qr");
+  EXPECT_EQ(service->pendingRequest(qr)->owner, "");
+  clock = clock.load() + 121;
+  EXPECT_EQ(service->pendingRequest(id)->state, "EXPIRED");
+  EXPECT_FALSE(service->settleRequest(id, "CONFIRMED")) << "an expired request cannot be confirmed";
+  EXPECT_FALSE(service->settleRequest(qr, "CONFIRMED", "dave")) << "the QR request's 120 s are over too";
+  EXPECT_FALSE(service->pendingRequest("no-such-id"));
+  EXPECT_NE(id, quiet);
 }
 
 }  // namespace

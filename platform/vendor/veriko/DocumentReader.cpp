@@ -4,6 +4,7 @@
 #include "platform/foundation/Environment.h"
 
 #include <leptonica/allheaders.h>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
@@ -40,6 +41,9 @@ class OCREngines {
   template <class F>
   auto with(const std::string& language, F body) -> decltype(body(static_cast<tesseract::TessBaseAPI*>(nullptr))) {
     std::lock_guard lock(mutex_);
+    // The recogniser's own threads only compete with each other for these small pictures, and
+    // spin hard doing so when several processes read at once: one thread reads.
+    omp_set_max_active_levels(0);
     auto& engine = engines_[language];
     if (!engine) {
       engine = std::make_unique<tesseract::TessBaseAPI>();
@@ -332,6 +336,18 @@ std::optional<GreyImage> decodeImage(const Data& encoded) {
       image.pixels[size_t(y) * size_t(image.width) + size_t(x)] = uint8_t(value);
     }
   return image;
+}
+
+std::optional<Data> encodeJPEG(const GreyImage& image) {
+  if (!image.isValid()) return std::nullopt;
+  auto pix = pixFromGrey(image);
+  if (!pix) return std::nullopt;
+  l_uint8* bytes = nullptr;
+  size_t size = 0;
+  if (pixWriteMemJpeg(&bytes, &size, pix.get(), 85, 0) != 0 || !bytes) return std::nullopt;
+  Data out(bytes, bytes + size);
+  lept_free(bytes);
+  return out;
 }
 
 MRZReadResult readMRZ(const GreyImage& image) {

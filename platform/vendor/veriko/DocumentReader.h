@@ -19,6 +19,8 @@ struct GreyImage {
 
 /// A PNG or JPEG file's bytes as grey; nothing when they are not a picture.
 std::optional<GreyImage> decodeImage(const Data& encoded);
+/// The picture as a JPEG file's bytes; nothing for an invalid picture.
+std::optional<Data> encodeJPEG(const GreyImage& image);
 
 struct MRZReadResult {
   std::optional<MRZRecord> record;

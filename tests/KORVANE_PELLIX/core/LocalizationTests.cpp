@@ -51,7 +51,10 @@ TEST(LocalizationTest, LooksUpUpperCasesAndPutsInTheDisplayName) {
 TEST(LocalizationTest, AMissingOrBrokenTableGivesTheKey) {
   {
     auto env = makeEnvironment();
+    EXPECT_TRUE(checkLocalizationBundles()) << "both ship";
+    env->restartProcess();
     ASSERT_TRUE(BundleOverrides::removeResource("vi.lproj"));
+    EXPECT_FALSE(checkLocalizationBundles());
     EXPECT_EQ(localizedText("button.title.continue"), "BUTTON.TITLE.CONTINUE");
     EXPECT_EQ(localizedText("button.title.cancel"), "BUTTON.TITLE.CANCEL");
     const std::string file = logFileContents();

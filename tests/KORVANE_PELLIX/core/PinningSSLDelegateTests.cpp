@@ -167,3 +167,26 @@ TEST_F(StandInClientTest, NoPinnedCertificateRefusesEveryServer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PinningSSLDelegateTest, OtherChallengesGetTheDefaultHandling) {
+  auto env = makeEnvironment();
+  auto session = URLSession::shared();
+  URLAuthenticationChallenge challenge(
+      URLProtectionSpace("127.0.0.1", 443, "https", "NSURLAuthenticationMethodHTTPBasic", nullptr));
+  std::optional<URLSessionAuthChallengeDisposition> answer;
+  PinningSSLDelegate().didReceiveChallenge(*session, challenge,
+                                           [&](URLSessionAuthChallengeDisposition disposition,
+                                               std::shared_ptr<URLCredential>) { answer = disposition; });
+  EXPECT_EQ(answer, URLSessionAuthChallengeDisposition::performDefaultHandling);
+
+  URLAuthenticationChallenge noChain(
+      URLProtectionSpace("127.0.0.1", 443, "https", NSURLAuthenticationMethodServerTrust, nullptr));
+  PinningSSLDelegate().didReceiveChallenge(*session, noChain,
+                                           [&](URLSessionAuthChallengeDisposition disposition,
+                                               std::shared_ptr<URLCredential>) { answer = disposition; });
+  EXPECT_EQ(answer, URLSessionAuthChallengeDisposition::cancelAuthenticationChallenge) << "no chain to check";
+}
+
+}  // namespace

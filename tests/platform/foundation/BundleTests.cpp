@@ -1,6 +1,7 @@
 #include "platform/foundation/Bundle.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/StandardStreams.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,30 @@ TEST_F(BundleTest, FindsResourcesByNameAndType) {
   EXPECT_EQ(&Bundle::main(), Bundle::make(environment->bundlePath()).get());
   EXPECT_FALSE(Bundle::make(root / "missing"));
   EXPECT_FALSE(Bundle::make(root / "vexaapi.plist"));
+}
+
+TEST_F(BundleTest, TheProgramsOwnFileCarriesTheBuildDate) {
+  // The bundle folder holds resources only; its program is the one running.
+  const fs::path running = fs::read_symlink("/proc/self/exe");
+  auto& main = Bundle::main();
+  EXPECT_EQ(main.executablePath(), running);
+  EXPECT_EQ(main.path("KORVANE_PELLIX"), running);
+  EXPECT_FALSE(main.path("KORVANE_PELLIX", "plist"));
+  auto attributes = FileManager::defaultManager().attributesOfItem(*main.path("KORVANE_PELLIX"));
+  ASSERT_TRUE(attributes && attributes->creationDate);
+  EXPECT_LE(*attributes->creationDate, Date().addingTimeInterval(1)) << "built before this run";
+
+  // Only the main bundle stands for the program; an override can make it absent.
+  auto other = fixture();
+  fs::remove(root / "KORVANE_PELLIX");
+  EXPECT_FALSE(other->path("KORVANE_PELLIX"));
+  ASSERT_TRUE(BundleOverrides::removeResource("KORVANE_PELLIX"));
+  EXPECT_FALSE(main.path("KORVANE_PELLIX"));
+  EXPECT_FALSE(main.executablePath());
+  BundleOverrides::reset();
+  EXPECT_EQ(main.path("KORVANE_PELLIX"), running);
+  ASSERT_TRUE(BundleOverrides::removeInfoValue("CFBundleExecutable"));
+  EXPECT_FALSE(main.path("KORVANE_PELLIX"));
 }
 
 TEST_F(BundleTest, PropertyListsInEitherFormatReadAsDictionaries) {

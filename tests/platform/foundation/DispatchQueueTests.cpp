@@ -4,10 +4,12 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/foundation/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -143,6 +145,30 @@ TEST_F(DispatchQueueTest, SerialQueueRunsInOrderOneAtATime) {
   ASSERT_EQ(seen.size(), 200u);
   for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[i], i);
   EXPECT_FALSE(overlapped);
+}
+
+TEST_F(DispatchQueueTest, SerialWorkThatNeverRunsLetsGoOfWhatItHolds) {
+  // Every worker busy, so the serial queue's turn waits in the pool when the process ends.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<size_t> busy{0};
+  for (size_t i = 0; i < WorkerPool::maximumThreads; ++i)
+    DispatchQueue::global().async([&busy, released] {
+      ++busy;
+      released.wait();
+    });
+  ASSERT_TRUE(loop.runUntil([&] { return busy.load() == WorkerPool::maximumThreads; }, 20));
+
+  // Work that holds its own queue, as a session's final call holds the session and its queue.
+  auto queue = DispatchQueue::make("held");
+  std::weak_ptr<DispatchQueue> weak = queue;
+  queue->async([queue] {});
+  queue.reset();
+  EXPECT_FALSE(weak.expired());
+
+  environment->workerPool()->stop();  // what the environment's end does first
+  EXPECT_TRUE(weak.expired()) << "the unrun work and its queue must go";
+  release.set_value();
 }
 
 TEST_F(DispatchQueueTest, RunUntilGivesUpAfterItsTimeoutWithoutMovingTheClock) {

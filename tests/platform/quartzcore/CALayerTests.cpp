@@ -129,6 +129,51 @@ TEST(CALayerAnimationTest, PausingTheLayerStopsItsClock) {
   EXPECT_EQ(rec->events.back(), "stop:finished");
 }
 
+TEST(CALayerAnimationTest, KeyframesGroupsAndPathsGiveValuesBetweenTheirKeys) {
+  auto env = Environment::make();
+  auto layer = CALayer::make();
+  layer->markDisplayed();
+  auto keys = CAKeyframeAnimation::make("opacity");
+  keys->setValues({0.0, 1.0, 0.0});
+  keys->setKeyTimes({0, 0.25f, 1});
+  auto along = CAKeyframeAnimation::make("position");
+  CGPath line;
+  line.moveTo({0, 0});
+  line.addLineTo({100, 0});
+  along->setPath(line);
+  keys->setDuration(4);
+  along->setDuration(2);
+  auto group = CAAnimationGroup::make();
+  group->setAnimations({keys, along});
+  group->setDuration(4);
+  layer->addAnimation(group, std::string("both"));
+  env->clock().advance(1);
+  auto shown = layer->presentation();
+  EXPECT_NEAR(asDouble(shown->valueForKeyPath("opacity")), 1.0, 1e-6) << "at the second key time";
+  EXPECT_NEAR(std::get<CGPoint>(shown->valueForKeyPath("position")).x, 50, 1e-6) << "half way along the path";
+  env->clock().advance(1);
+  shown = layer->presentation();
+  EXPECT_NEAR(asDouble(shown->valueForKeyPath("opacity")), 2.0 / 3, 1e-6);
+  EXPECT_NEAR(std::get<CGPoint>(shown->valueForKeyPath("position")).x, 0, 1e-6)
+      << "a child past its end without a fill shows the model again";
+}
+
+TEST(CAValueTest, InterpolatesNumbersColoursTransformsAndSameShapedPaths) {
+  EXPECT_NEAR(asDouble(interpolate(0.0, 10.0, 0.25)), 2.5, 1e-12);
+  auto c = std::get<CGColor>(interpolate(CGColor{0, 0, 0, 1}, CGColor{1, 1, 1, 1}, 0.5));
+  EXPECT_NEAR(c.red, 0.5, 1e-12);
+  auto r = std::get<CATransform3D>(interpolate(CATransform3DIdentity, CATransform3DMakeRotation(M_PI / 2, 0, 0, 1), 0.5));
+  EXPECT_NEAR(std::atan2(r.m12, r.m11), M_PI / 4, 1e-9) << "rotations turn, not shrink";
+  CGPath a, b;
+  a.moveTo({0, 0});
+  a.addLineTo({10, 0});
+  b.moveTo({0, 10});
+  b.addLineTo({10, 10});
+  auto mid = std::get<CGPath>(interpolate(a, b, 0.5));
+  EXPECT_EQ(mid.currentPoint(), CGPoint(10, 5));
+  EXPECT_EQ(std::get<CGPath>(interpolate(a, CGPath::rect({0, 0, 1, 1}), 0.5)), a) << "different shapes switch at the end";
+}
+
 TEST(CAMediaTimingFunctionTest, NamedCurvesHaveThePlatformsPoints) {
   const std::pair<CAMediaTimingFunctionName, std::array<float, 4>> cases[] = {
       {CAMediaTimingFunctionName::linear, {0, 0, 1, 1}},

@@ -1,6 +1,7 @@
 #include "platform/render/LayerRenderer.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/quartzcore/CAShapeLayer.h"
 #include "platform/quartzcore/CATextLayer.h"
 #include "platform/uikit/UILabel.h"
@@ -39,6 +40,22 @@ TEST(LayerRendererTest, ScreenshotShowsBackgroundsCornersBordersAndShapes) {
   caption->setForegroundColor(CGColor{0, 0, 0, 1});
   window->layer()->addSublayer(caption);
 
+  auto band = CAGradientLayer::make();
+  band->setFrame({60, 40, 40, 10});
+  band->setColors({{1, 0, 0, 1}, {0, 0, 1, 1}});
+  band->setStartPoint({0, 0.5});
+  band->setEndPoint({1, 0.5});
+  window->layer()->addSublayer(band);
+
+  // A square shown only through the left half of its mask.
+  auto masked = UIView::make({0, 55, 20, 20});
+  masked->setBackgroundColor(UIColor::black());
+  auto halfMask = CALayer::make();
+  halfMask->setFrame({0, 0, 10, 20});
+  halfMask->setBackgroundColor(CGColor{0, 0, 0, 1});
+  masked->layer()->setMask(halfMask);
+  window->addSubview(masked);
+
   auto image = LayerRenderer::snapshot(*window);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->pixel(5, 5), argb(1, 1, 1));
@@ -46,6 +63,11 @@ TEST(LayerRendererTest, ScreenshotShowsBackgroundsCornersBordersAndShapes) {
   EXPECT_EQ(image->pixel(11, 11), argb(1, 1, 1)) << "the rounded corner leaves the background";
   EXPECT_EQ(image->pixel(30, 10), argb(1, 0, 0)) << "the border";
   EXPECT_EQ(image->pixel(70, 70), argb(0, 1, 0)) << "the shape layer";
+  EXPECT_EQ(image->pixel(5, 65), argb(0, 0, 0)) << "inside the mask";
+  EXPECT_EQ(image->pixel(15, 65), argb(1, 1, 1)) << "outside the mask";
+  uint32_t leftEnd = image->pixel(60, 45), rightEnd = image->pixel(99, 45);
+  EXPECT_GT((leftEnd >> 16) & 0xff, 200u) << "red at the start of the band";
+  EXPECT_GT(rightEnd & 0xff, 200u) << "blue at its end";
   bool ink = false;
   for (int x = 0; x < 40; ++x)
     for (int y = 82; y < 98; ++y) ink |= image->pixel(x, y) != argb(1, 1, 1);

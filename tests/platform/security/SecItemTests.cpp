@@ -131,6 +131,22 @@ TEST_F(SecItemTest, ADamagedItemIsReportedAndTheOthersStay) {
   EXPECT_EQ(read("kept"), "still here");
 }
 
+TEST_F(SecItemTest, AnInjectedCorruptItemStaysUnreadableUntilReplaced) {
+  ASSERT_EQ(SecItemAdd(withValue(password("pinCode"), "1234"), nullptr), errSecSuccess);
+  ASSERT_EQ(SecItemAdd(withValue(password("kept"), "still here"), nullptr), errSecSuccess);
+  EXPECT_EQ(SecKeychainDamageItems(password("pinCode")), 1u);
+  EXPECT_EQ(SecKeychainDamageItems(password("absent")), 0u);
+  for (bool restarted : {false, true}) {
+    OSStatus status = 0;
+    EXPECT_EQ(read("pinCode", &status), std::nullopt) << restarted;
+    EXPECT_EQ(status, errSecDecode) << restarted;
+    EXPECT_EQ(read("kept"), "still here") << restarted;
+    environment->restartProcess();
+  }
+  EXPECT_EQ(SecItemAdd(withValue(password("pinCode"), "5678"), nullptr), errSecSuccess);
+  EXPECT_EQ(read("pinCode"), "5678");
+}
+
 TEST_F(SecItemTest, InjectedFailuresChangeNothing) {
   ASSERT_EQ(SecItemAdd(withValue(password("pinCode"), "1234"), nullptr), errSecSuccess);
   SecItemAttributes lasting = withValue(password("afterUnlock"), "ok");

@@ -49,6 +49,8 @@ TEST_F(SecTrustTest, PinnedAnchorDecidesAndNamesMustMatch) {
   clientOnly.extendedKeyUsage = "clientAuth";
   TestAuthority::LeafOptions wildcard;
   wildcard.subjectAltNames = {"DNS:*.example.test"};
+  TestAuthority::LeafOptions commonNameOnly;
+  commonNameOnly.subjectAltNames = {};
   struct Case {
     const char* what;
     const TestAuthority& issuer;
@@ -65,6 +67,7 @@ TEST_F(SecTrustTest, PinnedAnchorDecidesAndNamesMustMatch) {
       {"wildcard, two labels", service, wildcard, "a.b.example.test", service, errSecHostNameMismatch},
       {"wrong host", service, {}, "evil.example", service, errSecHostNameMismatch},
       {"other IP", service, {}, "127.0.0.2", service, errSecHostNameMismatch},
+      {"name in the common name only", service, commonNameOnly, "localhost", service, errSecHostNameMismatch},
       {"unknown CA", stranger, {}, "localhost", service, errSecNotTrusted},
       {"anchored at another CA", service, {}, "localhost", stranger, errSecNotTrusted},
       {"expired leaf", service, expired, "localhost", service, errSecCertificateExpired},

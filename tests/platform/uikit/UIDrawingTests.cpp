@@ -60,6 +60,12 @@ TEST_F(UIDrawingTest, EngineWritesThroughBoundsAndCenterAndDrawsAfterLayout) {
   EXPECT_EQ(ops[0].kind, CGContextOperation::Kind::drawText);
   EXPECT_EQ(ops[0].text, "text measuring 100 x 29");
   EXPECT_TRUE(label->layer()->contents());
+  auto ring = CALayer::make();
+  label->layer()->addSublayer(ring);
+  EXPECT_FALSE(ring->presentation()) << "not shown yet";
+  label->setNeedsDisplay();
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_TRUE(ring->presentation()) << "shown with its view";
 }
 
 TEST_F(UIDrawingTest, AppearanceAppliesBeforeFirstLayoutAndInstanceValuesWin) {

@@ -4,6 +4,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/quartzcore/CAShapeLayer.h"
 #include "platform/uikit/TextMeasurer.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIStackView.h"
@@ -119,6 +120,32 @@ TEST_F(UIViewLayoutTest, ALabelUpdatedEverySecondGivesOnePassATick) {
   timer->invalidate();
   EXPECT_EQ(host->passes - start, 3);
   EXPECT_EQ(label->frame().size.width, 30);
+}
+
+struct BaseStyled : UIView {
+  std::vector<std::string> steps;
+  virtual int style() const { return 0; }
+  void initWithFrame(CGRect f) override {
+    UIView::initWithFrame(f);
+    steps.push_back("base setup sees style " + std::to_string(style()));
+  }
+};
+struct DerivedStyled : BaseStyled {
+  int chosen = 7;  // a stored default, in place before any initialiser runs
+  int style() const override { return chosen; }
+  void initWithFrame(CGRect f) override {
+    BaseStyled::initWithFrame(f);
+    steps.push_back("derived setup");
+  }
+  std::shared_ptr<CALayer> makeBackingLayer() const override { return CAShapeLayer::make(); }
+};
+
+TEST_F(UIViewLayoutTest, InitialiserSequenceRunsDefaultsThenBaseThenSubclass) {
+  auto v = UIView::make<DerivedStyled>({1, 2, 3, 4});
+  EXPECT_EQ(v->steps, (std::vector<std::string>{"base setup sees style 7", "derived setup"}));
+  EXPECT_EQ(v->frame(), CGRect(1, 2, 3, 4));
+  EXPECT_TRUE(std::dynamic_pointer_cast<CAShapeLayer>(v->layer())) << "the class chooses its layer";
+  EXPECT_EQ(v->layer()->frame(), v->frame()) << "the layer follows the view";
 }
 
 TEST_F(UIViewLayoutTest, AutoresizingFollowsTheSuperviewAtOnce) {

@@ -422,6 +422,44 @@ TEST_F(URLSessionTest, ASessionItsCallerLetGoOfStillFinishesItsTask) {
   EXPECT_EQ(recorder->events().back(), "invalid");
 }
 
+TEST_F(URLSessionTest, SessionsAreLetGoOnceInvalidatedOrWhenTheProcessStateEnds) {
+  // Invalidated without ever running a task, with and without a delegate.
+  for (bool withDelegate : {false, true}) {
+    auto recorder = withDelegate ? std::make_shared<RecordingDelegate>(RecordingDelegate::Answer::pin) : nullptr;
+    std::weak_ptr<URLSession> weakSession;
+    {
+      auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), recorder);
+      weakSession = session;
+      session->finishTasksAndInvalidate();
+    }
+    EXPECT_TRUE(loop().runUntil([&] { return weakSession.expired(); }, 10)) << withDelegate;
+    if (recorder) EXPECT_EQ(recorder->events(), std::vector<std::string>{"invalid"});
+  }
+
+  // The process state ends before the session's queued work runs, or while a task waits for a
+  // held reply: nothing of either outlives it.
+  service->addFault(FaultRule{"/test/echo", std::nullopt, nullptr, 1, FaultAction::hold(), "held"});
+  std::weak_ptr<URLSession> invalidated, running;
+  std::weak_ptr<URLSessionTask> runningTask;
+  {
+    auto first = URLSession::make(URLSessionConfiguration::defaultConfiguration());
+    first->finishTasksAndInvalidate();
+    invalidated = first;
+    auto second = pinnedSession();
+    std::shared_ptr<URLSessionDataTask> task;
+    start(second, signedRequest(), &task);
+    runningTask = task;
+    running = second;
+  }
+  ASSERT_TRUE(waitUntilHeld());
+  delegate.reset();
+  environment.reset();
+  EXPECT_TRUE(invalidated.expired());
+  EXPECT_TRUE(running.expired());
+  EXPECT_TRUE(runningTask.expired());
+  service->releaseHeld();
+}
+
 TEST_F(URLSessionTest, BodiesComeBackForEveryStatus) {
   struct Case {
     const char* name;

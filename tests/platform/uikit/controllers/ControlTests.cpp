@@ -2,6 +2,8 @@
 
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 
 #include <gtest/gtest.h>
 

@@ -130,6 +130,7 @@ TEST(DriverTest, APersonTypesSendsConfirmsAndPicksARow) {
   EXPECT_EQ(std::static_pointer_cast<UILabel>(d.findIdentifier("choice"))->text(), "Chosen: Certificate 2");
   EXPECT_NE(d.dumpViews().find("UITableViewCell"), std::string::npos);
   EXPECT_EQ(d.dumpControllers(), "root DemoFormController\n  presents DemoListController\n");
+  EXPECT_NE(d.dumpLog().find("present <DemoListController> on <DemoFormController>"), std::string::npos);
 
   auto shot = app.env->containerPath() / "list.png";
   EXPECT_TRUE(d.screenshot(shot));
@@ -174,11 +175,16 @@ TEST(ApplicationTest, SceneLifeCycleAndNotificationsInOrder) {
   EXPECT_EQ(application->applicationState(), UIApplication::State::background);
   application->enterForeground();
   application->openURL("korvane://x");
+  application->enterBackground();
+  application->openFromNotification([&] { app.scene->calls.push_back("didReceive"); });
   EXPECT_EQ(app.scene->calls,
             (std::vector<std::string>{"willConnect korvane://open?transactionID=7", "willEnterForeground", "didBecomeActive",
                                       "willResignActive", "note WillResignActive", "didEnterBackground",
                                       "note DidEnterBackground", "willEnterForeground", "note WillEnterForeground",
-                                      "didBecomeActive", "note DidBecomeActive", "open korvane://x"}));
+                                      "didBecomeActive", "note DidBecomeActive", "open korvane://x",
+                                      "willResignActive", "note WillResignActive", "didEnterBackground",
+                                      "note DidEnterBackground", "willEnterForeground", "note WillEnterForeground",
+                                      "didBecomeActive", "note DidBecomeActive", "didReceive"}));
   for (auto& t : tokens) center.removeObserver(t);
 }
 

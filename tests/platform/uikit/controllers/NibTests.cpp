@@ -5,6 +5,7 @@
 #include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINib.h"
+#include "platform/uikit/UITableView.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,15 @@ class NibOrderController : public UIViewController {
   }
 };
 
+class SignatureCell : public UITableViewCell {
+ public:
+  using UITableViewCell::UITableViewCell;
+  std::string className() const override { return "SignatureCell"; }
+  std::weak_ptr<UILabel> nameLabel;
+  bool awokeWithOutlet = false;
+  void awakeFromNib() override { awokeWithOutlet = nameLabel.lock() != nullptr; }
+};
+
 void registerTestClasses() {
   auto& r = UIClassRegistry::shared();
   r.registerClass<JournalLabel>("JournalLabel", "UILabel")
@@ -61,6 +71,7 @@ void registerTestClasses() {
   r.registerClass<NibOrderController>("NibOrderController", "UIViewController")
       .outlet("titleLabel", &NibOrderController::setTitleLabel)
       .action("send:", &NibOrderController::send);
+  r.registerClass<SignatureCell>("SignatureCell", "UITableViewCell").outlet("nameLabel", &SignatureCell::nameLabel);
 }
 
 }  // namespace
@@ -125,5 +136,40 @@ TEST(NibTest, LookupsByNameAndEveryNameInTheFilesIsKnown) {
   ASSERT_TRUE(broken);
   EXPECT_EQ(broken->unresolvedNames("NibOrderController"), (std::vector<std::string>{"outlet NibOrderController.nothing"}));
   EXPECT_FALSE(UINib::makeFromText("Bad", "<interface><object"));
+  journal = nullptr;
+}
+
+namespace {
+struct Signers : UITableViewDataSource {
+  long numberOfRows(UITableView&, long) override { return 2; }
+  std::shared_ptr<UITableViewCell> cellForRow(UITableView& t, IndexPath ip) override {
+    auto cell = std::static_pointer_cast<SignatureCell>(t.dequeueReusableCell("SignatureCell", ip));
+    cell->nameLabel.lock()->setText(ip.row == 0 ? "Alice" : "Bob");
+    return cell;
+  }
+};
+}  // namespace
+
+TEST(NibTest, ATableMakesCellsFromTheirInterfaceFile) {
+  Screen s;
+  Journal j;
+  journal = &j;
+  registerTestClasses();
+  std::ifstream in(std::filesystem::path(KP_TEST_INTERFACES_DIR) / "SignatureCell.xml");
+  UIClassRegistry::shared().registerNib("SignatureCell", std::string(std::istreambuf_iterator<char>(in), {}));
+  s.show(s.controller("root"));
+  auto table = UIView::make<UITableView>(CGRect{0, 0, 390, 400});
+  auto signers = std::make_shared<Signers>();
+  table->registerNib("SignatureCell", "SignatureCell");
+  table->setDataSource(signers);
+  rootViewController(*s.window)->view()->addSubview(table);
+  s.driver.layout();
+  auto cells = table->visibleCells();
+  ASSERT_EQ(cells.size(), 2u);
+  auto first = std::static_pointer_cast<SignatureCell>(cells[0]);
+  EXPECT_TRUE(first->awokeWithOutlet) << "awakeFromNib runs after the outlets are connected";
+  EXPECT_EQ(first->reuseIdentifier(), "SignatureCell");
+  EXPECT_EQ(first->nameLabel.lock()->superview(), first->contentView()) << "a cell's subviews go into its content view";
+  EXPECT_TRUE(s.driver.findText("Bob"));
   journal = nullptr;
 }

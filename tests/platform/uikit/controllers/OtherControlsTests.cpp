@@ -1,9 +1,14 @@
 #include "ControllerTestSupport.h"
 
 #include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UIRefreshControl.h"
+#include "platform/uikit/UITabBarController.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIToolbar.h"
 
 #include <gtest/gtest.h>
 
@@ -90,4 +95,64 @@ TEST(ProgressTest, ProgressIsClampedAndFillsFromTheRightWhenForced) {
   EXPECT_FALSE(spinner->isHidden());
   spinner->stopAnimating();
   EXPECT_TRUE(spinner->isHidden());
+}
+
+TEST(DatePickerTest, ASpinIsClampedAndReportedButCodeIsNot) {
+  Screen s;
+  auto picker = UIView::make<UIDatePicker>(CGRect{0, 0, 320, 216});
+  picker->setDatePickerMode(UIDatePickerMode::date);
+  picker->setPreferredDatePickerStyle(UIDatePickerStyle::wheels);
+  picker->setMaximumDate(Date(1000));
+  int changes = 0;
+  picker->addAction([&](UIControl&) { ++changes; }, UIControlEventValueChanged);
+  picker->setDate(Date(500));
+  EXPECT_EQ(changes, 0);
+  UITestDriver driver;
+  EXPECT_TRUE(driver.pickDate(picker, Date(5000)));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(picker->date(), Date(1000));
+}
+
+TEST(RefreshControlTest, APullStartsRefreshingOnce) {
+  Screen s;
+  auto scroll = UIView::make<UITableView>(CGRect{0, 0, 390, 400});
+  auto refresh = UIView::make<UIRefreshControl>();
+  scroll->setRefreshControl(refresh);
+  int pulls = 0;
+  refresh->addAction([&](UIControl&) { ++pulls; }, UIControlEventValueChanged);
+  refresh->pull();
+  refresh->pull();
+  EXPECT_EQ(pulls, 1);
+  EXPECT_TRUE(refresh->isRefreshing());
+  refresh->endRefreshing();
+  refresh->pull();
+  EXPECT_EQ(pulls, 2);
+}
+
+TEST(TabBarTest, TheSelectedScreenGetsTheAppearanceCalls) {
+  Screen s;
+  auto tabs = UIViewController::make<UITabBarController>();
+  EXPECT_EQ(tabs->selectedViewController(), nullptr) << "no screens: none selected";
+  auto a = s.controller("a"), b = s.controller("b");
+  tabs->setViewControllers({a, b});
+  s.show(tabs);
+  EXPECT_TRUE(a->isAppeared());
+  tabs->setSelectedIndex(1);
+  EXPECT_EQ(*s.journal, (std::vector<std::string>{"a.willDisappear", "a.didDisappear", "b.didLoad", "b.willAppear",
+                                                  "b.didAppear"}));
+  EXPECT_EQ(tabs->selectedViewController(), b);
+}
+
+TEST(BarButtonItemTest, ItsOnScreenButtonSendsTheAction) {
+  Screen s;
+  s.show(s.controller("root"));
+  int taps = 0;
+  auto item = UIBarButtonItem::make("Done", UIBarButtonItemStyle::done, [&](UIBarButtonItem&) { ++taps; });
+  auto bar = UIView::make<UIToolbar>(CGRect{0, 800, 390, 44});
+  bar->setItems({item});
+  rootViewController(*s.window)->view()->addSubview(bar);
+  s.driver.tapText("Done");
+  EXPECT_EQ(taps, 1);
+  auto custom = UIBarButtonItem::makeWithCustomView(UIView::make());
+  EXPECT_EQ(custom->view(), custom->customView());
 }

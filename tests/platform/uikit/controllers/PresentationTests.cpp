@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationController.h"
 
 #include <gtest/gtest.h>
@@ -217,8 +218,10 @@ TEST(PresentationTest, ChainDismissThenDismissThenPresent) {
 
 TEST(PresentationTest, AChildPresentsThroughItsContainer) {
   Screen s;
+  UINavigationBar::appearance()->setTranslucent(false);
   auto login = s.controller("login");
   auto nav = UINavigationController::make(login);
+  EXPECT_FALSE(nav->navigationBar()->isTranslucent()) << "bars start with the appearance's look";
   s.show(nav);
   EXPECT_TRUE(login->isAppeared()) << "the container forwards appearance to its top";
   auto a = s.controller("a");
@@ -247,4 +250,26 @@ TEST(PresentationTest, NavigationPushAndPopSendAppearanceCalls) {
   EXPECT_EQ(nav->popViewController(false), second);
   EXPECT_EQ(*s.journal, (Journal{"second.willDisappear", "first.willAppear", "second.didDisappear", "first.didAppear"}));
   EXPECT_EQ(nav->topViewController(), first);
+}
+
+TEST(PresentationTest, AnAlertActionRunsOnceTheAlertIsGone) {
+  Screen s;
+  auto root = s.controller("root");
+  s.show(root);
+  auto alert = UIAlertController::make("Delete", "Delete the key?", UIAlertControllerStyle::alert);
+  std::shared_ptr<UIViewController> presentedDuringHandler;
+  bool nextShown = false;
+  alert->addAction(UIAlertAction::make("OK", UIAlertActionStyle::default_, [&](UIAlertAction& a) {
+    EXPECT_EQ(a.title(), "OK");
+    presentedDuringHandler = root->presentedViewController();
+    root->present(s.controller("next"), false, [&] { nextShown = true; });
+  }));
+  root->present(alert, false);
+  s.runMain();
+  EXPECT_TRUE(alert->isAppeared());
+  EXPECT_FALSE(alert->tapAction("Nope"));
+  s.driver.tapAlertAction("OK");
+  EXPECT_EQ(presentedDuringHandler, nullptr);
+  EXPECT_TRUE(nextShown);
+  EXPECT_FALSE(alert->isAppeared()) << "the alert got its disappear calls";
 }

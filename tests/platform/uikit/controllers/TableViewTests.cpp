@@ -58,6 +58,28 @@ TEST(TableViewTest, CellsAreReusedAsRowsScrollAwayAndBack) {
   EXPECT_EQ(s.table->cellForRow({0, 0}), nullptr) << "not visible";
 }
 
+namespace {
+struct ScrollJournal : UITableViewDelegate {
+  std::vector<std::string> calls;
+  void scrollViewWillBeginDragging(UIScrollView&) override { calls.push_back("willBeginDragging"); }
+  void scrollViewDidScroll(UIScrollView& v) override { calls.push_back("didScroll " + std::to_string(int(v.contentOffset().y))); }
+  void scrollViewDidEndDragging(UIScrollView&, bool decelerate) override {
+    calls.push_back(decelerate ? "didEndDragging decelerating" : "didEndDragging");
+  }
+  void scrollViewDidEndDecelerating(UIScrollView&) override { calls.push_back("didEndDecelerating"); }
+};
+}  // namespace
+
+TEST(TableViewTest, AFlingScrollsDeceleratesAndStopsWithinTheContent) {
+  TableScreen s(20);  // 880 points of rows in 440
+  auto journal = std::make_shared<ScrollJournal>();
+  s.table->setTableDelegate(journal);
+  s.table->fling({0, 300}, {0, 300});
+  EXPECT_EQ(journal->calls, (std::vector<std::string>{"willBeginDragging", "didScroll 300", "didEndDragging decelerating",
+                                                      "didScroll 440", "didEndDecelerating"}));
+  EXPECT_FALSE(s.table->isDecelerating());
+}
+
 TEST(TableViewTest, DequeueWithoutRegistrationGivesNothing) {
   TableScreen s(1);
   EXPECT_EQ(s.table->dequeueReusableCell("SignatureCell"), nullptr);

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/uikit/UIViewController.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// The name of the notification the gateway posts when a payment ends.
+inline const std::string PaymentGatewayCompletedNotification = "SDK_COMPLETED";
+
+/// The object of the completion notification: answers the key "Action" with how the payment
+/// ended ("AppBackAction", "CallMobileBankingApp", "WebBackAction", "FaildBackAction",
+/// "SuccessBackAction").
+class PaymentGatewayResult {
+ public:
+  explicit PaymentGatewayResult(std::string action) : action_(std::move(action)) {}
+  /// Key-value lookup: the action for "Action", nothing for any other key.
+  std::optional<std::string> valueForKey(const std::string& key) const {
+    if (key == "Action") return action_;
+    return std::nullopt;
+  }
+
+ private:
+  std::string action_;
+};
+
+/// The gateway's own payment screen; the stand-in shows the values it was opened with.
+class PaymentGatewayViewController : public UIViewController {
+ public:
+  std::string className() const override { return "PaymentGatewayViewController"; }
+  void viewDidLoad() override;
+  std::string paymentURL;
+  std::string title;
+};
+
+/// The payment-gateway component: configured step by step, then opened over a host screen with
+/// a payment URL. It reports the end of the payment with `PaymentGatewayCompletedNotification`,
+/// from whatever thread the gateway answered on. `shared()` lives in the Environment.
+class PaymentGateway {
+ public:
+  struct Screen {
+    std::string paymentURL;
+    std::string title;
+    std::string backIconName;
+    std::string beginColor;
+    std::string endColor;
+    std::string titleColor;
+    std::string terminalCode;
+  };
+
+  static std::shared_ptr<PaymentGateway> shared();
+
+  void setHostViewController(std::weak_ptr<UIViewController> host);
+  void setAppScheme(std::string scheme);
+  void setSandboxEnabled(bool enabled);
+  void setBackAlertText(std::string text);
+  void setBackActionEnabled(bool enabled);
+  /// Presents the gateway's screen over the host, on main. Refused (logged, nothing shown)
+  /// without a host, a URL scheme, or with a terminal code that is not 8 upper-case letters and
+  /// digits.
+  void openPaymentScreen(Screen screen);
+
+  // Test hooks.
+  /// Every configuration call, in order, as "name=value".
+  std::vector<std::string> calls() const;
+  std::shared_ptr<PaymentGatewayViewController> presentedScreen() const;
+  /// The payment ends with `action`: the gateway's screen closes and the notification is posted,
+  /// on main or, with `fromWorker`, from a worker thread.
+  void finish(const std::string& action, bool fromWorker = false);
+  bool isSandboxEnabled() const;
+
+ private:
+  mutable std::mutex mutex_;  // guards everything below
+  std::weak_ptr<UIViewController> host_;
+  std::string scheme_;
+  bool sandbox_ = false;
+  std::string backAlert_;
+  bool backAction_ = false;
+  std::vector<std::string> calls_;
+  std::weak_ptr<PaymentGatewayViewController> screen_;
+};

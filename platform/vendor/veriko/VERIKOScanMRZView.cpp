@@ -1,0 +1,68 @@
+#include "platform/vendor/veriko/VERIKOScanMRZView.h"
+
+#include "platform/avfoundation/AVCaptureDevice.h"
+#include "platform/avfoundation/AVCaptureVideoPreviewLayer.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/quartzcore/CALayer.h"
+#include "platform/vendor/veriko/DocumentReader.h"
+#include "platform/vendor/veriko/VerikoConfiguration.h"
+
+void VERIKOScanMRZView::initWithFrame(CGRect frame) {
+  UIView::initWithFrame(frame);
+  session_ = AVCaptureSession::make();
+  if (auto input = AVCaptureDeviceInput::make(AVCaptureDevice::defaultDevice(AVMediaTypeVideo), nullptr))
+    if (session_->canAddInput(input)) session_->addInput(input);
+  output_ = AVCaptureVideoDataOutput::make();
+  if (session_->canAddOutput(output_)) session_->addOutput(output_);
+  scanQueue_ = DispatchQueue::make("com.veriko.mrz.scan");
+  previewLayer_ = AVCaptureVideoPreviewLayer::make(session_);
+  previewLayer_->setVideoGravity(AVLayerVideoGravityResizeAspectFill);
+  previewLayer_->setFrame(bounds());
+  layer()->addSublayer(previewLayer_);
+}
+
+void VERIKOScanMRZView::layoutSubviews() {
+  UIView::layoutSubviews();
+  if (previewLayer_) previewLayer_->setFrame(bounds());
+}
+
+void VERIKOScanMRZView::startScanning() {
+  if (scanning_->exchange(true)) return;
+  output_->setSampleBufferDelegate(std::dynamic_pointer_cast<VERIKOScanMRZView>(shared_from_this()), scanQueue_.get());
+  // Starting the camera blocks until it runs: not on main.
+  auto session = session_;
+  DispatchQueue::global(DispatchQoS::userInitiated).async([session] { session->startRunning(); });
+}
+
+void VERIKOScanMRZView::stopScanning() {
+  scanning_->store(false);
+  session_->stopRunning();
+}
+
+void VERIKOScanMRZView::captureOutput(AVCaptureVideoDataOutput&, const CameraFrame& frame, AVCaptureConnection&) {
+  if (!scanning_->load()) return;
+  auto read = readMRZ(GreyImage{frame.width, frame.height, frame.luminance});
+  if (!scanning_->load()) return;  // stopped while reading
+  auto delegate = delegate_.lock();
+  if (!read.record) {
+    if (read.error != VERIKOError::MRZ_CHECK_DIGIT_INVALID) {
+      std::string seen;
+      for (auto& line : read.lines) seen += (seen.empty() ? "" : "\n") + line;
+      if (delegate) delegate->verikoMrzScannerViewDidHandleScanImage(*this, seen);
+      return;
+    }
+    scanning_->store(false);
+    session_->stopRunning();
+    if (delegate) delegate->verikoMrzScannerViewDidFinnish(*this, VERIKOResult<bool>::failure(*read.error));
+    return;
+  }
+  scanning_->store(false);
+  session_->stopRunning();
+  bool passport = read.record->format == MRZFormat::TD3;
+  if (passport != ICAOConfiguration::shared()->isPassport()) {
+    if (delegate) delegate->verikoMrzScannerViewDidFinnish(*this, VERIKOResult<bool>::failure(VERIKOError::INVALID_DOCUMENT_TYPE));
+    return;
+  }
+  MrzObject::shared()->setRecord(*read.record);
+  if (delegate) delegate->verikoMrzScannerViewDidFinnish(*this, VERIKOResult<bool>::success(true));
+}

@@ -1,0 +1,83 @@
+#include "platform/vendor/payment/PaymentGateway.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+#include "platform/uikit/UIScene.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+struct Host {
+  std::shared_ptr<Environment> env = Environment::make();
+  std::shared_ptr<UIWindowScene> scene = std::make_shared<UIWindowScene>();
+  std::shared_ptr<UIWindow> window = scene->makeWindow();
+  std::shared_ptr<UIViewController> host = UIViewController::make<UIViewController>();
+  Host() {
+    window->makeKeyAndVisible();
+    setRootViewController(*window, host);
+    env->mainRunLoop().runUntilIdle();
+  }
+  void open(const std::string& terminalCode = "K7WMZ3RD") {
+    auto gateway = PaymentGateway::shared();
+    gateway->setHostViewController(host);
+    gateway->setAppScheme("DorvTarnwell");
+    gateway->setSandboxEnabled(true);
+    gateway->setBackAlertText("");
+    gateway->setBackActionEnabled(true);
+    gateway->openPaymentScreen({"https://pay.example/checkout?id=1", "Gateway", "back", "#009ED6", "#009ED6", "#FFFFFF",
+                                terminalCode});
+    env->clock().advance(1.0);
+  }
+};
+
+TEST(PaymentGatewayTest, OpensOverTheHostAndPostsTheEndingActionFromEitherThread) {
+  Host h;
+  h.open();
+  auto gateway = PaymentGateway::shared();
+  EXPECT_EQ(gateway->calls(), (std::vector<std::string>{
+                                  "host=UIViewController", "scheme=DorvTarnwell", "sandbox=on", "backAlert=",
+                                  "backAction=on",
+                                  "open=https://pay.example/checkout?id=1 Gateway back #009ED6 #009ED6 #FFFFFF K7WMZ3RD"}));
+  auto screen = gateway->presentedScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(h.host->presentedViewController(), screen);
+
+  std::mutex mutex;
+  std::vector<std::pair<std::string, bool>> heard;
+  auto token = NotificationCenter::defaultCenter().addObserver(
+      PaymentGatewayCompletedNotification, nullptr, nullptr, [&](const Notification& n) {
+        auto result = n.objectAs<PaymentGatewayResult>();
+        std::lock_guard lock(mutex);
+        heard.push_back({result->valueForKey("Action").value_or("?"), Thread::isMainThread()});
+        EXPECT_FALSE(result->valueForKey("Other"));
+      });
+  gateway->finish("SuccessBackAction");
+  h.env->clock().advance(1.0);
+  EXPECT_FALSE(h.host->presentedViewController()) << "the gateway's screen closed";
+  h.open();
+  gateway->finish("FaildBackAction", /*fromWorker=*/true);
+  ASSERT_TRUE(h.env->mainRunLoop().runUntil([&] {
+    std::lock_guard lock(mutex);
+    return heard.size() == 2;
+  }));
+  EXPECT_EQ(heard[0], (std::pair<std::string, bool>{"SuccessBackAction", true}));
+  EXPECT_EQ(heard[1], (std::pair<std::string, bool>{"FaildBackAction", false}));
+  NotificationCenter::defaultCenter().removeObserver(token.get());
+}
+
+TEST(PaymentGatewayTest, AMalformedTerminalCodeOpensNothing) {
+  Host h;
+  for (const char* code : {"k7wmz3rd", "K7WMZ3R", "K7WMZ3RD9", "K7WM-3RD"}) {
+    h.open(code);
+    EXPECT_FALSE(h.host->presentedViewController()) << code;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "platform/vendor/veriko/VERIKOScanDocumentView.h"
+#include "platform/vendor/veriko/VERIKOScanFaceView.h"
+#include "platform/vendor/veriko/VERIKOScanMRZView.h"
+
+#include "platform/avfoundation/AVCaptureSession.h"
+#include "platform/avfoundation/AVCaptureVideoPreviewLayer.h"
+#include "platform/avfoundation/CameraStandIn.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/vendor/veriko/EvidenceToken.h"
+#include "platform/vendor/veriko/VerikoBackend.h"
+#include "platform/vendor/veriko/VerikoConfiguration.h"
+
+#include "MRZImage.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+CameraFrame frameOf(Environment& env, const Data& png) {
+  auto path = env.containerPath() / "frame.png";
+  writeData(png, path);
+  return *CameraFrame::fromPNG(path);
+}
+
+struct MRZListener : VERIKOScanMRZViewDelegate {
+  std::mutex mutex;
+  std::vector<std::string> events;
+  std::atomic<int> finished{0};
+  void verikoMrzScannerViewDidFinnish(VERIKOScanMRZView&, const VERIKOResult<bool>& result) override {
+    std::lock_guard lock(mutex);
+    events.push_back(result.isSuccess() ? "success" : printedName(result.error()));
+    finished++;
+  }
+  void verikoMrzScannerViewDidHandleScanImage(VERIKOScanMRZView&, const std::string&) override {
+    std::lock_guard lock(mutex);
+    events.push_back("image");
+  }
+};
+
+const std::vector<std::string> passportZone = {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<",
+                                               "L898902C36UTO7408122F1204159ZE184226B<<<<<10"};
+
+TEST(VERIKOScanMRZViewTest, AReadZoneFillsTheMrzRecordOrEndsWithTheRightError) {
+  auto env = Environment::make();
+  auto camera = CameraStandIn::shared();
+  auto passport = frameOf(*env, renderZone(passportZone));
+  auto blank = CameraFrame::blank(400, 200);
+  auto badCheck = frameOf(*env, renderZone({passportZone[0], "L898902C36UTO7408123F1204159ZE184226B<<<<<10"}));
+
+  struct Case {
+    bool expectPassport;
+    std::vector<CameraFrame> frames;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {true, {blank, passport}, {"image", "success"}},
+      {false, {passport}, {"INVALID_DOCUMENT_TYPE"}},
+      {true, {badCheck}, {"MRZ_CHECK_DIGIT_INVALID"}},
+  };
+  for (const auto& c : cases) {
+    MrzObject::shared()->clear();
+    ICAOConfiguration::shared()->setISPassport(c.expectPassport);
+    auto view = UIView::make<VERIKOScanMRZView>(CGRect{0, 0, 320, 480});
+    auto listener = std::make_shared<MRZListener>();
+    view->setDelegate(listener);
+    view->startScanning();
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+      ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return view->previewLayer()->session()->isRunning(); }));
+      // The camera keeps delivering; pictures that come while one is being read are dropped.
+      ASSERT_TRUE(env->mainRunLoop().runUntil([&] {
+        camera->showFrame(c.frames[i]);
+        std::lock_guard lock(listener->mutex);
+        return !listener->events.empty() && listener->events.back() == c.events[i];
+      }, 60)) << c.events[i];
+    }
+    std::vector<std::string> distinct;
+    for (auto& event : listener->events)
+      if (distinct.empty() || distinct.back() != event) distinct.push_back(event);
+    EXPECT_EQ(distinct, c.events);
+    EXPECT_FALSE(view->isScanning()) << "a finished scan stops the camera";
+    if (c.events.back() == "success") {
+      EXPECT_EQ(MrzObject::shared()->passport_no(), "L898902C3");
+      EXPECT_EQ(MrzObject::shared()->accessKey(), "L898902C3674081221204159");
+    } else {
+      EXPECT_FALSE(MrzObject::shared()->passport_no());
+    }
+    camera->showFrame(passport);  // after the end: nothing more
+    env->mainRunLoop().runUntilIdle();
+    EXPECT_EQ(listener->finished.load(), 1);
+  }
+}
+
+struct FaceListener : VERIKOScanFaceViewDelegate {
+  std::vector<std::string> events;
+  std::string jwt;
+  void getFaceFrameTimeOut(VERIKOScanFaceView&, int seconds) override { events.push_back("timeout " + std::to_string(seconds)); }
+  void didCenterFace(VERIKOScanFaceView&, bool flag) override { events.push_back(flag ? "center" : "uncentered"); }
+  void didHoldFaceSteady(VERIKOScanFaceView&, bool) override { events.push_back("steady"); }
+  void didHadMoreOneFace(VERIKOScanFaceView&, bool) override { events.push_back("two faces"); }
+  void didFinish(VERIKOScanFaceView&, bool flag) override { events.push_back(flag ? "finish" : "unfinished"); }
+  void didHandleScanFaceForResult(VERIKOScanFaceView&, const FaceResult& result) override {
+    EXPECT_TRUE(Thread::isMainThread());
+    events.push_back("result");
+    jwt = result.verification_result.final_result.claim_sources.JWT;
+  }
+  void didHandleLivenessOk(VERIKOScanFaceView&, const FaceResult&) override { events.push_back("liveness ok"); }
+  void didHandleError(VERIKOScanFaceView&, VERIKOError error) override { events.push_back(printedName(error)); }
+};
+
+TEST(VERIKOScanFaceViewTest, ScriptedEventsRunOnTheClockAndTheCheckGivesASignedToken) {
+  auto env = Environment::make();
+  auto backend = VerikoBackend::shared();
+  backend->addIdentity({"079012345678", "", "", "", "", "subject-f"});
+  auto view = UIView::make<VERIKOScanFaceView>(CGRect{0, 0, 320, 480});
+  auto listener = std::make_shared<FaceListener>();
+  view->setDelegate(listener);
+  view->methodType = FaceMethod::VERIFY;
+  view->subjectObj = SubjectCreate("subject-f");
+  view->card_no = "079012345678";
+  view->finalizeCordinate();
+  bool challenged = false;
+  view->getChallenge([&] { challenged = true; });
+  env->mainRunLoop().runUntilIdle();
+  ASSERT_TRUE(challenged);
+  view->startSession();
+  env->clock().advance(0.6);
+  EXPECT_EQ(listener->events, (std::vector<std::string>{"timeout 10", "center"}));
+  env->clock().advance(1.5);
+  EXPECT_EQ(listener->events.back(), "finish");
+
+  std::optional<bool> passed;
+  view->stopSession();
+  view->finalizeChallenge([&](bool ok) { passed = ok; });
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return passed.has_value(); }));
+  EXPECT_TRUE(*passed);
+  EXPECT_EQ(listener->events.back(), "result");
+  EXPECT_TRUE(verifyEvidenceToken(listener->jwt, backend->evidencePublicKeyPEM()));
+
+  view->card_no = "";  // no stored card number: the match must fail
+  passed.reset();
+  view->finalizeChallenge([&](bool ok) { passed = ok; });
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return passed.has_value(); }));
+  EXPECT_FALSE(*passed);
+  EXPECT_EQ(listener->events.back(), "FACE_MATCHING_FAIL");
+
+  listener->events.clear();
+  FaceViewStandIn::shared()->setEvents({FaceEvent(1.0, FaceEvent::Kind::moreThanOneFace),
+                                        FaceEvent(3.0, FaceEvent::Kind::error, true, 0, VERIKOError::SCAN_FACE_TIME_OUT)});
+  view->startSession();
+  env->clock().advance(2.0);
+  view->stopSession();
+  env->clock().advance(5.0);
+  EXPECT_EQ(listener->events, std::vector<std::string>{"two faces"}) << "a stopped session tells nothing more";
+  EXPECT_EQ(view->cordinateFinalizations(), 1);
+}
+
+struct DocumentListener : VERIKOScanDocumentViewDelegate {
+  std::vector<std::string> events;
+  std::string base64;
+  void didHandleCaptureAsUIImage(VERIKOScanDocumentView&, std::shared_ptr<UIImage> image) override {
+    events.push_back(image ? "image" : "no image");
+  }
+  void didHandleCaptureImageBase64(VERIKOScanDocumentView&, const std::string& text) override {
+    events.push_back("base64");
+    base64 = text;
+  }
+  void didHandleError(VERIKOScanDocumentView&, VERIKOError error) override { events.push_back(printedName(error)); }
+};
+
+TEST(VERIKOScanDocumentViewTest, CaptureHandsOverTheLatestPictureAsJPEG) {
+  auto env = Environment::make();
+  auto view = UIView::make<VERIKOScanDocumentView>(CGRect{0, 0, 320, 480});
+  auto listener = std::make_shared<DocumentListener>();
+  view->setDelegate(listener);
+  view->capture();  // not scanning
+  env->mainRunLoop().runUntilIdle();
+  view->startScanning();
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] {
+    CameraStandIn::shared()->showFrame(CameraFrame::blank(64, 48));
+    view->capture();
+    env->mainRunLoop().runUntilIdle();
+    return listener->events.back() == "base64";
+  }));
+  auto jpeg = dataFromBase64(listener->base64);
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ((*jpeg)[0], 0xFF);
+  EXPECT_EQ((*jpeg)[1], 0xD8);
+  EXPECT_EQ(listener->events.front(), "INVALID_IMAGE");
+  EXPECT_EQ(listener->events[listener->events.size() - 2], "image");
+}
+
+}  // namespace
