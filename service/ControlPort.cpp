@@ -169,6 +169,37 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
                                 member<bool>(body, "ssoEnabled").value_or(false), info});
     reply(response, 200, JSON{{"ok", true}});
   });
+  server.Post("/requests", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
+    JSON body = bodyOf(request);
+    auto owner = body.is_object() ? member<std::string>(body, "owner") : std::nullopt;
+    if (!owner) return reply(response, 400, JSON{{"ok", false}, {"error", "owner expected"}});
+    RequestSpec spec;
+    spec.type = member<std::string>(body, "type").value_or(spec.type);
+    spec.clusterName = member<std::string>(body, "clusterName").value_or("");
+    spec.lifetime = member<int>(body, "lifetime").value_or(static_cast<int>(spec.lifetime));
+    if (body.contains("details") && body["details"].is_object()) spec.details = body["details"];
+    spec.title = member<std::string>(body, "title").value_or(spec.title);
+    spec.body = member<std::string>(body, "body").value_or(spec.body);
+    spec.push = member<bool>(body, "push").value_or(true);
+    reply(response, 200, JSON{{"ok", true}, {"transactionID", service.createRequest(*owner, spec)}});
+  });
+  server.Post("/qr", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
+    JSON body = bodyOf(request);
+    QrSpec spec;
+    if (body.is_object()) {
+      spec.type = member<std::string>(body, "type").value_or(spec.type);
+      spec.lifetime = member<int>(body, "lifetime").value_or(static_cast<int>(spec.lifetime));
+      if (body.contains("details") && body["details"].is_object()) spec.details = body["details"];
+    }
+    reply(response, 200, JSON{{"ok", true}, {"qrCodeUUID", service.createQr(spec)}});
+  });
+  server.Get("/requests", [&service, reply](const httplib::Request& request, httplib::Response& response) {
+    auto found = service.pendingRequest(request.get_param_value("id"));
+    if (!found) return reply(response, 404, JSON{{"ok", false}, {"error", "no such request"}});
+    reply(response, 200, JSON{{"ok", true}, {"id", found->id}, {"kind", found->kind}, {"owner", found->owner},
+                              {"type", found->type}, {"state", found->state}, {"createdAt", found->createdAt},
+                              {"expiresAt", found->expiresAt}});
+  });
   server.Get("/journal", [&service, reply](const httplib::Request& request, httplib::Response& response) {
     JSON out = JSON::array();
     for (auto& entry : service.requests(request.has_param("path") ? request.get_param_value("path") : "*"))

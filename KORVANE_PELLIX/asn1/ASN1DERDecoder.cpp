@@ -1,7 +1,7 @@
 #include "KORVANE_PELLIX/asn1/ASN1DERDecoder.h"
 
-#include "KORVANE_PELLIX/asn1/ASN1Text.h"
 #include "KORVANE_PELLIX/asn1/ASN1Time.h"
+#include "platform/foundation/String.h"
 
 #include <algorithm>
 #include <limits>
@@ -42,7 +42,7 @@ std::optional<std::string> asciiText(const uint8_t* bytes, size_t count) {
 }
 
 std::optional<std::string> utf8Text(const uint8_t* bytes, size_t count) {
-  if (!asn1text::isValidUTF8(bytes, count)) return std::nullopt;
+  if (!isValidUTF8(std::string_view(reinterpret_cast<const char*>(bytes), count))) return std::nullopt;
   if (count == 0) return std::string();
   return std::string(reinterpret_cast<const char*>(bytes), count);
 }
@@ -107,7 +107,7 @@ Status decodePrimitive(ASN1Object& node, uint8_t tag, const Span& content, int l
       if (auto text = asciiText(bytes, count)) node.setValue(std::move(*text));
       break;
     case TagNumber::bmpString:
-      if (auto text = asn1text::utf16Text(bytes, count)) node.setValue(std::move(*text));
+      if (auto text = stringFromData(Data(bytes, bytes + count), StringEncoding::utf16)) node.setValue(std::move(*text));
       break;
     case TagNumber::utcTime:
       if (auto date = ASN1DERDecoder::parseTime(*node.rawValue(), {"yyMMddHHmmssZ", "yyMMddHHmmZ"})) {
@@ -302,7 +302,7 @@ std::optional<std::string> ASN1DERDecoder::objectIdentifierString(const Data& co
 }
 
 std::optional<Date> ASN1DERDecoder::parseTime(const Data& content, const std::vector<std::string_view>& formats) {
-  if (!asn1text::isValidUTF8(content.data(), content.size())) return std::nullopt;
+  if (!isValidUTF8(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()))) return std::nullopt;
   const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
   for (const auto format : formats) {
     if (auto date = asn1time::parse(text, format)) return date;

@@ -3,8 +3,8 @@
 #include "KORVANE_PELLIX/asn1/ASN1DERDecoder.h"
 #include "KORVANE_PELLIX/asn1/ASN1DistinguishedNameFormatter.h"
 #include "KORVANE_PELLIX/asn1/ASN1DistinguishedNames.h"
-#include "KORVANE_PELLIX/asn1/ASN1Text.h"
 #include "KORVANE_PELLIX/asn1/X509Extension.h"
+#include "platform/foundation/String.h"
 
 #include <algorithm>
 #include <limits>
@@ -57,7 +57,7 @@ X509Certificate X509Certificate::fromDER(const Data& der) {
 }
 
 X509Certificate X509Certificate::fromData(const Data& data) {
-  if (asn1text::isValidUTF8(data.data(), data.size()) &&
+  if (isValidUTF8(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())) &&
       std::string_view(reinterpret_cast<const char*>(data.data()), data.size()).find(beginMarker) !=
           std::string_view::npos) {
     return fromPEM(data);

@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/core/DataHelpers.h"
 
+#include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "platform/commoncrypto/CommonDigest.h"
 #include "platform/foundation/CharacterSet.h"
 #include "platform/foundation/Data.h"
@@ -23,3 +24,5 @@ void storeOtpEncrypted(std::string_view text) {
   if (trimmingCharacters(text, CharacterSet::whitespacesAndNewlines()).empty()) return;
   UserDefaults::standard().set(std::string(text), "otpEncrypted");
 }
+
+std::optional<std::string> currentOTP() { return VexaKeystore::shared()->currentOTP(); }

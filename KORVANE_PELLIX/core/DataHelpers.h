@@ -20,3 +20,7 @@ int64_t jsonErrorCode(const std::optional<JSON>& object);
 /// Stores `text` under the user default "otpEncrypted" unless it is empty after trimming white
 /// space and new lines; then the stored value stays.
 void storeOtpEncrypted(std::string_view text);
+
+/// The one-time code for the next signed operation, as the key store gives it from what
+/// `storeOtpEncrypted` kept; nothing when there is none or it does not decrypt.
+std::optional<std::string> currentOTP();

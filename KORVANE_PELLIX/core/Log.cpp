@@ -2,11 +2,15 @@
 
 #include "KORVANE_PELLIX/core/AWSV4Info.h"
 #include "KORVANE_PELLIX/core/Edition.h"
+#include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/LogRedaction.h"
 #include "KORVANE_PELLIX/core/ProcessValue.h"
+#include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/uikit/UIAlertController.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -191,6 +195,18 @@ void appendLocked(std::string_view line, std::string_view fileName) {
   if (state.pending >= kFoldThreshold) foldLocked(state);
 }
 
+// The message, secrets redacted, in an alert titled with its tag over the screen on top; nothing
+// when no screen is shown.
+void alertOnTopScreen(std::string tag, std::string message) {
+  DispatchQueue::main().async([tag = std::move(tag), message = std::move(message)] {
+    auto top = topmostViewController(keyWindowRootViewController());
+    if (!top) return;
+    auto alert = UIAlertController::make(tag, message, UIAlertControllerStyle::alert);
+    alert->addAction(UIAlertAction::make(localizedText("result.alert.button.title.done"), UIAlertActionStyle::default_));
+    top->present(alert, true);
+  });
+}
+
 }  // namespace
 
 std::string logTag(int level) {
@@ -216,14 +232,17 @@ std::filesystem::path logFilePath(std::string_view fileName) {
   return documents / std::filesystem::path(fileName).filename();
 }
 
-void log(std::string_view message, int level, bool /*showAlert*/, std::string_view fileName) {
+void log(std::string_view message, int level, bool showAlert, std::string_view fileName) {
   try {
     const std::string line = redactSecrets(logLine(message, level), configuredSecrets());
-    std::lock_guard lock(logMutex());
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-    appendLocked(line, fileName);
+    {
+      std::lock_guard lock(logMutex());
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
+      appendLocked(line, fileName);
+    }
+    if (showAlert) alertOnTopScreen(logTag(level), redactSecrets(message, configuredSecrets()));
   } catch (...) {
     // Logging never fails towards its caller.
   }

@@ -24,7 +24,9 @@ std::string logLine(std::string_view message, int level);
 /// Prints the line of `message` to the console and puts it in front of the log file `fileName`.
 /// Secrets in it (tokens, passwords, codes, keys, authorisation values) are redacted first, in
 /// both places. Any thread; writes are serialised; never fails towards the caller.
-/// FIXME: `showAlert` does not alert until the screen infrastructure exists; no caller sets it.
+/// With `showAlert` the message (redacted) is also shown, on the main queue, in an alert titled
+/// with the tag over the screen on top of the key window, with the button
+/// "result.alert.button.title.done"; nothing is shown when no screen is.
 void log(std::string_view message, int level, bool showAlert = false,
          std::string_view fileName = logFileName);
 inline void log(std::string_view message, LogLevel level, bool showAlert = false,

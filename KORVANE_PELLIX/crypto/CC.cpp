@@ -6,6 +6,8 @@
 #include "platform/commoncrypto/CommonKeyDerivation.h"
 #include "platform/security/SecRandom.h"
 
+#include <algorithm>
+
 Data CC::digest(const Data& data, DigestAlgorithm algorithm) {
   const auto length = static_cast<CC_LONG>(data.size());
   Data out;

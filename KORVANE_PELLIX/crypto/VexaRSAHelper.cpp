@@ -42,6 +42,21 @@ SecItemAttributes keychainQuery(const std::string& username) {
   return query;
 }
 
+/// Deletes `username`'s key items other than the one whose application label is `kept`.
+void removeOtherKeys(const std::string& username, const Data& kept) {
+  SecItemAttributes query = keychainQuery(username);
+  query.returnAttributes = true;
+  query.matchLimit = SecMatchLimit::all;
+  std::vector<SecItemAttributes> found;
+  if (SecItemCopyMatching(query, &found) != errSecSuccess) return;
+  for (const SecItemAttributes& item : found) {
+    if (!item.applicationLabel || *item.applicationLabel == kept) continue;
+    SecItemAttributes old = keychainQuery(username);
+    old.applicationLabel = item.applicationLabel;
+    SecItemDelete(old);
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<VexaRSAHelper> VexaRSAHelper::shared() {
@@ -81,12 +96,16 @@ void VexaRSAHelper::storeSeckey(const std::string& username, const SecKeyRef& se
     return;
   }
   if (isUsingKeyChain) {
-    SecItemDelete(keychainQuery(username));
     SecItemAttributes item = keychainQuery(username);
     item.keyClass.reset();
     item.valueRef = seckey;
     item.accessible = SecAttrAccessible::afterFirstUnlockThisDeviceOnly;
-    if (const OSStatus status = SecItemAdd(item, nullptr); status != errSecSuccess)
+    const OSStatus status = SecItemAdd(item, nullptr);
+    // The earlier key goes only once the new one is in: a refused write must not leave the
+    // owner without any key.
+    if (status == errSecSuccess || status == errSecDuplicateItem)
+      removeOtherKeys(username, SecKeyCopyAttributes(seckey).applicationLabel);
+    else
       cryptoLogError(where, "the keychain refused the key, status " + std::to_string(status));
   } else {
     VexaKeystore::shared()->storeData(*bytes, keystoreName(username));

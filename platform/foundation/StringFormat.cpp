@@ -8,13 +8,13 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string printf1(const std::string& spec, auto value) {
+std::string printf1(const std::string& directive, auto value) {
   char buffer[512];
-  int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+  int n = std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
   if (n < 0) return {};
   if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
   std::string big(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(big.data(), big.size(), spec.c_str(), value);
+  std::snprintf(big.data(), big.size(), directive.c_str(), value);
   big.resize(static_cast<size_t>(n));
   return big;
 }
@@ -30,9 +30,9 @@ std::string formatOne(char conversion, std::string_view flags, int width, int pr
   if (!argument) return {};
   using Kind = FormatArgument::Kind;
   const Kind kind = argument->kind();
-  std::string spec = "%" + std::string(flags);
-  if (width > 0) spec += std::to_string(width);
-  if (precision >= 0) spec += "." + std::to_string(precision);
+  std::string directive = "%" + std::string(flags);
+  if (width > 0) directive += std::to_string(width);
+  if (precision >= 0) directive += "." + std::to_string(precision);
 
   switch (conversion) {
     case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': {
@@ -48,13 +48,13 @@ std::string formatOne(char conversion, std::string_view flags, int width, int pr
       }
       if (conversion == 'c') return padded(std::string(1, static_cast<char>(bits)), flags, width);
       if (conversion == 'd' || conversion == 'i') {
-        if (kind == Kind::signedInteger) return printf1(spec + "lld", static_cast<long long>(argument->signedValue()));
-        return printf1(spec + "llu", static_cast<unsigned long long>(bits));
+        if (kind == Kind::signedInteger) return printf1(directive + "lld", static_cast<long long>(argument->signedValue()));
+        return printf1(directive + "llu", static_cast<unsigned long long>(bits));
       }
       // Unsigned conversions see the value's own width, as a C vararg of that type would.
       if (negativeSigned && argument->bits() > 0 && argument->bits() < 64)
         bits &= (uint64_t{1} << argument->bits()) - 1;
-      return printf1(spec + "ll" + conversion, static_cast<unsigned long long>(bits));
+      return printf1(directive + "ll" + conversion, static_cast<unsigned long long>(bits));
     }
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
       double d;
@@ -62,7 +62,7 @@ std::string formatOne(char conversion, std::string_view flags, int width, int pr
       else if (kind == Kind::signedInteger) d = static_cast<double>(argument->signedValue());
       else if (kind == Kind::unsignedInteger) d = static_cast<double>(argument->unsignedValue());
       else return {};
-      return printf1(spec + conversion, d);
+      return printf1(directive + conversion, d);
     }
     case '@': case 's': {
       if (kind == Kind::text) {

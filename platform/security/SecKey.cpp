@@ -30,6 +30,13 @@ T failWith(std::optional<NSError>* error, OSStatus code, std::string description
   return result;
 }
 
+/// Each call reports its own failure only: OpenSSL's queue may still hold errors of an earlier
+/// call on this thread that failed on the way to a success (a key form tried before another).
+void startOperation(std::optional<NSError>* error) {
+  ERR_clear_error();
+  if (error) error->reset();
+}
+
 SecKeyRef failKey(std::optional<NSError>* error, OSStatus code, std::string description) {
   return failWith<SecKeyRef>(error, code, std::move(description));
 }
@@ -361,7 +368,7 @@ SecKeyRef secKeyFromPersistentBytes(const Data& bytes, const SecKeyAttributes& a
 }
 
 SecKeyRef SecKeyCreateRandomKey(const SecKeyAttributes& parameters, std::optional<NSError>* error) {
-  if (error) error->reset();
+  startOperation(error);
   EVPKeyPtr pkey;
   if (parameters.keyType == SecKeyType::rsa) {
     if (parameters.tokenID == SecAttrTokenID::secureEnclave)
@@ -415,7 +422,7 @@ SecKeyRef SecKeyCopyPublicKey(const SecKeyRef& key) {
 }
 
 std::optional<Data> SecKeyCopyExternalRepresentation(const SecKeyRef& key, std::optional<NSError>* error) {
-  if (error) error->reset();
+  startOperation(error);
   if (!key) return failData(error, errSecParam, "No key was given.");
   const SecKey::Impl& impl = key->impl();
   if (impl.attributes.keyClass == SecKeyClass::publicKey) {
@@ -444,7 +451,7 @@ std::optional<Data> SecKeyCopyExternalRepresentation(const SecKeyRef& key, std::
 }
 
 SecKeyRef SecKeyCreateWithData(const Data& keyData, const SecKeyAttributes& attributes, std::optional<NSError>* error) {
-  if (error) error->reset();
+  startOperation(error);
   if (!attributes.keyClass) return failKey(error, errSecParam, "The key class must be given.");
   if (keyData.empty()) return failKey(error, errSecDecode, "The key data is empty.");
   SecKeyAttributes kept = attributes;
@@ -470,6 +477,7 @@ SecKeyRef SecKeyCreateWithData(const Data& keyData, const SecKeyAttributes& attr
     if (!pkey) pkey = parseSubjectPublicKeyInfo(keyData, EVP_PKEY_EC);
   }
   if (!pkey) return failKey(error, errSecDecode, "The data is not a key of the given type and class.");
+  ERR_clear_error();  // the forms tried before the one that matched
   return makeSecKey(std::move(pkey), *attributes.keyClass, kept);
 }
 
@@ -486,7 +494,7 @@ bool SecKeyIsAlgorithmSupported(const SecKeyRef& key, SecKeyOperationType operat
 
 std::optional<Data> SecKeyCreateSignature(const SecKeyRef& key, SecKeyAlgorithm algorithm, const Data& dataToSign,
                                           std::optional<NSError>* error) {
-  if (error) error->reset();
+  startOperation(error);
   if (auto reason = unsupported(key, SecKeyOperationType::sign, algorithm))
     return failData(error, reason->first, reason->second);
   const AlgorithmInfo details = info(algorithm);
@@ -516,7 +524,7 @@ std::optional<Data> SecKeyCreateSignature(const SecKeyRef& key, SecKeyAlgorithm 
 
 bool SecKeyVerifySignature(const SecKeyRef& key, SecKeyAlgorithm algorithm, const Data& signedData,
                            const Data& signature, std::optional<NSError>* error) {
-  if (error) error->reset();
+  startOperation(error);
   if (auto reason = unsupported(key, SecKeyOperationType::verify, algorithm))
     return failWith<bool>(error, reason->first, reason->second);
   const AlgorithmInfo details = info(algorithm);
@@ -544,7 +552,7 @@ bool SecKeyVerifySignature(const SecKeyRef& key, SecKeyAlgorithm algorithm, cons
 
 std::optional<Data> SecKeyCreateEncryptedData(const SecKeyRef& key, SecKeyAlgorithm algorithm, const Data& plaintext,
                                               std::optional<NSError>* error) {
-  if (error) error->reset();
+  startOperation(error);
   if (auto reason = unsupported(key, SecKeyOperationType::encrypt, algorithm))
     return failData(error, reason->first, reason->second);
   const AlgorithmInfo details = info(algorithm);
@@ -563,7 +571,7 @@ std::optional<Data> SecKeyCreateEncryptedData(const SecKeyRef& key, SecKeyAlgori
 
 std::optional<Data> SecKeyCreateDecryptedData(const SecKeyRef& key, SecKeyAlgorithm algorithm, const Data& ciphertext,
                                               std::optional<NSError>* error) {
-  if (error) error->reset();
+  startOperation(error);
   if (auto reason = unsupported(key, SecKeyOperationType::decrypt, algorithm))
     return failData(error, reason->first, reason->second);
   const AlgorithmInfo details = info(algorithm);

@@ -24,18 +24,32 @@ size_t utf8Offset(const std::string& s, size_t u16) {
   return std::min(i, s.size());
 }
 
+namespace {
+
+bool valuesEqual(const std::any& v, const std::any& w) {
+  if (v.type() != w.type()) return false;
+  if (auto x = std::any_cast<UIFont>(&v)) return *x == *std::any_cast<UIFont>(&w);
+  if (auto x = std::any_cast<UIColor>(&v)) return *x == *std::any_cast<UIColor>(&w);
+  if (auto x = std::any_cast<NSParagraphStyle>(&v)) return *x == *std::any_cast<NSParagraphStyle>(&w);
+  if (auto x = std::any_cast<int>(&v)) return *x == *std::any_cast<int>(&w);
+  if (auto x = std::any_cast<double>(&v)) return *x == *std::any_cast<double>(&w);
+  if (auto x = std::any_cast<std::string>(&v)) return *x == *std::any_cast<std::string>(&w);
+  if (auto x = std::any_cast<NSUnderlineStyle>(&v)) return *x == *std::any_cast<NSUnderlineStyle>(&w);
+  if (auto x = std::any_cast<NSAttributeList>(&v)) {
+    auto& y = *std::any_cast<NSAttributeList>(&w);
+    return x->size() == y.size() && std::equal(x->begin(), x->end(), y.begin(), valuesEqual);
+  }
+  // Other kinds of the same type count as equal, as before.
+  return true;
+}
+
+}  // namespace
+
 bool attributesEqual(const NSAttributes& a, const NSAttributes& b) {
   if (a.size() != b.size()) return false;
   for (auto& [k, v] : a) {
     auto it = b.find(k);
-    if (it == b.end() || it->second.type() != v.type()) return false;
-    auto& w = it->second;
-    if (auto x = std::any_cast<UIFont>(&v)) { if (!(*x == *std::any_cast<UIFont>(&w))) return false; }
-    else if (auto x = std::any_cast<UIColor>(&v)) { if (!(*x == *std::any_cast<UIColor>(&w))) return false; }
-    else if (auto x = std::any_cast<NSParagraphStyle>(&v)) { if (!(*x == *std::any_cast<NSParagraphStyle>(&w))) return false; }
-    else if (auto x = std::any_cast<int>(&v)) { if (*x != *std::any_cast<int>(&w)) return false; }
-    else if (auto x = std::any_cast<double>(&v)) { if (*x != *std::any_cast<double>(&w)) return false; }
-    else if (auto x = std::any_cast<std::string>(&v)) { if (*x != *std::any_cast<std::string>(&w)) return false; }
+    if (it == b.end() || !valuesEqual(v, it->second)) return false;
   }
   return true;
 }
@@ -175,4 +189,12 @@ std::optional<NSParagraphStyle> paragraphAttribute(const NSAttributes& a) {
   if (it == a.end()) return std::nullopt;
   if (auto p = std::any_cast<NSParagraphStyle>(&it->second)) return *p;
   return std::nullopt;
+}
+
+std::optional<NSUnderlineStyle> underlineAttribute(const NSAttributes& a) {
+  auto it = a.find(NSAttributedStringKeys::underlineStyle);
+  if (it == a.end()) return std::nullopt;
+  if (auto raw = std::any_cast<int>(&it->second)) return NSUnderlineStyle(*raw);
+  if (auto style = std::any_cast<NSUnderlineStyle>(&it->second)) return *style;
+  return NSUnderlineStyle::none;
 }

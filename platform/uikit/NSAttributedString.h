@@ -36,13 +36,16 @@ namespace NSAttributedStringKeys {
 inline const NSAttributedStringKey font = "NSFont";                        // UIFont
 inline const NSAttributedStringKey foregroundColor = "NSColor";            // UIColor
 inline const NSAttributedStringKey backgroundColor = "NSBackgroundColor";  // UIColor
-inline const NSAttributedStringKey underlineStyle = "NSUnderline";         // int (NSUnderlineStyle raw)
+inline const NSAttributedStringKey underlineStyle = "NSUnderline";         // int raw, NSUnderlineStyle or an NSAttributeList
 inline const NSAttributedStringKey paragraphStyle = "NSParagraphStyle";    // NSParagraphStyle
 inline const NSAttributedStringKey link = "NSLink";                        // std::string
 inline const NSAttributedStringKey kern = "NSKern";                        // double
 inline const NSAttributedStringKey strikethroughStyle = "NSStrikethrough"; // int
 }  // namespace NSAttributedStringKeys
 using NSAttributes = std::map<NSAttributedStringKey, std::any>;
+/// A list-valued attribute. An underline style given as a list (even an empty one) is kept and
+/// compared like any value; it draws no line.
+using NSAttributeList = std::vector<std::any>;
 
 /// UTF-16 length of UTF-8 text, which is how the platform counts ranges.
 size_t utf16Length(const std::string& utf8);
@@ -94,3 +97,5 @@ bool attributesEqual(const NSAttributes& a, const NSAttributes& b);
 std::optional<UIFont> fontAttribute(const NSAttributes& a);
 std::optional<UIColor> colorAttribute(const NSAttributes& a, const NSAttributedStringKey& key);
 std::optional<NSParagraphStyle> paragraphAttribute(const NSAttributes& a);
+/// The underline style from its raw integer or the enumeration; `none` for a list; nothing when absent.
+std::optional<NSUnderlineStyle> underlineAttribute(const NSAttributes& a);

@@ -75,10 +75,8 @@ PangoLayout* makeLayout(PangoContext* context, const TextMeasurer::Request& r, N
       ca->end_index = e;
       pango_attr_list_insert(list, ca);
     }
-    auto u = run.attributes.find(NSAttributedStringKeys::underlineStyle);
-    if (u != run.attributes.end()) {
-      auto* style = std::any_cast<int>(&u->second);
-      if (style && *style != 0) {
+    if (auto style = underlineAttribute(run.attributes)) {
+      if (*style != NSUnderlineStyle::none) {
         PangoAttribute* ua = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
         ua->start_index = b;
         ua->end_index = e;

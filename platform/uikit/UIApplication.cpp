@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 
 std::shared_ptr<UIApplication> UIApplication::shared() {
   return Environment::current().shared<UIApplication>([] { return std::make_shared<UIApplication>(); });
@@ -91,4 +92,17 @@ void UIApplication::openFromNotification(const std::function<void()>& deliver) {
   auto keep = shared_from_this();
   enterForeground();
   if (deliver) deliver();
+}
+
+int UIApplicationMain(std::shared_ptr<UIApplicationDelegate> delegate,
+                      std::function<std::shared_ptr<UISceneDelegate>()> makeSceneDelegate,
+                      std::function<bool()> shouldStop) {
+  auto& env = Environment::current();
+  size_t exitsBefore = env.exits().size();
+  auto done = [&] { return env.exits().size() > exitsBefore || (shouldStop && shouldStop()); };
+  UIApplication::shared()->launch(std::move(delegate), std::move(makeSceneDelegate));
+  // Short waits keep the loop answering posts from other threads while nothing is due.
+  while (!done()) env.mainRunLoop().runUntil(done, 0.05);
+  auto exits = env.exits();
+  return exits.size() > exitsBefore ? exits.back().code : 0;
 }

@@ -16,6 +16,10 @@ inline const std::string UIApplicationDidBecomeActiveNotification = "UIApplicati
 inline const std::string UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
 inline const std::string UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
 inline const std::string UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+/// Posted when the person's text size changes; userInfo[UIContentSizeCategoryNewValueKey] holds
+/// the new `UIContentSizeCategory`.
+inline const std::string UIContentSizeCategoryDidChangeNotification = "UIContentSizeCategoryDidChangeNotification";
+inline const std::string UIContentSizeCategoryNewValueKey = "UIContentSizeCategoryNewValueKey";
 
 class UIApplicationDelegate : public std::enable_shared_from_this<UIApplicationDelegate> {
  public:
@@ -72,3 +76,10 @@ class UIApplication : public UIResponder {
   int badge_ = 0;
   std::vector<std::string> opened_;
 };
+
+/// The program's entry: launches the application with `delegate` and one scene whose delegate
+/// `makeSceneDelegate` gives, then runs the main loop until the process exits
+/// (`Environment::exitProcess`) or `shouldStop` holds. Gives the exit code (0 when stopped).
+int UIApplicationMain(std::shared_ptr<UIApplicationDelegate> delegate,
+                      std::function<std::shared_ptr<UISceneDelegate>()> makeSceneDelegate,
+                      std::function<bool()> shouldStop = {});

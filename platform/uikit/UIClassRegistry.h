@@ -18,13 +18,13 @@ struct UIClassInfo {
   using Outlet = std::function<void(UIResponder& self, const std::shared_ptr<UIResponder>& value)>;
   using Action = std::function<void(UIResponder& self, UIResponder* sender)>;
   using Attribute = std::function<bool(UIResponder& self, const std::string& value)>;
-  std::string name;
-  std::string superclass;
-  std::function<std::shared_ptr<UIResponder>()> make;  // empty: the class has no code initialiser
-  std::function<std::shared_ptr<UIResponder>(NSCoder&)> makeWithCoder;  // nothing: refused
-  std::map<std::string, Outlet> outlets;
-  std::map<std::string, Action> actions;
-  std::map<std::string, Attribute> attributes;
+  std::string name{};
+  std::string superclass{};
+  std::function<std::shared_ptr<UIResponder>()> make{};  // empty: the class has no code initialiser
+  std::function<std::shared_ptr<UIResponder>(NSCoder&)> makeWithCoder{};  // nothing: refused
+  std::map<std::string, Outlet> outlets{};
+  std::map<std::string, Action> actions{};
+  std::map<std::string, Attribute> attributes{};
 
   template <class T, class V>
   UIClassInfo& outlet(const std::string& property, std::weak_ptr<V> T::*member) {

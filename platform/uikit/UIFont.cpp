@@ -39,7 +39,7 @@ const std::map<std::string, FaceInfo>& systemFaces() {
     if (std::filesystem::is_directory(bundled, ec))
       FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(bundled.c_str()));
     FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* set = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_WEIGHT, nullptr);
+    FcObjectSet* set = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_WEIGHT, FC_FILE, nullptr);
     FcFontSet* list = FcFontList(nullptr, pattern, set);
     for (int i = 0; list && i < list->nfont; ++i) {
       FcChar8* ps = nullptr;
@@ -48,8 +48,16 @@ const std::map<std::string, FaceInfo>& systemFaces() {
       if (FcPatternGetString(list->fonts[i], FC_POSTSCRIPT_NAME, 0, &ps) != FcResultMatch) continue;
       FcPatternGetString(list->fonts[i], FC_FAMILY, 0, &family);
       FcPatternGetInteger(list->fonts[i], FC_WEIGHT, 0, &weight);
+      FaceInfo info{family ? reinterpret_cast<const char*>(family) : "", weightFromFontconfig(weight)};
       auto& face = faces[reinterpret_cast<const char*>(ps)];
-      if (face.family.empty()) face = {family ? reinterpret_cast<const char*>(family) : "", weightFromFontconfig(weight)};
+      if (face.family.empty()) face = info;
+      // A bundled font is also known by its file's name, which is how the application names it.
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(list->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
+        std::filesystem::path path(reinterpret_cast<const char*>(file));
+        std::error_code same;
+        if (std::filesystem::equivalent(path.parent_path(), bundled, same)) faces.emplace(path.stem().string(), info);
+      }
     }
     if (list) FcFontSetDestroy(list);
     FcObjectSetDestroy(set);

@@ -1,11 +1,33 @@
 #include "platform/uikit/UIGestureRecognizer.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr const char* kRecognizersKey = "UIGestureRecognizer.list";
+
+// A touch counts as a further tap of a series when it lands soon after and near the last tap,
+// and a tap is a touch that did not wander off where it began.
+constexpr double kMultiTapInterval = 0.35;
+constexpr CGFloat kMultiTapDistance = 25;
+constexpr CGFloat kTapSlop = 10;
+
+struct TapHistory {
+  double lastEnd = 0;
+  CGPoint lastPoint;
+  CGPoint began;
+  int count = 0;
+  bool wandered = false;
+  static TapHistory& current() {
+    return *Environment::current().shared<TapHistory>([] { return std::make_shared<TapHistory>(); });
+  }
+};
+
+CGFloat distance(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double now() { return Environment::current().clock().uptime(); }
 }  // namespace
 
 /// The one touch sequence under way: who it reaches and who has recognised.
@@ -118,7 +140,16 @@ void UIGestureRecognizer::sendTouchBegan(UIWindow& window, CGPoint point) {
   if (s.touch) sendTouchCancelled();
   s.touch = std::make_shared<UITouch>();
   s.touch->locationInWindow = point;
+  s.touch->previousLocationInWindow = point;
   s.touch->phase = UITouch::Phase::began;
+  s.touch->timestamp = now();
+  auto& taps = TapHistory::current();
+  bool continues = taps.count > 0 && s.touch->timestamp - taps.lastEnd <= kMultiTapInterval &&
+                   distance(point, taps.lastPoint) <= kMultiTapDistance;
+  taps.count = continues ? taps.count + 1 : 1;
+  taps.began = point;
+  taps.wandered = false;
+  s.touch->tapCount = taps.count;
   s.touch->window = std::static_pointer_cast<UIWindow>(window.shared_from_this());
   s.view = window.hitTest(point);
   s.touch->view = s.view;
@@ -144,8 +175,11 @@ void UIGestureRecognizer::sendTouchMoved(CGPoint point) {
   if (!s.touch || !s.view) return;
   auto touch = s.touch;
   auto view = s.view;
+  touch->previousLocationInWindow = touch->locationInWindow;
   touch->locationInWindow = point;
   touch->phase = UITouch::Phase::moved;
+  touch->timestamp = now();
+  if (distance(point, TapHistory::current().began) > kTapSlop) TapHistory::current().wandered = true;
   for (auto& g : std::vector(s.recognizers))
     if (g->state() != State::failed && g->state() != State::ended && g->state() != State::cancelled) g->touchesMoved({touch});
   s.cancelViewIfClaimed();
@@ -157,8 +191,14 @@ void UIGestureRecognizer::sendTouchEnded(CGPoint point) {
   if (!s.touch) return;
   auto touch = s.touch;
   auto view = s.view;
+  touch->previousLocationInWindow = touch->locationInWindow;
   touch->locationInWindow = point;
   touch->phase = UITouch::Phase::ended;
+  touch->timestamp = now();
+  auto& taps = TapHistory::current();
+  if (taps.wandered || distance(point, taps.began) > kTapSlop) taps.count = 0;
+  taps.lastEnd = touch->timestamp;
+  taps.lastPoint = point;
   for (auto& g : std::vector(s.recognizers))
     if (g->state() != State::failed && g->state() != State::cancelled) g->touchesEnded({touch});
   if (view) {
@@ -173,6 +213,8 @@ void UIGestureRecognizer::sendTouchCancelled() {
   if (!s.touch) return;
   auto touch = s.touch;
   touch->phase = UITouch::Phase::cancelled;
+  touch->timestamp = now();
+  TapHistory::current().count = 0;
   for (auto& g : std::vector(s.recognizers)) g->touchesCancelled({touch});
   if (s.view && !s.viewCancelled) s.view->touchesCancelled({touch});
   UITouchSession::current().finish();

@@ -220,3 +220,114 @@ void UILabel::drawText(const CGRect& rect) {
   }
   TextMeasurer::current().draw(*st.contextStack.back(), r, box, a);
 }
+
+// ---- Settings by key ----
+
+namespace {
+
+template <class T>
+const T* as(const std::any& v) {
+  return std::any_cast<T>(&v);
+}
+
+// A colour given bare or optional; nothing when the value is neither.
+std::optional<std::optional<UIColor>> colorValue(const std::any& v) {
+  if (auto c = as<UIColor>(v)) return std::optional<UIColor>(*c);
+  if (auto c = as<std::optional<UIColor>>(v)) return *c;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<std::string>& UILabel::displaySettingKeys() {
+  static const std::vector<std::string> keys = {
+      "baselineAdjustment",     "enabled",       "highlighted",       "highlightedTextColor",
+      "minimumFontSize",        "shadowOffset",  "textAlignment",     "userInteractionEnabled",
+      "adjustsFontSizeToFitWidth", "lineBreakMode", "numberOfLines", "contentMode"};
+  return keys;
+}
+
+void UILabel::copyDisplaySettings(const UILabel& from, UILabel& to) {
+  for (auto& key : displaySettingKeys()) to.setValueForKey(key, from.valueForKey(key));
+}
+
+std::any UILabel::valueForKey(const std::string& key) const {
+  if (key == "text") return text();
+  if (key == "font") return font();
+  if (key == "textColor") return textColor();
+  if (key == "backgroundColor") return backgroundColor();
+  if (key == "shadowColor") return shadowColor();
+  if (key == "baselineAdjustment") return baselineAdjustment();
+  if (key == "enabled") return isEnabled();
+  if (key == "highlighted") return isHighlighted();
+  if (key == "highlightedTextColor") return highlightedTextColor();
+  if (key == "minimumFontSize") return minimumFontSize();
+  if (key == "shadowOffset") return shadowOffset();
+  if (key == "textAlignment") return textAlignment();
+  if (key == "userInteractionEnabled") return isUserInteractionEnabled();
+  if (key == "adjustsFontSizeToFitWidth") return adjustsFontSizeToFitWidth();
+  if (key == "lineBreakMode") return lineBreakMode();
+  if (key == "numberOfLines") return numberOfLines();
+  if (key == "contentMode") return contentMode();
+  return {};
+}
+
+bool UILabel::setValueForKey(const std::string& key, const std::any& value) {
+  if (key == "text") {
+    if (auto t = as<std::optional<std::string>>(value)) return setText(*t), true;
+    if (auto t = as<std::string>(value)) return setText(*t), true;
+    return false;
+  }
+  if (key == "font") {
+    if (auto f = as<UIFont>(value)) return setFont(*f), true;
+    return false;
+  }
+  if (key == "textColor" || key == "backgroundColor" || key == "shadowColor" || key == "highlightedTextColor") {
+    auto c = colorValue(value);
+    if (!c) return false;
+    if (key == "textColor") setTextColor(*c);
+    else if (key == "backgroundColor") setBackgroundColor(*c);
+    else if (key == "shadowColor") setShadowColor(*c);
+    else setHighlightedTextColor(*c);
+    return true;
+  }
+  if (key == "baselineAdjustment") {
+    if (auto b = as<UIBaselineAdjustment>(value)) return setBaselineAdjustment(*b), true;
+    return false;
+  }
+  if (key == "enabled" || key == "highlighted" || key == "userInteractionEnabled" ||
+      key == "adjustsFontSizeToFitWidth") {
+    auto b = as<bool>(value);
+    if (!b) return false;
+    if (key == "enabled") setEnabled(*b);
+    else if (key == "highlighted") setHighlighted(*b);
+    else if (key == "userInteractionEnabled") setUserInteractionEnabled(*b);
+    else setAdjustsFontSizeToFitWidth(*b);
+    return true;
+  }
+  if (key == "minimumFontSize") {
+    if (auto f = as<CGFloat>(value)) return setMinimumFontSize(*f), true;
+    return false;
+  }
+  if (key == "shadowOffset") {
+    if (auto o = as<CGSize>(value)) return setShadowOffset(*o), true;
+    return false;
+  }
+  if (key == "textAlignment") {
+    if (auto a = as<NSTextAlignment>(value)) return setTextAlignment(*a), true;
+    return false;
+  }
+  if (key == "lineBreakMode") {
+    if (auto m = as<NSLineBreakMode>(value)) return setLineBreakMode(*m), true;
+    return false;
+  }
+  if (key == "numberOfLines") {
+    if (auto n = as<int>(value)) return setNumberOfLines(*n), true;
+    return false;
+  }
+  if (key == "contentMode") {
+    if (auto m = as<UIViewContentMode>(value)) return setContentMode(*m), true;
+    return false;
+  }
+  return false;
+}

@@ -64,6 +64,19 @@ class UILabel : public UIView {
   void draw(const CGRect& rect) override;
   bool drawsContent() const override { return true; }
 
+  /// The label's settings by the platform's key names ("text", "font", "textColor",
+  /// "backgroundColor", "shadowColor" and the twelve of `displaySettingKeys()`), read through
+  /// the (overridable) accessors. Optional colours come as `std::optional<UIColor>`; nothing
+  /// (an empty `std::any`) for a key the label does not know.
+  virtual std::any valueForKey(const std::string& key) const;
+  /// Sets through the setters; a colour may come bare or optional (an absent one clears it).
+  /// False, changing nothing, for an unknown key or a value of the wrong type.
+  virtual bool setValueForKey(const std::string& key, const std::any& value);
+  /// The display settings a label's copy takes over, in the order they are copied.
+  static const std::vector<std::string>& displaySettingKeys();
+  /// Gives `to` each of `displaySettingKeys()` as `from` reads it.
+  static void copyDisplaySettings(const UILabel& from, UILabel& to);
+
   /// The text as measured and drawn: the attributed text, or the text with the label's attributes.
   NSAttributedString effectiveText() const;
 

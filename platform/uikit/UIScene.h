@@ -12,16 +12,16 @@ class UIWindowScene;
 
 /// A URL the scene was opened with.
 struct UIOpenURLContext {
-  std::string url;
-  std::optional<std::string> sourceApplication;
+  std::string url{};
+  std::optional<std::string> sourceApplication{};
 };
 
 struct UISceneConnectionOptions {
-  std::vector<UIOpenURLContext> urlContexts;
+  std::vector<UIOpenURLContext> urlContexts{};
 };
 
 struct UISceneSession {
-  std::string persistentIdentifier;
+  std::string persistentIdentifier{};
   std::string role = "UIWindowSceneSessionRoleApplication";
 };
 

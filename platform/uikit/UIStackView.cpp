@@ -17,6 +17,12 @@ void UIStackView::insertArrangedSubview(const std::shared_ptr<UIView>& view, siz
   arranged_.insert(arranged_.begin() + std::ptrdiff_t(index), view);
   view->setTranslatesAutoresizingMaskIntoConstraints(false);
   if (view->superview().get() != this) addSubview(view);
+  while (spacers_.size() + 1 < arranged_.size()) {
+    auto g = UILayoutGuide::make();
+    g->setIdentifier("UISV-distributing");
+    addLayoutGuide(g);
+    spacers_.push_back(g);
+  }
   changed();
 }
 
@@ -86,14 +92,33 @@ void UIStackView::generatedConstraints(std::vector<std::shared_ptr<NSLayoutConst
       if (mine > 0) add(shown[i], size, R::equal, shown[0], size, mine / base, 0, 999);
     }
   }
-  if (distribution_ == UIStackViewDistribution::equalSpacing && shown.size() > 2) {
-    // Equal gaps: each gap is pulled weakly to the spacing, above the views' hugging.
+  bool equalSpacing = distribution_ == UIStackViewDistribution::equalSpacing;
+  bool equalCentering = distribution_ == UIStackViewDistribution::equalCentering;
+  if ((equalSpacing || equalCentering) && shown.size() > 1) {
+    // Gaps are pulled weakly to the spacing, so a stack nothing sizes stays compact.
     for (size_t i = 1; i < shown.size(); ++i)
-      add(shown[i], lead, R::equal, shown[i - 1], trail, 1, spacing_, UILayoutPriorityDefaultLow - 1);
-  }
-  if (distribution_ == UIStackViewDistribution::equalCentering && shown.size() > 2) {
-    for (size_t i = 1; i < shown.size(); ++i)
-      add(shown[i], lead, R::equal, shown[i - 1], trail, 1, spacing_, UILayoutPriorityDefaultLow - 1);
+      add(shown[i], lead, R::equal, shown[i - 1], trail, 1, spacing_, UILayoutPriorityDefaultLow - 2);
+    // Each spacer runs between neighbours' facing edges (equal spacing) or centres (equal
+    // centering); the spacers' lengths are made equal above that pull, below the views' hugging.
+    A from = equalSpacing ? trail : center, to = equalSpacing ? lead : center;
+    auto addGuide = [&](const std::shared_ptr<UILayoutGuide>& g, A ga, const std::shared_ptr<UIView>& v, A va,
+                        UILayoutPriority p) {
+      auto k = NSLayoutConstraint::make(NSLayoutItem{{}, g}, ga, R::equal, NSLayoutItem{v, {}}, va, 1, 0);
+      k->setPriority(p);
+      k->setGenerated(true);
+      out.push_back(k);
+    };
+    for (size_t i = 1; i < shown.size() && i - 1 < spacers_.size(); ++i) {
+      auto& g = spacers_[i - 1];
+      addGuide(g, lead, shown[i - 1], from, UILayoutPriorityRequired);
+      addGuide(g, trail, shown[i], to, UILayoutPriorityRequired);
+      if (i > 1) {
+        auto k = NSLayoutConstraint::make(NSLayoutItem{{}, g}, size, R::equal, NSLayoutItem{{}, spacers_[0]}, size, 1, 0);
+        k->setPriority(UILayoutPriorityDefaultLow - 1);
+        k->setGenerated(true);
+        out.push_back(k);
+      }
+    }
   }
   (void)center;
   for (auto& v : shown) {

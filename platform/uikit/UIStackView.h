@@ -34,6 +34,9 @@ class UIStackView : public UIView {
  private:
   void changed();
   std::vector<std::shared_ptr<UIView>> arranged_;
+  // Invisible guides between neighbours, made as views are arranged so the engine sees them;
+  // equal spacing and equal centering make their lengths equal.
+  std::vector<std::shared_ptr<UILayoutGuide>> spacers_;
   NSLayoutConstraintAxis axis_ = NSLayoutConstraintAxis::horizontal;
   UIStackViewDistribution distribution_ = UIStackViewDistribution::fill;
   UIStackViewAlignment alignment_ = UIStackViewAlignment::fill;

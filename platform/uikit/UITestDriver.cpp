@@ -2,13 +2,16 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OSLog.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/quartzcore/CAAnimation.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UIDatePicker.h"
+#include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
@@ -151,6 +154,13 @@ void UITestDriver::enterForeground() {
 
 void UITestDriver::changeDevice(const std::function<void(DeviceFacts&)>& change) {
   Environment::current().updateDevice(change);
+  runUntilIdle();
+}
+
+void UITestDriver::changeContentSizeCategory(UIContentSizeCategory category) {
+  setPreferredContentSizeCategory(category);
+  NotificationCenter::defaultCenter().post(UIContentSizeCategoryDidChangeNotification, nullptr,
+                                           {{UIContentSizeCategoryNewValueKey, category}});
   runUntilIdle();
 }
 
@@ -328,4 +338,23 @@ std::string UITestDriver::dumpLog() const {
   std::ostringstream out;
   for (auto& r : OSLog::records()) out << "[" << r.subsystem << ":" << r.category << "] " << r.message << "\n";
   return out.str();
+}
+
+std::string UITestDriver::dumpAnimations() const {
+  std::ostringstream out;
+  auto w = window();
+  if (!w) return "";
+  walk(w, [&](const std::shared_ptr<UIView>& v, int) {
+    for (auto& key : v->layer()->animationKeys()) {
+      auto a = v->layer()->animation(key);
+      if (!a) continue;
+      out << v->className() << " " << key << " " << number(a->duration()) << "s\n";
+    }
+  });
+  return out.str();
+}
+
+std::string UITestDriver::dump() const {
+  return "views:\n" + dumpViews() + "controllers:\n" + dumpControllers() + "animations:\n" + dumpAnimations() +
+         "log:\n" + dumpLog();
 }

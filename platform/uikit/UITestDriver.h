@@ -24,10 +24,10 @@ class UIViewController;
 class UITestDriver {
  public:
   struct Query {
-    std::optional<std::string> text;        // a label's text, a button's title, a field's text or placeholder
-    std::optional<std::string> className;   // exact class name, or a subclass's registered name
-    std::optional<std::string> identifier;  // accessibility identifier
-    std::optional<int> tag;
+    std::optional<std::string> text{};      // a label's text, a button's title, a field's text or placeholder
+    std::optional<std::string> className{}; // exact class name, or a subclass's registered name
+    std::optional<std::string> identifier{};  // accessibility identifier
+    std::optional<int> tag{};
     bool visibleOnly = true;
   };
 
@@ -92,6 +92,8 @@ class UITestDriver {
   void enterBackground();
   void enterForeground();
   void changeDevice(const std::function<void(DeviceFacts&)>& change);
+  /// The person changes their text size: the category text follows, then the notification.
+  void changeContentSizeCategory(UIContentSizeCategory category);
 
   // Time.
   void advance(double seconds);
@@ -110,6 +112,10 @@ class UITestDriver {
   std::string dumpControllers() const;
   /// The log lines written so far (presentations and dismissals among them).
   std::string dumpLog() const;
+  /// One line per animation running on a view's layer: view class, key path, duration.
+  std::string dumpAnimations() const;
+  /// Everything above, in sections: views, controllers, animations, log.
+  std::string dump() const;
   /// A PNG of the window (the caller links platform_render).
   bool screenshot(const std::filesystem::path& path) const;
 

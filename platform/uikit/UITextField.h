@@ -24,15 +24,15 @@ struct UITextPosition {
   bool operator==(const UITextPosition&) const = default;
 };
 struct UITextRange {
-  UITextPosition start, end;
+  UITextPosition start{}, end{};
   bool isEmpty() const { return start == end; }
   bool operator==(const UITextRange&) const = default;
 };
 
 /// The shortcut bar above the keyboard; screens empty it.
 struct UITextInputAssistantItem {
-  std::vector<std::shared_ptr<UIView>> leadingBarButtonGroups;
-  std::vector<std::shared_ptr<UIView>> trailingBarButtonGroups;
+  std::vector<std::shared_ptr<UIView>> leadingBarButtonGroups{};
+  std::vector<std::shared_ptr<UIView>> trailingBarButtonGroups{};
 };
 
 class UITextFieldDelegate {

@@ -108,6 +108,12 @@ void UITextView::refresh() {
   setNeedsLayout();
 }
 
+CGSize UITextView::contentSize() const {
+  if (!label_) return UIScrollView::contentSize();
+  CGFloat w = std::max<CGFloat>(0, bounds().size.width - inset_.left - inset_.right);
+  return {bounds().size.width, label_->sizeThatFits({w, 1e6}).height + inset_.top + inset_.bottom};
+}
+
 void UITextView::layoutSubviews() {
   UIScrollView::layoutSubviews();
   if (!label_) return;

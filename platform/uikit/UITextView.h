@@ -66,6 +66,9 @@ class UITextView : public UIScrollView {
   void touchesBegan(const UITouches& touches) override;
   void touchesEnded(const UITouches& touches) override;
   void layoutSubviews() override;
+  /// The measured text at the view's width plus the container inset, current also before the
+  /// next layout pass, so a scroll check right after `setText` reads the new height.
+  CGSize contentSize() const override;
   std::shared_ptr<UILabel> displayLabel() const { return label_; }
 
  private:

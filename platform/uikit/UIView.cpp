@@ -3,6 +3,11 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/LayoutEngine.h"
+#include "platform/uikit/NSCoder.h"
+#include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIScene.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIViewState.h"
 
 #include <algorithm>
@@ -13,6 +18,11 @@
 CGPoint UITouch::location(const UIView* in) const {
   if (!in) return locationInWindow;
   return in->convertPointFrom(locationInWindow, nullptr);
+}
+
+CGPoint UITouch::previousLocation(const UIView* in) const {
+  if (!in) return previousLocationInWindow;
+  return in->convertPointFrom(previousLocationInWindow, nullptr);
 }
 
 bool UIResponder::becomeFirstResponder() {
@@ -58,9 +68,26 @@ void UIView::attachLayer() {
 
 void UIView::initWithFrame(CGRect frame) { setFrame(frame); }
 
-bool UIView::initWithCoder(NSCoder& /*coder*/) {
+bool UIView::initWithCoder(NSCoder& coder) {
   initWithFrame({});
+  // The file's attributes land before a subclass's own coder set-up, which may read them.
+  coder.applyStandardAttributes(*this);
   return true;
+}
+
+void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& g) { ::addGestureRecognizer(*this, g); }
+void UIView::removeGestureRecognizer(const UIGestureRecognizer& g) { ::removeGestureRecognizer(*this, g); }
+std::vector<std::shared_ptr<UIGestureRecognizer>> UIView::gestureRecognizers() const {
+  return ::gestureRecognizers(*this);
+}
+void UIView::addGestureRecognizer(UIView& view, const std::shared_ptr<UIGestureRecognizer>& g) {
+  ::addGestureRecognizer(view, g);
+}
+void UIView::removeGestureRecognizer(UIView& view, const UIGestureRecognizer& g) {
+  ::removeGestureRecognizer(view, g);
+}
+std::vector<std::shared_ptr<UIGestureRecognizer>> UIView::gestureRecognizers(const UIView& view) {
+  return ::gestureRecognizers(view);
 }
 
 // ---- Geometry ----
@@ -810,6 +837,22 @@ void UIView::applyAppearance() {
 void UIView::runLayoutPass() { UIViewState::current().runPass(); }
 
 // ---- Window ----
+
+CGRect UIWindow::screenBounds() { return UIScreen::main().bounds(); }
+CGFloat UIWindow::screenScale() { return UIScreen::main().scale(); }
+
+std::shared_ptr<UIViewController> UIWindow::rootViewController() const { return ::rootViewController(*this); }
+void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller) {
+  ::setRootViewController(*this, std::move(controller));
+}
+std::shared_ptr<UIWindowScene> UIWindow::windowScene() const { return ::windowScene(*this); }
+std::shared_ptr<UIViewController> UIWindow::rootViewController(const UIWindow& window) {
+  return ::rootViewController(window);
+}
+void UIWindow::setRootViewController(UIWindow& window, std::shared_ptr<UIViewController> controller) {
+  ::setRootViewController(window, std::move(controller));
+}
+std::shared_ptr<UIWindowScene> UIWindow::windowScene(const UIWindow& window) { return ::windowScene(window); }
 
 void UIWindow::initWithFrame(CGRect frame) {
   UIView::initWithFrame(frame.isEmpty() ? screenBounds() : frame);

@@ -16,8 +16,11 @@
 #include <vector>
 
 class NSCoder;
+class UIGestureRecognizer;
 class UIView;
+class UIViewController;
 class UIWindow;
+class UIWindowScene;
 
 struct UITouch {
   enum class Phase { began, moved, stationary, ended, cancelled };
@@ -26,8 +29,13 @@ struct UITouch {
   std::weak_ptr<UIView> view;
   std::weak_ptr<UIWindow> window;
   int tapCount = 1;
+  /// Where the touch was at the event before this one (the touch dispatch fills it).
+  CGPoint previousLocationInWindow;
+  /// Clock uptime of the event, in seconds.
+  double timestamp = 0;
   /// Where the touch is in `view`'s coordinates (nothing: the window's).
   CGPoint location(const UIView* in) const;
+  CGPoint previousLocation(const UIView* in) const;
 };
 using UITouches = std::vector<std::shared_ptr<UITouch>>;
 
@@ -294,6 +302,18 @@ class UIView : public UIResponder, public CALayerDelegate {
   /// True for classes that draw themselves in `draw`; the display pass draws only those.
   virtual bool drawsContent() const { return false; }
 
+  // Gestures: the view owns its recognisers, in the order added.
+  void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& g);
+  void removeGestureRecognizer(const UIGestureRecognizer& g);
+  void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& g) {
+    if (g) removeGestureRecognizer(*g);
+  }
+  std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers() const;
+  // The free-function forms, so that calls written for them inside a view class still compile.
+  static void addGestureRecognizer(UIView& view, const std::shared_ptr<UIGestureRecognizer>& g);
+  static void removeGestureRecognizer(UIView& view, const UIGestureRecognizer& g);
+  static std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers(const UIView& view);
+
   // Editing.
   /// Asks the first responder in this subtree to resign; unforced it may refuse.
   virtual bool endEditing(bool force);
@@ -436,9 +456,19 @@ class UIWindow : public UIView {
   /// Visible windows, bottom first.
   static std::vector<std::shared_ptr<UIWindow>> windows();
   static std::shared_ptr<UIWindow> keyWindow();
-  /// Screen size of the program's phone.
-  static CGRect screenBounds() { return {0, 0, 390, 844}; }
-  static CGFloat screenScale() { return 2; }
+  /// The main screen's size and scale (`UIScreen::main()`).
+  static CGRect screenBounds();
+  static CGFloat screenScale();
+
+  /// The window's root controller (see `setRootViewController(UIWindow&, ...)`).
+  std::shared_ptr<UIViewController> rootViewController() const;
+  void setRootViewController(std::shared_ptr<UIViewController> controller);
+  /// The scene the window was made for, or nothing.
+  std::shared_ptr<UIWindowScene> windowScene() const;
+  // The free-function forms, callable unqualified inside a window class.
+  static std::shared_ptr<UIViewController> rootViewController(const UIWindow& window);
+  static void setRootViewController(UIWindow& window, std::shared_ptr<UIViewController> controller);
+  static std::shared_ptr<UIWindowScene> windowScene(const UIWindow& window);
 
  private:
   CGFloat level_ = 0;

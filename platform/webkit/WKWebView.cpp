@@ -8,6 +8,7 @@
 #include "platform/urlloading/URLSessionDelegate.h"
 
 #include <cctype>
+#include "platform/uikit/UIClassRegistry.h"
 
 namespace {
 
@@ -299,3 +300,5 @@ void WebKitStandIn::scriptPage(const std::string& address, Page page) { pages_[a
 void WebKitStandIn::setScriptResult(const std::string& script, JSON result) { scriptResults_[script] = std::move(result); }
 
 std::vector<WebKitStandIn::Load> WebKitStandIn::loads() const { return loads_; }
+
+void registerWebKitClasses() { UIClassRegistry::shared().registerClass<WKWebView>("WKWebView", "UIView"); }

@@ -154,3 +154,6 @@ class WebKitStandIn {
   std::map<std::string, JSON> scriptResults_;
   std::vector<Load> loads_;
 };
+
+/// Makes "WKWebView" known to interface files (and lookups by name) in the current Environment.
+void registerWebKitClasses();

@@ -60,6 +60,20 @@ TEST(ControlPortTest, VerbsOverLoopback) {
   EXPECT_EQ(entries[0]["status"], 503);
   EXPECT_EQ(client.Post("/profile", R"({"profile":"abortHandshake"})", "application/json")->status, 200);
   EXPECT_FALSE(https.Get("/probe"));
+
+  EXPECT_EQ(client.Post("/requests", R"({"type":"SIGN"})", "application/json")->status, 400);
+  auto created = client.Post("/requests", R"({"owner":"alice","lifetime":60,"push":false})", "application/json");
+  ASSERT_TRUE(created);
+  std::string id = JSON::parse(created->body).value("transactionID", "");
+  ASSERT_FALSE(id.empty());
+  auto qr = client.Post("/qr", "{}", "application/json");
+  ASSERT_TRUE(qr);
+  EXPECT_TRUE(service->pendingRequest(JSON::parse(qr->body).value("qrCodeUUID", "")));
+  now += 61;
+  auto state = client.Get(("/requests?id=" + id).c_str());
+  ASSERT_TRUE(state);
+  EXPECT_EQ(JSON::parse(state->body).value("state", ""), "EXPIRED");
+  EXPECT_EQ(client.Get("/requests?id=none")->status, 404);
 }
 
 }  // namespace

@@ -427,6 +427,9 @@ TEST_F(StandInTest, VexaapiPlistCarriesTheRunsSettings) {
                                "<key>accessKey</key>\n\t<string>" + service->config().accessKey + "</string>",
                                "<key>secretKey</key>\n\t<string>" + service->config().secretKey + "</string>",
                                "<key>apiKey</key>\n\t<string>" + service->config().apiKey + "</string>",
+                               "<key>host</key>\n\t<string>127.0.0.1:" + std::to_string(service->port()) + "</string>",
+                               "<key>region</key>\n\t<string>" + service->config().region + "</string>",
+                               "<key>service</key>\n\t<string>" + service->config().serviceName + "</string>",
                                std::string("<key>version</key>\n\t<string>1.0</string>")})
     EXPECT_NE(plist.find(expected), std::string::npos) << expected;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
+#include "platform/uikit/UIClassRegistry.h"
 
 std::shared_ptr<ConferenceDefaults> ConferenceDefaults::shared() {
   return Environment::current().shared<ConferenceDefaults>([] { return std::make_shared<ConferenceDefaults>(); });
@@ -38,3 +39,5 @@ void ConferenceView::fire(Event event, ConferenceEventData data) {
     }
   });
 }
+
+void registerConferenceClasses() { UIClassRegistry::shared().registerClass<ConferenceView>("ConferenceView", "UIView"); }

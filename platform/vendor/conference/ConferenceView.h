@@ -70,3 +70,6 @@ class ConferenceView : public UIView {
   std::optional<ConferenceOptions> joined_;
   std::vector<std::string> calls_;
 };
+
+/// Makes "ConferenceView" known to interface files in the current Environment.
+void registerConferenceClasses();

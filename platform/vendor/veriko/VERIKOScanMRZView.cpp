@@ -5,7 +5,10 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/quartzcore/CALayer.h"
 #include "platform/vendor/veriko/DocumentReader.h"
+#include "platform/vendor/veriko/VERIKOScanDocumentView.h"
+#include "platform/vendor/veriko/VERIKOScanFaceView.h"
 #include "platform/vendor/veriko/VerikoConfiguration.h"
+#include "platform/uikit/UIClassRegistry.h"
 
 void VERIKOScanMRZView::initWithFrame(CGRect frame) {
   UIView::initWithFrame(frame);
@@ -65,4 +68,11 @@ void VERIKOScanMRZView::captureOutput(AVCaptureVideoDataOutput&, const CameraFra
   }
   MrzObject::shared()->setRecord(*read.record);
   if (delegate) delegate->verikoMrzScannerViewDidFinnish(*this, VERIKOResult<bool>::success(true));
+}
+
+void registerVerikoClasses() {
+  auto& registry = UIClassRegistry::shared();
+  registry.registerClass<VERIKOScanMRZView>("VERIKOScanMRZView", "UIView");
+  registry.registerClass<VERIKOScanFaceView>("VERIKOScanFaceView", "UIView");
+  registry.registerClass<VERIKOScanDocumentView>("VERIKOScanDocumentView", "UIView");
 }

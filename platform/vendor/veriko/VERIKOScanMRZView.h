@@ -51,3 +51,7 @@ class VERIKOScanMRZView : public UIView, public AVCaptureVideoDataOutputSampleBu
   std::shared_ptr<DispatchQueue> scanQueue_;
   std::shared_ptr<std::atomic<bool>> scanning_ = std::make_shared<std::atomic<bool>>(false);
 };
+
+/// Makes the framework's views ("VERIKOScanMRZView", "VERIKOScanFaceView", "VERIKOScanDocumentView")
+/// known to interface files in the current Environment.
+void registerVerikoClasses();

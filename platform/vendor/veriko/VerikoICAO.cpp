@@ -1,6 +1,10 @@
 #include "platform/vendor/veriko/VerikoICAO.h"
 
 #include "platform/corenfc/NFCTagReaderSession.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/vendor/veriko/VERIKOFaceAuthViewController.h"
 #include "platform/vendor/veriko/DocumentReader.h"
 #include "platform/vendor/veriko/VerikoBackend.h"
 #include "platform/vendor/veriko/VerikoConfiguration.h"
@@ -77,8 +81,19 @@ void VerikoICAO::getOCRInfo(const std::string& front, const std::string& back, O
 void VerikoICAO::startFaceAuth(const SubjectCreate& subject, const std::string& documentNo, bool retrieveVideo,
                                VERIKOCompletion<FaceResult> onCompletion) {
   auto backend = VerikoBackend::shared();
-  backend->run<FaceResult>("startFaceAuth", {subject.subject_id, documentNo, retrieveVideo ? "true" : "false"},
-                           std::move(onCompletion), [backend, subject, documentNo] {
-                             return backend->checkFace(subject, FaceMethod::VERIFY, documentNo, false);
-                           });
+  // Recorded like every call; the check itself runs on the framework's own screen.
+  backend->run<bool>("startFaceAuth", {subject.subject_id, documentNo, retrieveVideo ? "true" : "false"},
+                     [](VERIKOResult<bool>) {}, [] { return VERIKOResult<bool>::success(true); });
+  DispatchQueue::main().async([subject, documentNo, onCompletion = std::move(onCompletion)]() mutable {
+    std::shared_ptr<UIViewController> top;
+    if (auto window = UIWindow::keyWindow()) top = rootViewController(*window);
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    if (!top) return onCompletion(VERIKOResult<FaceResult>::failure(VERIKOError::FACE_NETWORK_ERROR));
+    auto screen = UIViewController::make<VERIKOFaceAuthViewController>();
+    screen->subject = subject;
+    screen->documentNumber = documentNo;
+    screen->completion = std::move(onCompletion);
+    screen->setModalPresentationStyle(UIModalPresentationStyle::fullScreen);
+    top->present(screen, /*animated=*/false);
+  });
 }

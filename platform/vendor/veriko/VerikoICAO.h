@@ -26,7 +26,9 @@ class VerikoICAO {
   /// Recognises a document from its photographs (Base64 JPEGs; `WithBack` is "" for passports).
   static void getOCRInfo(const std::string& WithFront, const std::string& WithBack, OCRType WithType,
                          VERIKOCompletion<OcrInfo> onCompletion);
-  /// The face check of a known owner against the document number, without a screen of the app's.
+  /// The face check of a known owner against the document number, on the framework's own screen
+  /// presented over the key window's top screen; completes on main once that screen has closed.
+  /// Without a window to show it in, it fails with FACE_NETWORK_ERROR.
   static void startFaceAuth(const SubjectCreate& WithSubjectObj, const std::string& document_no, bool retrieveVideo,
                             VERIKOCompletion<FaceResult> onCompletion);
 };

@@ -5,9 +5,13 @@
 #include "KORVANE_PELLIX/core/DateHelpers.h"
 #include "KORVANE_PELLIX/core/Edition.h"
 #include "KORVANE_PELLIX/core/LocalAuth.h"
+#include "KORVANE_PELLIX/core/OpenInChromeController.h"
 #include "KORVANE_PELLIX/core/OpenInFirefoxController.h"
+#include "KORVANE_PELLIX/crypto/VexaECDSAHelper.h"
+#include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/security/SecKey.h"
 #include "tests/KORVANE_PELLIX/core/CoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +87,26 @@ TEST(DataHelpersTest, StoresTheEncryptedCodeUnlessBlank) {
   }
 }
 
+TEST(DataHelpersTest, TheCurrentCodeIsWhatTheServiceEncryptedForThisDevice) {
+  auto env = makeEnvironment();
+  VexaKeystore::shared()->isSendEcKeyToServer = true;
+  EXPECT_EQ(currentOTP(), std::nullopt) << "nothing stored yet";
+
+  // The service encrypts the code to the device's EC public key.
+  auto publicKey = SecKeyCopyPublicKey(VexaECDSAHelper::shared()->deviceKey());
+  ASSERT_NE(publicKey, nullptr);
+  std::optional<NSError> error;
+  auto sealed = SecKeyCreateEncryptedData(publicKey, SecKeyAlgorithm::eciesEncryptionCofactorVariableIVX963SHA256AESGCM,
+                                          dataFromString("493817"), &error);
+  ASSERT_TRUE(sealed.has_value());
+  storeOtpEncrypted(base64EncodedString(*sealed));
+  storeOtpEncrypted(" \n");
+  EXPECT_EQ(currentOTP(), std::optional<std::string>("493817")) << "a blank reply keeps the stored code";
+
+  storeOtpEncrypted("not base64 at all!");
+  EXPECT_EQ(currentOTP(), std::nullopt) << "an undecodable value gives no code, never an abort";
+}
+
 TEST(CountersTest, ConcurrentUpdatesAndDecrementsStopAtZero) {
   auto env = makeEnvironment();
   std::vector<std::thread> threads;
@@ -148,6 +172,35 @@ TEST(OpenInFirefoxControllerTest, OpensWebAddressesOnlyWhenFirefoxIsInstalled) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].absoluteString(),
             "firefox://open-url?url=https://127.0.0.1:8443/meet%3Froom%3Da%26b%3Dc%23top");
+}
+
+TEST(OpenInChromeControllerTest, HandsWebAddressesToChromesOwnSchemes) {
+  auto env = makeEnvironment();
+  auto chrome = OpenInChromeController::sharedInstance();
+  EXPECT_EQ(chrome, OpenInChromeController::sharedInstance()) << "one per process";
+  const auto page = *URL::make("https://127.0.0.1:8443/meet?room=a#top");
+  EXPECT_FALSE(chrome->isChromeInstalled());
+  EXPECT_FALSE(chrome->openInChrome(page)) << "not installed";
+  for (const char* scheme : {"googlechrome", "googlechromes"}) URLOpener::shared()->setSchemeInstalled(scheme, true);
+  EXPECT_TRUE(chrome->isChromeInstalled());
+
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://127.0.0.1:8443/meet?room=a#top", "googlechromes://127.0.0.1:8443/meet?room=a#top"},
+      {"HTTP://127.0.0.1/plain", "googlechrome://127.0.0.1/plain"},
+      {"mailto:owner@example.com", nullptr},
+      {"ftp://127.0.0.1/file", nullptr}};
+  for (auto [address, expected] : cases) {
+    const auto before = URLOpener::shared()->openedURLs().size();
+    EXPECT_EQ(chrome->openInChrome(*URL::make(address), URL::make("app://back"), true), expected != nullptr)
+        << address;
+    auto opened = URLOpener::shared()->openedURLs();
+    if (!expected) {
+      EXPECT_EQ(opened.size(), before) << address << ": nothing opened";
+      continue;
+    }
+    ASSERT_EQ(opened.size(), before + 1) << address;
+    EXPECT_EQ(opened.back().absoluteString(), expected);
+  }
 }
 
 }  // namespace

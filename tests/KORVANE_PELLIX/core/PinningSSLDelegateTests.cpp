@@ -120,6 +120,25 @@ TEST_F(StandInClientTest, SignedRequestsPassTheServicesChecks) {
   EXPECT_EQ(service->last("/test/basic")->verdict, "ok");
 }
 
+TEST_F(StandInClientTest, TheListTheServiceWritesForTheDemoIsReadAsItIs) {
+  // The demo runs the application on the list the service writes beside itself.
+  const auto& config = service->config();
+  ASSERT_TRUE(replaceResource("vexaapi.plist", config.vexaapiPlist(service->baseURL())));
+  auto info = AWSV4Info::shared();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->link, service->baseURL());
+  EXPECT_EQ(info->kAccess, config.accessKey);
+  EXPECT_EQ(info->kSecret, config.secretKey);
+  EXPECT_EQ(info->apiKey, config.apiKey);
+  EXPECT_EQ(info->dorvVer, config.version);
+  auto signedRequest = ver2::signWithoutToken(request("/test/open", JSON{{"requestID", "demo"}}), true);
+  ASSERT_TRUE(signedRequest);
+  auto outcome = send(*signedRequest, std::make_shared<PinningSSLDelegate>());
+  EXPECT_EQ(outcome.status, 200);
+  ASSERT_TRUE(service->last("/test/open"));
+  EXPECT_EQ(service->last("/test/open")->verdict, "ok");
+}
+
 TEST_F(StandInClientTest, AWrongSignatureIsRefusedByTheService) {
   auto signedRequest = ver2::signWithoutToken(request("/test/open", JSON{{"requestID", "r"}}), true);
   ASSERT_TRUE(signedRequest);

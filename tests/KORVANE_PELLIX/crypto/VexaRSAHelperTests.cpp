@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/SecItem.h"
+#include "platform/security/SecKeychainTesting.h"
 #include "tests/KORVANE_PELLIX/crypto/CryptoTestSupport.h"
 
 #include <fstream>
@@ -112,6 +113,44 @@ TEST_F(VexaRSAHelperTest, TheKeyLastsForItsOwnerInEitherStore) {
   // The other owner's key is not this one.
   keystore->username = "bob";
   EXPECT_FALSE(helper->calculateSignature(challengeFor(challenge, "2.16.840.1.101.3.4.2.1", std::nullopt)));
+}
+
+TEST_F(VexaRSAHelperTest, ANewKeyReplacesTheOldOnlyOnceItIsStored) {
+  auto keystore = VexaKeystore::shared();
+  keystore->username = "alice";
+  keystore->isStoreInKeyChain = true;
+  const auto authData = challengeFor(challenge, "2.16.840.1.101.3.4.2.1", std::nullopt);
+  auto signsAfterARestart = [&](const std::string& publicKey) {
+    environment->restartProcess();
+    helper = VexaRSAHelper::shared();
+    VexaKeystore::shared()->username = "alice";
+    VexaKeystore::shared()->isStoreInKeyChain = true;
+    auto signature = helper->calculateSignature(authData);
+    return signature && SecKeyVerifySignature(servicesCopy(publicKey), A::rsaSignatureMessagePKCS1v15SHA256, challenge,
+                                              dataFromBase64(*signature).value(), nullptr);
+  };
+  helper->generateKeyPair();
+  const std::string first = SwKeyConvertExport();
+  helper->saveKakPrivateKey();
+
+  helper->generateKeyPair();
+  SecKeychainSetFailures({.refuseWrites = true});
+  helper->saveKakPrivateKey();
+  SecKeychainSetFailures({});
+  EXPECT_TRUE(signsAfterARestart(first)) << "a refused write keeps the stored key";
+
+  helper->generateKeyPair();
+  const std::string second = SwKeyConvertExport();
+  helper->saveKakPrivateKey();
+  helper->saveKakPrivateKey();  // the same key again changes nothing
+  SecItemAttributes everyKey;
+  everyKey.itemClass = SecClass::key;
+  everyKey.applicationTag = dataFromString(VexaRSAHelper::keychainTag("alice"));
+  everyKey.matchLimit = SecMatchLimit::all;
+  std::vector<SecItemAttributes> found;
+  ASSERT_EQ(SecItemCopyMatching(everyKey, &found), errSecSuccess);
+  EXPECT_EQ(found.size(), 1u) << "one key per owner";
+  EXPECT_TRUE(signsAfterARestart(second));
 }
 
 TEST_F(VexaRSAHelperTest, TheRecoveryCodeWrapOpensOnlyForTheSameCodeUserAndDevice) {

@@ -320,6 +320,16 @@ TEST_F(SecKeyTest, MisuseGivesAnErrorNeverAnAbort) {
   EXPECT_EQ(error->code, errSecParam);
   EXPECT_FALSE(SecKeyCreateDecryptedData(rsa, A::rsaEncryptionOAEPSHA256, Data(256, 1), &error));
   EXPECT_EQ(error->code, errSecDecode);
+  // A key read from its second form leaves no trace in the next failure's reason.
+  SecKeyAttributes publicAttributes;
+  publicAttributes.keyClass = SecKeyClass::publicKey;
+  unsigned char* spki = nullptr;
+  PKey peer = openSSLKey(rsaPublic);
+  const int spkiLength = i2d_PUBKEY(peer.get(), &spki);
+  ASSERT_TRUE(SecKeyCreateWithData(Data(spki, spki + spkiLength), publicAttributes, nullptr));
+  OPENSSL_free(spki);
+  EXPECT_FALSE(SecKeyCreateDecryptedData(rsa, A::rsaEncryptionOAEPSHA256, Data(256, 1), &error));
+  EXPECT_EQ(error->localizedDescription.find("asn1"), std::string::npos) << error->localizedDescription;
   EXPECT_FALSE(SecKeyIsAlgorithmSupported(rsaPublic, SecKeyOperationType::sign, A::rsaSignatureMessagePSSSHA256));
   EXPECT_TRUE(SecKeyIsAlgorithmSupported(rsaPublic, SecKeyOperationType::verify, A::rsaSignatureMessagePSSSHA256));
   SecKeyAttributes enclaveRSA;
@@ -396,6 +406,29 @@ TEST_F(SecKeyTest, OpenSSLCommandLineAgreesWithUs) {
   ASSERT_EQ(run("openssl dgst -sha512 -sign " + d + "rsa.pem -out " + d + "theirs.sig " + d + "message"), 0);
   EXPECT_TRUE(SecKeyVerifySignature(SecKeyCopyPublicKey(rsa), A::rsaSignatureMessagePKCS1v15SHA512, message,
                                     readFileBytes(dir / "theirs.sig"), nullptr));
+  // What the service's own OpenSSL signs, the platform verifies: PSS and both ECDSA forms.
+  writePEM(ecPeer.get(), true, dir / "ec.pem");
+  struct Theirs {
+    std::string command;  // writes the signature to theirs.sig
+    SecKeyRef key;
+    A algorithm;
+    Data input;
+  };
+  const Theirs theirs[] = {
+      {"openssl dgst -sha384 -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:digest -sign " + d + "rsa.pem -out " +
+           d + "theirs.sig " + d + "message",
+       rsa, A::rsaSignatureMessagePSSSHA384, message},
+      {"openssl dgst -sha256 -sign " + d + "ec.pem -out " + d + "theirs.sig " + d + "message", ec,
+       A::ecdsaSignatureMessageX962SHA256, message},
+      {"openssl pkeyutl -sign -inkey " + d + "ec.pem -in " + d + "digest -out " + d + "theirs.sig", ec,
+       A::ecdsaSignatureDigestX962SHA256, digest},
+  };
+  for (const Theirs& t : theirs) {
+    ASSERT_EQ(run(t.command), 0) << t.command;
+    EXPECT_TRUE(SecKeyVerifySignature(SecKeyCopyPublicKey(t.key), t.algorithm, t.input,
+                                      readFileBytes(dir / "theirs.sig"), nullptr))
+        << t.command;
+  }
 
   const std::string oaep = " -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha256 -pkeyopt rsa_mgf1_md:sha256";
   writeFile(dir / "ours.bin",

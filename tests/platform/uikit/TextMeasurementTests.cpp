@@ -46,6 +46,11 @@ TEST(TextMeasurementTest, BoundingRectsOfPlainAndAttributedTextAgree) {
 TEST(TextMeasurementTest, MissingFontsGiveNothingAndTestsCanUninstall) {
   auto env = Environment::make();
   EXPECT_FALSE(UIFont::named("NoSuchFont-Regular", 12));
+  // The bundled OCR-B face is found by the name the application gives it, and measures.
+  auto ocr = UIFont::named("OcrB", 20);
+  ASSERT_TRUE(ocr) << "resources/fonts/OcrB.otf";
+  EXPECT_EQ(ocr->fontName(), "OcrB");
+  EXPECT_GT(sizeWithAttributes("P<VNMNGUYEN<<VAN<A", {{NSAttributedStringKeys::font, *ocr}}).width, 100);
   ASSERT_TRUE(UIFont::named("Roboto-Medium", 14));
   UIFont::setFontInstalled("Roboto-Medium", false);
   EXPECT_FALSE(UIFont::named("Roboto-Medium", 14));

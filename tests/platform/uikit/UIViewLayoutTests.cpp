@@ -251,6 +251,38 @@ TEST_F(UIViewLayoutTest, StackViewArrangesAndSkipsHiddenViews) {
   EXPECT_EQ(stack->arrangedSubviews().size(), 2u);
 }
 
+TEST_F(UIViewLayoutTest, StackViewSpreadsGapsOrCentresEqually) {
+  // Labels 10, 30 and 50 wide in a 300-wide row: equal gaps of 105, or centres 135 apart.
+  struct Case {
+    UIStackViewDistribution distribution;
+    std::vector<CGFloat> expectedX;
+  } cases[] = {{UIStackViewDistribution::equalSpacing, {0, 115, 250}},
+               {UIStackViewDistribution::equalCentering, {0, 125, 250}}};
+  for (auto& c : cases) {
+    auto stack = UIView::make<UIStackView>();
+    stack->setTranslatesAutoresizingMaskIntoConstraints(false);
+    stack->setDistribution(c.distribution);
+    stack->setSpacing(4);
+    window->addSubview(stack);
+    std::vector<std::shared_ptr<UILabel>> items;
+    for (const char* t : {"a", "abc", "abcde"}) {
+      auto l = UIView::make<UILabel>();
+      l->setText(t);
+      stack->addArrangedSubview(l);
+      items.push_back(l);
+    }
+    NSLayoutConstraint::activate({stack->leadingAnchor().constraintEqualTo(window->leadingAnchor()),
+                                  stack->widthAnchor().constraintEqualToConstant(300),
+                                  stack->topAnchor().constraintEqualTo(window->topAnchor())});
+    turn();
+    for (size_t i = 0; i < items.size(); ++i) {
+      EXPECT_NEAR(items[i]->frame().origin.x, c.expectedX[i], 0.01) << int(c.distribution) << " item " << i;
+      EXPECT_NEAR(items[i]->frame().size.width, 10.0 * (2 * i + 1), 0.01);
+    }
+    stack->removeFromSuperview();
+  }
+}
+
 TEST_F(UIViewLayoutTest, SameTreeGivesTheSameFrames) {
   auto build = [&] {
     auto root = UIView::make({0, 0, 300, 300});

@@ -442,9 +442,6 @@ TEST_F(URLSessionTest, SessionsAreLetGoOnceInvalidatedOrWhenTheProcessStateEnds)
   std::weak_ptr<URLSession> invalidated, running;
   std::weak_ptr<URLSessionTask> runningTask;
   {
-    auto first = URLSession::make(URLSessionConfiguration::defaultConfiguration());
-    first->finishTasksAndInvalidate();
-    invalidated = first;
     auto second = pinnedSession();
     std::shared_ptr<URLSessionDataTask> task;
     start(second, signedRequest(), &task);
@@ -453,11 +450,29 @@ TEST_F(URLSessionTest, SessionsAreLetGoOnceInvalidatedOrWhenTheProcessStateEnds)
   }
   ASSERT_TRUE(waitUntilHeld());
   delegate.reset();
+  {
+    auto first = URLSession::make(URLSessionConfiguration::defaultConfiguration());
+    first->finishTasksAndInvalidate();
+    invalidated = first;
+  }
   environment.reset();
   EXPECT_TRUE(invalidated.expired());
   EXPECT_TRUE(running.expired());
   EXPECT_TRUE(runningTask.expired());
   service->releaseHeld();
+
+  // Most often the process state ends before the queue has run the last call at all.
+  for (int round = 0; round < 20; ++round) {
+    auto state = Environment::make();
+    std::weak_ptr<URLSession> weakSession;
+    {
+      auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration());
+      session->finishTasksAndInvalidate();
+      weakSession = session;
+    }
+    state.reset();
+    EXPECT_TRUE(weakSession.expired()) << round;
+  }
 }
 
 TEST_F(URLSessionTest, BodiesComeBackForEveryStatus) {

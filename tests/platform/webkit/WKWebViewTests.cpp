@@ -5,6 +5,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UIScrollView.h"
 #include "service/StandIn.h"
 
@@ -59,6 +60,9 @@ struct WebViewTest : ::testing::Test {
 };
 
 TEST_F(WebViewTest, HistoryFollowsLinksAndBackStepsUntilTheFirstPage) {
+  registerWebKitClasses();
+  ASSERT_TRUE(NSClassFromString("WKWebView"));
+  EXPECT_TRUE(std::dynamic_pointer_cast<WKWebView>(NSClassFromString("WKWebView")->make()));
   EXPECT_TRUE(webView->scrollView()->bounces());
   webView->load(URLRequest(*URL::make("https://pay.example/one"), URLRequest::CachePolicy::useProtocolCachePolicy, 60));
   EXPECT_TRUE(webView->isLoading());

@@ -119,7 +119,8 @@ TEST(NibTest, LookupsByNameAndEveryNameInTheFilesIsKnown) {
   EXPECT_TRUE(NSClassFromString("UITableViewCell"));
   EXPECT_FALSE(NSClassFromString("UIKeyboardProbe")) << "unknown: nothing";
   // Every class, outlet and action the interface files name exists (the one deliberate unknown aside).
-  std::vector<std::filesystem::path> dirs = {KP_TEST_INTERFACES_DIR, Environment::current().bundlePath() / "Interfaces"};
+  // (The application's own files are checked by its tests, which register its classes.)
+  std::vector<std::filesystem::path> dirs = {KP_TEST_INTERFACES_DIR};
   for (auto& dir : dirs) {
     if (!std::filesystem::exists(dir)) continue;
     for (auto& entry : std::filesystem::directory_iterator(dir)) {

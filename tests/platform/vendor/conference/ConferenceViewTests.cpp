@@ -3,6 +3,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/uikit/UIClassRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ TEST(ConferenceViewTest, JoinsWithTheDefaultsLaidUnderAndDeliversEventsInOrder) 
   defaults.featureFlags = {{"chat.enabled", true}};
   ConferenceDefaults::shared()->setDefaultConferenceOptions(defaults);
 
+  registerConferenceClasses();
+  EXPECT_TRUE(std::dynamic_pointer_cast<ConferenceView>(NSClassFromString("ConferenceView")->make()));
   auto view = UIView::make<ConferenceView>(CGRect{0, 0, 320, 480});
   auto events = std::make_shared<Events>();
   view->setDelegate(events);

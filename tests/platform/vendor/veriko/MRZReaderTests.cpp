@@ -100,4 +100,21 @@ TEST(MRZReaderTest, RecognisesACardFromItsPhotographs) {
   EXPECT_EQ(recogniseDocument(front, "", OCRType::CITIZEN_CARD).error(), VERIKOError::INVALID_IMAGE);
 }
 
+TEST(MRZReaderTest, RecognisesAPassportPageWithItsPlaceOfBirth) {
+  auto env = Environment::make();
+  std::vector<DrawnText> page = {{"Nơi sinh: Hải Phòng", 0.33, 0.50, 26, false}};
+  for (size_t i = 0; i < passportSpecimen.size(); ++i) page.push_back({passportSpecimen[i], 0.03, 0.80 + 0.11 * double(i), 20});
+  auto result = recogniseDocument(base64EncodedString(renderPNG(900, 560, page)), "", OCRType::PASSPORT);
+  ASSERT_TRUE(result.isSuccess()) << printedName(result.error());
+  const auto& data = result.value().document_data;
+  EXPECT_EQ(data.passport_number, "L898902C3");
+  EXPECT_EQ(data.document_number, "ZE184226B") << "the personal number of the zone";
+  EXPECT_EQ(data.full_name, "ERIKSSON ANNA MARIA");
+  EXPECT_EQ(data.birth_date, "12/08/1974");
+  EXPECT_EQ(data.gender, "F");
+  EXPECT_EQ(data.document_type, "PASSPORT");
+  EXPECT_EQ(data.place_of_origin, "Nơi sinh: Hải Phòng");
+  EXPECT_FALSE(data.portrait_image.empty());
+}
+
 }  // namespace

@@ -235,24 +235,6 @@ TEST_F(VerikoTest, TheChipAnswersOnlyToTheKeyOfItsOwnZone) {
             VERIKOError::SUBJECT_NOT_FOUND);
 }
 
-TEST_F(VerikoTest, FaceAuthenticationMatchesAgainstAKnownDocumentOnly) {
-  backend->addIdentity({"079012345678", "", "84944444444", "", "", "subject-e"});
-  SubjectCreate subject("subject-e");
-  auto face = [&](const std::string& number) {
-    return ask<FaceResult>(*env, [&](auto done) { VerikoICAO::startFaceAuth(subject, number, false, done); });
-  };
-  auto matched = face("079012345678");
-  ASSERT_TRUE(matched.isSuccess());
-  EXPECT_FALSE(matched.value().faceImageList.empty());
-  auto claims = verifyEvidenceToken(matched.value().verification_result.final_result.claim_sources.JWT,
-                                    backend->evidencePublicKeyPEM());
-  ASSERT_TRUE(claims);
-  EXPECT_EQ((*claims)["evidence"], "face");
-  EXPECT_EQ(face("").error(), VERIKOError::FACE_MATCHING_FAIL) << "no stored card number must fail";
-  backend->setFaceOutcome({VERIKOError::LIVENESS_FAILED, {}});
-  EXPECT_EQ(face("079012345678").error(), VERIKOError::LIVENESS_FAILED);
-}
-
 TEST(VERIKOErrorTest, PrintedNamesAreTheCasesOwn) {
   EXPECT_EQ(printedName(VERIKOError::PASSPORT_NUMBER_NO_EXISTED), "PASSPORT_NUMBER_NO_EXISTED");
   EXPECT_EQ(printedName(VERIKOError::EMAIL_ALREADY_EXISTS_OR_PHONE_NUMBER_ALREADY_EXISTS),

@@ -9,7 +9,12 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScene.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/vendor/veriko/VERIKOFaceAuthViewController.h"
+#include "platform/vendor/veriko/VerikoICAO.h"
 #include "platform/vendor/veriko/EvidenceToken.h"
 #include "platform/vendor/veriko/VerikoBackend.h"
 #include "platform/vendor/veriko/VerikoConfiguration.h"
@@ -176,6 +181,9 @@ struct DocumentListener : VERIKOScanDocumentViewDelegate {
 
 TEST(VERIKOScanDocumentViewTest, CaptureHandsOverTheLatestPictureAsJPEG) {
   auto env = Environment::make();
+  registerVerikoClasses();
+  for (const char* name : {"VERIKOScanMRZView", "VERIKOScanFaceView", "VERIKOScanDocumentView"})
+    EXPECT_TRUE(NSClassFromString(name)) << name;
   auto view = UIView::make<VERIKOScanDocumentView>(CGRect{0, 0, 320, 480});
   auto listener = std::make_shared<DocumentListener>();
   view->setDelegate(listener);
@@ -194,6 +202,54 @@ TEST(VERIKOScanDocumentViewTest, CaptureHandsOverTheLatestPictureAsJPEG) {
   EXPECT_EQ((*jpeg)[1], 0xD8);
   EXPECT_EQ(listener->events.front(), "INVALID_IMAGE");
   EXPECT_EQ(listener->events[listener->events.size() - 2], "image");
+}
+
+TEST(VerikoFaceAuthTest, ShowsItsOwnScreenOverTheTopScreenAndCompletesOnceItCloses) {
+  auto env = Environment::make();
+  auto backend = VerikoBackend::shared();
+  backend->addIdentity({"079012345678", "", "", "", "", "subject-g"});
+  auto auth = [&](const std::string& number) {
+    std::optional<VERIKOResult<FaceResult>> result;
+    VerikoICAO::startFaceAuth(SubjectCreate("subject-g"), number, false, [&](VERIKOResult<FaceResult> r) {
+      EXPECT_TRUE(Thread::isMainThread());
+      EXPECT_FALSE(result) << "once";
+      result = r;
+    });
+    env->mainRunLoop().runUntilIdle();
+    env->clock().advance(3.0);  // the person's scripted session
+    EXPECT_TRUE(env->mainRunLoop().runUntil([&] { return result.has_value(); }));
+    return result;
+  };
+  auto noWindow = auth("079012345678");
+  ASSERT_TRUE(noWindow);
+  EXPECT_EQ(noWindow->error(), VERIKOError::FACE_NETWORK_ERROR) << "nowhere to show the screen";
+
+  auto scene = std::make_shared<UIWindowScene>();
+  auto window = scene->makeWindow();
+  window->makeKeyAndVisible();
+  auto root = UIViewController::make<UIViewController>();
+  setRootViewController(*window, root);
+  env->mainRunLoop().runUntilIdle();
+  ICAOConfiguration::shared()->setTittleScanFaceViewController("Xác thực");
+
+  std::optional<VERIKOResult<FaceResult>> result;
+  VerikoICAO::startFaceAuth(SubjectCreate("subject-g"), "079012345678", false,
+                            [&](VERIKOResult<FaceResult> r) { result = r; });
+  env->mainRunLoop().runUntilIdle();
+  auto screen = std::dynamic_pointer_cast<VERIKOFaceAuthViewController>(root->presentedViewController());
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->title(), "Xác thực");
+  env->clock().advance(3.0);
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return result.has_value(); }));
+  ASSERT_TRUE(result->isSuccess());
+  EXPECT_FALSE(root->presentedViewController()) << "the screen closed before completing";
+  EXPECT_TRUE(verifyEvidenceToken(result->value().verification_result.final_result.claim_sources.JWT,
+                                  backend->evidencePublicKeyPEM()));
+
+  auto refused = auth("");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->error(), VERIKOError::FACE_MATCHING_FAIL) << "no stored card number must fail";
+  EXPECT_FALSE(root->presentedViewController());
 }
 
 }  // namespace
