@@ -1,7 +1,8 @@
 #include "platform/foundation/Calendar.h"
 
+#include "platform/foundation/ICUTimeZone.h"
+
 #include <unicode/gregocal.h>
-#include <unicode/simpletz.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -10,15 +11,6 @@
 #include <sstream>
 
 namespace {
-
-// "GMT+0700" zones are fixed offsets that may carry seconds, so they are rebuilt from the offset.
-std::unique_ptr<icu::TimeZone> icuZone(const TimeZone& zone) {
-  const auto& id = zone.identifier();
-  if (id.rfind("GMT", 0) == 0)
-    return std::make_unique<icu::SimpleTimeZone>(zone.secondsFromGMT(Date(0)) * 1000,
-                                                 icu::UnicodeString::fromUTF8(id));
-  return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
-}
 
 // ICU keeps whole milliseconds in its fields; the part below a millisecond is carried apart.
 struct SplitTime {
@@ -40,7 +32,7 @@ class IcuCalendar {
  public:
   IcuCalendar(const TimeZone& zone, const Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    calendar_ = std::make_unique<icu::GregorianCalendar>(icuZone(zone).release(),
+    calendar_ = std::make_unique<icu::GregorianCalendar>(icuTimeZone(zone).release(),
                                                          icu::Locale(locale.identifier().c_str()), status);
     if (U_FAILURE(status)) calendar_.reset();
   }

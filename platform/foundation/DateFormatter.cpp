@@ -1,5 +1,7 @@
 #include "platform/foundation/DateFormatter.h"
 
+#include "platform/foundation/ICUTimeZone.h"
+
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/simpletz.h>
@@ -11,15 +13,6 @@
 #include <mutex>
 
 namespace {
-
-// "GMT+0700" zones are fixed offsets that may carry seconds, so they are rebuilt from the offset.
-std::unique_ptr<icu::TimeZone> icuZone(const TimeZone& zone) {
-  const auto& id = zone.identifier();
-  if (id.rfind("GMT", 0) == 0)
-    return std::make_unique<icu::SimpleTimeZone>(zone.secondsFromGMT(Date(0)) * 1000,
-                                                 icu::UnicodeString::fromUTF8(id));
-  return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
-}
 
 icu::Locale gregorianLocale(const Locale& locale) {
   icu::Locale result(locale.identifier().c_str());
@@ -135,10 +128,10 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormat(const std::string& pattern, co
     format->adoptTimeZone(new icu::SimpleTimeZone(24 * 3600 * 1000, "Window"));
     startMs -= 24 * 3600 * 1000.0;
   } else {
-    format->adoptTimeZone(icuZone(zone).release());
+    format->adoptTimeZone(icuTimeZone(zone).release());
   }
   format->set2DigitYearStart(startMs, status);
-  format->adoptTimeZone(icuZone(zone).release());
+  format->adoptTimeZone(icuTimeZone(zone).release());
   if (U_FAILURE(status)) return nullptr;
   return format;
 }

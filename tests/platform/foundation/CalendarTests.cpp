@@ -2,22 +2,11 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
+#include "tests/platform/foundation/UTCDate.h"
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 namespace {
-
-Date utc(int year, int month, int day, int hour = 0, int minute = 0, double second = 0) {
-  std::tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  return Date::fromTimeIntervalSince1970(static_cast<double>(timegm(&parts)) + second);
-}
 
 class CalendarTest : public ::testing::Test {
  protected:

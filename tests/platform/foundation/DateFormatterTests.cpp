@@ -1,24 +1,14 @@
 #include "platform/foundation/DateFormatter.h"
 
 #include "platform/foundation/Environment.h"
+#include "tests/platform/foundation/UTCDate.h"
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <thread>
 #include <vector>
 
 namespace {
-
-Date utc(int year, int month, int day, int hour = 0, int minute = 0, double second = 0) {
-  std::tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  return Date::fromTimeIntervalSince1970(static_cast<double>(timegm(&parts)) + second);
-}
 
 DateFormatter formatter(const char* format, const char* locale = "en_US_POSIX",
                         std::optional<const char*> zone = std::nullopt) {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/foundation/Date.h"
+
+#include <ctime>
+
+/// The moment of a UTC calendar date and time, worked out without the code under test.
+inline Date utc(int year, int month, int day, int hour = 0, int minute = 0, double second = 0) {
+  std::tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  return Date::fromTimeIntervalSince1970(static_cast<double>(timegm(&parts)) + second);
+}
