@@ -16,6 +16,17 @@ namespace {
 
 using namespace standin;
 
+// A new P-256 device key's public half, as the device registers it (Base64 SubjectPublicKeyInfo).
+std::string freshDevicePublicKey() {
+  EVP_PKEY* kak = EVP_EC_gen("P-256");
+  unsigned char* der = nullptr;
+  int length = i2d_PUBKEY(kak, &der);
+  std::string publicKey = base64(Bytes(der, der + length));
+  OPENSSL_free(der);
+  EVP_PKEY_free(kak);
+  return publicKey;
+}
+
 struct Outgoing {
   std::string method = "POST";
   std::string path = "/test/echo";
@@ -181,12 +192,7 @@ TEST_F(StandInTest, EachCheckAcceptsTheGoodRequestAndRefusesItsFault) {
 }
 
 TEST_F(StandInTest, TokenStateFollowsTheOwnerAndTheDevice) {
-  EVP_PKEY* kak = EVP_EC_gen("P-256");
-  unsigned char* der = nullptr;
-  int length = i2d_PUBKEY(kak, &der);
-  std::string publicKey = base64(Bytes(der, der + length));
-  OPENSSL_free(der);
-  EVP_PKEY_free(kak);
+  const std::string publicKey = freshDevicePublicKey();
   service->seedOwner(OwnerSeed{"carol", "pw", "device-c", "vendor-c"});
   auto seeded = service->seedActivatedDevice(DeviceSeed{"carol", "device-c", "vendor-c", publicKey, ""});
   ASSERT_TRUE(seeded);
@@ -498,12 +504,7 @@ TEST_F(StandInTest, CodesKeepTheirFormatLifetimeTriesAndResendDelay) {
 }
 
 TEST_F(StandInTest, RequestsArePushedAndExpireOnTheClock) {
-  EVP_PKEY* kak = EVP_EC_gen("P-256");
-  unsigned char* der = nullptr;
-  int length = i2d_PUBKEY(kak, &der);
-  std::string publicKey = base64(Bytes(der, der + length));
-  OPENSSL_free(der);
-  EVP_PKEY_free(kak);
+  const std::string publicKey = freshDevicePublicKey();
   std::vector<std::pair<std::string, JSON>> pushed;
   service->setPushSink([&](const std::string& firebaseID, const JSON& payload) { pushed.emplace_back(firebaseID, payload); });
 

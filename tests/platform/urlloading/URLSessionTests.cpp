@@ -433,7 +433,9 @@ TEST_F(URLSessionTest, SessionsAreLetGoOnceInvalidatedOrWhenTheProcessStateEnds)
       session->finishTasksAndInvalidate();
     }
     EXPECT_TRUE(loop().runUntil([&] { return weakSession.expired(); }, 10)) << withDelegate;
-    if (recorder) EXPECT_EQ(recorder->events(), std::vector<std::string>{"invalid"});
+    if (recorder) {
+      EXPECT_EQ(recorder->events(), std::vector<std::string>{"invalid"});
+    }
   }
 
   // The process state ends before the session's queued work runs, or while a task waits for a
