@@ -34,6 +34,7 @@ packages=(
   libleptonica-dev
   tesseract-ocr-eng
   tesseract-ocr-vie
+  libsdl2-dev
 )
 
 missing=()
