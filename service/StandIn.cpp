@@ -223,32 +223,25 @@ FaultAction FaultAction::httpStatus(int status, std::string body, std::string co
   action.contentType = std::move(contentType);
   return action;
 }
+namespace {
+// The actions that carry nothing but their kind.
+FaultAction ofKind(FaultAction::Kind kind) {
+  FaultAction action;
+  action.kind = kind;
+  return action;
+}
+}  // namespace
+
 FaultAction FaultAction::raw(RawBody kind) {
   FaultAction action;
   action.kind = Kind::raw;
   action.rawKind = kind;
   return action;
 }
-FaultAction FaultAction::hold() {
-  FaultAction action;
-  action.kind = Kind::hold;
-  return action;
-}
-FaultAction FaultAction::drop() {
-  FaultAction action;
-  action.kind = Kind::drop;
-  return action;
-}
-FaultAction FaultAction::truncate() {
-  FaultAction action;
-  action.kind = Kind::truncate;
-  return action;
-}
-FaultAction FaultAction::reset() {
-  FaultAction action;
-  action.kind = Kind::reset;
-  return action;
-}
+FaultAction FaultAction::hold() { return ofKind(Kind::hold); }
+FaultAction FaultAction::drop() { return ofKind(Kind::drop); }
+FaultAction FaultAction::truncate() { return ofKind(Kind::truncate); }
+FaultAction FaultAction::reset() { return ofKind(Kind::reset); }
 
 FaultAction FaultAction::delay(double seconds) {
   FaultAction action;
