@@ -129,23 +129,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       readTree(node);
       try {
         readCertificate(X509Certificate::fromASN1(node));
-      } catch (ASN1Error) {
-      }
+      } catch (ASN1Error) {}
     }
-  } catch (ASN1Error) {
-  }
+  } catch (ASN1Error) {}
   try {
     readCertificate(X509Certificate::fromData(input));
-  } catch (ASN1Error) {
-  }
+  } catch (ASN1Error) {}
   try {
     readCertificate(X509Certificate::fromPEM(input));
-  } catch (ASN1Error) {
-  }
+  } catch (ASN1Error) {}
   try {
     readSignedData(PKCS7(input));
   } catch (ASN1Error) {
-  } catch (PKCS7Error) {
-  }
+  } catch (PKCS7Error) {}
   return 0;
 }

@@ -9,6 +9,7 @@ packages=(
   ninja-build
   g++
   clang
+  clang-format
   pkg-config
   libgtest-dev
   libgmock-dev

@@ -17,10 +17,14 @@ std::optional<TLSProfile> profileFromName(const std::string& name) {
 }
 
 std::optional<RawBody> rawFromName(const std::string& name) {
-  const std::pair<const char*, RawBody> names[] = {
-      {"nonJSON", RawBody::nonJSON}, {"empty", RawBody::empty}, {"array", RawBody::array},
-      {"number", RawBody::number}, {"string", RawBody::string}, {"truncatedJSON", RawBody::truncatedJSON},
-      {"refreshTokenIsExpired", RawBody::refreshTokenIsExpired}, {"huge", RawBody::huge}};
+  const std::pair<const char*, RawBody> names[] = {{"nonJSON", RawBody::nonJSON},
+                                                   {"empty", RawBody::empty},
+                                                   {"array", RawBody::array},
+                                                   {"number", RawBody::number},
+                                                   {"string", RawBody::string},
+                                                   {"truncatedJSON", RawBody::truncatedJSON},
+                                                   {"refreshTokenIsExpired", RawBody::refreshTokenIsExpired},
+                                                   {"huge", RawBody::huge}};
   for (auto& [text, kind] : names)
     if (name == text) return kind;
   return std::nullopt;
@@ -75,8 +79,9 @@ std::optional<FaultRule> faultRuleFromJSON(const JSON& rule) {
   } else if (*kind == "removeField" || *kind == "setField") {
     auto field = member<std::string>(action, "field");
     if (!field) return std::nullopt;
-    out.action = *kind == "removeField" ? FaultAction::removeField(*field)
-                                        : FaultAction::setField(*field, action.contains("value") ? action["value"] : JSON());
+    out.action = *kind == "removeField"
+                     ? FaultAction::removeField(*field)
+                     : FaultAction::setField(*field, action.contains("value") ? action["value"] : JSON());
   } else if (*kind == "status") {
     auto status = member<int>(action, "status");
     if (!status || *status < 100 || *status > 599) return std::nullopt;
@@ -107,12 +112,22 @@ std::optional<FaultRule> faultRuleFromJSON(const JSON& rule) {
 JSON journalEntryToJSON(const JournalEntry& entry) {
   JSON headers = JSON::array();
   for (auto& [name, value] : entry.headers) headers.push_back(JSON::array({name, value}));
-  return JSON{{"time", entry.time},       {"profile", entry.profile},       {"method", entry.method},
-              {"path", entry.path},       {"headers", headers},             {"body", entry.body},
-              {"bodyRedacted", entry.bodyRedacted}, {"bodySHA256", entry.bodySHA256},
-              {"verdict", entry.verdict}, {"refusal", entry.refusal},       {"fault", entry.fault},
-              {"status", entry.status},   {"reply", entry.reply},           {"warnings", entry.warnings},
-              {"requestIDLeadingBlank", entry.requestIDLeadingBlank}, {"requestIDVendor", entry.requestIDVendor}};
+  return JSON{{"time", entry.time},
+              {"profile", entry.profile},
+              {"method", entry.method},
+              {"path", entry.path},
+              {"headers", headers},
+              {"body", entry.body},
+              {"bodyRedacted", entry.bodyRedacted},
+              {"bodySHA256", entry.bodySHA256},
+              {"verdict", entry.verdict},
+              {"refusal", entry.refusal},
+              {"fault", entry.fault},
+              {"status", entry.status},
+              {"reply", entry.reply},
+              {"warnings", entry.warnings},
+              {"requestIDLeadingBlank", entry.requestIDLeadingBlank},
+              {"requestIDVendor", entry.requestIDVendor}};
 }
 
 struct ControlPort::Impl {
@@ -164,9 +179,9 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
         !body.contains("password") || !body["password"].is_string())
       return reply(response, 400, JSON{{"ok", false}, {"error", "username and password expected"}});
     JSON info = body.contains("ownerInfo") && body["ownerInfo"].is_object() ? body["ownerInfo"] : JSON::object();
-    service.seedOwner(OwnerSeed{body["username"], body["password"], member<std::string>(body, "deviceUUID").value_or(""),
-                                member<std::string>(body, "clientUUID").value_or(""),
-                                member<bool>(body, "ssoEnabled").value_or(false), info});
+    service.seedOwner(OwnerSeed{
+        body["username"], body["password"], member<std::string>(body, "deviceUUID").value_or(""),
+        member<std::string>(body, "clientUUID").value_or(""), member<bool>(body, "ssoEnabled").value_or(false), info});
     reply(response, 200, JSON{{"ok", true}});
   });
   server.Post("/requests", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
@@ -196,9 +211,15 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
   server.Get("/requests", [&service, reply](const httplib::Request& request, httplib::Response& response) {
     auto found = service.pendingRequest(request.get_param_value("id"));
     if (!found) return reply(response, 404, JSON{{"ok", false}, {"error", "no such request"}});
-    reply(response, 200, JSON{{"ok", true}, {"id", found->id}, {"kind", found->kind}, {"owner", found->owner},
-                              {"type", found->type}, {"state", found->state}, {"createdAt", found->createdAt},
-                              {"expiresAt", found->expiresAt}});
+    reply(response, 200,
+          JSON{{"ok", true},
+               {"id", found->id},
+               {"kind", found->kind},
+               {"owner", found->owner},
+               {"type", found->type},
+               {"state", found->state},
+               {"createdAt", found->createdAt},
+               {"expiresAt", found->expiresAt}});
   });
   server.Get("/journal", [&service, reply](const httplib::Request& request, httplib::Response& response) {
     JSON out = JSON::array();
@@ -209,7 +230,8 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
   server.Get("/outbox", [&service, reply](const httplib::Request& request, httplib::Response& response) {
     JSON out = JSON::array();
     for (auto& item : service.outbox(request.get_param_value("to")))
-      out.push_back(JSON{{"kind", item.kind}, {"code", item.code}, {"format", item.format}, {"issuedAt", item.issuedAt}});
+      out.push_back(
+          JSON{{"kind", item.kind}, {"code", item.code}, {"format", item.format}, {"issuedAt", item.issuedAt}});
     reply(response, 200, out);
   });
   impl->port = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);

@@ -22,7 +22,8 @@ JSON journalEntryToJSON(const JournalEntry& entry);
 /// POST /release, POST /profile {"profile", "handshakes"}, POST /owners (an owner seed),
 /// POST /requests {"owner", "type", "clusterName", "lifetime", "details", "title", "body", "push"}
 /// (gives "transactionID"), POST /qr {"type", "lifetime", "details"} (gives "qrCodeUUID"),
-/// GET /requests?id=, GET /journal?path=, GET /outbox?to=. Loopback only; it answers nothing that the journal does not already redact.
+/// GET /requests?id=, GET /journal?path=, GET /outbox?to=. Loopback only; it answers nothing that the journal does not
+/// already redact.
 class ControlPort {
  public:
   /// `port` 0: a free one. Nothing when it cannot listen.

@@ -8,8 +8,8 @@ namespace standin {
 
 std::unique_ptr<Database> Database::open(const std::string& path) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+      SQLITE_OK) {
     sqlite3_close(db);
     return nullptr;
   }
@@ -26,11 +26,14 @@ bool bind(sqlite3_stmt* statement, const std::vector<SQLValue>& parameters) {
     int rc = std::visit(
         [&](auto&& value) -> int {
           using T = std::decay_t<decltype(value)>;
-          if constexpr (std::is_same_v<T, std::nullptr_t>) return sqlite3_bind_null(statement, index);
-          else if constexpr (std::is_same_v<T, int64_t>) return sqlite3_bind_int64(statement, index, value);
-          else if constexpr (std::is_same_v<T, double>) return sqlite3_bind_double(statement, index, value);
-          else return sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()),
-                                        SQLITE_TRANSIENT);
+          if constexpr (std::is_same_v<T, std::nullptr_t>)
+            return sqlite3_bind_null(statement, index);
+          else if constexpr (std::is_same_v<T, int64_t>)
+            return sqlite3_bind_int64(statement, index, value);
+          else if constexpr (std::is_same_v<T, double>)
+            return sqlite3_bind_double(statement, index, value);
+          else
+            return sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
         },
         parameters[i]);
     if (rc != SQLITE_OK) return false;
@@ -56,8 +59,7 @@ bool Database::execute(const std::string& sql, const std::vector<SQLValue>& para
     return false;
   }
   int rc;
-  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-  }
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {}
   bool ok = rc == SQLITE_DONE;
   if (!ok) lastError_ = sqlite3_errmsg(db_);
   sqlite3_finalize(statement);

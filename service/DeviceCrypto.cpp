@@ -3,10 +3,10 @@
 #include "service/SigV4.h"
 
 #include <openssl/core_names.h>
-#include <openssl/params.h>
 #include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -58,11 +58,10 @@ std::optional<Bytes> eciesEncrypt(EVP_PKEY* recipient, const Bytes& plaintext) {
   EVP_PKEY_CTX* derive = EVP_PKEY_CTX_new(ephemeral, nullptr);
   Bytes shared(32);
   size_t sharedLength = shared.size();
-  if (EVP_PKEY_get_octet_string_param(ephemeral, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, point.data(),
-                                      point.size(), &pointLength) == 1 &&
+  if (EVP_PKEY_get_octet_string_param(ephemeral, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, point.data(), point.size(),
+                                      &pointLength) == 1 &&
       pointLength == 65 && derive && EVP_PKEY_derive_init(derive) == 1 &&
-      EVP_PKEY_CTX_set_ecdh_cofactor_mode(derive, 1) == 1 &&
-      EVP_PKEY_derive_set_peer(derive, recipient) == 1 &&
+      EVP_PKEY_CTX_set_ecdh_cofactor_mode(derive, 1) == 1 && EVP_PKEY_derive_set_peer(derive, recipient) == 1 &&
       EVP_PKEY_derive(derive, shared.data(), &sharedLength) == 1) {
     // X9.63 KDF with SHA-256: one block of Z || counter 1 || shared info gives the 32 bytes.
     Bytes block = shared;
@@ -77,8 +76,8 @@ std::optional<Bytes> eciesEncrypt(EVP_PKEY* recipient, const Bytes& plaintext) {
     if (cipher && EVP_EncryptInit_ex(cipher, EVP_aes_128_gcm(), nullptr, nullptr, nullptr) == 1 &&
         EVP_CIPHER_CTX_ctrl(cipher, EVP_CTRL_GCM_SET_IVLEN, 16, nullptr) == 1 &&
         EVP_EncryptInit_ex(cipher, nullptr, nullptr, keyAndIV.data(), keyAndIV.data() + 16) == 1 &&
-        EVP_EncryptUpdate(cipher, out.data() + 65, &length, plaintext.data(),
-                          static_cast<int>(plaintext.size())) == 1 &&
+        EVP_EncryptUpdate(cipher, out.data() + 65, &length, plaintext.data(), static_cast<int>(plaintext.size())) ==
+            1 &&
         EVP_EncryptFinal_ex(cipher, out.data() + 65 + length, &finalLength) == 1 &&
         EVP_CIPHER_CTX_ctrl(cipher, EVP_CTRL_GCM_GET_TAG, 16, out.data() + 65 + plaintext.size()) == 1)
       result = std::move(out);
@@ -165,10 +164,10 @@ PublicKey parsePublicKey(const Bytes& der) {
     EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr);
     EVP_PKEY* key = nullptr;
     char group[] = "prime256v1";
-    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group, 0),
-                           OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, const_cast<uint8_t*>(der.data()),
-                                                             der.size()),
-                           OSSL_PARAM_construct_end()};
+    OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group, 0),
+        OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, const_cast<uint8_t*>(der.data()), der.size()),
+        OSSL_PARAM_construct_end()};
     bool ok = context && EVP_PKEY_fromdata_init(context) == 1 &&
               EVP_PKEY_fromdata(context, &key, EVP_PKEY_PUBLIC_KEY, params) == 1;
     EVP_PKEY_CTX_free(context);
@@ -200,8 +199,8 @@ std::optional<std::string> digestNameForOID(std::string_view oid) {
   return std::nullopt;
 }
 
-bool verifyChallengeSignature(const PublicKey& key, std::string_view hashOID, bool pss,
-                              const Bytes& challenge, const Bytes& signature) {
+bool verifyChallengeSignature(const PublicKey& key, std::string_view hashOID, bool pss, const Bytes& challenge,
+                              const Bytes& signature) {
   if (!key || signature.empty()) return false;
   auto digestName = digestNameForOID(hashOID);
   if (!digestName) return false;
@@ -221,8 +220,7 @@ bool verifyChallengeSignature(const PublicKey& key, std::string_view hashOID, bo
       ok = EVP_PKEY_verify(context, signature.data(), signature.size(), digest, length) == 1;
   } else if (EVP_PKEY_get_base_id(key.get()) == EVP_PKEY_EC) {
     if (EVP_PKEY_verify_init(context) == 1)
-      ok = EVP_PKEY_verify(context, signature.data(), signature.size(), challenge.data(),
-                           challenge.size()) == 1;
+      ok = EVP_PKEY_verify(context, signature.data(), signature.size(), challenge.data(), challenge.size()) == 1;
   }
   EVP_PKEY_CTX_free(context);
   return ok;
@@ -261,8 +259,8 @@ std::string verificationCode(const std::vector<Bytes>& hashes) {
 std::string hashPassword(std::string_view password) {
   Bytes salt = randomBytes(16);
   unsigned char key[32];
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                    static_cast<int>(salt.size()), 10000, EVP_sha256(), sizeof key, key);
+  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
+                    10000, EVP_sha256(), sizeof key, key);
   return hexOf(salt.data(), salt.size()) + "$" + hexOf(key, sizeof key);
 }
 
@@ -272,8 +270,8 @@ bool checkPassword(std::string_view password, std::string_view stored) {
   auto salt = fromHex(stored.substr(0, dollar));
   if (!salt) return false;
   unsigned char key[32];
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt->data(),
-                    static_cast<int>(salt->size()), 10000, EVP_sha256(), sizeof key, key);
+  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt->data(), static_cast<int>(salt->size()),
+                    10000, EVP_sha256(), sizeof key, key);
   return constantTimeEquals(hexOf(key, sizeof key), stored.substr(dollar + 1));
 }
 

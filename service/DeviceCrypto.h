@@ -35,8 +35,8 @@ std::optional<std::string> digestNameForOID(std::string_view oid);
 /// The device's answer to a challenge. RSA: the decoded challenge hashed with the OID's digest,
 /// PKCS#1 v1.5, or PSS (salt = digest length, MGF1 with the same hash) when `pss`. EC: the
 /// decoded challenge is the digest itself; the signature is a DER ECDSA-Sig-Value.
-bool verifyChallengeSignature(const PublicKey& key, std::string_view hashOID, bool pss,
-                              const Bytes& challenge, const Bytes& signature);
+bool verifyChallengeSignature(const PublicKey& key, std::string_view hashOID, bool pss, const Bytes& challenge,
+                              const Bytes& signature);
 
 /// The device's one-time code for the key: RSA-OAEP (SHA-256, MGF1-SHA256, empty label), or for a
 /// P-256 key the ECIES form (cofactor ECDH with an ephemeral key, X9.63 KDF over SHA-256 with the

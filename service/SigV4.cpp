@@ -25,8 +25,8 @@ std::string hex(const unsigned char* bytes, size_t length) {
 std::string hmac(std::string_view key, std::string_view message) {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-       reinterpret_cast<const unsigned char*>(message.data()), message.size(), out, &length);
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
+       message.size(), out, &length);
   return std::string(reinterpret_cast<char*>(out), length);
 }
 
@@ -136,8 +136,8 @@ std::optional<SigV4Authorization> parseAuthorization(std::string_view header) {
 }
 
 std::string canonicalRequest(const SigV4Request& request, const std::vector<std::string>& signedHeaders) {
-  std::string out = request.method + "\n" + (request.path.empty() ? "/" : request.path) + "\n" +
-                    canonicalQuery(request.query) + "\n";
+  std::string out =
+      request.method + "\n" + (request.path.empty() ? "/" : request.path) + "\n" + canonicalQuery(request.query) + "\n";
   std::vector<std::string> names;
   for (auto& name : signedHeaders) names.push_back(lower(name));
   std::sort(names.begin(), names.end());
@@ -174,9 +174,9 @@ std::string signature(std::string_view secretKey, std::string_view date, std::st
   return hex(reinterpret_cast<const unsigned char*>(mac.data()), mac.size());
 }
 
-std::string authorizationFor(const SigV4Request& request, std::string_view accessKey,
-                             std::string_view secretKey, std::string_view region,
-                             std::string_view service, const std::vector<std::string>& signedHeaders) {
+std::string authorizationFor(const SigV4Request& request, std::string_view accessKey, std::string_view secretKey,
+                             std::string_view region, std::string_view service,
+                             const std::vector<std::string>& signedHeaders) {
   std::string amzDate;
   for (auto& [key, value] : request.headers)
     if (lower(key) == "x-amz-date") amzDate = value;
@@ -189,8 +189,7 @@ std::string authorizationFor(const SigV4Request& request, std::string_view acces
   names.erase(std::unique(names.begin(), names.end()), names.end());
   std::string list;
   for (size_t i = 0; i < names.size(); ++i) list += (i ? ";" : "") + names[i];
-  return "AWS4-HMAC-SHA256 Credential=" + std::string(accessKey) + "/" + scope +
-         ", SignedHeaders=" + list +
+  return "AWS4-HMAC-SHA256 Credential=" + std::string(accessKey) + "/" + scope + ", SignedHeaders=" + list +
          ", Signature=" + signature(secretKey, date, region, service, stringToSign(amzDate, scope, canonical));
 }
 

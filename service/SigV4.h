@@ -46,9 +46,9 @@ std::string signature(std::string_view secretKey, std::string_view date, std::st
 
 /// A complete Authorization value for the request, signing the headers named (lower case).
 /// Tests and the demo use it to build requests that pass; the verifier never calls it.
-std::string authorizationFor(const SigV4Request& request, std::string_view accessKey,
-                             std::string_view secretKey, std::string_view region,
-                             std::string_view service, const std::vector<std::string>& signedHeaders);
+std::string authorizationFor(const SigV4Request& request, std::string_view accessKey, std::string_view secretKey,
+                             std::string_view region, std::string_view service,
+                             const std::vector<std::string>& signedHeaders);
 
 bool constantTimeEquals(std::string_view a, std::string_view b);
 

@@ -1,8 +1,8 @@
 #include "service/StandIn.h"
 
 #include "service/DeviceCrypto.h"
-#include "service/SigV4.h"
 #include "service/ServerSupport.h"
+#include "service/SigV4.h"
 #include "service/TestCA.h"
 
 #include <httplib.h>
@@ -36,11 +36,16 @@ bool validUTF8(std::string_view text) {
   while (i < text.size()) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     size_t extra;
-    if (c < 0x80) extra = 0;
-    else if ((c >> 5) == 6) extra = 1;
-    else if ((c >> 4) == 14) extra = 2;
-    else if ((c >> 3) == 30) extra = 3;
-    else return false;
+    if (c < 0x80)
+      extra = 0;
+    else if ((c >> 5) == 6)
+      extra = 1;
+    else if ((c >> 4) == 14)
+      extra = 2;
+    else if ((c >> 3) == 30)
+      extra = 3;
+    else
+      return false;
     if (i + extra > text.size() - 1) return false;
     for (size_t k = 1; k <= extra; ++k)
       if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
@@ -133,8 +138,8 @@ JSON refusalBody(int code, const std::string& description) {
   return JSON{{"error", code}, {"errorDescription", description}};
 }
 
-constexpr TLSProfile kProfiles[] = {TLSProfile::good, TLSProfile::otherCA, TLSProfile::unknownCA,
-                                    TLSProfile::expired, TLSProfile::wrongHost};
+constexpr TLSProfile kProfiles[] = {TLSProfile::good, TLSProfile::otherCA, TLSProfile::unknownCA, TLSProfile::expired,
+                                    TLSProfile::wrongHost};
 
 }  // namespace
 
@@ -165,26 +170,35 @@ std::string Config::vexaapiPlist(const std::string& baseURL) const {
   auto escape = [](const std::string& text) {
     std::string out;
     for (char c : text) {
-      if (c == '&') out += "&amp;";
-      else if (c == '<') out += "&lt;";
-      else if (c == '>') out += "&gt;";
-      else out.push_back(c);
+      if (c == '&')
+        out += "&amp;";
+      else if (c == '<')
+        out += "&lt;";
+      else if (c == '>')
+        out += "&gt;";
+      else
+        out.push_back(c);
     }
     return out;
   };
   std::string host = baseURL;
   if (auto scheme = host.find("://"); scheme != std::string::npos) host = host.substr(scheme + 3);
   host = host.substr(0, host.find('/'));
-  std::string base = baseURL.substr(0, baseURL.size() - (baseURL.size() >= servicePath.size() &&
-                                                                 baseURL.compare(baseURL.size() - servicePath.size(),
-                                                                                 servicePath.size(), servicePath) == 0
-                                                             ? servicePath.size()
-                                                             : 0));
+  std::string base = baseURL.substr(
+      0, baseURL.size() - (baseURL.size() >= servicePath.size() && baseURL.compare(baseURL.size() - servicePath.size(),
+                                                                                   servicePath.size(), servicePath) == 0
+                               ? servicePath.size()
+                               : 0));
   // The keys the application's configuration reader takes; all strings.
-  const std::pair<const char*, std::string> entries[] = {
-      {"url", base},           {"servicePath", servicePath}, {"host", host},         {"region", region},
-      {"service", serviceName}, {"accessKey", accessKey},    {"secretKey", secretKey}, {"apiKey", apiKey},
-      {"version", version}};
+  const std::pair<const char*, std::string> entries[] = {{"url", base},
+                                                         {"servicePath", servicePath},
+                                                         {"host", host},
+                                                         {"region", region},
+                                                         {"service", serviceName},
+                                                         {"accessKey", accessKey},
+                                                         {"secretKey", secretKey},
+                                                         {"apiKey", apiKey},
+                                                         {"version", version}};
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n";
@@ -328,8 +342,8 @@ struct StandIn::Impl {
     auto rows = db->query("SELECT owner, device, scope, expires FROM tokens WHERE hash = ? AND revoked = 0",
                           {sha256Hex(token)});
     if (rows.empty()) return std::nullopt;
-    return TokenInfo{textOf(rows[0][0]).value_or(""), textOf(rows[0][1]).value_or(""),
-                     textOf(rows[0][2]).value_or(""), realOf(rows[0][3]).value_or(0)};
+    return TokenInfo{textOf(rows[0][0]).value_or(""), textOf(rows[0][1]).value_or(""), textOf(rows[0][2]).value_or(""),
+                     realOf(rows[0][3]).value_or(0)};
   }
 
   void handle(const httplib::Request& request, httplib::Response& response, StandIn& self);
@@ -382,9 +396,9 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
     if (auto found = pages.find(rawPath); found != pages.end()) page = found->second;
   }
   const std::string& servicePath = config.servicePath;
-  std::string path = page ? rawPath
-                          : (rawPath.compare(0, servicePath.size(), servicePath) == 0 ? rawPath.substr(servicePath.size())
-                                                                                      : rawPath);
+  std::string path =
+      page ? rawPath
+           : (rawPath.compare(0, servicePath.size(), servicePath) == 0 ? rawPath.substr(servicePath.size()) : rawPath);
   entry.path = path;
   int call;
   {
@@ -393,11 +407,10 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
   }
   auto fault = takeFault(path, call, parsed, headers);
   if (fault) entry.fault = fault->label.empty() ? fault->path : fault->label;
-  bool replaces = fault && ((fault->action.kind == FaultAction::Kind::reply && fault->action.replaceBody) ||
-                            fault->action.kind == FaultAction::Kind::status ||
-                            fault->action.kind == FaultAction::Kind::reset ||
-                            (fault->action.kind == FaultAction::Kind::raw &&
-                             fault->action.rawKind != RawBody::truncatedJSON));
+  bool replaces =
+      fault && ((fault->action.kind == FaultAction::Kind::reply && fault->action.replaceBody) ||
+                fault->action.kind == FaultAction::Kind::status || fault->action.kind == FaultAction::Kind::reset ||
+                (fault->action.kind == FaultAction::Kind::raw && fault->action.rawKind != RawBody::truncatedJSON));
 
   Reply reply;
   std::string contentType = "application/json";
@@ -442,8 +455,8 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
       for (const char* required : {"host", "x-amz-date"})
         if (std::find(list.begin(), list.end(), required) == list.end())
           return std::string("unsigned header ") + required;
-      for (const char* name : {"content-type", "x-amz-security-token", "x-api-key", "x-version-dorv",
-                               "x-cluster-name", "x-client-uuid"})
+      for (const char* name :
+           {"content-type", "x-amz-security-token", "x-api-key", "x-version-dorv", "x-cluster-name", "x-client-uuid"})
         if (header(name) && std::find(list.begin(), list.end(), name) == list.end())
           return std::string("unsigned header ") + name;
       for (auto& name : list)
@@ -474,9 +487,7 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
       bool formOK = true;
       switch (route->token) {
         case TokenForm::none: formOK = securityToken.empty(); break;
-        case TokenForm::bearer:
-          formOK = securityToken.rfind("Bearer ", 0) == 0 && securityToken.size() > 7;
-          break;
+        case TokenForm::bearer: formOK = securityToken.rfind("Bearer ", 0) == 0 && securityToken.size() > 7; break;
         case TokenForm::basic: {
           formOK = false;
           if (securityToken.rfind("Basic ", 0) == 0) {
@@ -636,11 +647,12 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
   if (kind == FaultAction::Kind::drop || kind == FaultAction::Kind::truncate) {
     size_t length = bytes.size();
     bool half = kind == FaultAction::Kind::truncate;
-    response.set_content_provider(
-        length, contentType, [bytes = std::move(bytes), half](size_t offset, size_t, httplib::DataSink& sink) {
-          if (half && offset == 0 && bytes.size() > 1) sink.write(bytes.data(), bytes.size() / 2);
-          return false;
-        });
+    response.set_content_provider(length, contentType,
+                                  [bytes = std::move(bytes), half](size_t offset, size_t, httplib::DataSink& sink) {
+                                    if (half && offset == 0 && bytes.size() > 1)
+                                      sink.write(bytes.data(), bytes.size() / 2);
+                                    return false;
+                                  });
   } else if (kind == FaultAction::Kind::reset && request.ssl) {
     int fd = SSL_get_fd(const_cast<SSL*>(request.ssl));
     linger immediate{1, 0};
@@ -916,10 +928,11 @@ std::optional<std::string> StandIn::issueCode(const std::string& to, const std::
     code.push_back(randomDigit());
   }
   // Kept hashed: the outbox is where a person reads the code, the table only checks it.
-  db.execute("INSERT OR REPLACE INTO codes (recipient, kind, exact, digits, issued, expires, remaining, resend, spent)"
-             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)",
-             {to, kind, codeHash(to, kind, code), codeHash(to, kind, digitsOf(code)), current, current + rule.lifetime,
-              static_cast<int64_t>(rule.tries), current + rule.resendDelay});
+  db.execute(
+      "INSERT OR REPLACE INTO codes (recipient, kind, exact, digits, issued, expires, remaining, resend, spent)"
+      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)",
+      {to, kind, codeHash(to, kind, code), codeHash(to, kind, digitsOf(code)), current, current + rule.lifetime,
+       static_cast<int64_t>(rule.tries), current + rule.resendDelay});
   deliver(OutboxItem{to, kind, code, rule.format, current});
   if (wait) *wait = 0;
   return code;
@@ -937,9 +950,8 @@ CodeVerdict StandIn::checkCode(const std::string& to, const std::string& kind, c
   std::string expected = textOf(rows[0][strict ? 0 : 1]).value_or("");
   std::string given = codeHash(to, kind, strict ? code : digitsOf(code));
   // A code of other characters than digits and separators is wrong even if its digits match.
-  bool onlyDigitsAndSeparators = std::all_of(code.begin(), code.end(), [](unsigned char c) {
-    return std::isdigit(c) || std::ispunct(c) || c == ' ';
-  });
+  bool onlyDigitsAndSeparators = std::all_of(
+      code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c) || std::ispunct(c) || c == ' '; });
   if (onlyDigitsAndSeparators && constantTimeEquals(expected, given)) {
     db.execute("UPDATE codes SET spent = 1 WHERE recipient = ? AND kind = ?", {to, kind});
     return CodeVerdict{CodeCheck::ok, remaining};
@@ -951,7 +963,8 @@ CodeVerdict StandIn::checkCode(const std::string& to, const std::string& kind, c
 
 void StandIn::seedOwner(const OwnerSeed& seed) {
   impl_->db->execute(
-      "INSERT OR REPLACE INTO owners (username, password, device, client, sso, info, state) VALUES (?, ?, ?, ?, ?, ?, ?)",
+      "INSERT OR REPLACE INTO owners (username, password, device, client, sso, info, state) VALUES (?, ?, ?, ?, ?, ?, "
+      "?)",
       {seed.username, hashPassword(seed.password), seed.deviceUUID, seed.clientUUID,
        static_cast<int64_t>(seed.ssoEnabled), seed.ownerInfo.dump(), std::string("REGISTERED")});
 }
@@ -998,10 +1011,11 @@ std::optional<SeededDevice> StandIn::seedActivatedDevice(const DeviceSeed& seed)
   Database& db = *impl_->db;
   std::lock_guard lock(db.mutex());
   int64_t seq = integerOf(db.query("SELECT COALESCE(MAX(seq), 0) + 1 FROM devices")[0][0]).value_or(1);
-  db.execute("INSERT OR REPLACE INTO devices (uuid, owner, client, key, otp, firebase, state, seq)"
-             " VALUES (?, ?, ?, ?, ?, ?, 'ACTIVE', ?)",
-             {seed.deviceUUID, seed.username, seed.clientUUID, seed.kakPublicKey, otpHash(seed.deviceUUID, otp),
-              seed.firebaseID, seq});
+  db.execute(
+      "INSERT OR REPLACE INTO devices (uuid, owner, client, key, otp, firebase, state, seq)"
+      " VALUES (?, ?, ?, ?, ?, ?, 'ACTIVE', ?)",
+      {seed.deviceUUID, seed.username, seed.clientUUID, seed.kakPublicKey, otpHash(seed.deviceUUID, otp),
+       seed.firebaseID, seq});
   db.execute("UPDATE owners SET state = 'ACTIVE', device = ?, client = ? WHERE username = ?",
              {seed.deviceUUID, seed.clientUUID, seed.username});
   SeededDevice out;
@@ -1114,7 +1128,7 @@ std::optional<PendingRequest> StandIn::pendingRequest(const std::string& id) con
   auto& row = rows[0];
   PendingRequest out{textOf(row[0]).value_or(""), textOf(row[1]).value_or(""), textOf(row[2]).value_or(""),
                      textOf(row[3]).value_or(""), textOf(row[4]).value_or(""), textOf(row[5]).value_or(""),
-                     realOf(row[6]).value_or(0), realOf(row[7]).value_or(0)};
+                     realOf(row[6]).value_or(0),  realOf(row[7]).value_or(0)};
   JSON details = JSON::parse(textOf(row[8]).value_or("{}"), nullptr, /*allow_exceptions=*/false);
   out.details = details.is_discarded() ? JSON::object() : details;
   if (out.state == "PENDING" && out.expiresAt <= now()) out.state = "EXPIRED";

@@ -143,7 +143,7 @@ struct FaultAction {
 };
 
 struct FaultRule {
-  std::string path = "*";     // a REST path, or "*" for any
+  std::string path = "*";      // a REST path, or "*" for any
   std::optional<int> nthCall;  // 1-based count of calls on the path
   std::function<bool(const JSON& body, const HeaderList& headers)> when;
   int count = 1;  // 0: always
@@ -194,8 +194,8 @@ struct OwnerSeed {
 
 struct DeviceSeed {
   std::string username;
-  std::string deviceUUID;  // the service's identifier of the device
-  std::string clientUUID;  // the vendor identifier the device sends
+  std::string deviceUUID;    // the service's identifier of the device
+  std::string clientUUID;    // the vendor identifier the device sends
   std::string kakPublicKey;  // Base64: SubjectPublicKeyInfo, PKCS#1 or the bare P-256 point
   std::string firebaseID;
 };
@@ -245,8 +245,8 @@ struct QrSpec {
 
 /// A signing or QR request as the stand-in keeps it.
 struct PendingRequest {
-  std::string id;  // transactionID, or qrCodeUUID
-  std::string kind;  // "request" or "qr"
+  std::string id;     // transactionID, or qrCodeUUID
+  std::string kind;   // "request" or "qr"
   std::string owner;  // empty for a QR request nobody has scanned
   std::string type;
   std::string clusterName;
@@ -357,8 +357,8 @@ class StandIn {
 
   /// Headers for a request that passes every check: the signer's job, done here so that tests
   /// and the demo can talk to the stand-in before the application's signer exists.
-  HeaderList signedHeaders(const std::string& path, const std::string& body,
-                           const std::string& securityToken = "", const std::string& clientUUID = "") const;
+  HeaderList signedHeaders(const std::string& path, const std::string& body, const std::string& securityToken = "",
+                           const std::string& clientUUID = "") const;
 
  private:
   struct Impl;

@@ -5,15 +5,15 @@
 #include "service/DeviceCrypto.h"
 #include "service/StandIn.h"
 
-#include <csignal>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,10 +45,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (i + 1 >= argc) return usage(argv[0]);
-    if (argument == "--data-dir") dataDir = argv[++i];
-    else if (argument == "--port") port = std::atoi(argv[++i]);
-    else if (argument == "--control-port") controlPort = std::atoi(argv[++i]);
-    else return usage(argv[0]);
+    if (argument == "--data-dir")
+      dataDir = argv[++i];
+    else if (argument == "--port")
+      port = std::atoi(argv[++i]);
+    else if (argument == "--control-port")
+      controlPort = std::atoi(argv[++i]);
+    else
+      return usage(argv[0]);
   }
   if (dataDir.empty()) return usage(argv[0]);
   std::error_code error;
@@ -68,10 +72,11 @@ int main(int argc, char** argv) {
       config.apiKey = keys["apiKey"];
     }
   }
-  if (!writeFile(keysPath,
-                 standin::JSON{{"accessKey", config.accessKey}, {"secretKey", config.secretKey}, {"apiKey", config.apiKey}}
-                     .dump(),
-                 /*secret=*/true)) {
+  if (!writeFile(
+          keysPath,
+          standin::JSON{{"accessKey", config.accessKey}, {"secretKey", config.secretKey}, {"apiKey", config.apiKey}}
+              .dump(),
+          /*secret=*/true)) {
     std::fprintf(stderr, "service: cannot write %s\n", keysPath.c_str());
     return 1;
   }

@@ -73,9 +73,7 @@ Status decodePrimitive(ASN1Object& node, uint8_t tag, const Span& content, int l
       node.setValue(Data(first, bytes + count));
       break;
     }
-    case TagNumber::bitString:
-      node.setValue(count == 0 ? Data() : Data(bytes + 1, bytes + count));
-      break;
+    case TagNumber::bitString: node.setValue(count == 0 ? Data() : Data(bytes + 1, bytes + count)); break;
     case TagNumber::octetString: {
       Cursor inner(bytes, bytes + count);
       ASN1Object::Children children;
@@ -88,8 +86,7 @@ Status decodePrimitive(ASN1Object& node, uint8_t tag, const Span& content, int l
       }
       break;
     }
-    case TagNumber::null:
-      break;
+    case TagNumber::null: break;
     case TagNumber::objectIdentifier:
       if (auto text = ASN1DERDecoder::objectIdentifierString(*node.rawValue())) node.setValue(std::move(*text));
       break;
@@ -107,7 +104,8 @@ Status decodePrimitive(ASN1Object& node, uint8_t tag, const Span& content, int l
       if (auto text = asciiText(bytes, count)) node.setValue(std::move(*text));
       break;
     case TagNumber::bmpString:
-      if (auto text = stringFromData(Data(bytes, bytes + count), StringEncoding::utf16)) node.setValue(std::move(*text));
+      if (auto text = stringFromData(Data(bytes, bytes + count), StringEncoding::utf16))
+        node.setValue(std::move(*text));
       break;
     case TagNumber::utcTime:
       if (auto date = ASN1DERDecoder::parseTime(*node.rawValue(), {"yyMMddHHmmssZ", "yyMMddHHmmZ"})) {
@@ -117,9 +115,7 @@ Status decodePrimitive(ASN1Object& node, uint8_t tag, const Span& content, int l
     case TagNumber::generalizedTime:
       if (auto date = ASN1DERDecoder::parseTime(*node.rawValue(), {"yyyyMMddHHmmssZ"})) node.setValue(*date);
       break;
-    default:
-      node.setValue(Data(bytes, bytes + count));
-      break;
+    default: node.setValue(Data(bytes, bytes + count)); break;
   }
   return Status::ok;
 }
@@ -302,7 +298,8 @@ std::optional<std::string> ASN1DERDecoder::objectIdentifierString(const Data& co
 }
 
 std::optional<Date> ASN1DERDecoder::parseTime(const Data& content, const std::vector<std::string_view>& formats) {
-  if (!isValidUTF8(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()))) return std::nullopt;
+  if (!isValidUTF8(std::string_view(reinterpret_cast<const char*>(content.data()), content.size())))
+    return std::nullopt;
   const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
   for (const auto format : formats) {
     if (auto date = asn1time::parse(text, format)) return date;

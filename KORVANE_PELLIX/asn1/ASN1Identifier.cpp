@@ -5,10 +5,8 @@ std::optional<ASN1Identifier::Class> ASN1Identifier::classFromRaw(uint8_t raw) {
     case 0x00:
     case 0x40:
     case 0x80:
-    case 0xC0:
-      return static_cast<Class>(raw);
-    default:
-      return std::nullopt;
+    case 0xC0: return static_cast<Class>(raw);
+    default: return std::nullopt;
   }
 }
 
@@ -68,6 +66,5 @@ ASN1Identifier::TagNumber ASN1Identifier::tagNumber() const {
 
 std::string ASN1Identifier::description() const {
   if (rawValue < 0x40) return std::string(tagNumberName(tagNumber()));
-  return std::string(className(identifierClass())) + "(" +
-         std::to_string(static_cast<unsigned>(tagNumber())) + ")";
+  return std::string(className(identifierClass())) + "(" + std::to_string(static_cast<unsigned>(tagNumber())) + ")";
 }

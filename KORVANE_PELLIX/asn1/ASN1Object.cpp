@@ -83,13 +83,9 @@ std::string ASN1Object::treeText(const std::string& indent) const {
   return out;
 }
 
-const std::string* ASN1Object::textValue() const {
-  return value_ ? std::get_if<std::string>(&*value_) : nullptr;
-}
+const std::string* ASN1Object::textValue() const { return value_ ? std::get_if<std::string>(&*value_) : nullptr; }
 
-const Data* ASN1Object::bytesValue() const {
-  return value_ ? std::get_if<Data>(&*value_) : nullptr;
-}
+const Data* ASN1Object::bytesValue() const { return value_ ? std::get_if<Data>(&*value_) : nullptr; }
 
 std::optional<bool> ASN1Object::booleanValue() const {
   if (const bool* flag = value_ ? std::get_if<bool>(&*value_) : nullptr) return *flag;

@@ -66,9 +66,7 @@ class ASN1Object {
   std::optional<Date> dateValue() const;
 
   /// True when the identifier's tag number is `tag`, whatever the class.
-  bool hasTagNumber(ASN1Identifier::TagNumber tag) const {
-    return identifier_ && identifier_->tagNumber() == tag;
-  }
+  bool hasTagNumber(ASN1Identifier::TagNumber tag) const { return identifier_ && identifier_->tagNumber() == tag; }
   /// True for a context-specific identifier with that number, constructed or not.
   bool isContextTag(uint8_t number) const {
     return identifier_ && identifier_->identifierClass() == ASN1Identifier::Class::contextSpecific &&

@@ -101,8 +101,8 @@ std::optional<Date> parse(std::string_view text, std::string_view pattern) {
     p += run;
   }
   if (at != text.size() || year < 0 || month < 1 || month > 12 || day < 1 ||
-      static_cast<unsigned>(day) > daysInMonth(year, static_cast<unsigned>(month)) || hour > 23 ||
-      minute > 59 || second > 59) {
+      static_cast<unsigned>(day) > daysInMonth(year, static_cast<unsigned>(month)) || hour > 23 || minute > 59 ||
+      second > 59) {
     return std::nullopt;
   }
   const int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));

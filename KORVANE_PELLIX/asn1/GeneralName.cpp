@@ -27,8 +27,7 @@ std::optional<std::string> generalNameText(const ASN1Object& name) {
     }
     case 1:
     case 2:
-    case 6:
-      return text(name);
+    case 6: return text(name);
     case 4: {
       const auto directory = name.sub(0);
       return directory ? ASN1DistinguishedNameFormatter::string(*directory) : std::nullopt;
@@ -42,9 +41,7 @@ std::optional<std::string> generalNameText(const ASN1Object& name) {
       }
       return out;
     }
-    case 8:
-      return name.rawValue() ? ASN1DERDecoder::objectIdentifierString(*name.rawValue()) : std::nullopt;
-    default:
-      return std::nullopt;
+    case 8: return name.rawValue() ? ASN1DERDecoder::objectIdentifierString(*name.rawValue()) : std::nullopt;
+    default: return std::nullopt;
   }
 }

@@ -88,8 +88,7 @@ const std::array<uint8_t, OID::caseCount>& byDottedText() {
   static const auto sorted = [] {
     std::array<uint8_t, OID::caseCount> order{};
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint8_t>(i);
-    std::sort(order.begin(), order.end(),
-              [](uint8_t a, uint8_t b) { return entries[a].dotted < entries[b].dotted; });
+    std::sort(order.begin(), order.end(), [](uint8_t a, uint8_t b) { return entries[a].dotted < entries[b].dotted; });
     return order;
   }();
   return sorted;
@@ -108,7 +107,8 @@ std::optional<OID> OID::fromRaw(std::string_view rawValue) {
 const std::array<OID, OID::caseCount>& OID::allCases() {
   static const auto cases = []<size_t... I>(std::index_sequence<I...>) {
     return std::array<OID, caseCount>{OID(static_cast<Value>(I))...};
-  }(std::make_index_sequence<caseCount>());
+  }
+  (std::make_index_sequence<caseCount>());
   return cases;
 }
 

@@ -39,8 +39,7 @@ const DateFormatter& PKCS7::receiptDateFormatter() {
 }
 
 const DateFormatter& PKCS7::receiptMillisecondDateFormatter() {
-  static const DateFormatter formatter =
-      makeReceiptDateFormatter("yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'SSS'Z'");
+  static const DateFormatter formatter = makeReceiptDateFormatter("yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'SSS'Z'");
   return formatter;
 }
 
@@ -52,8 +51,8 @@ std::optional<Date> PKCS7::parseReceiptDate(std::string_view text) {
 std::optional<PKCS7::ReceiptInfo> PKCS7::receipt() const {
   const auto hit = mainBlock_->findObject(std::string_view("1.2.840.113549.1.7.1"));
   const auto contentInfo = hit ? hit->parent() : nullptr;
-  const auto wrapper = contentInfo && contentInfo->subCount() > 0 ? contentInfo->sub(contentInfo->subCount() - 1)
-                                                                    : nullptr;
+  const auto wrapper =
+      contentInfo && contentInfo->subCount() > 0 ? contentInfo->sub(contentInfo->subCount() - 1) : nullptr;
   const auto octets = wrapper ? wrapper->sub(0) : nullptr;
   const auto content = octets ? octets->sub(0) : nullptr;
   if (!content) return std::nullopt;
@@ -103,8 +102,7 @@ std::optional<PKCS7::ReceiptInfo> PKCS7::receipt() const {
         info.inAppPurchases->push_back(std::move(purchase));
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return info;

@@ -157,9 +157,7 @@ std::optional<std::string> X509Certificate::subjectName() const {
   return field ? ASN1DistinguishedNameFormatter::string(*field) : std::nullopt;
 }
 
-std::vector<std::string> X509Certificate::subjectAttributeOIDs() const {
-  return attributeOIDs(block1_->tbsElement(5));
-}
+std::vector<std::string> X509Certificate::subjectAttributeOIDs() const { return attributeOIDs(block1_->tbsElement(5)); }
 
 std::optional<std::vector<std::string>> X509Certificate::subject(std::string_view oid) const {
   const auto field = block1_->tbsElement(5);

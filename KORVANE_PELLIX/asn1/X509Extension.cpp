@@ -133,8 +133,8 @@ std::optional<Data> X509Certificate::AuthorityKeyIdentifierExtension::serialNumb
   return child ? child->rawValue() : std::nullopt;
 }
 
-std::optional<std::vector<X509Certificate::CertificatePolicy>>
-X509Certificate::CertificatePoliciesExtension::policies() const {
+std::optional<std::vector<X509Certificate::CertificatePolicy>> X509Certificate::CertificatePoliciesExtension::policies()
+    const {
   if (!hasChildren()) return std::nullopt;
   std::vector<CertificatePolicy> out;
   for (const auto& information : childrenOf(structure())) {

@@ -41,8 +41,8 @@ std::string hmac(std::string_view key, std::string_view data) {
 std::string hex(std::string_view bytes) { return hexString(Data(bytes.begin(), bytes.end())); }
 
 bool unreserved(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '.' || c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.' || c == '~';
 }
 
 int hexDigit(char c) {
@@ -56,8 +56,7 @@ int hexDigit(char c) {
 std::string uriEncode(std::string_view text) {
   std::string decoded;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() &&
-        hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
       decoded.push_back(static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
       i += 2;
     } else {
@@ -119,8 +118,8 @@ std::string signedHeaderList(const Request& request) {
 }
 
 std::string canonicalRequest(const Request& request) {
-  std::string out = request.method + "\n" + (request.path.empty() ? "/" : request.path) + "\n" +
-                    canonicalQuery(request.query) + "\n";
+  std::string out =
+      request.method + "\n" + (request.path.empty() ? "/" : request.path) + "\n" + canonicalQuery(request.query) + "\n";
   for (const auto& [name, values] : groupedHeaders(request)) {
     out += name + ":";
     for (size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + values[i];

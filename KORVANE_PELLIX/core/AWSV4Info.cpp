@@ -17,8 +17,8 @@ std::shared_ptr<const AWSV4Info> AWSV4Info::shared() {
   auto slot = Environment::current().shared<SharedAWSV4Info>([&] {
     made = true;
     auto loaded = RsspAPI::loadAWSV4Info();
-    return std::make_shared<SharedAWSV4Info>(SharedAWSV4Info{
-        loaded ? std::make_shared<const AWSV4Info>(std::move(*loaded)) : nullptr});
+    return std::make_shared<SharedAWSV4Info>(
+        SharedAWSV4Info{loaded ? std::make_shared<const AWSV4Info>(std::move(*loaded)) : nullptr});
   });
   // Logged outside the registry's lock: the logger itself looks for the record.
   if (made && !slot->info) log("Invalid Awsv4", static_cast<int>(LogLevel::error), false, logFileName);

@@ -52,17 +52,20 @@ const std::optional<UIColor>& vcCodeBgColor() {
 }
 
 const std::vector<CGColor>& enabledBandColors() {
-  return processValue<EnabledBandTag, std::vector<CGColor>>(
-      [] { return band(mainBackgroundColor(), {0.3, 0.4, 1, 0.4, 0.3}); });
+  return processValue<EnabledBandTag, std::vector<CGColor>>([] {
+    return band(mainBackgroundColor(), {0.3, 0.4, 1, 0.4, 0.3});
+  });
 }
 const std::vector<CGColor>& disabledBandColors() {
-  return processValue<DisabledBandTag, std::vector<CGColor>>(
-      [] { return band(mainBackgroundColor(), {0.5, 0.5, 0.5, 0.5, 0.5}); });
+  return processValue<DisabledBandTag, std::vector<CGColor>>([] {
+    return band(mainBackgroundColor(), {0.5, 0.5, 0.5, 0.5, 0.5});
+  });
 }
 const std::vector<CGColor>& enableGradientColors() {
   return processValue<EnableGradientTag, std::vector<CGColor>>([] { return band(enableTextColor(), {1, 1, 1, 1, 1}); });
 }
 const std::vector<CGColor>& disableGradientColors() {
-  return processValue<DisableGradientTag, std::vector<CGColor>>(
-      [] { return band(disableTextColor(), {0.5, 0.5, 0.5, 0.5, 0.5}); });
+  return processValue<DisableGradientTag, std::vector<CGColor>>([] {
+    return band(disableTextColor(), {0.5, 0.5, 0.5, 0.5, 0.5});
+  });
 }

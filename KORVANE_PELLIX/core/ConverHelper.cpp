@@ -8,9 +8,11 @@ namespace {
 
 // Position i of the accented table becomes position i of the plain one.
 constexpr std::string_view kAccented =
-    "àáãảạăằắẵẳặâầấẫẩậèéẽẻẹêềếễểệìíĩỉịòóõỏọôồốỗổộơờớỡởợùúũủụưừứữửựỳýỹỷỵÀÁÃẢẠĂẰẮẴẲẶÂẦẤẪẨẬÈÉẼẺẸÊỀẾỄỂỆÌÍĨỈỊÒÓÕỎỌÔỒỐỖỔỘƠỜỚỠỞỢÙÚŨỦỤƯỪỨỮỬỰỲÝỸỶỴđĐ";
+    "àáãảạăằắẵẳặâầấẫẩậèéẽẻẹêềếễểệìíĩỉịòóõỏọôồốỗổộơờớỡởợùúũủụưừứữửựỳýỹỷỵÀÁÃẢẠĂẰẮẴẲẶÂẦẤẪẨẬÈÉẼẺẸÊỀẾỄỂỆÌÍĨỈỊÒÓÕỎỌÔỒỐỖỔỘƠỜỚỠ"
+    "ỞỢÙÚŨỦỤƯỪỨỮỬỰỲÝỸỶỴđĐ";
 constexpr std::string_view kPlain =
-    "aaaaaaaaaaaaaaaaaeeeeeeeeeeeiiiiiooooooooooooooooouuuuuuuuuuuyyyyyAAAAAAAAAAAAAAAAAEEEEEEEEEEEIIIIIOOOOOOOOOOOOOOOOOUUUUUUUUUUUYYYYYdD";
+    "aaaaaaaaaaaaaaaaaeeeeeeeeeeeiiiiiooooooooooooooooouuuuuuuuuuuyyyyyAAAAAAAAAAAAAAAAAEEEEEEEEEEEIIIIIOOOOOOOOOOOOOOO"
+    "OOUUUUUUUUUUUYYYYYdD";
 
 // The code point at `at` (UTF-8) and its length; a stray byte stands for itself.
 std::pair<char32_t, size_t> decode(std::string_view text, size_t at) {
@@ -47,8 +49,10 @@ std::string ConverHelper::removeDiacritics(std::string_view text) {
   for (size_t at = 0; at < composed.size();) {
     auto [point, length] = decode(composed, at);
     auto found = length > 1 ? map.find(point) : map.end();
-    if (found != map.end()) out.push_back(found->second);
-    else out.append(composed, at, length);
+    if (found != map.end())
+      out.push_back(found->second);
+    else
+      out.append(composed, at, length);
     at += length;
   }
   return out;

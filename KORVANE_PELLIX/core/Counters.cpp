@@ -21,6 +21,5 @@ std::atomic<int>& inboxMessageCount() { return counters().inboxMessages; }
 void decrementPendingRequestCount() {
   auto& count = pendingRequestCount();
   int value = count.load();
-  while (value > 0 && !count.compare_exchange_weak(value, value - 1)) {
-  }
+  while (value > 0 && !count.compare_exchange_weak(value, value - 1)) {}
 }

@@ -19,8 +19,7 @@ struct LanguageBundles {
 };
 
 std::shared_ptr<Bundle> languageBundle(const std::string& name) {
-  auto bundles = Environment::current().shared<LanguageBundles>(
-      [] { return std::make_shared<LanguageBundles>(); });
+  auto bundles = Environment::current().shared<LanguageBundles>([] { return std::make_shared<LanguageBundles>(); });
   bool missing = false;
   std::shared_ptr<Bundle> bundle;
   {

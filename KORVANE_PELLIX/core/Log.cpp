@@ -91,8 +91,10 @@ std::vector<std::string_view> journalRecords(std::string_view journal) {
     size_t length = 0;
     bool digits = true;
     for (size_t i = at; i < newline; ++i) {
-      if (journal[i] < '0' || journal[i] > '9') digits = false;
-      else length = length * 10 + static_cast<size_t>(journal[i] - '0');
+      if (journal[i] < '0' || journal[i] > '9')
+        digits = false;
+      else
+        length = length * 10 + static_cast<size_t>(journal[i] - '0');
     }
     if (!digits || length > journal.size() - newline - 1) break;
     records.push_back(journal.substr(newline + 1, length));
@@ -202,7 +204,8 @@ void alertOnTopScreen(std::string tag, std::string message) {
     auto top = topmostViewController(keyWindowRootViewController());
     if (!top) return;
     auto alert = UIAlertController::make(tag, message, UIAlertControllerStyle::alert);
-    alert->addAction(UIAlertAction::make(localizedText("result.alert.button.title.done"), UIAlertActionStyle::default_));
+    alert->addAction(
+        UIAlertAction::make(localizedText("result.alert.button.title.done"), UIAlertActionStyle::default_));
     top->present(alert, true);
   });
 }
@@ -221,8 +224,7 @@ std::string logTag(int level) {
 }
 
 std::string logLine(std::string_view message, int level) {
-  return lineDateFormatter().string(Date()) + " " + CFBundleName() + " [" + logTag(level) + "] " +
-         std::string(message);
+  return lineDateFormatter().string(Date()) + " " + CFBundleName() + " [" + logTag(level) + "] " + std::string(message);
 }
 
 std::filesystem::path logFilePath(std::string_view fileName) {
@@ -253,8 +255,7 @@ void appendToLogFile(std::string_view text, std::string_view fileName) {
     const std::string line = redactSecrets(text, configuredSecrets());
     std::lock_guard lock(logMutex());
     appendLocked(line, fileName);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 std::string logFileContents(std::string_view fileName) {

@@ -27,8 +27,7 @@ std::string logLine(std::string_view message, int level);
 /// With `showAlert` the message (redacted) is also shown, on the main queue, in an alert titled
 /// with the tag over the screen on top of the key window, with the button
 /// "result.alert.button.title.done"; nothing is shown when no screen is.
-void log(std::string_view message, int level, bool showAlert = false,
-         std::string_view fileName = logFileName);
+void log(std::string_view message, int level, bool showAlert = false, std::string_view fileName = logFileName);
 inline void log(std::string_view message, LogLevel level, bool showAlert = false,
                 std::string_view fileName = logFileName) {
   log(message, static_cast<int>(level), showAlert, fileName);

@@ -9,26 +9,51 @@ namespace {
 constexpr std::string_view kRedacted = "<redacted>";
 
 // Lower-case: the search runs over a lower-cased copy.
-constexpr std::string_view kSecretNames[] = {
-    "password",         "passphrase",    "newpassword",       "oldpassword",
-    "currentpassword",  "newpassphrase", "oldpassphrase",     "accesstoken",
-    "access_token",     "refreshtoken",  "refresh_token",     "token",
-    "authorization",    "x-amz-security-token", "x-api-key",  "apikey",
-    "secretkey",        "ksecret",       "otp",               "otpencrypted",
-    "activationcode",   "recoverycode",  "pin",               "pincode",
-    "pkisimpin",        "passcode",      "authorizecode",     "otpcode",
-    "privatekey",       "kak",           "sessiontoken",      "idtoken",
-    "securitytoken",    "activationtoken", "kakprivateencrypted", "otpoldemail",
-    "otpnewemail",      "otpemail",      "otpphone"};
+constexpr std::string_view kSecretNames[] = {"password",
+                                             "passphrase",
+                                             "newpassword",
+                                             "oldpassword",
+                                             "currentpassword",
+                                             "newpassphrase",
+                                             "oldpassphrase",
+                                             "accesstoken",
+                                             "access_token",
+                                             "refreshtoken",
+                                             "refresh_token",
+                                             "token",
+                                             "authorization",
+                                             "x-amz-security-token",
+                                             "x-api-key",
+                                             "apikey",
+                                             "secretkey",
+                                             "ksecret",
+                                             "otp",
+                                             "otpencrypted",
+                                             "activationcode",
+                                             "recoverycode",
+                                             "pin",
+                                             "pincode",
+                                             "pkisimpin",
+                                             "passcode",
+                                             "authorizecode",
+                                             "otpcode",
+                                             "privatekey",
+                                             "kak",
+                                             "sessiontoken",
+                                             "idtoken",
+                                             "securitytoken",
+                                             "activationtoken",
+                                             "kakprivateencrypted",
+                                             "otpoldemail",
+                                             "otpnewemail",
+                                             "otpemail",
+                                             "otpphone"};
 
 bool isNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-bool isTokenChar(char c) {
-  return isNameChar(c) || c == '.' || c == '~' || c == '+' || c == '/' || c == '=';
-}
+bool isTokenChar(char c) { return isNameChar(c) || c == '.' || c == '~' || c == '+' || c == '/' || c == '='; }
 
 std::string lowerASCII(std::string_view text) {
   std::string out(text);
@@ -115,8 +140,7 @@ std::string redactSecrets(std::string_view text, const std::vector<std::string>&
   for (std::string_view name : kSecretNames) {
     for (size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1)) {
       size_t after = at + name.size();
-      if ((at > 0 && isNameChar(lower[at - 1])) || (after < lower.size() && isNameChar(lower[after])))
-        continue;
+      if ((at > 0 && isNameChar(lower[at - 1])) || (after < lower.size() && isNameChar(lower[after]))) continue;
       bool header = name == "authorization" || name == "x-amz-security-token" || name == "x-api-key";
       if (auto value = valueAfterName(text, after, header)) addSpan(spans, *value);
     }

@@ -10,5 +10,4 @@
 /// "X-Amz-Security-Token", "X-Api-key"), in JSON (also escaped inside a string), in
 /// `name = value;` listings and in query strings, and each of `literals` (the configured keys)
 /// wherever it appears. Everything else stays as it is.
-[[nodiscard]] std::string redactSecrets(std::string_view text,
-                                        const std::vector<std::string>& literals = {});
+[[nodiscard]] std::string redactSecrets(std::string_view text, const std::vector<std::string>& literals = {});

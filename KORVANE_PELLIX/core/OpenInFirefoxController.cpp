@@ -2,8 +2,7 @@
 
 #include "platform/foundation/CharacterSet.h"
 
-OpenInFirefoxController::OpenInFirefoxController()
-    : basicURL(*URL::make("firefox://")), app(URLOpener::shared()) {}
+OpenInFirefoxController::OpenInFirefoxController() : basicURL(*URL::make("firefox://")), app(URLOpener::shared()) {}
 
 bool OpenInFirefoxController::openInFirefox(const URL& url) {
   const auto scheme = url.scheme().value_or("");

@@ -9,8 +9,7 @@
 namespace {
 
 // A dictionary whose values are all texts, as a plain map; nothing otherwise.
-std::optional<std::map<std::string, std::string, std::less<>>> texts(
-    const PropertyListValue::Dictionary& list) {
+std::optional<std::map<std::string, std::string, std::less<>>> texts(const PropertyListValue::Dictionary& list) {
   std::map<std::string, std::string, std::less<>> out;
   for (const auto& [key, value] : list) {
     auto text = value.string();
@@ -62,8 +61,8 @@ std::optional<AWSV4Info> RsspAPI::loadAWSV4Info() {
 }
 
 std::optional<VexaCAInfomation> RsspAPI::loadCAInfomation() {
-  auto list = Bundle::main().propertyListDictionary(
-      currentLanguageCode() == "EN" ? "en-ContactInfomation" : "vi-ContactInfomation");
+  auto list = Bundle::main().propertyListDictionary(currentLanguageCode() == "EN" ? "en-ContactInfomation"
+                                                                                  : "vi-ContactInfomation");
   if (!list) return std::nullopt;
   auto values = texts(*list);
   if (!values) return std::nullopt;

@@ -18,6 +18,5 @@ class RsspAPI {
 
   /// The record a dictionary describes, links for `languageCode` ("EN" or "VN"); nothing when a
   /// value is not a text.
-  static std::optional<AWSV4Info> awsv4Info(const PropertyListValue::Dictionary& list,
-                                            const std::string& languageCode);
+  static std::optional<AWSV4Info> awsv4Info(const PropertyListValue::Dictionary& list, const std::string& languageCode);
 };

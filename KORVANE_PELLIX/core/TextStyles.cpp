@@ -15,9 +15,10 @@ NSAttributedString styledText(std::string_view text, AppFontKind kind) {
   NSParagraphStyle paragraph;
   paragraph.alignment = NSTextAlignment::left;
   paragraph.lineSpacing = 4;
-  return NSAttributedString(displayUppercased(text) + " ", {{NSAttributedStringKeys::font, appFont(kind, 14)},
-                                                     {NSAttributedStringKeys::foregroundColor, enableTextColor()},
-                                                     {NSAttributedStringKeys::paragraphStyle, paragraph}});
+  return NSAttributedString(displayUppercased(text) + " ",
+                            {{NSAttributedStringKeys::font, appFont(kind, 14)},
+                             {NSAttributedStringKeys::foregroundColor, enableTextColor()},
+                             {NSAttributedStringKeys::paragraphStyle, paragraph}});
 }
 
 }  // namespace

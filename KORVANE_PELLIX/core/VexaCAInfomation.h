@@ -10,8 +10,8 @@ struct VexaCAInfomation {
   std::string taxcode;
   std::string email;
   std::string hotline;
-  std::string term;     // address of the terms page
-  std::string faq;      // address of the help page
-  std::string privacy;  // address of the privacy page
+  std::string term;           // address of the terms page
+  std::string faq;            // address of the help page
+  std::string privacy;        // address of the privacy page
   std::string resetPassword;  // plist key "resetPasswordMessage"
 };

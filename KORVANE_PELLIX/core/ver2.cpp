@@ -32,14 +32,12 @@ std::string ver2::userAgent() {
          Environment::current().device().systemVersion + ")";
 }
 
-std::optional<URLRequest> ver2::sign(const URLRequest& request, std::string_view secretKey,
-                                     std::string_view accessKey,
+std::optional<URLRequest> ver2::sign(const URLRequest& request, std::string_view secretKey, std::string_view accessKey,
                                      std::vector<std::pair<std::string, std::string>> variantHeaders) {
   auto config = AWSV4Info::shared();
   const auto& url = request.url();
   const auto& body = request.httpBody();
-  if (!config || !url || !url->host() || url->host()->empty() || !body || secretKey.empty() ||
-      accessKey.empty())
+  if (!config || !url || !url->host() || url->host()->empty() || !body || secretKey.empty() || accessKey.empty())
     return std::nullopt;
   std::string_view bodyText(reinterpret_cast<const char*>(body->data()), body->size());
   if (!isValidUTF8(bodyText)) return std::nullopt;
@@ -47,12 +45,9 @@ std::optional<URLRequest> ver2::sign(const URLRequest& request, std::string_view
   std::string host = config->host;
   if (host.empty()) host = *url->host() + (url->port() ? ":" + std::to_string(*url->port()) : "");
   std::vector<std::pair<std::string, std::string>> headers = {
-      {"Content-Type", "application/json"},
-      {"host", host},
-      {"User-Agent", userAgent()},
-      {"X-Amz-Date", amzDate(Date())},
-      {"X-Version-Dorv", config->dorvVer},
-      {"X-Api-key", config->apiKey}};
+      {"Content-Type", "application/json"}, {"host", host},
+      {"User-Agent", userAgent()},          {"X-Amz-Date", amzDate(Date())},
+      {"X-Version-Dorv", config->dorvVer},  {"X-Api-key", config->apiKey}};
   for (auto& header : variantHeaders) headers.push_back(std::move(header));
   for (const auto& [name, value] : headers)
     if (holdsLineBreak(value)) return std::nullopt;  // one header cannot smuggle another
@@ -96,8 +91,7 @@ std::optional<URLRequest> ver2::signWithUserCredentials(const URLRequest& reques
 }
 
 std::optional<URLRequest> ver2::signWithClientUUID(const URLRequest& request, std::string_view secretKey,
-                                                   std::string_view accessKey,
-                                                   std::optional<std::string> clientUUID) {
+                                                   std::string_view accessKey, std::optional<std::string> clientUUID) {
   std::vector<std::pair<std::string, std::string>> headers;
   if (clientUUID && !clientUUID->empty()) headers.emplace_back("X-Client-UUID", std::move(*clientUUID));
   return sign(request, secretKey, accessKey, std::move(headers));

@@ -12,11 +12,26 @@ Data CC::digest(const Data& data, DigestAlgorithm algorithm) {
   const auto length = static_cast<CC_LONG>(data.size());
   Data out;
   switch (algorithm) {
-    case DigestAlgorithm::sha1: out.resize(CC_SHA1_DIGEST_LENGTH); CC_SHA1(data.data(), length, out.data()); break;
-    case DigestAlgorithm::sha224: out.resize(CC_SHA224_DIGEST_LENGTH); CC_SHA224(data.data(), length, out.data()); break;
-    case DigestAlgorithm::sha256: out.resize(CC_SHA256_DIGEST_LENGTH); CC_SHA256(data.data(), length, out.data()); break;
-    case DigestAlgorithm::sha384: out.resize(CC_SHA384_DIGEST_LENGTH); CC_SHA384(data.data(), length, out.data()); break;
-    case DigestAlgorithm::sha512: out.resize(CC_SHA512_DIGEST_LENGTH); CC_SHA512(data.data(), length, out.data()); break;
+    case DigestAlgorithm::sha1:
+      out.resize(CC_SHA1_DIGEST_LENGTH);
+      CC_SHA1(data.data(), length, out.data());
+      break;
+    case DigestAlgorithm::sha224:
+      out.resize(CC_SHA224_DIGEST_LENGTH);
+      CC_SHA224(data.data(), length, out.data());
+      break;
+    case DigestAlgorithm::sha256:
+      out.resize(CC_SHA256_DIGEST_LENGTH);
+      CC_SHA256(data.data(), length, out.data());
+      break;
+    case DigestAlgorithm::sha384:
+      out.resize(CC_SHA384_DIGEST_LENGTH);
+      CC_SHA384(data.data(), length, out.data());
+      break;
+    case DigestAlgorithm::sha512:
+      out.resize(CC_SHA512_DIGEST_LENGTH);
+      CC_SHA512(data.data(), length, out.data());
+      break;
   }
   return out;
 }

@@ -117,7 +117,8 @@ void VexaRSAHelper::storeSeckey(const std::string& username, const SecKeyRef& se
 SecKeyRef VexaRSAHelper::deviceKey() {
   if (privateKey) return privateKey->key;
   auto keystore = VexaKeystore::shared();
-  const std::string username = keystore->username.empty() ? keystore->load("username").value_or("") : keystore->username;
+  const std::string username =
+      keystore->username.empty() ? keystore->load("username").value_or("") : keystore->username;
   if (keystore->isStoreInKeyChain) {
     SecItemAttributes query = keychainQuery(username);
     query.returnRef = true;

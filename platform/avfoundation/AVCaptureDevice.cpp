@@ -23,7 +23,7 @@ std::shared_ptr<AVCaptureDevice> AVCaptureDevice::defaultDevice(const AVCaptureD
                                                                 AVCaptureDevicePosition position) {
   if (deviceType != AVCaptureDeviceTypeBuiltInWideAngleCamera || mediaType != AVMediaTypeVideo) return nullptr;
   return CameraStandIn::shared()->device(position == AVCaptureDevicePosition::front ? AVCaptureDevicePosition::front
-                                                                                     : AVCaptureDevicePosition::back);
+                                                                                    : AVCaptureDevicePosition::back);
 }
 
 AVCaptureDevice::AVCaptureDevice(AVCaptureDevicePosition position, bool hasTorch, bool lockFails, bool inputFails)

@@ -22,7 +22,8 @@ enum class AVCaptureDevicePosition : int { unspecified = 0, back = 1, front = 2 
 enum class AVCaptureTorchMode : int { off = 0, on = 1, automatic = 2 };
 
 using AVCaptureDeviceType = std::string;
-inline const AVCaptureDeviceType AVCaptureDeviceTypeBuiltInWideAngleCamera = "AVCaptureDeviceTypeBuiltInWideAngleCamera";
+inline const AVCaptureDeviceType AVCaptureDeviceTypeBuiltInWideAngleCamera =
+    "AVCaptureDeviceTypeBuiltInWideAngleCamera";
 
 /// A camera of the device. Which cameras exist and how they behave is `CameraStandIn`'s fixture.
 class AVCaptureDevice {

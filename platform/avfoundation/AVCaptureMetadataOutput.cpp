@@ -12,9 +12,9 @@ std::shared_ptr<AVCaptureMetadataOutput> AVCaptureMetadataOutput::make() {
 std::vector<AVMetadataObjectType> AVCaptureMetadataOutput::availableMetadataObjectTypes() const {
   auto attached = session();
   if (!attached || attached->inputs().empty()) return {};
-  return {AVMetadataObjectTypeFace,        AVMetadataObjectTypeQRCode,      AVMetadataObjectTypeEAN13Code,
-          AVMetadataObjectTypeEAN8Code,    AVMetadataObjectTypeCode128Code, AVMetadataObjectTypePDF417Code,
-          AVMetadataObjectTypeAztecCode,   AVMetadataObjectTypeDataMatrixCode};
+  return {AVMetadataObjectTypeFace,      AVMetadataObjectTypeQRCode,        AVMetadataObjectTypeEAN13Code,
+          AVMetadataObjectTypeEAN8Code,  AVMetadataObjectTypeCode128Code,   AVMetadataObjectTypePDF417Code,
+          AVMetadataObjectTypeAztecCode, AVMetadataObjectTypeDataMatrixCode};
 }
 
 std::vector<AVMetadataObjectType> AVCaptureMetadataOutput::metadataObjectTypes() const {
@@ -75,8 +75,7 @@ void AVCaptureMetadataOutput::deliver(const std::vector<std::shared_ptr<AVMetada
     }
   }
   if (chosen.empty()) return;
-  std::weak_ptr<AVCaptureMetadataOutput> weak =
-      std::static_pointer_cast<AVCaptureMetadataOutput>(shared_from_this());
+  std::weak_ptr<AVCaptureMetadataOutput> weak = std::static_pointer_cast<AVCaptureMetadataOutput>(shared_from_this());
   queue->async([weak, chosen] {
     auto self = weak.lock();
     if (!self) return;

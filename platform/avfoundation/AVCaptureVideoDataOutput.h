@@ -24,7 +24,8 @@ class AVCaptureVideoDataOutput : public AVCaptureOutput {
  public:
   static std::shared_ptr<AVCaptureVideoDataOutput> make();
   /// Held weakly; `queue` must outlive the output.
-  void setSampleBufferDelegate(std::weak_ptr<AVCaptureVideoDataOutputSampleBufferDelegate> delegate, DispatchQueue* queue);
+  void setSampleBufferDelegate(std::weak_ptr<AVCaptureVideoDataOutputSampleBufferDelegate> delegate,
+                               DispatchQueue* queue);
   bool alwaysDiscardsLateVideoFrames() const { return true; }
   void deliver(const CameraFrame& frame);
 

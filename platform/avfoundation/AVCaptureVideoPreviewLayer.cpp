@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-std::shared_ptr<AVCaptureVideoPreviewLayer> AVCaptureVideoPreviewLayer::make(std::shared_ptr<AVCaptureSession> session) {
+std::shared_ptr<AVCaptureVideoPreviewLayer> AVCaptureVideoPreviewLayer::make(
+    std::shared_ptr<AVCaptureSession> session) {
   return std::make_shared<AVCaptureVideoPreviewLayer>(std::move(session));
 }
 

@@ -56,7 +56,8 @@ class AVMetadataMachineReadableCodeObject : public AVMetadataObject {
 
 class AVMetadataFaceObject : public AVMetadataObject {
  public:
-  AVMetadataFaceObject(CGRect bounds, int faceID) : AVMetadataObject(AVMetadataObjectTypeFace, bounds), faceID_(faceID) {}
+  AVMetadataFaceObject(CGRect bounds, int faceID)
+      : AVMetadataObject(AVMetadataObjectTypeFace, bounds), faceID_(faceID) {}
   int faceID() const { return faceID_; }
   std::shared_ptr<AVMetadataObject> copyWithBounds(CGRect bounds, const std::vector<CGPoint>&) const override {
     return std::make_shared<AVMetadataFaceObject>(bounds, faceID_);

@@ -55,7 +55,8 @@ void CameraFrame::paste(const CameraFrame& other, int x, int y) {
     for (int col = 0; col < other.width; ++col) {
       int tx = x + col;
       if (tx < 0 || tx >= width) continue;
-      luminance[size_t(ty) * size_t(width) + size_t(tx)] = other.luminance[size_t(row) * size_t(other.width) + size_t(col)];
+      luminance[size_t(ty) * size_t(width) + size_t(tx)] =
+          other.luminance[size_t(row) * size_t(other.width) + size_t(col)];
     }
   }
 }

@@ -54,8 +54,7 @@ std::shared_ptr<AVCaptureDevice> CameraStandIn::device(AVCaptureDevicePosition p
   std::lock_guard lock(mutex_);
   if (position == AVCaptureDevicePosition::front) {
     if (!fixture_.hasFrontCamera) return nullptr;
-    if (!front_)
-      front_ = std::make_shared<AVCaptureDevice>(position, false, fixture_.lockFails, fixture_.inputFails);
+    if (!front_) front_ = std::make_shared<AVCaptureDevice>(position, false, fixture_.lockFails, fixture_.inputFails);
     return front_;
   }
   if (!fixture_.hasBackCamera) return nullptr;

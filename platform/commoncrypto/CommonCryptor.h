@@ -23,20 +23,16 @@ enum : size_t {
 /// kCCParamError for a bad key size or null buffers, kCCAlignmentError for unpadded input that
 /// is not whole blocks, kCCBufferTooSmall (with the size needed in `dataOutMoved`) when the
 /// output does not fit, kCCDecodeError for bad padding on decryption.
-CCCryptorStatus CCCrypt(CCOperation op, CCAlgorithm alg, CCOptions options, const void* key,
-                        size_t keyLength, const void* iv, const void* dataIn, size_t dataInLength,
-                        void* dataOut, size_t dataOutAvailable, size_t* dataOutMoved);
+CCCryptorStatus CCCrypt(CCOperation op, CCAlgorithm alg, CCOptions options, const void* key, size_t keyLength,
+                        const void* iv, const void* dataIn, size_t dataInLength, void* dataOut, size_t dataOutAvailable,
+                        size_t* dataOutMoved);
 
 /// AES-GCM in one call. The ciphertext is as long as the plaintext; the tag is 12 to 16 bytes;
 /// the IV is any non-empty length (12 is the usual). Decryption writes nothing usable and
 /// returns kCCDecodeError when the tag does not authenticate the key, IV, data and ciphertext.
-CCCryptorStatus CCCryptorGCMOneshotEncrypt(CCAlgorithm alg, const void* key, size_t keyLength,
-                                           const void* iv, size_t ivLength, const void* aData,
-                                           size_t aDataLength, const void* dataIn,
-                                           size_t dataInLength, void* cipherOut, void* tagOut,
-                                           size_t tagLength);
-CCCryptorStatus CCCryptorGCMOneshotDecrypt(CCAlgorithm alg, const void* key, size_t keyLength,
-                                           const void* iv, size_t ivLength, const void* aData,
-                                           size_t aDataLength, const void* dataIn,
-                                           size_t dataInLength, void* dataOut, const void* tagIn,
-                                           size_t tagLength);
+CCCryptorStatus CCCryptorGCMOneshotEncrypt(CCAlgorithm alg, const void* key, size_t keyLength, const void* iv,
+                                           size_t ivLength, const void* aData, size_t aDataLength, const void* dataIn,
+                                           size_t dataInLength, void* cipherOut, void* tagOut, size_t tagLength);
+CCCryptorStatus CCCryptorGCMOneshotDecrypt(CCAlgorithm alg, const void* key, size_t keyLength, const void* iv,
+                                           size_t ivLength, const void* aData, size_t aDataLength, const void* dataIn,
+                                           size_t dataInLength, void* dataOut, const void* tagIn, size_t tagLength);

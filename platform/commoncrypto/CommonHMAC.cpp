@@ -3,8 +3,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-void CCHmac(CCHmacAlgorithm algorithm, const void* key, size_t keyLength, const void* data,
-            size_t dataLength, void* macOut) {
+void CCHmac(CCHmacAlgorithm algorithm, const void* key, size_t keyLength, const void* data, size_t dataLength,
+            void* macOut) {
   const EVP_MD* md = nullptr;
   switch (algorithm) {
     case kCCHmacAlgSHA1: md = EVP_sha1(); break;
@@ -17,7 +17,6 @@ void CCHmac(CCHmacAlgorithm algorithm, const void* key, size_t keyLength, const 
   }
   if (!macOut || (!key && keyLength > 0) || (!data && dataLength > 0)) return;
   static const unsigned char empty = 0;
-  HMAC(md, key ? key : &empty, static_cast<int>(keyLength),
-       static_cast<const unsigned char*>(data ? data : &empty), dataLength,
-       static_cast<unsigned char*>(macOut), nullptr);
+  HMAC(md, key ? key : &empty, static_cast<int>(keyLength), static_cast<const unsigned char*>(data ? data : &empty),
+       dataLength, static_cast<unsigned char*>(macOut), nullptr);
 }

@@ -15,5 +15,5 @@ enum : CCHmacAlgorithm {
 
 /// Writes the MAC (the algorithm's digest length) to `macOut`. An unknown algorithm or a null
 /// pointer with a non-zero length writes nothing; callers size `macOut` by the algorithm.
-void CCHmac(CCHmacAlgorithm algorithm, const void* key, size_t keyLength, const void* data,
-            size_t dataLength, void* macOut);
+void CCHmac(CCHmacAlgorithm algorithm, const void* key, size_t keyLength, const void* data, size_t dataLength,
+            void* macOut);

@@ -2,9 +2,9 @@
 
 #include <openssl/evp.h>
 
-int CCKeyDerivationPBKDF(CCPBKDFAlgorithm algorithm, const char* password, size_t passwordLength,
-                         const uint8_t* salt, size_t saltLength, CCPseudoRandomAlgorithm prf,
-                         unsigned rounds, uint8_t* derivedKey, size_t derivedKeyLength) {
+int CCKeyDerivationPBKDF(CCPBKDFAlgorithm algorithm, const char* password, size_t passwordLength, const uint8_t* salt,
+                         size_t saltLength, CCPseudoRandomAlgorithm prf, unsigned rounds, uint8_t* derivedKey,
+                         size_t derivedKeyLength) {
   const EVP_MD* md = nullptr;
   switch (prf) {
     case kCCPRFHmacAlgSHA1: md = EVP_sha1(); break;
@@ -19,10 +19,9 @@ int CCKeyDerivationPBKDF(CCPBKDFAlgorithm algorithm, const char* password, size_
     return kCCParamError;
   static const char empty = 0;
   static const uint8_t emptySalt = 0;
-  return PKCS5_PBKDF2_HMAC(password ? password : &empty, static_cast<int>(passwordLength),
-                           salt ? salt : &emptySalt, static_cast<int>(saltLength),
-                           static_cast<int>(rounds), md, static_cast<int>(derivedKeyLength),
-                           derivedKey) == 1
+  return PKCS5_PBKDF2_HMAC(password ? password : &empty, static_cast<int>(passwordLength), salt ? salt : &emptySalt,
+                           static_cast<int>(saltLength), static_cast<int>(rounds), md,
+                           static_cast<int>(derivedKeyLength), derivedKey) == 1
              ? kCCSuccess
              : kCCUnspecifiedError;
 }

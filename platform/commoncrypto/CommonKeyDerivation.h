@@ -18,6 +18,6 @@ enum : CCPseudoRandomAlgorithm {
 
 /// PBKDF2 with the given HMAC. kCCParamError for an unknown algorithm or PRF, zero rounds, a
 /// null or empty output, or null inputs with non-zero lengths.
-int CCKeyDerivationPBKDF(CCPBKDFAlgorithm algorithm, const char* password, size_t passwordLength,
-                         const uint8_t* salt, size_t saltLength, CCPseudoRandomAlgorithm prf,
-                         unsigned rounds, uint8_t* derivedKey, size_t derivedKeyLength);
+int CCKeyDerivationPBKDF(CCPBKDFAlgorithm algorithm, const char* password, size_t passwordLength, const uint8_t* salt,
+                         size_t saltLength, CCPseudoRandomAlgorithm prf, unsigned rounds, uint8_t* derivedKey,
+                         size_t derivedKeyLength);

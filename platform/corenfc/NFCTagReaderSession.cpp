@@ -42,9 +42,7 @@ std::shared_ptr<NFCTagReaderSession> NFCTagReaderSession::make(int pollingOption
   return session;
 }
 
-std::string NFCTagReaderSession::description() const {
-  return "<NFCTagReaderSession " + serial_ + ">";
-}
+std::string NFCTagReaderSession::description() const { return "<NFCTagReaderSession " + serial_ + ">"; }
 
 std::string NFCTagReaderSession::alertMessage() const {
   std::lock_guard lock(mutex_);
@@ -133,9 +131,8 @@ std::shared_ptr<NFCTagReaderSession> NFCStandIn::activeSession() const {
 void NFCStandIn::presentTag(NFCTag tag) {
   auto session = activeSession();
   if (!session || !session->isReady()) return;
-  session->deliver([tag](NFCTagReaderSessionDelegate& d, NFCTagReaderSession& s) {
-    d.tagReaderSessionDidDetect(s, {tag});
-  });
+  session->deliver(
+      [tag](NFCTagReaderSessionDelegate& d, NFCTagReaderSession& s) { d.tagReaderSessionDidDetect(s, {tag}); });
 }
 
 void NFCStandIn::cancelByUser() {

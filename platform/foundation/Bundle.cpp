@@ -134,8 +134,7 @@ bool isValidUtf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     auto byte = static_cast<uint8_t>(text[i]);
-    size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3
-                                  : (byte >> 3) == 0x1E ? 4 : 0;
+    size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
     if (length == 0 || i + length > text.size()) return false;
     char32_t code = length == 1 ? byte : byte & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {
@@ -144,8 +143,7 @@ bool isValidUtf8(std::string_view text) {
       code = (code << 6) | (next & 0x3F);
     }
     static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-      return false;
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
     i += length;
   }
   return true;
@@ -162,8 +160,7 @@ std::optional<std::string> utf16ToUtf8(const uint8_t* bytes, size_t size, bool b
   size_t count = size / 2;
   for (size_t i = 0; i < count; ++i) {
     char32_t code = unit(i);
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < count && unit(i + 1) >= 0xDC00 &&
-        unit(i + 1) <= 0xDFFF) {
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < count && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
       code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
       ++i;
     }
@@ -226,9 +223,7 @@ class StringsParser {
   }
 
  private:
-  char peek(size_t ahead = 0) const {
-    return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0';
-  }
+  char peek(size_t ahead = 0) const { return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0'; }
   void advance() {
     if (text_[at_] == '\n') ++line_;
     ++at_;
@@ -265,8 +260,8 @@ class StringsParser {
   }
 
   static bool isWordCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '$' || c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
   }
 
   std::optional<std::string> token() {
@@ -394,15 +389,11 @@ std::string numberText(double value) {
 std::vector<fs::path> assetCandidates(AssetKind kind, std::string_view name) {
   std::string base(name);
   switch (kind) {
-    case AssetKind::color:
-      return {fs::path("Assets") / "Colors" / (base + ".json")};
+    case AssetKind::color: return {fs::path("Assets") / "Colors" / (base + ".json")};
     case AssetKind::image:
-      return {fs::path("Assets") / "Images" / (base + ".png"),
-              fs::path("Assets") / "Images" / (base + "@2x.png"),
-              fs::path("Assets") / "Images" / (base + "@3x.png"),
-              fs::path("Assets") / "Images" / (base + ".jpg")};
-    case AssetKind::font:
-      return {fs::path("fonts") / (base + ".ttf"), fs::path("fonts") / (base + ".otf")};
+      return {fs::path("Assets") / "Images" / (base + ".png"), fs::path("Assets") / "Images" / (base + "@2x.png"),
+              fs::path("Assets") / "Images" / (base + "@3x.png"), fs::path("Assets") / "Images" / (base + ".jpg")};
+    case AssetKind::font: return {fs::path("fonts") / (base + ".ttf"), fs::path("fonts") / (base + ".otf")};
   }
   return {};
 }
@@ -434,17 +425,15 @@ Bundle& Bundle::main() {
   auto& environment = Environment::current();
   if (auto made = environment.sharedIfMade<Bundle>()) return *made;
   // Outside the registry's lock: the cache is itself a shared instance.
-  auto bundle = environment.shared<BundleCache>([] { return std::make_shared<BundleCache>(); })
-                    ->bundle(environment.bundlePath());
+  auto bundle =
+      environment.shared<BundleCache>([] { return std::make_shared<BundleCache>(); })->bundle(environment.bundlePath());
   return *environment.shared<Bundle>([&bundle] { return bundle; });
 }
 
 std::shared_ptr<Bundle> Bundle::make(const fs::path& path) {
   if (!isDirectory(path)) return nullptr;
   if (!Environment::hasCurrent()) return std::make_shared<Bundle>(Private{}, path);
-  return Environment::current()
-      .shared<BundleCache>([] { return std::make_shared<BundleCache>(); })
-      ->bundle(path);
+  return Environment::current().shared<BundleCache>([] { return std::make_shared<BundleCache>(); })->bundle(path);
 }
 
 Bundle::Bundle(Private, fs::path path) : path_(std::move(path)) {}
@@ -472,8 +461,7 @@ PropertyListValue::Dictionary Bundle::infoDictionary() const {
   auto modified = fs::last_write_time(*file, error);
   std::lock_guard lock(tablesMutex_);
   // Read again only when the file changed (an override replaces it).
-  if (!error && info_ && info_->file == *file && info_->size == size && info_->modified == modified)
-    return info_->info;
+  if (!error && info_ && info_->file == *file && info_->size == size && info_->modified == modified) return info_->info;
   auto info = dictionaryContentsOfFile(*file).value_or(PropertyListValue::Dictionary{});
   info_ = CachedInfo{*file, size, modified, info};
   return info;
@@ -493,8 +481,7 @@ std::optional<std::string> Bundle::bundleIdentifier() const {
 
 std::vector<std::string> Bundle::localizations() const {
   std::set<std::string> names;
-  auto collect = [&names](const fs::path& folder, const std::vector<fs::path>* removed,
-                          const fs::path* prefix) {
+  auto collect = [&names](const fs::path& folder, const std::vector<fs::path>* removed, const fs::path* prefix) {
     std::error_code error;
     std::error_code entryError;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -569,8 +556,7 @@ std::optional<fs::path> Bundle::executablePath() const {
   return running;
 }
 
-std::vector<fs::path> Bundle::paths(std::string_view forResourcesOfType,
-                                    std::string_view inDirectory) const {
+std::vector<fs::path> Bundle::paths(std::string_view forResourcesOfType, std::string_view inDirectory) const {
   auto inside = insidePath(inDirectory.empty() ? fs::path(".") : fs::path(inDirectory));
   if (!inside) return {};
   std::string extension = withoutLeadingDot(forResourcesOfType);
@@ -598,8 +584,8 @@ std::vector<fs::path> Bundle::paths(std::string_view forResourcesOfType,
   return found;
 }
 
-std::optional<PropertyListValue::Dictionary> Bundle::propertyListDictionary(
-    std::string_view forResource, std::string_view ofType) const {
+std::optional<PropertyListValue::Dictionary> Bundle::propertyListDictionary(std::string_view forResource,
+                                                                            std::string_view ofType) const {
   auto file = path(forResource, ofType);
   if (!file) return std::nullopt;
   return dictionaryContentsOfFile(*file);
@@ -619,25 +605,20 @@ std::shared_ptr<const Bundle::Table> Bundle::loadTable(const fs::path& file) con
   std::lock_guard lock(tablesMutex_);
   auto key = file.string();
   auto cached = tables_.find(key);
-  if (!error && cached != tables_.end() && cached->second.size == size &&
-      cached->second.modified == modified)
+  if (!error && cached != tables_.end() && cached->second.size == size && cached->second.modified == modified)
     return cached->second.table;
 
   std::shared_ptr<const Table> table;
   std::string problem = "it cannot be read";
   if (auto data = dataContentsOfFile(file)) {
-    if (auto parsed = stringsTableFromData(*data, &problem))
-      table = std::make_shared<const Table>(std::move(*parsed));
+    if (auto parsed = stringsTableFromData(*data, &problem)) table = std::make_shared<const Table>(std::move(*parsed));
   }
-  if (!table)
-    std::fprintf(stderr, "Bundle: the string table %s is left out: %s\n", key.c_str(),
-                 problem.c_str());
+  if (!table) std::fprintf(stderr, "Bundle: the string table %s is left out: %s\n", key.c_str(), problem.c_str());
   tables_.insert_or_assign(key, CachedTable{file, size, modified, table});
   return table;
 }
 
-std::string Bundle::localizedString(std::string_view key, std::string_view value,
-                                    std::string_view table) const {
+std::string Bundle::localizedString(std::string_view key, std::string_view value, std::string_view table) const {
   std::string name = table.empty() ? "Localizable" : std::string(table);
   auto file = tableFile(name);
   // "Language" and "Languages" name one table, whichever file the bundle ships.
@@ -667,13 +648,13 @@ std::optional<Data> Bundle::assetData(AssetKind kind, std::string_view name) con
 
 // ---- .strings tables
 
-std::optional<std::map<std::string, std::string, std::less<>>> stringsTableFromData(
-    const Data& data, std::string* error) {
+std::optional<std::map<std::string, std::string, std::less<>>> stringsTableFromData(const Data& data,
+                                                                                    std::string* error) {
   auto text = decodeTableText(data, error);
   if (!text) return std::nullopt;
   if (text->rfind("bplist00", 0) == 0 || looksLikePropertyList(*text)) {
-    auto value = PropertyListSerialization::propertyList(
-        text->rfind("bplist00", 0) == 0 ? data : dataFromString(*text));
+    auto value =
+        PropertyListSerialization::propertyList(text->rfind("bplist00", 0) == 0 ? data : dataFromString(*text));
     if (!value || !value->dictionary()) {
       if (error) *error = "the property list cannot be read as a dictionary";
       return std::nullopt;
@@ -738,17 +719,15 @@ bool changeInfo(const std::function<void(PropertyListValue::Dictionary&)>& chang
   auto info = Bundle::main().infoDictionary();
   change(info);
   // Binary keeps dates to the microsecond; the reader takes either form.
-  auto data = PropertyListSerialization::data(PropertyListValue(std::move(info)),
-                                              PropertyListFormat::binary);
+  auto data = PropertyListSerialization::data(PropertyListValue(std::move(info)), PropertyListFormat::binary);
   return data && BundleOverrides::replaceResource("Info.plist", *data);
 }
 
 }  // namespace
 
 bool BundleOverrides::setInfoValue(std::string_view key, PropertyListValue value) {
-  return changeInfo([&](PropertyListValue::Dictionary& info) {
-    info.insert_or_assign(std::string(key), std::move(value));
-  });
+  return changeInfo(
+      [&](PropertyListValue::Dictionary& info) { info.insert_or_assign(std::string(key), std::move(value)); });
 }
 
 bool BundleOverrides::removeInfoValue(std::string_view key) {
@@ -757,8 +736,7 @@ bool BundleOverrides::removeInfoValue(std::string_view key) {
   });
 }
 
-bool BundleOverrides::setColorAsset(std::string_view name, double red, double green, double blue,
-                                    double alpha) {
+bool BundleOverrides::setColorAsset(std::string_view name, double red, double green, double blue, double alpha) {
   if (name.empty()) return false;
   std::string json = "{\"red\": " + numberText(red) + ", \"green\": " + numberText(green) +
                      ", \"blue\": " + numberText(blue) + ", \"alpha\": " + numberText(alpha) + "}\n";

@@ -44,12 +44,10 @@ class Bundle {
   /// the name is the whole file name), in `inDirectory` when given. Looked for at the top first,
   /// then in the "<language>.lproj" folders in order of `preferredLocalizations()`. A folder (such
   /// as "en.lproj") is found the same way.
-  std::optional<std::filesystem::path> path(std::string_view forResource,
-                                            std::string_view ofType = {},
+  std::optional<std::filesystem::path> path(std::string_view forResource, std::string_view ofType = {},
                                             std::string_view inDirectory = {}) const;
   /// The same as `path`; files are named by path here.
-  std::optional<std::filesystem::path> url(std::string_view forResource,
-                                           std::string_view withExtension = {},
+  std::optional<std::filesystem::path> url(std::string_view forResource, std::string_view withExtension = {},
                                            std::string_view subdirectory = {}) const {
     return path(forResource, withExtension, subdirectory);
   }
@@ -62,14 +60,13 @@ class Bundle {
   std::vector<std::filesystem::path> paths(std::string_view forResourcesOfType,
                                            std::string_view inDirectory = {}) const;
   /// A property-list resource (XML or binary) whose top is a dictionary.
-  std::optional<PropertyListValue::Dictionary> propertyListDictionary(
-      std::string_view forResource, std::string_view ofType = "plist") const;
+  std::optional<PropertyListValue::Dictionary> propertyListDictionary(std::string_view forResource,
+                                                                      std::string_view ofType = "plist") const;
 
   /// The text of `key` in the `.strings` table `table` ("Localizable" when empty). A missing
   /// key, table or unreadable table gives `value` when it is not empty, else `key`.
   /// The tables "Language" and "Languages" are one: each name finds the other's file.
-  std::string localizedString(std::string_view key, std::string_view value = {},
-                              std::string_view table = {}) const;
+  std::string localizedString(std::string_view key, std::string_view value = {}, std::string_view table = {}) const;
 
   /// The "<name>.lproj" folders present, sorted.
   std::vector<std::string> localizations() const;
@@ -122,8 +119,7 @@ class BundleOverrides {
   static bool setInfoValue(std::string_view key, PropertyListValue value);
   static bool removeInfoValue(std::string_view key);
   /// A colour asset with components in 0...1.
-  static bool setColorAsset(std::string_view name, double red, double green, double blue,
-                            double alpha);
+  static bool setColorAsset(std::string_view name, double red, double green, double blue, double alpha);
   /// Every file that the asset could be found under.
   static bool removeAsset(AssetKind kind, std::string_view name);
   /// The table `table` of "<localization>.lproj" ("" for the bundle's top), with these entries.
@@ -138,5 +134,5 @@ class BundleOverrides {
 /// UTF-16 (byte-order mark, or guessed from zero bytes); a property-list dictionary of strings is
 /// read too. A repeated key keeps the last value. Nothing when the text is malformed; `error`
 /// then says where.
-std::optional<std::map<std::string, std::string, std::less<>>> stringsTableFromData(
-    const Data& data, std::string* error = nullptr);
+std::optional<std::map<std::string, std::string, std::less<>>> stringsTableFromData(const Data& data,
+                                                                                    std::string* error = nullptr);

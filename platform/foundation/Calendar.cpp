@@ -95,10 +95,10 @@ auto slot(Components& components, Calendar::Component component) -> decltype(&co
 }
 
 // Largest unit first: the order in which differences are taken and additions applied.
-constexpr Calendar::Component orderedUnits[] = {
-    Calendar::Component::era,  Calendar::Component::year,   Calendar::Component::month,
-    Calendar::Component::day,  Calendar::Component::hour,   Calendar::Component::minute,
-    Calendar::Component::second, Calendar::Component::nanosecond};
+constexpr Calendar::Component orderedUnits[] = {Calendar::Component::era,    Calendar::Component::year,
+                                                Calendar::Component::month,  Calendar::Component::day,
+                                                Calendar::Component::hour,   Calendar::Component::minute,
+                                                Calendar::Component::second, Calendar::Component::nanosecond};
 
 }  // namespace
 
@@ -106,9 +106,8 @@ std::string DateComponents::description() const {
   std::ostringstream out;
   if (timeZone) out << "timeZone: " << timeZone->identifier() << " ";
   const std::pair<const char*, const std::optional<int>*> fields[] = {
-      {"era", &era},       {"year", &year},     {"month", &month},           {"day", &day},
-      {"hour", &hour},     {"minute", &minute}, {"second", &second},         {"nanosecond", &nanosecond},
-      {"weekday", &weekday}};
+      {"era", &era},       {"year", &year},     {"month", &month},           {"day", &day},        {"hour", &hour},
+      {"minute", &minute}, {"second", &second}, {"nanosecond", &nanosecond}, {"weekday", &weekday}};
   for (auto [name, value] : fields)
     if (*value) out << name << ": " << **value << " ";
   out << "isLeapMonth: false";
@@ -149,10 +148,10 @@ DateComponents Calendar::dateComponents(const std::set<Component>& components, D
 DateComponents Calendar::dateComponents(const TimeZone& in, Date from) const {
   Calendar zoned = *this;
   zoned.setTimeZone(in);
-  return zoned.dateComponents({Component::timeZone, Component::era, Component::year, Component::month,
-                               Component::day, Component::hour, Component::minute, Component::second,
-                               Component::nanosecond, Component::weekday},
-                              from);
+  return zoned.dateComponents(
+      {Component::timeZone, Component::era, Component::year, Component::month, Component::day, Component::hour,
+       Component::minute, Component::second, Component::nanosecond, Component::weekday},
+      from);
 }
 
 DateComponents Calendar::dateComponents(const std::set<Component>& components, Date from, Date to) const {
@@ -232,6 +231,4 @@ Date Calendar::startOfDay(Date date) const {
   return start ? fromMilliseconds(*start) : date;
 }
 
-bool Calendar::isDate(Date date, Date inSameDayAs) const {
-  return startOfDay(date) == startOfDay(inSameDayAs);
-}
+bool Calendar::isDate(Date date, Date inSameDayAs) const { return startOfDay(date) == startOfDay(inSameDayAs); }

@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr std::string_view unreserved =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+constexpr std::string_view unreserved = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
 
 bool inMask(char32_t c, uint32_t mask) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & mask) != 0; }
 
@@ -26,8 +25,7 @@ CharacterSet CharacterSet::whitespaces() {
 }
 
 CharacterSet CharacterSet::newlines() {
-  return CharacterSet(
-      [](char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; });
+  return CharacterSet([](char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; });
 }
 
 CharacterSet CharacterSet::whitespacesAndNewlines() {
@@ -86,9 +84,8 @@ CharacterSet CharacterSet::characters(std::string_view characters) {
     i += length;
   }
   std::sort(scalars.begin(), scalars.end());
-  return CharacterSet([scalars = std::move(scalars)](char32_t c) {
-    return std::binary_search(scalars.begin(), scalars.end(), c);
-  });
+  return CharacterSet(
+      [scalars = std::move(scalars)](char32_t c) { return std::binary_search(scalars.begin(), scalars.end(), c); });
 }
 
 CharacterSet CharacterSet::inverted() const {

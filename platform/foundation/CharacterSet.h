@@ -7,12 +7,12 @@
 /// property, sets of given characters, and their inversions, unions and differences.
 class CharacterSet {
  public:
-  static CharacterSet whitespaces();              // Unicode Zs and tab
-  static CharacterSet newlines();                 // U+000A–U+000D, U+0085, U+2028, U+2029
-  static CharacterSet whitespacesAndNewlines();   // Unicode White_Space
-  static CharacterSet decimalDigits();            // Unicode Nd
-  static CharacterSet letters();                  // Unicode L* and M*
-  static CharacterSet alphanumerics();            // Unicode L*, M* and N*
+  static CharacterSet whitespaces();             // Unicode Zs and tab
+  static CharacterSet newlines();                // U+000A–U+000D, U+0085, U+2028, U+2029
+  static CharacterSet whitespacesAndNewlines();  // Unicode White_Space
+  static CharacterSet decimalDigits();           // Unicode Nd
+  static CharacterSet letters();                 // Unicode L* and M*
+  static CharacterSet alphanumerics();           // Unicode L*, M* and N*
   static CharacterSet uppercaseLetters();
   static CharacterSet lowercaseLetters();
   static CharacterSet punctuationCharacters();

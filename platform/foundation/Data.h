@@ -24,8 +24,7 @@ enum class Base64DecodingOptions {
 std::string base64EncodedString(const Data& data);
 /// The decoded bytes, or nothing when `text` is no Base64 under `options`.
 /// Either way the length without the skipped characters must be a whole number of quads.
-std::optional<Data> dataFromBase64(std::string_view text,
-                                   Base64DecodingOptions options = Base64DecodingOptions::none);
+std::optional<Data> dataFromBase64(std::string_view text, Base64DecodingOptions options = Base64DecodingOptions::none);
 
 /// Lower-case hexadecimal, two digits a byte, no separators.
 std::string hexString(const Data& data);

@@ -21,9 +21,7 @@ class Date {
   }
 
   constexpr TimeInterval timeIntervalSinceReferenceDate() const { return seconds_; }
-  constexpr TimeInterval timeIntervalSince1970() const {
-    return seconds_ + timeIntervalBetween1970AndReferenceDate;
-  }
+  constexpr TimeInterval timeIntervalSince1970() const { return seconds_ + timeIntervalBetween1970AndReferenceDate; }
   constexpr TimeInterval timeIntervalSince(const Date& other) const { return seconds_ - other.seconds_; }
   constexpr Date addingTimeInterval(TimeInterval t) const { return Date(seconds_ + t); }
   /// Seconds from now (negative when in the past).

@@ -116,8 +116,8 @@ namespace {
 std::unique_ptr<icu::SimpleDateFormat> makeFormat(const std::string& pattern, const Locale& locale,
                                                   const TimeZone& zone, bool lenient, Date twoDigitStart) {
   UErrorCode status = U_ZERO_ERROR;
-  auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
-                                                        gregorianLocale(locale), status);
+  auto format =
+      std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern), gregorianLocale(locale), status);
   if (U_FAILURE(status)) return nullptr;
   format->setLenient(lenient);
   double startMs = twoDigitStart.timeIntervalSince1970() * 1000.0;

@@ -119,9 +119,7 @@ std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label) {
 void DispatchQueue::async(std::function<void()> work) {
   if (!work || !Environment::hasCurrent()) return;
   switch (kind_) {
-    case Kind::main:
-      Environment::current().mainRunLoop().post(std::move(work));
-      return;
+    case Kind::main: Environment::current().mainRunLoop().post(std::move(work)); return;
     case Kind::global: {
       auto pool = Environment::current().workerPool();
       int generation = generationForNewWork(*pool);
@@ -129,9 +127,7 @@ void DispatchQueue::async(std::function<void()> work) {
       pool->submit(std::move(work), generation);
       return;
     }
-    case Kind::serial:
-      serial_->enqueue(std::move(work));
-      return;
+    case Kind::serial: serial_->enqueue(std::move(work)); return;
   }
 }
 
@@ -146,14 +142,11 @@ void DispatchQueue::asyncAfter(DispatchTime deadline, std::function<void()> work
   // A worker queue's delayed work is handed over when its deadline comes.
   if (kind_ == Kind::serial) {
     environment.mainRunLoop().scheduleAt(
-        deadline.uptime, [serial = serial_, work = std::move(work)]() mutable {
-          serial->enqueue(std::move(work));
-        });
+        deadline.uptime, [serial = serial_, work = std::move(work)]() mutable { serial->enqueue(std::move(work)); });
     return;
   }
-  environment.mainRunLoop().scheduleAt(deadline.uptime, [work = std::move(work)]() mutable {
-    DispatchQueue::global().async(std::move(work));
-  });
+  environment.mainRunLoop().scheduleAt(
+      deadline.uptime, [work = std::move(work)]() mutable { DispatchQueue::global().async(std::move(work)); });
 }
 
 void DispatchQueue::asyncAfter(TimeInterval seconds, std::function<void()> work) {

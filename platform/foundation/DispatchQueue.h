@@ -15,12 +15,8 @@ struct DispatchTime {
 
   /// The current Environment's clock uptime.
   static DispatchTime now();
-  friend DispatchTime operator+(DispatchTime time, TimeInterval seconds) {
-    return DispatchTime{time.uptime + seconds};
-  }
-  friend DispatchTime operator-(DispatchTime time, TimeInterval seconds) {
-    return DispatchTime{time.uptime - seconds};
-  }
+  friend DispatchTime operator+(DispatchTime time, TimeInterval seconds) { return DispatchTime{time.uptime + seconds}; }
+  friend DispatchTime operator-(DispatchTime time, TimeInterval seconds) { return DispatchTime{time.uptime - seconds}; }
   auto operator<=>(const DispatchTime&) const = default;
 };
 

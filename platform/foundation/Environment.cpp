@@ -4,13 +4,13 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkerPool.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -38,13 +38,12 @@ std::filesystem::path makeTemporaryContainer() {
 }
 
 void makeContainerFolders(const std::filesystem::path& container) {
-  for (const char* folder : {"Documents", "Library/Preferences", "Library/Application Support",
-                             "Library/Caches", "tmp"}) {
+  for (const char* folder :
+       {"Documents", "Library/Preferences", "Library/Application Support", "Library/Caches", "tmp"}) {
     std::error_code error;
     std::filesystem::create_directories(container / folder, error);
     if (error)
-      std::fprintf(stderr, "Environment: cannot make %s: %s\n", (container / folder).c_str(),
-                   error.message().c_str());
+      std::fprintf(stderr, "Environment: cannot make %s: %s\n", (container / folder).c_str(), error.message().c_str());
   }
 }
 

@@ -41,8 +41,8 @@ enum class ClockKind { system, manual };
 class Environment {
  public:
   struct Options {
-    std::filesystem::path container;   // empty: a fresh temporary folder, removed with the environment
-    std::filesystem::path bundle;      // empty: the project's resources folder
+    std::filesystem::path container;  // empty: a fresh temporary folder, removed with the environment
+    std::filesystem::path bundle;     // empty: the project's resources folder
     ClockKind clock = ClockKind::manual;
     DeviceFacts device;
   };

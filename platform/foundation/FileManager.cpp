@@ -2,12 +2,12 @@
 
 #include "platform/foundation/Environment.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -27,9 +27,7 @@ std::string folderOf(const fs::path& path) {
 
 NSError fileError(int64_t code, std::string description, const fs::path& path, int cause) {
   std::map<std::string, std::any> userInfo{{NSFilePathErrorKey, path.string()}};
-  if (cause != 0)
-    userInfo[NSUnderlyingErrorKey] =
-        NSError::make(NSPOSIXErrorDomain, cause, std::strerror(cause));
+  if (cause != 0) userInfo[NSUnderlyingErrorKey] = NSError::make(NSPOSIXErrorDomain, cause, std::strerror(cause));
   return NSError::make(NSCocoaErrorDomain, code, std::move(description), std::move(userInfo));
 }
 
@@ -61,8 +59,7 @@ NSError transferError(const char* verb, const fs::path& at, const fs::path& to, 
     case ENOSPC:
     case EDQUOT:
       return fileError(FileManager::fileWriteOutOfSpaceError,
-                       name + " couldn\u2019t be " + verb + " because there isn\u2019t enough space.", to,
-                       cause);
+                       name + " couldn\u2019t be " + verb + " because there isn\u2019t enough space.", to, cause);
     case EEXIST:
       return fileError(FileManager::fileWriteFileExistsError,
                        name + " couldn\u2019t be " + verb + " to " + folderOf(to) +
@@ -75,8 +72,7 @@ NSError transferError(const char* verb, const fs::path& at, const fs::path& to, 
 }
 
 /// Checks shared by copy and move; false (with the error) when the transfer cannot start.
-bool checkTransfer(const char* verb, const fs::path& at, const fs::path& to,
-                   std::optional<NSError>* error) {
+bool checkTransfer(const char* verb, const fs::path& at, const fs::path& to, std::optional<NSError>* error) {
   if (!lexists(at)) {
     int cause = errno;
     if (cause == EACCES) {
@@ -86,9 +82,7 @@ bool checkTransfer(const char* verb, const fs::path& at, const fs::path& to,
                               at, cause));
     } else {
       report(error, fileError(FileManager::fileReadNoSuchFileError,
-                              quoted(at) + " couldn\u2019t be " + verb +
-                                  " because there is no such file.",
-                              at, cause));
+                              quoted(at) + " couldn\u2019t be " + verb + " because there is no such file.", at, cause));
     }
     return false;
   }
@@ -123,16 +117,13 @@ std::vector<fs::path> FileManager::urls(SearchPathDirectory directory) const {
   switch (directory) {
     case SearchPathDirectory::documentDirectory: return {container / "Documents"};
     case SearchPathDirectory::libraryDirectory: return {container / "Library"};
-    case SearchPathDirectory::applicationSupportDirectory:
-      return {container / "Library" / "Application Support"};
+    case SearchPathDirectory::applicationSupportDirectory: return {container / "Library" / "Application Support"};
     case SearchPathDirectory::cachesDirectory: return {container / "Library" / "Caches"};
   }
   return {};
 }
 
-fs::path FileManager::temporaryDirectory() const {
-  return Environment::current().containerPath() / "tmp";
-}
+fs::path FileManager::temporaryDirectory() const { return Environment::current().containerPath() / "tmp"; }
 
 bool FileManager::fileExists(const fs::path& path) const { return fileExists(path, nullptr); }
 
@@ -154,19 +145,19 @@ bool FileManager::createDirectory(const fs::path& path, bool withIntermediateDir
     int cause = failure.value();
     if (cause == EEXIST || cause == ENOTDIR) {
       report(error, fileError(fileWriteFileExistsError,
-                              "The file " + quoted(path) + " couldn\u2019t be saved in the folder " +
-                                  folderOf(path) + " because a file with the same name already exists.",
+                              "The file " + quoted(path) + " couldn\u2019t be saved in the folder " + folderOf(path) +
+                                  " because a file with the same name already exists.",
                               path, cause));
     } else if (cause == EACCES || cause == EPERM || cause == EROFS) {
       report(error, fileError(fileWriteNoPermissionError,
-                              "You don\u2019t have permission to save the file " + quoted(path) +
-                                  " in the folder " + folderOf(path) + ".",
-                              path, cause));
-    } else {
-      report(error, fileError(fileWriteUnknownError,
-                              "The file " + quoted(path) + " couldn\u2019t be saved in the folder " +
+                              "You don\u2019t have permission to save the file " + quoted(path) + " in the folder " +
                                   folderOf(path) + ".",
                               path, cause));
+    } else {
+      report(error,
+             fileError(fileWriteUnknownError,
+                       "The file " + quoted(path) + " couldn\u2019t be saved in the folder " + folderOf(path) + ".",
+                       path, cause));
     }
     return false;
   }
@@ -175,8 +166,8 @@ bool FileManager::createDirectory(const fs::path& path, bool withIntermediateDir
   switch (cause) {
     case EEXIST:
       report(error, fileError(fileWriteFileExistsError,
-                              "The file " + quoted(path) + " couldn\u2019t be saved in the folder " +
-                                  folderOf(path) + " because a file with the same name already exists.",
+                              "The file " + quoted(path) + " couldn\u2019t be saved in the folder " + folderOf(path) +
+                                  " because a file with the same name already exists.",
                               path, cause));
       break;
     case ENOENT:
@@ -190,15 +181,15 @@ bool FileManager::createDirectory(const fs::path& path, bool withIntermediateDir
     case EPERM:
     case EROFS:
       report(error, fileError(fileWriteNoPermissionError,
-                              "You don\u2019t have permission to save the file " + quoted(path) +
-                                  " in the folder " + folderOf(path) + ".",
+                              "You don\u2019t have permission to save the file " + quoted(path) + " in the folder " +
+                                  folderOf(path) + ".",
                               path, cause));
       break;
     default:
-      report(error, fileError(fileWriteUnknownError,
-                              "The file " + quoted(path) + " couldn\u2019t be saved in the folder " +
-                                  folderOf(path) + ".",
-                              path, cause));
+      report(error,
+             fileError(fileWriteUnknownError,
+                       "The file " + quoted(path) + " couldn\u2019t be saved in the folder " + folderOf(path) + ".",
+                       path, cause));
   }
   return false;
 }
@@ -207,17 +198,13 @@ bool FileManager::createFile(const fs::path& path, const Data& contents) const {
   return writeData(contents, path, DataWritingOptions::atomic);
 }
 
-std::optional<Data> FileManager::contents(const fs::path& path) const {
-  return dataContentsOfFile(path);
-}
+std::optional<Data> FileManager::contents(const fs::path& path) const { return dataContentsOfFile(path); }
 
-bool FileManager::copyItem(const fs::path& at, const fs::path& to,
-                           std::optional<NSError>* error) const {
+bool FileManager::copyItem(const fs::path& at, const fs::path& to, std::optional<NSError>* error) const {
   if (!checkTransfer("copied", at, to, error)) return false;
   // A folder copied into itself would never end.
   std::error_code unresolved;
-  auto inside = fs::weakly_canonical(to, unresolved)
-                    .lexically_relative(fs::weakly_canonical(at, unresolved));
+  auto inside = fs::weakly_canonical(to, unresolved).lexically_relative(fs::weakly_canonical(at, unresolved));
   if (isDirectory(at) && !inside.empty() && *inside.begin() != "..") {
     report(error, transferError("copied", at, to, EINVAL));
     return false;
@@ -231,8 +218,7 @@ bool FileManager::copyItem(const fs::path& at, const fs::path& to,
   return false;
 }
 
-bool FileManager::moveItem(const fs::path& at, const fs::path& to,
-                           std::optional<NSError>* error) const {
+bool FileManager::moveItem(const fs::path& at, const fs::path& to, std::optional<NSError>* error) const {
   if (!checkTransfer("moved", at, to, error)) return false;
   if (std::rename(at.c_str(), to.c_str()) == 0) return true;
   int cause = errno;
@@ -247,8 +233,7 @@ bool FileManager::moveItem(const fs::path& at, const fs::path& to,
 bool FileManager::removeItem(const fs::path& path, std::optional<NSError>* error) const {
   if (!lexists(path)) {
     report(error, fileError(fileNoSuchFileError,
-                            quoted(path) + " couldn\u2019t be removed because it doesn\u2019t exist.",
-                            path, ENOENT));
+                            quoted(path) + " couldn\u2019t be removed because it doesn\u2019t exist.", path, ENOENT));
     return false;
   }
   std::error_code failure;
@@ -264,11 +249,9 @@ bool FileManager::removeItem(const fs::path& path, std::optional<NSError>* error
   return false;
 }
 
-std::optional<FileAttributes> FileManager::attributesOfItem(const fs::path& path,
-                                                            std::optional<NSError>* error) const {
+std::optional<FileAttributes> FileManager::attributesOfItem(const fs::path& path, std::optional<NSError>* error) const {
   struct statx status {};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
-              &status) != 0) {
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) {
     int cause = errno;
     bool denied = cause == EACCES;
     report(error, fileError(denied ? fileReadNoPermissionError : fileReadNoSuchFileError,
@@ -290,13 +273,12 @@ std::optional<FileAttributes> FileManager::attributesOfItem(const fs::path& path
   attributes.posixPermissions = status.stx_mode & 07777;
   attributes.modificationDate = dateOf(status.stx_mtime);
   // Not every file system keeps a birth time; the last change is the closest it has.
-  attributes.creationDate =
-      dateOf((status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_mtime);
+  attributes.creationDate = dateOf((status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_mtime);
   return attributes;
 }
 
-std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(
-    const fs::path& path, std::optional<NSError>* error) const {
+std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(const fs::path& path,
+                                                                         std::optional<NSError>* error) const {
   std::error_code failure;
   fs::directory_iterator it(path, failure);
   std::vector<std::string> names;
@@ -305,8 +287,8 @@ std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(
   if (failure) {
     int cause = failure.value();
     if (cause == ENOENT) {
-      report(error, fileError(fileReadNoSuchFileError,
-                              "The folder " + quoted(path) + " doesn\u2019t exist.", path, cause));
+      report(error,
+             fileError(fileReadNoSuchFileError, "The folder " + quoted(path) + " doesn\u2019t exist.", path, cause));
     } else if (cause == EACCES || cause == EPERM) {
       report(error, fileError(fileReadNoPermissionError,
                               "The folder " + quoted(path) +
@@ -314,8 +296,8 @@ std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(
                                   "see its contents.",
                               path, cause));
     } else {
-      report(error, fileError(fileReadUnknownError,
-                              "The folder " + quoted(path) + " couldn\u2019t be opened.", path, cause));
+      report(error,
+             fileError(fileReadUnknownError, "The folder " + quoted(path) + " couldn\u2019t be opened.", path, cause));
     }
     return std::nullopt;
   }

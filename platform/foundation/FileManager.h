@@ -73,6 +73,6 @@ class FileManager {
   std::optional<FileAttributes> attributesOfItem(const std::filesystem::path& path,
                                                  std::optional<NSError>* error = nullptr) const;
   /// The names in a folder (not paths, no "." or ".."), sorted.
-  std::optional<std::vector<std::string>> contentsOfDirectory(
-      const std::filesystem::path& path, std::optional<NSError>* error = nullptr) const;
+  std::optional<std::vector<std::string>> contentsOfDirectory(const std::filesystem::path& path,
+                                                              std::optional<NSError>* error = nullptr) const;
 };

@@ -17,11 +17,14 @@ bool nestsTooDeep(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
       continue;
     }
-    if (c == '"') inString = true;
+    if (c == '"')
+      inString = true;
     else if (c == '[' || c == '{') {
       if (++depth > maxDepth) return true;
     } else if (c == ']' || c == '}') {
@@ -42,10 +45,14 @@ bool isUTF8(std::string_view s) {
     }
     size_t length;
     uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) length = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) length = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) length = 4, cp = c & 0x07;
-    else return false;
+    if (c >= 0xC2 && c <= 0xDF)
+      length = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+      length = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4)
+      length = 4, cp = c & 0x07;
+    else
+      return false;
     if (i + length > s.size()) return false;
     for (size_t k = 1; k < length; ++k) {
       if ((p[i + k] & 0xC0) != 0x80) return false;
@@ -195,8 +202,7 @@ std::optional<int64_t> integerOf(const J& value) {
     case J::value_t::number_float: {
       double d = value.template get<double>();
       // 2^63 is exactly representable; anything from it upwards does not fit.
-      if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 ||
-          d >= 9223372036854775808.0)
+      if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
         return std::nullopt;
       return static_cast<int64_t>(d);
     }
@@ -238,8 +244,7 @@ auto readField(const J& object, std::string_view key, Read read) -> decltype(rea
 
 }  // namespace
 
-std::optional<JSON> JSONSerialization::jsonObject(std::string_view text, ReadingOptions options,
-                                                  std::string* error) {
+std::optional<JSON> JSONSerialization::jsonObject(std::string_view text, ReadingOptions options, std::string* error) {
   auto fail = [error](std::string why) -> std::optional<JSON> {
     if (error) *error = std::move(why);
     return std::nullopt;
@@ -252,22 +257,18 @@ std::optional<JSON> JSONSerialization::jsonObject(std::string_view text, Reading
   } catch (const JSON::exception& e) {
     return fail(e.what());
   }
-  bool fragments = (static_cast<unsigned>(options) &
-                    static_cast<unsigned>(ReadingOptions::fragmentsAllowed)) != 0;
+  bool fragments = (static_cast<unsigned>(options) & static_cast<unsigned>(ReadingOptions::fragmentsAllowed)) != 0;
   if (!fragments && !value->is_array() && !value->is_object())
     return fail("The top-level value is no array or object and fragments are not allowed.");
   return value;
 }
 
-std::optional<JSON> JSONSerialization::jsonObject(const Data& data, ReadingOptions options,
-                                                  std::string* error) {
-  return jsonObject(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), options,
-                    error);
+std::optional<JSON> JSONSerialization::jsonObject(const Data& data, ReadingOptions options, std::string* error) {
+  return jsonObject(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), options, error);
 }
 
 std::optional<std::string> JSONSerialization::string(const JSON& value, WritingOptions options) {
-  bool fragments = (static_cast<unsigned>(options) &
-                    static_cast<unsigned>(WritingOptions::fragmentsAllowed)) != 0;
+  bool fragments = (static_cast<unsigned>(options) & static_cast<unsigned>(WritingOptions::fragmentsAllowed)) != 0;
   if (!fragments && !value.is_array() && !value.is_object()) return std::nullopt;
   Writer writer(options);
   if (!writer.write(value, 0)) return std::nullopt;
@@ -291,9 +292,7 @@ const JSON* findField(const JSON& object, std::string_view key) { return fieldOf
 std::optional<int64_t> integerField(const JSON& object, std::string_view key) {
   return readField(object, key, integerOf<JSON>);
 }
-std::optional<bool> boolField(const JSON& object, std::string_view key) {
-  return readField(object, key, boolOf<JSON>);
-}
+std::optional<bool> boolField(const JSON& object, std::string_view key) { return readField(object, key, boolOf<JSON>); }
 std::optional<double> doubleField(const JSON& object, std::string_view key) {
   return readField(object, key, doubleOf<JSON>);
 }

@@ -41,8 +41,7 @@ class JSONSerialization {
   /// given, receives a description of why nothing came back.
   static std::optional<JSON> jsonObject(const Data& data, ReadingOptions options = ReadingOptions::none,
                                         std::string* error = nullptr);
-  static std::optional<JSON> jsonObject(std::string_view text,
-                                        ReadingOptions options = ReadingOptions::none,
+  static std::optional<JSON> jsonObject(std::string_view text, ReadingOptions options = ReadingOptions::none,
                                         std::string* error = nullptr);
 
   /// UTF-8 text of `value`: compact unless `prettyPrinted`, keys in object order unless
@@ -51,8 +50,7 @@ class JSONSerialization {
   /// fragment without `fragmentsAllowed`, a non-finite number or a string that is not UTF-8.
   static std::optional<Data> data(const JSON& value, WritingOptions options = WritingOptions::none);
   /// The same as text.
-  static std::optional<std::string> string(const JSON& value,
-                                           WritingOptions options = WritingOptions::none);
+  static std::optional<std::string> string(const JSON& value, WritingOptions options = WritingOptions::none);
 
   /// Whether `value` writes without `fragmentsAllowed`: an array or object whose numbers are
   /// finite and whose strings are UTF-8.
@@ -89,9 +87,6 @@ class JSONSerialization {
 [[nodiscard]] std::optional<int64_t> integerField(const nlohmann::json& object, std::string_view key);
 [[nodiscard]] std::optional<bool> boolField(const nlohmann::json& object, std::string_view key);
 [[nodiscard]] std::optional<double> doubleField(const nlohmann::json& object, std::string_view key);
-[[nodiscard]] std::optional<std::string> stringField(const nlohmann::json& object,
-                                                     std::string_view key);
-[[nodiscard]] std::optional<nlohmann::json> arrayField(const nlohmann::json& object,
-                                                       std::string_view key);
-[[nodiscard]] std::optional<nlohmann::json> objectField(const nlohmann::json& object,
-                                                        std::string_view key);
+[[nodiscard]] std::optional<std::string> stringField(const nlohmann::json& object, std::string_view key);
+[[nodiscard]] std::optional<nlohmann::json> arrayField(const nlohmann::json& object, std::string_view key);
+[[nodiscard]] std::optional<nlohmann::json> objectField(const nlohmann::json& object, std::string_view key);

@@ -19,8 +19,7 @@ std::optional<std::string> nonEmpty(std::string text) {
   return text;
 }
 
-std::optional<std::string> currencyName(const std::string& code, const std::string& locale,
-                                        UCurrNameStyle style) {
+std::optional<std::string> currencyName(const std::string& code, const std::string& locale, UCurrNameStyle style) {
   if (code.size() != 3) return std::nullopt;
   UChar isoCode[4] = {};
   for (size_t i = 0; i < 3; ++i) {
@@ -61,19 +60,11 @@ std::optional<std::string> Locale::displayName(Key key, const std::string& value
   icu::Locale self(identifier_.c_str());
   icu::UnicodeString name;
   switch (key) {
-    case Key::currencySymbol:
-      return currencyName(value, identifier_, UCURR_SYMBOL_NAME);
-    case Key::currencyCode:
-      return currencyName(value, identifier_, UCURR_LONG_NAME);
-    case Key::identifier:
-      icu::Locale(value.c_str()).getDisplayName(self, name);
-      break;
-    case Key::languageCode:
-      icu::Locale(value.c_str()).getDisplayLanguage(self, name);
-      break;
-    case Key::countryCode:
-      icu::Locale(("und_" + value).c_str()).getDisplayCountry(self, name);
-      break;
+    case Key::currencySymbol: return currencyName(value, identifier_, UCURR_SYMBOL_NAME);
+    case Key::currencyCode: return currencyName(value, identifier_, UCURR_LONG_NAME);
+    case Key::identifier: icu::Locale(value.c_str()).getDisplayName(self, name); break;
+    case Key::languageCode: icu::Locale(value.c_str()).getDisplayLanguage(self, name); break;
+    case Key::countryCode: icu::Locale(("und_" + value).c_str()).getDisplayCountry(self, name); break;
   }
   return nonEmpty(utf8(name));
 }

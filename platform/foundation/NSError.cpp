@@ -9,8 +9,8 @@ NSError NSError::make(std::string domain, int64_t code, std::string localizedDes
     }
   }
   if (localizedDescription.empty())
-    localizedDescription = "The operation couldn\u2019t be completed. (" + domain + " error " +
-                           std::to_string(code) + ".)";
+    localizedDescription =
+        "The operation couldn\u2019t be completed. (" + domain + " error " + std::to_string(code) + ".)";
   return NSError{std::move(domain), code, std::move(localizedDescription), std::move(userInfo)};
 }
 
@@ -23,8 +23,7 @@ std::string NSError::stringValue(const std::string& key) const {
 }
 
 std::string NSError::description() const {
-  return "Error Domain=" + domain + " Code=" + std::to_string(code) + " \"" +
-         localizedDescription + "\"";
+  return "Error Domain=" + domain + " Code=" + std::to_string(code) + " \"" + localizedDescription + "\"";
 }
 
 bool operator==(const NSError& left, const NSError& right) {

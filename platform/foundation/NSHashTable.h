@@ -19,16 +19,14 @@ class NSHashTable {
   }
   void remove(const std::shared_ptr<T>& object) { remove(object.get()); }
   void remove(const T* object) {
-    members_.erase(std::remove_if(members_.begin(), members_.end(),
-                                  [&](const Member& m) { return m.key == object; }),
+    members_.erase(std::remove_if(members_.begin(), members_.end(), [&](const Member& m) { return m.key == object; }),
                    members_.end());
   }
   void removeAllObjects() { members_.clear(); }
 
   bool contains(const std::shared_ptr<T>& object) const {
     prune();
-    return std::any_of(members_.begin(), members_.end(),
-                       [&](const Member& m) { return m.key == object.get(); });
+    return std::any_of(members_.begin(), members_.end(), [&](const Member& m) { return m.key == object.get(); });
   }
   /// The members still alive, in insertion order.
   std::vector<std::shared_ptr<T>> allObjects() const {
@@ -48,8 +46,7 @@ class NSHashTable {
     std::weak_ptr<T> object;
   };
   void prune() const {
-    members_.erase(std::remove_if(members_.begin(), members_.end(),
-                                  [](const Member& m) { return m.object.expired(); }),
+    members_.erase(std::remove_if(members_.begin(), members_.end(), [](const Member& m) { return m.object.expired(); }),
                    members_.end());
   }
 

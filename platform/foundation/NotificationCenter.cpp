@@ -7,22 +7,18 @@
 #include <algorithm>
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  return *Environment::current().shared<NotificationCenter>(
-      [] { return std::make_shared<NotificationCenter>(); });
+  return *Environment::current().shared<NotificationCenter>([] { return std::make_shared<NotificationCenter>(); });
 }
 
-std::shared_ptr<NotificationObserverToken> NotificationCenter::addObserver(std::string name,
-                                                                           const void* object,
-                                                                           DispatchQueue* queue,
-                                                                           Block block) {
+std::shared_ptr<NotificationObserverToken> NotificationCenter::addObserver(std::string name, const void* object,
+                                                                           DispatchQueue* queue, Block block) {
   auto token = std::make_shared<NotificationObserverToken>();
   addEntry(token.get(), {}, std::move(name), object, queue, std::move(block));
   return token;
 }
 
-void NotificationCenter::addEntry(const void* observer, std::weak_ptr<void> weakObserver,
-                                  std::string name, const void* object, DispatchQueue* queue,
-                                  Block block) {
+void NotificationCenter::addEntry(const void* observer, std::weak_ptr<void> weakObserver, std::string name,
+                                  const void* object, DispatchQueue* queue, Block block) {
   auto entry = std::make_shared<Entry>();
   entry->observer = observer;
   entry->weaklyHeld = !weakObserver.expired();
@@ -47,8 +43,7 @@ void NotificationCenter::removeObserver(const void* observer) {
   observers_.erase(split, observers_.end());
 }
 
-void NotificationCenter::removeObserver(const void* observer, const std::string& name,
-                                        const void* object) {
+void NotificationCenter::removeObserver(const void* observer, const std::string& name, const void* object) {
   std::vector<std::shared_ptr<Entry>> removed;
   std::lock_guard lock(observersMutex_);
   auto split = std::stable_partition(observers_.begin(), observers_.end(), [&](const auto& entry) {
@@ -84,8 +79,8 @@ void NotificationCenter::post(const Notification& notification) {
   }
   for (const auto& entry : matching) {
     if (entry->removed) continue;
-    bool inline_ = entry->queue == nullptr ||
-                   (entry->queue->kind() == DispatchQueue::Kind::main && Thread::isMainThread());
+    bool inline_ =
+        entry->queue == nullptr || (entry->queue->kind() == DispatchQueue::Kind::main && Thread::isMainThread());
     if (inline_) {
       entry->block(notification);
     } else {

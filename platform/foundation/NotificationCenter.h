@@ -55,8 +55,8 @@ class NotificationCenter {
   /// by the poster, except for the main queue when posting on the main thread, where it runs at
   /// once. The center keeps the block until the token is removed. `queue` must outlive the
   /// observation.
-  std::shared_ptr<NotificationObserverToken> addObserver(std::string name, const void* object,
-                                                         DispatchQueue* queue, Block block);
+  std::shared_ptr<NotificationObserverToken> addObserver(std::string name, const void* object, DispatchQueue* queue,
+                                                         Block block);
 
   /// The target form: `selector` is a member of T taking `const Notification&` or nothing. The
   /// observer is held weakly; once it is gone its observations end by themselves.
@@ -72,8 +72,7 @@ class NotificationCenter {
       else
         std::invoke(selector, *strong);
     };
-    addEntry(observer.get(), std::weak_ptr<void>(observer), std::move(name), object, nullptr,
-             std::move(block));
+    addEntry(observer.get(), std::weak_ptr<void>(observer), std::move(name), object, nullptr, std::move(block));
   }
 
   /// Ends every observation of `observer` (an object or a token).
@@ -85,14 +84,12 @@ class NotificationCenter {
     removeObserver(static_cast<const void*>(observer.get()));
   }
   template <class T>
-  void removeObserver(const std::shared_ptr<T>& observer, const std::string& name,
-                      const void* object = nullptr) {
+  void removeObserver(const std::shared_ptr<T>& observer, const std::string& name, const void* object = nullptr) {
     removeObserver(static_cast<const void*>(observer.get()), name, object);
   }
 
   void post(const Notification& notification);
-  void post(std::string name, std::shared_ptr<void> object = nullptr,
-            NotificationUserInfo userInfo = {}) {
+  void post(std::string name, std::shared_ptr<void> object = nullptr, NotificationUserInfo userInfo = {}) {
     post(Notification{std::move(name), std::move(object), std::move(userInfo)});
   }
 
@@ -108,8 +105,8 @@ class NotificationCenter {
     std::atomic<bool> removed{false};
   };
 
-  void addEntry(const void* observer, std::weak_ptr<void> weakObserver, std::string name,
-                const void* object, DispatchQueue* queue, Block block);
+  void addEntry(const void* observer, std::weak_ptr<void> weakObserver, std::string name, const void* object,
+                DispatchQueue* queue, Block block);
 
   std::mutex observersMutex_;  // guards observers_
   std::vector<std::shared_ptr<Entry>> observers_;

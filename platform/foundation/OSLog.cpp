@@ -33,8 +33,7 @@ std::string formatNumber(const OSLogArgument& argument, char conversion, int pre
   char text[64];
   if (auto* whole = std::get_if<int64_t>(&argument.value)) {
     if (conversion == 'f')
-      std::snprintf(text, sizeof text, "%.*f", precision < 0 ? 6 : precision,
-                    static_cast<double>(*whole));
+      std::snprintf(text, sizeof text, "%.*f", precision < 0 ? 6 : precision, static_cast<double>(*whole));
     else if (conversion == 'x')
       std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(*whole));
     else
@@ -84,8 +83,8 @@ void OSLog::write(OSLogType type, std::string message) const {
   if (!log) return;
   std::lock_guard lock(log->recordsMutex);
   if (log->echo)
-    std::fprintf(stderr, "[%s] %s%s%s\n", typeName(type), subsystem_.c_str(),
-                 subsystem_.empty() ? "" : ": ", message.c_str());
+    std::fprintf(stderr, "[%s] %s%s%s\n", typeName(type), subsystem_.c_str(), subsystem_.empty() ? "" : ": ",
+                 message.c_str());
   log->records.push_back(OSLogRecord{subsystem_, category_, type, std::move(message)});
 }
 
@@ -131,8 +130,7 @@ std::string OSLog::render(std::string_view format, const std::vector<OSLogArgume
     const auto& argument = arguments[next++];
     bool isText = std::holds_alternative<std::string>(argument.value);
     // Objects ("%@") and strings are private unless marked; scalars are public unless marked.
-    bool hidden = privacy == Privacy::isPrivate ||
-                  (privacy == Privacy::unmarked && (isText || conversion == '@'));
+    bool hidden = privacy == Privacy::isPrivate || (privacy == Privacy::unmarked && (isText || conversion == '@'));
     if (hidden) {
       out += "<private>";
       continue;

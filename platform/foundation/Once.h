@@ -28,9 +28,7 @@ class AtomicInt {
   int64_t decrement() { return value_.fetch_sub(1) - 1; }
   int64_t add(int64_t delta) { return value_.fetch_add(delta) + delta; }
   /// Sets `desired` when the value is `expected`; says whether it did.
-  bool compareExchange(int64_t expected, int64_t desired) {
-    return value_.compare_exchange_strong(expected, desired);
-  }
+  bool compareExchange(int64_t expected, int64_t desired) { return value_.compare_exchange_strong(expected, desired); }
 
  private:
   std::atomic<int64_t> value_;

@@ -76,8 +76,7 @@ std::optional<PropertyListValue> fromNode(plist_t node, int depth) {
       plist_get_bool_val(node, &value);
       return PropertyListValue(value != 0);
     }
-    case PLIST_DATE:
-      return PropertyListValue(Date(dateSeconds(node)));
+    case PLIST_DATE: return PropertyListValue(Date(dateSeconds(node)));
     case PLIST_DATA: {
       uint64_t length = 0;
       auto bytes = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(node, &length));
@@ -119,8 +118,7 @@ std::optional<PropertyListValue> fromNode(plist_t node, int depth) {
       std::free(iterator);
       return result;
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -133,11 +131,11 @@ plist_t newDate(Date date) {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     for (int i = 0; i < 8; ++i) file[9 + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-    file[17] = 8;                            // offset table: the one object at 8
-    file[18 + 6] = 1;                        // offset size
-    file[18 + 7] = 1;                        // object reference size
-    file[18 + 15] = 1;                       // one object, the top one (0)
-    file[18 + 31] = 17;                      // offset table's place
+    file[17] = 8;        // offset table: the one object at 8
+    file[18 + 6] = 1;    // offset size
+    file[18 + 7] = 1;    // object reference size
+    file[18 + 15] = 1;   // one object, the top one (0)
+    file[18 + 31] = 17;  // offset table's place
     plist_t node = nullptr;
     plist_from_bin(reinterpret_cast<const char*>(file), sizeof file, &node);
     if (node && plist_get_node_type(node) == PLIST_DATE) return node;
@@ -154,16 +152,11 @@ plist_t newDate(Date date) {
 
 plist_t toNode(const PropertyListValue& value) {
   switch (value.type()) {
-    case PropertyListType::string:
-      return plist_new_string(value.string()->c_str());
-    case PropertyListType::integer:
-      return plist_new_uint(static_cast<uint64_t>(*value.integer()));
-    case PropertyListType::real:
-      return plist_new_real(*value.real());
-    case PropertyListType::boolean:
-      return plist_new_bool(*value.boolean() ? 1 : 0);
-    case PropertyListType::date:
-      return newDate(*value.date());
+    case PropertyListType::string: return plist_new_string(value.string()->c_str());
+    case PropertyListType::integer: return plist_new_uint(static_cast<uint64_t>(*value.integer()));
+    case PropertyListType::real: return plist_new_real(*value.real());
+    case PropertyListType::boolean: return plist_new_bool(*value.boolean() ? 1 : 0);
+    case PropertyListType::date: return newDate(*value.date());
     case PropertyListType::data: {
       auto bytes = *value.data();
       return plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -175,8 +168,7 @@ plist_t toNode(const PropertyListValue& value) {
     }
     case PropertyListType::dictionary: {
       plist_t dictionary = plist_new_dict();
-      for (const auto& [key, item] : *value.dictionary())
-        plist_dict_set_item(dictionary, key.c_str(), toNode(item));
+      for (const auto& [key, item] : *value.dictionary()) plist_dict_set_item(dictionary, key.c_str(), toNode(item));
       return dictionary;
     }
   }
@@ -189,8 +181,7 @@ bool startsWith(const Data& data, std::string_view prefix) {
 
 }  // namespace
 
-std::optional<PropertyListValue> PropertyListSerialization::propertyList(
-    const Data& data, PropertyListFormat* format) {
+std::optional<PropertyListValue> PropertyListSerialization::propertyList(const Data& data, PropertyListFormat* format) {
   if (data.empty() || data.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
   plist_t root = nullptr;
   auto bytes = reinterpret_cast<const char*>(data.data());
@@ -209,8 +200,7 @@ std::optional<PropertyListValue> PropertyListSerialization::propertyList(
   return value;
 }
 
-std::optional<Data> PropertyListSerialization::data(const PropertyListValue& value,
-                                                    PropertyListFormat format) {
+std::optional<Data> PropertyListSerialization::data(const PropertyListValue& value, PropertyListFormat format) {
   Node root(toNode(value));
   if (!root) return std::nullopt;
   char* bytes = nullptr;
@@ -234,8 +224,7 @@ std::optional<PropertyListValue> propertyListContentsOfFile(const std::filesyste
   return PropertyListSerialization::propertyList(*data);
 }
 
-std::optional<PropertyListValue::Dictionary> dictionaryContentsOfFile(
-    const std::filesystem::path& path) {
+std::optional<PropertyListValue::Dictionary> dictionaryContentsOfFile(const std::filesystem::path& path) {
   auto value = propertyListContentsOfFile(path);
   if (!value || !value->dictionary()) return std::nullopt;
   return *value->dictionary();

@@ -30,8 +30,8 @@ class PropertyListValue {
   PropertyListValue(const char* value) : value_(std::string(value)) {}
   PropertyListValue(bool value) : value_(value) {}
   template <class Integer>
-    requires(std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>)
-  PropertyListValue(Integer value) : value_(static_cast<int64_t>(value)) {}
+  requires(std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>) PropertyListValue(Integer value)
+      : value_(static_cast<int64_t>(value)) {}
   PropertyListValue(double value) : value_(value) {}
   PropertyListValue(Date value) : value_(value) {}
   PropertyListValue(Data value) : value_(std::move(value)) {}
@@ -76,8 +76,7 @@ enum class PropertyListFormat { xml, binary };
 class PropertyListSerialization {
  public:
   /// Nothing when `data` is no XML or binary property list; `format` tells which it was.
-  static std::optional<PropertyListValue> propertyList(const Data& data,
-                                                       PropertyListFormat* format = nullptr);
+  static std::optional<PropertyListValue> propertyList(const Data& data, PropertyListFormat* format = nullptr);
   /// Nothing only when the value cannot be written (too large for the format).
   static std::optional<Data> data(const PropertyListValue& value, PropertyListFormat format);
 };
@@ -85,5 +84,4 @@ class PropertyListSerialization {
 /// A whole property-list file, nothing when it is missing or unreadable.
 std::optional<PropertyListValue> propertyListContentsOfFile(const std::filesystem::path& path);
 /// `NSDictionary(contentsOfFile:)`: nothing unless the file holds a dictionary at its top.
-std::optional<PropertyListValue::Dictionary> dictionaryContentsOfFile(
-    const std::filesystem::path& path);
+std::optional<PropertyListValue::Dictionary> dictionaryContentsOfFile(const std::filesystem::path& path);

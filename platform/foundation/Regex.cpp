@@ -43,14 +43,13 @@ std::shared_ptr<NSRegularExpression> NSRegularExpression::make(std::string_view 
       icu::RegexPattern::compile(toICU(pattern), icuFlags(options), parseError, status));
   if (U_FAILURE(status) || !compiled) {
     if (error)
-      *error = std::string("invalid pattern (") + u_errorName(status) + ") at offset " +
-               std::to_string(parseError.offset);
+      *error =
+          std::string("invalid pattern (") + u_errorName(status) + ") at offset " + std::to_string(parseError.offset);
     return nullptr;
   }
   auto holder = std::make_unique<Compiled>();
   holder->pattern = std::move(compiled);
-  return std::shared_ptr<NSRegularExpression>(
-      new NSRegularExpression(std::string(pattern), std::move(holder)));
+  return std::shared_ptr<NSRegularExpression>(new NSRegularExpression(std::string(pattern), std::move(holder)));
 }
 
 size_t NSRegularExpression::numberOfCaptureGroups() const {
@@ -100,8 +99,7 @@ std::optional<NSTextCheckingResult> NSRegularExpression::firstMatch(std::string_
   return found.front();
 }
 
-std::vector<NSTextCheckingResult> NSRegularExpression::matches(std::string_view s,
-                                                               std::optional<NSRange> range) const {
+std::vector<NSTextCheckingResult> NSRegularExpression::matches(std::string_view s, std::optional<NSRange> range) const {
   return run(s, range, SIZE_MAX);
 }
 

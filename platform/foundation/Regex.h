@@ -28,9 +28,7 @@ struct NSTextCheckingResult {
   NSRange range;
   std::vector<NSRange> groups;  // groups[0] == range
   size_t numberOfRanges() const { return groups.size(); }
-  NSRange rangeAt(size_t index) const {
-    return index < groups.size() ? groups[index] : NSRange{NSNotFound, 0};
-  }
+  NSRange rangeAt(size_t index) const { return index < groups.size() ? groups[index] : NSRange{NSNotFound, 0}; }
 };
 
 /// An ICU regular expression over UTF-16 ranges, as the platform's NSRegularExpression.
@@ -40,8 +38,7 @@ class NSRegularExpression {
   using Options = NSRegularExpressionOptions;
 
   /// Null for a pattern that does not compile; `error` then says why.
-  static std::shared_ptr<NSRegularExpression> make(std::string_view pattern,
-                                                   Options options = Options::none,
+  static std::shared_ptr<NSRegularExpression> make(std::string_view pattern, Options options = Options::none,
                                                    std::string* error = nullptr);
   ~NSRegularExpression();
   NSRegularExpression(const NSRegularExpression&) = delete;
@@ -51,10 +48,8 @@ class NSRegularExpression {
   size_t numberOfCaptureGroups() const;
 
   /// Matches within `range` of `s` (the whole text when absent); nothing for a range past the end.
-  std::optional<NSTextCheckingResult> firstMatch(std::string_view s,
-                                                 std::optional<NSRange> range = std::nullopt) const;
-  std::vector<NSTextCheckingResult> matches(std::string_view s,
-                                            std::optional<NSRange> range = std::nullopt) const;
+  std::optional<NSTextCheckingResult> firstMatch(std::string_view s, std::optional<NSRange> range = std::nullopt) const;
+  std::vector<NSTextCheckingResult> matches(std::string_view s, std::optional<NSRange> range = std::nullopt) const;
   size_t numberOfMatches(std::string_view s, std::optional<NSRange> range = std::nullopt) const;
   /// {NSNotFound, 0} when there is no match.
   NSRange rangeOfFirstMatch(std::string_view s, std::optional<NSRange> range = std::nullopt) const;
@@ -67,8 +62,7 @@ class NSRegularExpression {
  private:
   struct Compiled;
   NSRegularExpression(std::string pattern, std::unique_ptr<Compiled> compiled);
-  std::vector<NSTextCheckingResult> run(std::string_view s, std::optional<NSRange> range,
-                                        size_t limit) const;
+  std::vector<NSTextCheckingResult> run(std::string_view s, std::optional<NSRange> range, size_t limit) const;
 
   std::string pattern_;
   std::unique_ptr<Compiled> compiled_;
@@ -89,7 +83,6 @@ class NSPredicate {
   bool evaluate(std::string_view s) const;
 
  private:
-  explicit NSPredicate(std::shared_ptr<NSRegularExpression> expression)
-      : expression_(std::move(expression)) {}
+  explicit NSPredicate(std::shared_ptr<NSRegularExpression> expression) : expression_(std::move(expression)) {}
   std::shared_ptr<NSRegularExpression> expression_;  // null: the pattern did not compile
 };

@@ -95,18 +95,15 @@ bool RunLoop::runUntilIdle(size_t taskBudget) {
   for (size_t run = 0; run < taskBudget; ++run) {
     if (!step()) return true;
   }
-  std::fprintf(stderr,
-               "RunLoop: still busy after %zu tasks; a task keeps re-queuing itself\n",
-               taskBudget);
+  std::fprintf(stderr, "RunLoop: still busy after %zu tasks; a task keeps re-queuing itself\n", taskBudget);
   return false;
 }
 
-bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds,
-                       RunUntilOptions options) {
+bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds, RunUntilOptions options) {
   using namespace std::chrono;
   adoptCurrentThread();
-  auto giveUp = steady_clock::now() + duration_cast<steady_clock::duration>(
-                                          duration<double>(std::max(0.0, timeoutSeconds)));
+  auto giveUp =
+      steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(std::max(0.0, timeoutSeconds)));
   for (;;) {
     if (condition()) return true;
     if (step()) continue;
@@ -134,20 +131,17 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
 void RunLoop::runOnce(double maxWaitSeconds) {
   using namespace std::chrono;
   adoptCurrentThread();
-  while (runDueDeadline()) {
-  }
+  while (runDueDeadline()) {}
   size_t queued;
   {
     std::lock_guard lock(queueMutex_);
     queued = tasks_.size();
   }
-  for (size_t i = 0; i < queued && runQueuedTask(); ++i) {
-  }
+  for (size_t i = 0; i < queued && runQueuedTask(); ++i) {}
   std::unique_lock lock(queueMutex_);
   if (!tasks_.empty()) return;
   auto now = steady_clock::now();
-  auto wakeAt = now + duration_cast<steady_clock::duration>(
-                          duration<double>(std::max(0.0, maxWaitSeconds)));
+  auto wakeAt = now + duration_cast<steady_clock::duration>(duration<double>(std::max(0.0, maxWaitSeconds)));
   if (!deadlines_.empty()) {
     auto untilDue = duration<double>(deadlines_.begin()->first.uptime - clock_.uptime());
     if (clock_.isManual()) {
@@ -163,9 +157,7 @@ bool RunLoop::drainQueue() {
   for (size_t run = 0; run < defaultTaskBudget; ++run) {
     if (!runQueuedTask()) return true;
   }
-  std::fprintf(stderr,
-               "RunLoop: still busy after %zu tasks; a task keeps re-queuing itself\n",
-               defaultTaskBudget);
+  std::fprintf(stderr, "RunLoop: still busy after %zu tasks; a task keeps re-queuing itself\n", defaultTaskBudget);
   return false;
 }
 
@@ -190,8 +182,7 @@ void RunLoop::add(const std::shared_ptr<Timer>& timer, RunLoopMode) {
   if (!timer || !timer->valid_ || timer->loop_ == this) return;
   if (timer->loop_) return;  // scheduled on another loop already
   if (!isMainThread()) {
-    std::fprintf(stderr,
-                 "Timer: scheduled off the main thread, on a run loop nobody runs; it never fires\n");
+    std::fprintf(stderr, "Timer: scheduled off the main thread, on a run loop nobody runs; it never fires\n");
     return;
   }
   timer->loop_ = this;

@@ -81,8 +81,7 @@ class RunLoop {
   bool runUntilIdle(size_t taskBudget = defaultTaskBudget);
   /// Pumps the main queue and waits for posts from other threads until `condition` holds or
   /// `timeoutSeconds` of real time have passed. Gives the condition's last value.
-  bool runUntil(const std::function<bool()>& condition, double timeoutSeconds,
-                RunUntilOptions options);
+  bool runUntil(const std::function<bool()>& condition, double timeoutSeconds, RunUntilOptions options);
   bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 5.0) {
     return runUntil(condition, timeoutSeconds, RunUntilOptions{});
   }

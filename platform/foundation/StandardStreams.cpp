@@ -1,10 +1,10 @@
 #include "platform/foundation/StandardStreams.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <iostream>
-#include <unistd.h>
 
 namespace {
 
@@ -23,8 +23,7 @@ int makeScratchFile() {
 
 }  // namespace
 
-StandardStreams::Capture::Capture(Stream stream)
-    : fd_(stream == Stream::output ? STDOUT_FILENO : STDERR_FILENO) {
+StandardStreams::Capture::Capture(Stream stream) : fd_(stream == Stream::output ? STDOUT_FILENO : STDERR_FILENO) {
   flushAll();
   file_ = makeScratchFile();
   if (file_ < 0) {

@@ -23,10 +23,14 @@ char32_t decodeScalar(std::string_view s, size_t& i, bool* valid = nullptr) {
     ++i;
     return c;
   }
-  if (c >= 0xC2 && c <= 0xDF) length = 2, scalar = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF) length = 3, scalar = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4) length = 4, scalar = c & 0x07;
-  else length = 0, scalar = 0;
+  if (c >= 0xC2 && c <= 0xDF)
+    length = 2, scalar = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF)
+    length = 3, scalar = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4)
+    length = 4, scalar = c & 0x07;
+  else
+    length = 0, scalar = 0;
   bool ok = length != 0 && i + length <= s.size();
   for (size_t k = 1; ok && k < length; ++k) {
     auto b = static_cast<unsigned char>(s[i + k]);
@@ -152,7 +156,7 @@ std::u16string foldKey(std::string_view s, StringCompareOptions options) {
 
 // A text cut into the units a search may start and end on, with each unit's key.
 struct SearchText {
-  std::vector<size_t> bounds;       // bytes; bounds.size() == keys.size() + 1
+  std::vector<size_t> bounds;  // bytes; bounds.size() == keys.size() + 1
   std::vector<std::u16string> keys;
 };
 
@@ -254,8 +258,7 @@ std::vector<std::string> characters(std::string_view s) {
   auto bounds = graphemeBoundaries(s);
   std::vector<std::string> out;
   out.reserve(bounds.size() - 1);
-  for (size_t k = 0; k + 1 < bounds.size(); ++k)
-    out.emplace_back(s.substr(bounds[k], bounds[k + 1] - bounds[k]));
+  for (size_t k = 0; k + 1 < bounds.size(); ++k) out.emplace_back(s.substr(bounds[k], bounds[k + 1] - bounds[k]));
   return out;
 }
 
@@ -330,22 +333,16 @@ std::string trimmingCharacters(std::string_view s, const CharacterSet& set) {
   return std::string(s.substr(start, end - start));
 }
 
-std::string precomposedStringWithCanonicalMapping(std::string_view s) {
-  return fromICU(normalized(toICU(s), true));
-}
+std::string precomposedStringWithCanonicalMapping(std::string_view s) { return fromICU(normalized(toICU(s), true)); }
 
-std::string decomposedStringWithCanonicalMapping(std::string_view s) {
-  return fromICU(normalized(toICU(s), false));
-}
+std::string decomposedStringWithCanonicalMapping(std::string_view s) { return fromICU(normalized(toICU(s), false)); }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
   if (a == b) return true;
   return precomposedStringWithCanonicalMapping(a) == precomposedStringWithCanonicalMapping(b);
 }
 
-size_t canonicalHash(std::string_view s) {
-  return std::hash<std::string>{}(precomposedStringWithCanonicalMapping(s));
-}
+size_t canonicalHash(std::string_view s) { return std::hash<std::string>{}(precomposedStringWithCanonicalMapping(s)); }
 
 bool canonicalLess(std::string_view a, std::string_view b) {
   // UTF-8 byte order is code-point order.
@@ -418,8 +415,8 @@ std::string folding(std::string_view s, StringCompareOptions options, std::strin
 std::string replacingOccurrences(std::string_view s, std::string_view target, std::string_view replacement,
                                  StringCompareOptions options) {
   if (target.empty() || s.empty()) return std::string(s);
-  const auto forward = static_cast<StringCompareOptions>(
-      static_cast<unsigned>(options) & ~static_cast<unsigned>(StringCompareOptions::backwards));
+  const auto forward = static_cast<StringCompareOptions>(static_cast<unsigned>(options) &
+                                                         ~static_cast<unsigned>(StringCompareOptions::backwards));
   std::string out;
   size_t copied = 0;
   if (plainBytes(options)) {
@@ -438,8 +435,7 @@ std::string replacingOccurrences(std::string_view s, std::string_view target, st
       out.append(s.substr(copied, found->lowerBound - copied));
       out.append(replacement);
       copied = found->upperBound;
-      unit = static_cast<size_t>(std::lower_bound(hay.bounds.begin(), hay.bounds.end(), copied) -
-                                 hay.bounds.begin());
+      unit = static_cast<size_t>(std::lower_bound(hay.bounds.begin(), hay.bounds.end(), copied) - hay.bounds.begin());
       if (hasOption(options, StringCompareOptions::anchored)) break;
     }
   }
@@ -501,8 +497,10 @@ std::optional<std::string> stringFromData(const Data& data, StringEncoding encod
       bool big = encoding != StringEncoding::utf16LittleEndian;
       size_t start = 0;
       if (encoding == StringEncoding::utf16 && data.size() >= 2) {
-        if (data[0] == 0xFE && data[1] == 0xFF) start = 2, big = true;
-        else if (data[0] == 0xFF && data[1] == 0xFE) start = 2, big = false;
+        if (data[0] == 0xFE && data[1] == 0xFF)
+          start = 2, big = true;
+        else if (data[0] == 0xFF && data[1] == 0xFE)
+          start = 2, big = false;
       }
       std::string out;
       for (size_t i = start; i < data.size(); i += 2) {
@@ -568,8 +566,7 @@ std::string stringFromUTF16(std::u16string_view units) {
   out.reserve(units.size());
   for (size_t i = 0; i < units.size(); ++i) {
     char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -619,8 +616,7 @@ std::optional<std::string> substring(std::string_view s, const NSRange& range) {
   return std::string(s.substr(bytes->lowerBound, bytes->size()));
 }
 
-std::optional<std::string> replacingCharacters(std::string_view s, const NSRange& range,
-                                               std::string_view replacement) {
+std::optional<std::string> replacingCharacters(std::string_view s, const NSRange& range, std::string_view replacement) {
   auto bytes = stringRange(range, s);
   if (!bytes) return std::nullopt;
   std::string out(s.substr(0, bytes->lowerBound));

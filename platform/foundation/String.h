@@ -43,8 +43,8 @@
 [[nodiscard]] std::string trimmingCharacters(std::string_view s, const CharacterSet& set);
 
 // Normalisation and equality by canonical equivalence (NFC "ố" equals NFD "ố").
-[[nodiscard]] std::string precomposedStringWithCanonicalMapping(std::string_view s);   // NFC
-[[nodiscard]] std::string decomposedStringWithCanonicalMapping(std::string_view s);    // NFD
+[[nodiscard]] std::string precomposedStringWithCanonicalMapping(std::string_view s);  // NFC
+[[nodiscard]] std::string decomposedStringWithCanonicalMapping(std::string_view s);   // NFD
 [[nodiscard]] bool canonicallyEqual(std::string_view a, std::string_view b);
 /// Equal for canonically equivalent texts.
 [[nodiscard]] size_t canonicalHash(std::string_view s);
@@ -62,9 +62,9 @@ struct CanonicalStringEqual {
 enum class StringCompareOptions : unsigned {
   none = 0,
   caseInsensitive = 1u << 0,
-  literal = 1u << 1,               // code unit by code unit, no canonical equivalence
-  backwards = 1u << 2,             // search from the end
-  anchored = 1u << 3,              // only at the start (with backwards: the end)
+  literal = 1u << 1,    // code unit by code unit, no canonical equivalence
+  backwards = 1u << 2,  // search from the end
+  anchored = 1u << 3,   // only at the start (with backwards: the end)
   diacriticInsensitive = 1u << 7,
 };
 constexpr StringCompareOptions operator|(StringCompareOptions a, StringCompareOptions b) {
@@ -103,8 +103,7 @@ struct StringRange {
 [[nodiscard]] bool hasSuffix(std::string_view s, std::string_view suffix);
 /// `s` with case (lower) and/or diacritics removed per `options`; `locale` is accepted for the
 /// platform's signature and does not change the result.
-[[nodiscard]] std::string folding(std::string_view s, StringCompareOptions options,
-                                  std::string_view locale = {});
+[[nodiscard]] std::string folding(std::string_view s, StringCompareOptions options, std::string_view locale = {});
 
 /// Every non-overlapping occurrence of `target`, found from the start, replaced by `replacement`.
 /// Canonically equivalent forms match unless `literal`. An empty target changes nothing.

@@ -35,7 +35,13 @@ std::string formatOne(char conversion, std::string_view flags, int width, int pr
   if (precision >= 0) directive += "." + std::to_string(precision);
 
   switch (conversion) {
-    case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+    case 'c': {
       uint64_t bits;
       bool negativeSigned = false;
       if (kind == Kind::signedInteger) {
@@ -48,7 +54,8 @@ std::string formatOne(char conversion, std::string_view flags, int width, int pr
       }
       if (conversion == 'c') return padded(std::string(1, static_cast<char>(bits)), flags, width);
       if (conversion == 'd' || conversion == 'i') {
-        if (kind == Kind::signedInteger) return printf1(directive + "lld", static_cast<long long>(argument->signedValue()));
+        if (kind == Kind::signedInteger)
+          return printf1(directive + "lld", static_cast<long long>(argument->signedValue()));
         return printf1(directive + "llu", static_cast<unsigned long long>(bits));
       }
       // Unsigned conversions see the value's own width, as a C vararg of that type would.
@@ -56,15 +63,27 @@ std::string formatOne(char conversion, std::string_view flags, int width, int pr
         bits &= (uint64_t{1} << argument->bits()) - 1;
       return printf1(directive + "ll" + conversion, static_cast<unsigned long long>(bits));
     }
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': {
       double d;
-      if (kind == Kind::floating) d = argument->floatingValue();
-      else if (kind == Kind::signedInteger) d = static_cast<double>(argument->signedValue());
-      else if (kind == Kind::unsignedInteger) d = static_cast<double>(argument->unsignedValue());
-      else return {};
+      if (kind == Kind::floating)
+        d = argument->floatingValue();
+      else if (kind == Kind::signedInteger)
+        d = static_cast<double>(argument->signedValue());
+      else if (kind == Kind::unsignedInteger)
+        d = static_cast<double>(argument->unsignedValue());
+      else
+        return {};
       return printf1(directive + conversion, d);
     }
-    case '@': case 's': {
+    case '@':
+    case 's': {
       if (kind == Kind::text) {
         std::string text = argument->text();
         if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text.resize(static_cast<size_t>(precision));

@@ -13,8 +13,8 @@ class FormatArgument {
   enum class Kind { signedInteger, unsignedInteger, floating, text };
 
   template <class T>
-    requires std::is_integral_v<T>
-  FormatArgument(T value) : bits_(static_cast<int>(sizeof(T) * 8)) {  // NOLINT: as a C vararg
+  requires std::is_integral_v<T> FormatArgument(T value)
+      : bits_(static_cast<int>(sizeof(T) * 8)) {  // NOLINT: as a C vararg
     if constexpr (std::is_signed_v<T> || std::is_same_v<T, bool>) {
       kind_ = Kind::signedInteger;
       signed_ = static_cast<int64_t>(value);
@@ -23,10 +23,10 @@ class FormatArgument {
       unsigned_ = static_cast<uint64_t>(value);
     }
   }
-  FormatArgument(double value) : kind_(Kind::floating), floating_(value) {}          // NOLINT
-  FormatArgument(float value) : kind_(Kind::floating), floating_(double{value}) {}   // NOLINT
-  FormatArgument(std::string value) : kind_(Kind::text), text_(std::move(value)) {}  // NOLINT
-  FormatArgument(std::string_view value) : kind_(Kind::text), text_(value) {}        // NOLINT
+  FormatArgument(double value) : kind_(Kind::floating), floating_(value) {}            // NOLINT
+  FormatArgument(float value) : kind_(Kind::floating), floating_(double{value}) {}     // NOLINT
+  FormatArgument(std::string value) : kind_(Kind::text), text_(std::move(value)) {}    // NOLINT
+  FormatArgument(std::string_view value) : kind_(Kind::text), text_(value) {}          // NOLINT
   FormatArgument(const char* value) : kind_(Kind::text), text_(value ? value : "") {}  // NOLINT
 
   Kind kind() const { return kind_; }

@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-bool Thread::isMainThread() {
-  return Environment::hasCurrent() && Environment::current().mainRunLoop().isMainThread();
-}
+bool Thread::isMainThread() { return Environment::hasCurrent() && Environment::current().mainRunLoop().isMainThread(); }
 
 void Thread::checkMainThread(std::string_view what) {
   if (!Environment::hasCurrent() || isMainThread()) return;

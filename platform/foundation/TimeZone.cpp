@@ -27,8 +27,7 @@ TimeZone::TimeZone(std::string identifier, std::shared_ptr<const Impl> impl)
 
 std::optional<TimeZone> TimeZone::make(const std::string& identifier) {
   if (identifier.empty()) return std::nullopt;
-  auto zone = std::unique_ptr<icu::TimeZone>(
-      icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(identifier)));
+  auto zone = std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(identifier)));
   if (!zone) return std::nullopt;
   icu::UnicodeString resolved;
   zone->getID(resolved);

@@ -48,9 +48,7 @@ void Timer::invalidate() {
   release();
 }
 
-bool Timer::onMainThread() const {
-  return !Environment::hasCurrent() || RunLoop::main().isMainThread();
-}
+bool Timer::onMainThread() const { return !Environment::hasCurrent() || RunLoop::main().isMainThread(); }
 
 void Timer::release() {
   // Released after the state change, as their destructors may reach this timer again.

@@ -30,8 +30,8 @@ class Timer : public std::enable_shared_from_this<Timer> {
   /// The target/action form: `action` is a member function of T taking `Timer&` or nothing.
   /// The timer keeps `target` alive until it is invalidated.
   template <class T, class Action>
-  static std::shared_ptr<Timer> scheduledTimer(TimeInterval interval, std::shared_ptr<T> target,
-                                               Action action, std::any userInfo, bool repeats) {
+  static std::shared_ptr<Timer> scheduledTimer(TimeInterval interval, std::shared_ptr<T> target, Action action,
+                                               std::any userInfo, bool repeats) {
     auto timer = make(interval, std::move(target), action, std::move(userInfo), repeats);
     RunLoop::main().add(timer);
     return timer;
@@ -41,8 +41,8 @@ class Timer : public std::enable_shared_from_this<Timer> {
   /// the moment it was made.
   static std::shared_ptr<Timer> make(TimeInterval interval, bool repeats, Block block);
   template <class T, class Action>
-  static std::shared_ptr<Timer> make(TimeInterval interval, std::shared_ptr<T> target,
-                                     Action action, std::any userInfo, bool repeats) {
+  static std::shared_ptr<Timer> make(TimeInterval interval, std::shared_ptr<T> target, Action action, std::any userInfo,
+                                     bool repeats) {
     T* raw = target.get();
     Block block = [raw, action](Timer& timer) {
       if (!raw) return;

@@ -5,9 +5,7 @@
 
 namespace {
 
-bool isHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -22,11 +20,16 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool nextScalar(std::string_view s, size_t& i, char32_t& out) {
   auto c = static_cast<unsigned char>(s[i]);
   size_t length;
-  if (c < 0x80) length = 1, out = c;
-  else if (c >= 0xC2 && c <= 0xDF) length = 2, out = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF) length = 3, out = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4) length = 4, out = c & 0x07;
-  else return false;
+  if (c < 0x80)
+    length = 1, out = c;
+  else if (c >= 0xC2 && c <= 0xDF)
+    length = 2, out = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF)
+    length = 3, out = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4)
+    length = 4, out = c & 0x07;
+  else
+    return false;
   if (i + length > s.size()) return false;
   for (size_t k = 1; k < length; ++k) {
     auto b = static_cast<unsigned char>(s[i + k]);
@@ -52,8 +55,15 @@ bool allowedInURL(char c) {
   auto u = static_cast<unsigned char>(c);
   if (u <= 0x20 || u >= 0x7F) return false;
   switch (c) {
-    case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
-      return false;
+    case '"':
+    case '<':
+    case '>':
+    case '\\':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}': return false;
     default: return true;
   }
 }
@@ -64,8 +74,7 @@ std::string decodedOrRaw(std::string_view text) {
 }
 
 std::string withoutBrackets(const std::string& host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-    return host.substr(1, host.size() - 2);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
   return host;
 }
 
@@ -124,8 +133,8 @@ std::optional<URL> URL::make(std::string_view string) {
 
   if (isAlpha(rest[0])) {
     size_t i = 1;
-    while (i < rest.size() && (isAlpha(rest[i]) || isDigit(rest[i]) || rest[i] == '+' ||
-                               rest[i] == '-' || rest[i] == '.'))
+    while (i < rest.size() &&
+           (isAlpha(rest[i]) || isDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.'))
       ++i;
     if (i < rest.size() && rest[i] == ':') {
       url.scheme_ = std::string(rest.substr(0, i));
@@ -275,8 +284,7 @@ URL URL::appendingPathComponent(std::string_view component) const {
   if (!encoded) return *this;
   std::string newPath = path_;
   if (newPath.empty() ? host_.has_value() : newPath.back() != '/') newPath.push_back('/');
-  if (!encoded->empty() && encoded->front() == '/' && !newPath.empty() && newPath.back() == '/')
-    encoded->erase(0, 1);
+  if (!encoded->empty() && encoded->front() == '/' && !newPath.empty() && newPath.back() == '/') encoded->erase(0, 1);
   newPath += *encoded;
   return withPath(newPath);
 }
@@ -392,10 +400,8 @@ void URLComponents::setQueryItems(const std::optional<std::vector<URLQueryItem>>
     query_.reset();
     return;
   }
-  static const CharacterSet nameAllowed =
-      CharacterSet::urlQueryAllowed().subtracting(CharacterSet::characters("&="));
-  static const CharacterSet valueAllowed =
-      CharacterSet::urlQueryAllowed().subtracting(CharacterSet::characters("&"));
+  static const CharacterSet nameAllowed = CharacterSet::urlQueryAllowed().subtracting(CharacterSet::characters("&="));
+  static const CharacterSet valueAllowed = CharacterSet::urlQueryAllowed().subtracting(CharacterSet::characters("&"));
   std::string query;
   for (size_t i = 0; i < items->size(); ++i) {
     const auto& item = (*items)[i];

@@ -59,11 +59,11 @@ class URL {
 
   std::string string_;
   std::optional<std::string> scheme_;
-  std::optional<std::string> userInfo_;   // encoded, without "@"
-  std::optional<std::string> host_;       // encoded, brackets kept
-  std::optional<std::string> portText_;   // as written, may be empty
+  std::optional<std::string> userInfo_;  // encoded, without "@"
+  std::optional<std::string> host_;      // encoded, brackets kept
+  std::optional<std::string> portText_;  // as written, may be empty
   std::optional<int> port_;
-  std::string path_;                      // encoded
+  std::string path_;  // encoded
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;
 };

@@ -3,6 +3,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Environment.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -10,10 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -143,8 +143,7 @@ void UserDefaults::load() {
   std::error_code error;
   // A process that died mid-write leaves its temporary file; the store itself is whole.
   std::string leftover = path_.filename().string() + ".tmp-";
-  for (fs::directory_iterator it(path_.parent_path(), error), end; !error && it != end;
-       it.increment(error)) {
+  for (fs::directory_iterator it(path_.parent_path(), error), end; !error && it != end; it.increment(error)) {
     std::error_code ignored;
     if (it->path().filename().string().rfind(leftover, 0) == 0) fs::remove(it->path(), ignored);
   }
@@ -190,8 +189,8 @@ void UserDefaults::persist() {
   std::string problem = "the store cannot be encoded";
   lastWriteFailed_ = !data || !replaceAtomically(path_, *data, problem);
   if (lastWriteFailed_)
-    std::fprintf(stderr, "UserDefaults: cannot write %s: %s; the change is kept in memory only\n",
-                 path_.c_str(), problem.c_str());
+    std::fprintf(stderr, "UserDefaults: cannot write %s: %s; the change is kept in memory only\n", path_.c_str(),
+                 problem.c_str());
 }
 
 void UserDefaults::set(PropertyListValue value, std::string_view forKey) {
@@ -316,8 +315,7 @@ std::optional<std::vector<std::string>> UserDefaults::stringArray(std::string_vi
   return strings;
 }
 
-std::optional<PropertyListValue::Dictionary> UserDefaults::dictionary(
-    std::string_view forKey) const {
+std::optional<PropertyListValue::Dictionary> UserDefaults::dictionary(std::string_view forKey) const {
   auto value = object(forKey);
   if (!value || !value->dictionary()) return std::nullopt;
   return *value->dictionary();

@@ -79,5 +79,5 @@ class UserDefaults {
   PropertyListValue::Dictionary values_;  // guarded by storeMutex_
   bool lastWriteFailed_ = false;          // guarded by storeMutex_
   // A store file we could neither read nor move aside is never written over.
-  bool readOnly_ = false;                 // guarded by storeMutex_
+  bool readOnly_ = false;  // guarded by storeMutex_
 };

@@ -9,7 +9,8 @@ namespace {
 
 const char* descriptionOf(LAError code) {
   switch (code) {
-    case LAError::authenticationFailed: return "Authentication was not successful because the user failed to provide valid credentials.";
+    case LAError::authenticationFailed:
+      return "Authentication was not successful because the user failed to provide valid credentials.";
     case LAError::userCancel: return "Authentication was canceled by the user.";
     case LAError::userFallback: return "Fallback authentication mechanism selected.";
     case LAError::systemCancel: return "Authentication was canceled by the system.";
@@ -60,8 +61,7 @@ std::vector<LocalAuthenticationStandIn::Evaluation> LocalAuthenticationStandIn::
   return evaluations_;
 }
 
-void LocalAuthenticationStandIn::setSceneHooks(std::function<void()> willPresent,
-                                               std::function<void()> didDismiss) {
+void LocalAuthenticationStandIn::setSceneHooks(std::function<void()> willPresent, std::function<void()> didDismiss) {
   std::lock_guard lock(mutex_);
   willPresent_ = std::move(willPresent);
   didDismiss_ = std::move(didDismiss);

@@ -43,8 +43,10 @@ std::optional<double> CAAnimation::progress(double parentTime) const {
 }
 
 void CAPropertyAnimation::write(CALayer& presentation, const CALayer& model, const CAValue& value) const {
-  if (additive_) presentation.setValueForKeyPath(addValues(model.valueForKeyPath(keyPath_), value), keyPath_);
-  else presentation.setValueForKeyPath(value, keyPath_);
+  if (additive_)
+    presentation.setValueForKeyPath(addValues(model.valueForKeyPath(keyPath_), value), keyPath_);
+  else
+    presentation.setValueForKeyPath(value, keyPath_);
 }
 
 std::shared_ptr<CABasicAnimation> CABasicAnimation::make(std::string keyPath) {
@@ -58,8 +60,10 @@ void CABasicAnimation::apply(CALayer& presentation, const CALayer& model, double
   if (!f) return;
   CAValue current = model.valueForKeyPath(keyPath());
   CAValue from = from_, to = to_;
-  if (hasValue(from) && !hasValue(to)) to = hasValue(by_) ? addValues(from, by_) : current;
-  else if (!hasValue(from) && hasValue(to)) from = current;
+  if (hasValue(from) && !hasValue(to))
+    to = hasValue(by_) ? addValues(from, by_) : current;
+  else if (!hasValue(from) && hasValue(to))
+    from = current;
   else if (!hasValue(from) && !hasValue(to)) {
     from = current;
     to = hasValue(by_) ? addValues(current, by_) : current;

@@ -38,9 +38,12 @@ Decomposed decompose(const CATransform3D& m) {
 CATransform3D compose(const Decomposed& d, const CATransform3D& base) {
   CATransform3D m = base;
   double c = std::cos(d.angle), s = std::sin(d.angle);
-  m.m11 = d.sx * c; m.m12 = d.sx * s;
-  m.m21 = -d.sy * s; m.m22 = d.sy * c;
-  m.m41 = d.tx; m.m42 = d.ty;
+  m.m11 = d.sx * c;
+  m.m12 = d.sx * s;
+  m.m21 = -d.sy * s;
+  m.m22 = d.sy * c;
+  m.m41 = d.tx;
+  m.m42 = d.ty;
   return m;
 }
 
@@ -58,16 +61,38 @@ std::optional<CGColor> colorFrom(const CAValue& v) {
 
 CALayer::CALayer(const CALayer& o)
     : std::enable_shared_from_this<CALayer>(),
-      bounds_(o.bounds_), position_(o.position_), anchorPoint_(o.anchorPoint_), zPosition_(o.zPosition_),
-      transform_(o.transform_), sublayerTransform_(o.sublayerTransform_), backgroundColor_(o.backgroundColor_),
-      cornerRadius_(o.cornerRadius_), masksToBounds_(o.masksToBounds_), borderWidth_(o.borderWidth_),
-      borderColor_(o.borderColor_), shadowColor_(o.shadowColor_), shadowOffset_(o.shadowOffset_),
-      shadowRadius_(o.shadowRadius_), shadowOpacity_(o.shadowOpacity_), shadowPath_(o.shadowPath_),
-      opacity_(o.opacity_), hidden_(o.hidden_), shouldRasterize_(o.shouldRasterize_),
-      rasterizationScale_(o.rasterizationScale_), contents_(o.contents_), contentsScale_(o.contentsScale_),
-      contentsGravity_(o.contentsGravity_), opaque_(o.opaque_), name_(o.name_), mask_(o.mask_),
-      superlayer_(o.superlayer_), delegate_(o.delegate_), displayed_(o.displayed_), speed_(o.speed_),
-      timeOffset_(o.timeOffset_), beginTime_(o.beginTime_) {}
+      bounds_(o.bounds_),
+      position_(o.position_),
+      anchorPoint_(o.anchorPoint_),
+      zPosition_(o.zPosition_),
+      transform_(o.transform_),
+      sublayerTransform_(o.sublayerTransform_),
+      backgroundColor_(o.backgroundColor_),
+      cornerRadius_(o.cornerRadius_),
+      masksToBounds_(o.masksToBounds_),
+      borderWidth_(o.borderWidth_),
+      borderColor_(o.borderColor_),
+      shadowColor_(o.shadowColor_),
+      shadowOffset_(o.shadowOffset_),
+      shadowRadius_(o.shadowRadius_),
+      shadowOpacity_(o.shadowOpacity_),
+      shadowPath_(o.shadowPath_),
+      opacity_(o.opacity_),
+      hidden_(o.hidden_),
+      shouldRasterize_(o.shouldRasterize_),
+      rasterizationScale_(o.rasterizationScale_),
+      contents_(o.contents_),
+      contentsScale_(o.contentsScale_),
+      contentsGravity_(o.contentsGravity_),
+      opaque_(o.opaque_),
+      name_(o.name_),
+      mask_(o.mask_),
+      superlayer_(o.superlayer_),
+      delegate_(o.delegate_),
+      displayed_(o.displayed_),
+      speed_(o.speed_),
+      timeOffset_(o.timeOffset_),
+      beginTime_(o.beginTime_) {}
 
 CALayer::~CALayer() {
   // Deadlines left behind find the layer gone and do nothing; cancelling is only tidier.
@@ -197,8 +222,8 @@ void CALayer::display() {
   // Otherwise the layer draws itself (or its delegate draws it) into a bitmap of its bounds.
   CGRect b = bounds_;
   if (b.isEmpty()) return;
-  auto ctx = CGContext::makeBitmap(int(std::ceil(b.width() * contentsScale_)), int(std::ceil(b.height() * contentsScale_)),
-                                   contentsScale_);
+  auto ctx = CGContext::makeBitmap(int(std::ceil(b.width() * contentsScale_)),
+                                   int(std::ceil(b.height() * contentsScale_)), contentsScale_);
   ctx->translateBy(-b.origin.x, -b.origin.y);
   drawInContext(*ctx);
   if (!ctx->operations().empty()) contents_ = ctx->makeImage();
@@ -270,8 +295,8 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& anim, std::option
   entry->animation = copy;
   if (key) {
     entry->key = *key;
-    auto old = std::find_if(animations_.begin(), animations_.end(),
-                            [&](auto& e) { return !e->anonymous && e->key == *key; });
+    auto old =
+        std::find_if(animations_.begin(), animations_.end(), [&](auto& e) { return !e->anonymous && e->key == *key; });
     if (old != animations_.end()) stopAnimation(size_t(old - animations_.begin()), /*finished=*/false);
   } else {
     entry->anonymous = true;
@@ -450,42 +475,90 @@ void CALayer::setValueForKeyPath(const CAValue& v, const std::string& k) {
   auto num = [&](auto& field) {
     if (auto d = std::get_if<double>(&v)) field = static_cast<std::remove_reference_t<decltype(field)>>(*d);
   };
-  if (k == "position") { if (auto p = std::get_if<CGPoint>(&v)) position_ = *p; return; }
+  if (k == "position") {
+    if (auto p = std::get_if<CGPoint>(&v)) position_ = *p;
+    return;
+  }
   if (k == "position.x") return num(position_.x);
   if (k == "position.y") return num(position_.y);
-  if (k == "bounds") { if (auto r = std::get_if<CGRect>(&v)) bounds_ = *r; return; }
-  if (k == "bounds.size") { if (auto s = std::get_if<CGSize>(&v)) bounds_.size = *s; return; }
+  if (k == "bounds") {
+    if (auto r = std::get_if<CGRect>(&v)) bounds_ = *r;
+    return;
+  }
+  if (k == "bounds.size") {
+    if (auto s = std::get_if<CGSize>(&v)) bounds_.size = *s;
+    return;
+  }
   if (k == "bounds.size.width") return num(bounds_.size.width);
   if (k == "bounds.size.height") return num(bounds_.size.height);
-  if (k == "bounds.origin") { if (auto p = std::get_if<CGPoint>(&v)) bounds_.origin = *p; return; }
-  if (k == "anchorPoint") { if (auto p = std::get_if<CGPoint>(&v)) anchorPoint_ = *p; return; }
+  if (k == "bounds.origin") {
+    if (auto p = std::get_if<CGPoint>(&v)) bounds_.origin = *p;
+    return;
+  }
+  if (k == "anchorPoint") {
+    if (auto p = std::get_if<CGPoint>(&v)) anchorPoint_ = *p;
+    return;
+  }
   if (k == "opacity") return num(opacity_);
   if (k == "cornerRadius") return num(cornerRadius_);
   if (k == "borderWidth") return num(borderWidth_);
   if (k == "shadowOpacity") return num(shadowOpacity_);
   if (k == "shadowRadius") return num(shadowRadius_);
-  if (k == "shadowOffset") { if (auto s = std::get_if<CGSize>(&v)) shadowOffset_ = *s; return; }
+  if (k == "shadowOffset") {
+    if (auto s = std::get_if<CGSize>(&v)) shadowOffset_ = *s;
+    return;
+  }
   if (k == "zPosition") return num(zPosition_);
-  if (k == "hidden") { hidden_ = asDouble(v) != 0; return; }
-  if (k == "backgroundColor") { backgroundColor_ = colorFrom(v); return; }
-  if (k == "borderColor") { borderColor_ = colorFrom(v); return; }
-  if (k == "shadowColor") { shadowColor_ = colorFrom(v); return; }
-  if (k == "transform") { if (auto t = std::get_if<CATransform3D>(&v)) transform_ = *t; return; }
-  if (k == "sublayerTransform") { if (auto t = std::get_if<CATransform3D>(&v)) sublayerTransform_ = *t; return; }
+  if (k == "hidden") {
+    hidden_ = asDouble(v) != 0;
+    return;
+  }
+  if (k == "backgroundColor") {
+    backgroundColor_ = colorFrom(v);
+    return;
+  }
+  if (k == "borderColor") {
+    borderColor_ = colorFrom(v);
+    return;
+  }
+  if (k == "shadowColor") {
+    shadowColor_ = colorFrom(v);
+    return;
+  }
+  if (k == "transform") {
+    if (auto t = std::get_if<CATransform3D>(&v)) transform_ = *t;
+    return;
+  }
+  if (k == "sublayerTransform") {
+    if (auto t = std::get_if<CATransform3D>(&v)) sublayerTransform_ = *t;
+    return;
+  }
   if (k.rfind("transform.", 0) == 0) {
     auto d = decompose(transform_);
     auto sub = k.substr(10);
     double x = asDouble(v, 0);
-    if (sub == "scale") d.sx = d.sy = x;
-    else if (sub == "scale.x") d.sx = x;
-    else if (sub == "scale.y") d.sy = x;
-    else if (sub == "rotation" || sub == "rotation.z") d.angle = x;
-    else if (sub == "translation.x") d.tx = x;
-    else if (sub == "translation.y") d.ty = x;
+    if (sub == "scale")
+      d.sx = d.sy = x;
+    else if (sub == "scale.x")
+      d.sx = x;
+    else if (sub == "scale.y")
+      d.sy = x;
+    else if (sub == "rotation" || sub == "rotation.z")
+      d.angle = x;
+    else if (sub == "translation.x")
+      d.tx = x;
+    else if (sub == "translation.y")
+      d.ty = x;
     else if (sub == "translation") {
-      if (auto s = std::get_if<CGSize>(&v)) { d.tx = s->width; d.ty = s->height; }
-    } else if (sub == "scale.z") { transform_.m33 = x; return; }
-    else return;
+      if (auto s = std::get_if<CGSize>(&v)) {
+        d.tx = s->width;
+        d.ty = s->height;
+      }
+    } else if (sub == "scale.z") {
+      transform_.m33 = x;
+      return;
+    } else
+      return;
     transform_ = compose(d, transform_);
   }
 }

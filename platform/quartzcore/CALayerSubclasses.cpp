@@ -11,13 +11,22 @@ CAValue CAGradientLayer::valueForKeyPath(const std::string& k) const {
 }
 
 void CAGradientLayer::setValueForKeyPath(const CAValue& v, const std::string& k) {
-  if (k == "colors") { if (auto c = std::get_if<std::vector<CGColor>>(&v)) colors_ = *c; return; }
+  if (k == "colors") {
+    if (auto c = std::get_if<std::vector<CGColor>>(&v)) colors_ = *c;
+    return;
+  }
   if (k == "locations") {
     if (auto l = std::get_if<std::vector<double>>(&v)) locations_.assign(l->begin(), l->end());
     return;
   }
-  if (k == "startPoint") { if (auto p = std::get_if<CGPoint>(&v)) startPoint_ = *p; return; }
-  if (k == "endPoint") { if (auto p = std::get_if<CGPoint>(&v)) endPoint_ = *p; return; }
+  if (k == "startPoint") {
+    if (auto p = std::get_if<CGPoint>(&v)) startPoint_ = *p;
+    return;
+  }
+  if (k == "endPoint") {
+    if (auto p = std::get_if<CGPoint>(&v)) endPoint_ = *p;
+    return;
+  }
   CALayer::setValueForKeyPath(v, k);
 }
 
@@ -37,15 +46,32 @@ void CAShapeLayer::setValueForKeyPath(const CAValue& v, const std::string& k) {
     return std::nullopt;
   };
   if (k == "path") {
-    if (auto p = std::get_if<CGPath>(&v)) path_ = *p;
-    else path_.reset();
+    if (auto p = std::get_if<CGPath>(&v))
+      path_ = *p;
+    else
+      path_.reset();
     return;
   }
-  if (k == "fillColor") { fillColor_ = color(); return; }
-  if (k == "strokeColor") { strokeColor_ = color(); return; }
-  if (k == "lineWidth") { lineWidth_ = asDouble(v, lineWidth_); return; }
-  if (k == "strokeStart") { strokeStart_ = asDouble(v, strokeStart_); return; }
-  if (k == "strokeEnd") { strokeEnd_ = asDouble(v, strokeEnd_); return; }
+  if (k == "fillColor") {
+    fillColor_ = color();
+    return;
+  }
+  if (k == "strokeColor") {
+    strokeColor_ = color();
+    return;
+  }
+  if (k == "lineWidth") {
+    lineWidth_ = asDouble(v, lineWidth_);
+    return;
+  }
+  if (k == "strokeStart") {
+    strokeStart_ = asDouble(v, strokeStart_);
+    return;
+  }
+  if (k == "strokeEnd") {
+    strokeEnd_ = asDouble(v, strokeEnd_);
+    return;
+  }
   CALayer::setValueForKeyPath(v, k);
 }
 

@@ -37,7 +37,10 @@ double CAMediaTimingFunction::evaluate(double x) const {
   double lo = 0, hi = 1, t = x;
   for (int i = 0; i < 60; ++i) {
     t = (lo + hi) / 2;
-    if (bez(t, x1, x2) < x) lo = t; else hi = t;
+    if (bez(t, x1, x2) < x)
+      lo = t;
+    else
+      hi = t;
   }
   return bez(t, y1, y2);
 }

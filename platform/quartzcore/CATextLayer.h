@@ -15,7 +15,10 @@ class CATextLayer : public CALayer {
   const char* className() const override { return "CATextLayer"; }
 
   const std::string& string() const { return string_; }
-  void setString(std::string s) { string_ = std::move(s); attributedString_.reset(); }
+  void setString(std::string s) {
+    string_ = std::move(s);
+    attributedString_.reset();
+  }
   const std::any& attributedString() const { return attributedString_; }
   void setAttributedString(std::any s) { attributedString_ = std::move(s); }
   const std::string& fontName() const { return fontName_; }

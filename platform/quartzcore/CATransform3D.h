@@ -19,10 +19,14 @@ inline bool CATransform3DIsIdentity(const CATransform3D& t) { return t == CATran
 
 /// `a` first, then `b`.
 inline CATransform3D CATransform3DConcat(const CATransform3D& a, const CATransform3D& b) {
-  const CGFloat A[4][4] = {{a.m11, a.m12, a.m13, a.m14}, {a.m21, a.m22, a.m23, a.m24},
-                           {a.m31, a.m32, a.m33, a.m34}, {a.m41, a.m42, a.m43, a.m44}};
-  const CGFloat B[4][4] = {{b.m11, b.m12, b.m13, b.m14}, {b.m21, b.m22, b.m23, b.m24},
-                           {b.m31, b.m32, b.m33, b.m34}, {b.m41, b.m42, b.m43, b.m44}};
+  const CGFloat A[4][4] = {{a.m11, a.m12, a.m13, a.m14},
+                           {a.m21, a.m22, a.m23, a.m24},
+                           {a.m31, a.m32, a.m33, a.m34},
+                           {a.m41, a.m42, a.m43, a.m44}};
+  const CGFloat B[4][4] = {{b.m11, b.m12, b.m13, b.m14},
+                           {b.m21, b.m22, b.m23, b.m24},
+                           {b.m31, b.m32, b.m33, b.m34},
+                           {b.m41, b.m42, b.m43, b.m44}};
   CGFloat R[4][4] = {};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
@@ -33,12 +37,16 @@ inline CATransform3D CATransform3DConcat(const CATransform3D& a, const CATransfo
 
 inline CATransform3D CATransform3DMakeScale(CGFloat sx, CGFloat sy, CGFloat sz) {
   CATransform3D t;
-  t.m11 = sx; t.m22 = sy; t.m33 = sz;
+  t.m11 = sx;
+  t.m22 = sy;
+  t.m33 = sz;
   return t;
 }
 inline CATransform3D CATransform3DMakeTranslation(CGFloat tx, CGFloat ty, CGFloat tz) {
   CATransform3D t;
-  t.m41 = tx; t.m42 = ty; t.m43 = tz;
+  t.m41 = tx;
+  t.m42 = ty;
+  t.m43 = tz;
   return t;
 }
 /// Rotation about the axis (x, y, z); only the z axis (the one the screens use) is exact here,
@@ -46,12 +54,20 @@ inline CATransform3D CATransform3DMakeTranslation(CGFloat tx, CGFloat ty, CGFloa
 inline CATransform3D CATransform3DMakeRotation(CGFloat angle, CGFloat x, CGFloat y, CGFloat z) {
   CGFloat len = std::sqrt(x * x + y * y + z * z);
   if (len == 0) return CATransform3DIdentity;
-  x /= len; y /= len; z /= len;
+  x /= len;
+  y /= len;
+  z /= len;
   CGFloat c = std::cos(angle), s = std::sin(angle), t1 = 1 - c;
   CATransform3D t;
-  t.m11 = t1 * x * x + c;     t.m12 = t1 * x * y + s * z; t.m13 = t1 * x * z - s * y;
-  t.m21 = t1 * x * y - s * z; t.m22 = t1 * y * y + c;     t.m23 = t1 * y * z + s * x;
-  t.m31 = t1 * x * z + s * y; t.m32 = t1 * y * z - s * x; t.m33 = t1 * z * z + c;
+  t.m11 = t1 * x * x + c;
+  t.m12 = t1 * x * y + s * z;
+  t.m13 = t1 * x * z - s * y;
+  t.m21 = t1 * x * y - s * z;
+  t.m22 = t1 * y * y + c;
+  t.m23 = t1 * y * z + s * x;
+  t.m31 = t1 * x * z + s * y;
+  t.m32 = t1 * y * z - s * x;
+  t.m33 = t1 * z * z + c;
   return t;
 }
 inline CATransform3D CATransform3DScale(const CATransform3D& t, CGFloat sx, CGFloat sy, CGFloat sz) {
@@ -60,18 +76,22 @@ inline CATransform3D CATransform3DScale(const CATransform3D& t, CGFloat sx, CGFl
 inline CATransform3D CATransform3DTranslate(const CATransform3D& t, CGFloat tx, CGFloat ty, CGFloat tz) {
   return CATransform3DConcat(CATransform3DMakeTranslation(tx, ty, tz), t);
 }
-inline CATransform3D CATransform3DRotate(const CATransform3D& t, CGFloat angle, CGFloat x, CGFloat y,
-                                         CGFloat z) {
+inline CATransform3D CATransform3DRotate(const CATransform3D& t, CGFloat angle, CGFloat x, CGFloat y, CGFloat z) {
   return CATransform3DConcat(CATransform3DMakeRotation(angle, x, y, z), t);
 }
 inline CATransform3D CATransform3DMakeAffineTransform(const CGAffineTransform& a) {
   CATransform3D t;
-  t.m11 = a.a; t.m12 = a.b; t.m21 = a.c; t.m22 = a.d; t.m41 = a.tx; t.m42 = a.ty;
+  t.m11 = a.a;
+  t.m12 = a.b;
+  t.m21 = a.c;
+  t.m22 = a.d;
+  t.m41 = a.tx;
+  t.m42 = a.ty;
   return t;
 }
 inline bool CATransform3DIsAffine(const CATransform3D& t) {
-  return t.m13 == 0 && t.m14 == 0 && t.m23 == 0 && t.m24 == 0 && t.m31 == 0 && t.m32 == 0 &&
-         t.m33 == 1 && t.m34 == 0 && t.m43 == 0 && t.m44 == 1;
+  return t.m13 == 0 && t.m14 == 0 && t.m23 == 0 && t.m24 == 0 && t.m31 == 0 && t.m32 == 0 && t.m33 == 1 && t.m34 == 0 &&
+         t.m43 == 0 && t.m44 == 1;
 }
 /// The 2-D part, which is all that drawing uses.
 inline CGAffineTransform CATransform3DGetAffineTransform(const CATransform3D& t) {

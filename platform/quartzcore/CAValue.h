@@ -10,8 +10,8 @@
 
 /// A value an animation carries for a key path: what the platform boxes as an object.
 /// Nothing (`std::monostate`) stands for nil, as for an absent colour.
-using CAValue = std::variant<std::monostate, double, CGPoint, CGSize, CGRect, CGColor, CATransform3D,
-                             CGPath, std::vector<CGColor>, std::vector<double>>;
+using CAValue = std::variant<std::monostate, double, CGPoint, CGSize, CGRect, CGColor, CATransform3D, CGPath,
+                             std::vector<CGColor>, std::vector<double>>;
 
 /// The value between `from` and `to` at `t` (0…1, may overshoot); values of different kinds or
 /// kinds without interpolation switch at the end.

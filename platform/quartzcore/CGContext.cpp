@@ -57,9 +57,7 @@ struct CGContext::Impl {
     cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
     cairo_set_matrix(cr, &cm);
   }
-  void source(const CGColor& c) {
-    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * gs().alpha);
-  }
+  void source(const CGColor& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * gs().alpha); }
   void tracePath(const CGPath& p) {
     cairo_new_path(cr);
     for (auto& e : p.elements()) {
@@ -114,7 +112,8 @@ std::shared_ptr<CGContext> CGContext::makeBitmap(int w, int h, CGFloat scale, bo
   impl->width = std::max(w, 1);
   impl->height = std::max(h, 1);
   impl->scale = scale > 0 ? scale : 1;
-  impl->surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, impl->width, impl->height);
+  impl->surface =
+      cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, impl->width, impl->height);
   impl->cr = cairo_create(impl->surface);
   impl->base = CGAffineTransform::makeScale(impl->scale, impl->scale);
   impl->applyMatrix();

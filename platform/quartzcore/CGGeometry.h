@@ -58,10 +58,22 @@ struct CGRect {
   CGRect standardized() const;
   CGFloat minX() const { return standardized().origin.x; }
   CGFloat minY() const { return standardized().origin.y; }
-  CGFloat maxX() const { auto s = standardized(); return s.origin.x + s.size.width; }
-  CGFloat maxY() const { auto s = standardized(); return s.origin.y + s.size.height; }
-  CGFloat midX() const { auto s = standardized(); return s.origin.x + s.size.width / 2; }
-  CGFloat midY() const { auto s = standardized(); return s.origin.y + s.size.height / 2; }
+  CGFloat maxX() const {
+    auto s = standardized();
+    return s.origin.x + s.size.width;
+  }
+  CGFloat maxY() const {
+    auto s = standardized();
+    return s.origin.y + s.size.height;
+  }
+  CGFloat midX() const {
+    auto s = standardized();
+    return s.origin.x + s.size.width / 2;
+  }
+  CGFloat midY() const {
+    auto s = standardized();
+    return s.origin.y + s.size.height / 2;
+  }
   CGFloat width() const { return std::fabs(size.width); }
   CGFloat height() const { return std::fabs(size.height); }
 
@@ -92,14 +104,15 @@ struct CGAffineTransform {
   bool isIdentity() const { return *this == identity(); }
   /// `this` first, then `other`.
   CGAffineTransform concatenating(const CGAffineTransform& other) const {
-    return {a * other.a + b * other.c,          a * other.b + b * other.d,
-            c * other.a + d * other.c,          c * other.b + d * other.d,
-            tx * other.a + ty * other.c + other.tx, tx * other.b + ty * other.d + other.ty};
+    return {a * other.a + b * other.c,
+            a * other.b + b * other.d,
+            c * other.a + d * other.c,
+            c * other.b + d * other.d,
+            tx * other.a + ty * other.c + other.tx,
+            tx * other.b + ty * other.d + other.ty};
   }
   CGAffineTransform scaledBy(CGFloat sx, CGFloat sy) const { return makeScale(sx, sy).concatenating(*this); }
-  CGAffineTransform translatedBy(CGFloat x, CGFloat y) const {
-    return makeTranslation(x, y).concatenating(*this);
-  }
+  CGAffineTransform translatedBy(CGFloat x, CGFloat y) const { return makeTranslation(x, y).concatenating(*this); }
   CGAffineTransform rotated(CGFloat angle) const { return makeRotation(angle).concatenating(*this); }
   /// The inverse; a singular transform comes back unchanged, as on the platform.
   CGAffineTransform inverted() const {
@@ -120,22 +133,31 @@ inline CGSize applying(CGSize s, const CGAffineTransform& t) {
 inline CGRect CGRect::standardized() const {
   if (isNull()) return *this;
   CGRect r = *this;
-  if (r.size.width < 0) { r.origin.x += r.size.width; r.size.width = -r.size.width; }
-  if (r.size.height < 0) { r.origin.y += r.size.height; r.size.height = -r.size.height; }
+  if (r.size.width < 0) {
+    r.origin.x += r.size.width;
+    r.size.width = -r.size.width;
+  }
+  if (r.size.height < 0) {
+    r.origin.y += r.size.height;
+    r.size.height = -r.size.height;
+  }
   return r;
 }
 inline CGRect CGRect::insetBy(CGFloat dx, CGFloat dy) const {
   if (isNull()) return *this;
   CGRect r = standardized();
-  r.origin.x += dx; r.origin.y += dy;
-  r.size.width -= 2 * dx; r.size.height -= 2 * dy;
+  r.origin.x += dx;
+  r.origin.y += dy;
+  r.size.width -= 2 * dx;
+  r.size.height -= 2 * dy;
   if (r.size.width < 0 || r.size.height < 0) return null();
   return r;
 }
 inline CGRect CGRect::offsetBy(CGFloat dx, CGFloat dy) const {
   if (isNull()) return *this;
   CGRect r = standardized();
-  r.origin.x += dx; r.origin.y += dy;
+  r.origin.x += dx;
+  r.origin.y += dy;
   return r;
 }
 inline CGRect CGRect::integral() const {
@@ -165,8 +187,7 @@ inline bool CGRect::contains(CGPoint p) const {
 }
 inline bool CGRect::contains(const CGRect& other) const {
   if (isNull() || other.isNull()) return false;
-  return other.minX() >= minX() && other.maxX() <= maxX() && other.minY() >= minY() &&
-         other.maxY() <= maxY();
+  return other.minX() >= minX() && other.maxX() <= maxX() && other.minY() >= minY() && other.maxY() <= maxY();
 }
 inline CGRect CGRect::applying(const CGAffineTransform& t) const {
   if (isNull()) return *this;
@@ -175,8 +196,10 @@ inline CGRect CGRect::applying(const CGAffineTransform& t) const {
                         ::applying(CGPoint{r.minX(), r.maxY()}, t), ::applying(CGPoint{r.maxX(), r.maxY()}, t)};
   CGFloat x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
   for (auto& c : corners) {
-    x0 = std::min(x0, c.x); x1 = std::max(x1, c.x);
-    y0 = std::min(y0, c.y); y1 = std::max(y1, c.y);
+    x0 = std::min(x0, c.x);
+    x1 = std::max(x1, c.x);
+    y0 = std::min(y0, c.y);
+    y1 = std::max(y1, c.y);
   }
   return {x0, y0, x1 - x0, y1 - y0};
 }

@@ -26,6 +26,7 @@ std::shared_ptr<CGImage> CGImage::cropping(const CGRect& rect) const {
   int x0 = int(cut.minX()), y0 = int(cut.minY()), w = int(cut.width()), h = int(cut.height());
   std::vector<uint32_t> out(size_t(w) * size_t(h));
   for (int y = 0; y < h; ++y)
-    std::copy_n(pixels_.begin() + (size_t(y0 + y) * size_t(width_) + size_t(x0)), w, out.begin() + size_t(y) * size_t(w));
+    std::copy_n(pixels_.begin() + (size_t(y0 + y) * size_t(width_) + size_t(x0)), w,
+                out.begin() + size_t(y) * size_t(w));
   return make(w, h, std::move(out));
 }

@@ -237,8 +237,17 @@ CGPath CGPath::applying(const CGAffineTransform& t) const {
 
 CGPath CGPath::reversed() const {
   // Split into subpaths of (start, segments, closed), then emit each backwards.
-  struct Segment { CGPathElementType type; CGPoint from; CGPoint c1, c2; };
-  struct Sub { CGPoint start; std::vector<Segment> segs; bool closed = false; CGPoint end; };
+  struct Segment {
+    CGPathElementType type;
+    CGPoint from;
+    CGPoint c1, c2;
+  };
+  struct Sub {
+    CGPoint start;
+    std::vector<Segment> segs;
+    bool closed = false;
+    CGPoint end;
+  };
   std::vector<Sub> subs;
   CGPoint cur;
   for (auto& e : elements_) {
@@ -308,7 +317,9 @@ std::vector<CGPath::Polyline> CGPath::flattened(CGFloat tolerance) const {
           c1 = {cur.x + 2.0 / 3 * (e.points[0].x - cur.x), cur.y + 2.0 / 3 * (e.points[0].y - cur.y)};
           c2 = {end.x + 2.0 / 3 * (e.points[0].x - end.x), end.y + 2.0 / 3 * (e.points[0].y - end.y)};
         } else {
-          c1 = e.points[0]; c2 = e.points[1]; end = e.points[2];
+          c1 = e.points[0];
+          c2 = e.points[1];
+          end = e.points[2];
         }
         CGFloat len = std::hypot(c1.x - cur.x, c1.y - cur.y) + std::hypot(c2.x - c1.x, c2.y - c1.y) +
                       std::hypot(end.x - c2.x, end.y - c2.y);

@@ -50,7 +50,10 @@ class CGPath {
   CGPath reversed() const;
   bool contains(CGPoint p, CGPathFillRule rule = CGPathFillRule::winding) const;
   /// The outline as line segments (curves flattened), one polyline per subpath, with whether it closes.
-  struct Polyline { std::vector<CGPoint> points; bool closed = false; };
+  struct Polyline {
+    std::vector<CGPoint> points;
+    bool closed = false;
+  };
   std::vector<Polyline> flattened(CGFloat tolerance = 0.1) const;
 
   bool operator==(const CGPath& o) const { return elements_ == o.elements_; }

@@ -57,7 +57,9 @@ void traceStroked(cairo_t* cr, const CGPath& p, double from, double to) {
   }
 }
 
-void source(cairo_t* cr, const CGColor& c, double alpha = 1) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha); }
+void source(cairo_t* cr, const CGColor& c, double alpha = 1) {
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha);
+}
 
 cairo_surface_t* surfaceFor(const CGImage& image) {
   return cairo_image_surface_create_for_data(
@@ -126,7 +128,8 @@ void drawSelfAndSublayers(cairo_t* cr, const CALayer& model, const CALayer& l) {
     auto& colors = g->colors();
     for (size_t i = 0; i < colors.size(); ++i) {
       double at = i < g->locations().size() ? g->locations()[i]
-                  : colors.size() > 1 ? double(i) / double(colors.size() - 1) : 0;
+                  : colors.size() > 1       ? double(i) / double(colors.size() - 1)
+                                            : 0;
       cairo_pattern_add_color_stop_rgba(pat, at, colors[i].red, colors[i].green, colors[i].blue, colors[i].alpha);
     }
     trace(cr, shape);
@@ -142,7 +145,8 @@ void drawSelfAndSublayers(cairo_t* cr, const CALayer& model, const CALayer& l) {
     } else if (!t->string().empty()) {
       UIFont font = UIFont::named(t->fontName(), t->fontSize()).value_or(UIFont::systemFont(t->fontSize()));
       NSAttributes attrs{{NSAttributedStringKeys::font, font}};
-      if (t->foregroundColor()) attrs[NSAttributedStringKeys::foregroundColor] = UIColor::fromCGColor(*t->foregroundColor());
+      if (t->foregroundColor())
+        attrs[NSAttributedStringKeys::foregroundColor] = UIColor::fromCGColor(*t->foregroundColor());
       text = NSAttributedString(t->string(), attrs);
     }
     if (text.length() > 0) {
@@ -160,13 +164,16 @@ void drawSelfAndSublayers(cairo_t* cr, const CALayer& model, const CALayer& l) {
   if (auto sh = dynamic_cast<const CAShapeLayer*>(&l); sh && sh->path()) {
     if (sh->fillColor()) {
       trace(cr, *sh->path());
-      cairo_set_fill_rule(cr, sh->fillRule() == CGPathFillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo_set_fill_rule(
+          cr, sh->fillRule() == CGPathFillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
       source(cr, *sh->fillColor());
       cairo_fill(cr);
     }
     if (sh->strokeColor() && sh->lineWidth() > 0) {
-      if (sh->strokeStart() <= 0 && sh->strokeEnd() >= 1) trace(cr, *sh->path());
-      else traceStroked(cr, *sh->path(), sh->strokeStart(), sh->strokeEnd());
+      if (sh->strokeStart() <= 0 && sh->strokeEnd() >= 1)
+        trace(cr, *sh->path());
+      else
+        traceStroked(cr, *sh->path(), sh->strokeStart(), sh->strokeEnd());
       cairo_set_line_width(cr, sh->lineWidth());
       cairo_set_line_cap(cr, sh->lineCap() == CGLineCap::round    ? CAIRO_LINE_CAP_ROUND
                              : sh->lineCap() == CGLineCap::square ? CAIRO_LINE_CAP_SQUARE
@@ -273,9 +280,9 @@ std::shared_ptr<CGImage> LayerRenderer::render(const CALayer& root, CGSize size,
 
 bool LayerRenderer::writePNG(const CGImage& image, const std::filesystem::path& path) {
   std::vector<uint32_t> px = image.pixels();
-  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()),
-                                                           CAIRO_FORMAT_ARGB32, image.width(), image.height(),
-                                                           image.width() * 4);
+  cairo_surface_t* s =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()), CAIRO_FORMAT_ARGB32,
+                                          image.width(), image.height(), image.width() * 4);
   bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(s);
   return ok;

@@ -48,8 +48,10 @@ struct SDLWindowHost::Impl {
         break;
       case SDL_TEXTINPUT: driver.type(e.text.text); break;
       case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_BACKSPACE) driver.backspace();
-        else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) driver.pressReturn();
+        if (e.key.keysym.sym == SDLK_BACKSPACE)
+          driver.backspace();
+        else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+          driver.pressReturn();
         break;
       default: break;
     }
@@ -64,8 +66,8 @@ struct SDLWindowHost::Impl {
     if (!texture || textureWidth != image->width() || textureHeight != image->height()) {
       if (texture) SDL_DestroyTexture(texture);
       // The renderer's pixels are premultiplied ARGB words, which is this format on every byte order.
-      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  image->width(), image->height());
+      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, image->width(),
+                                  image->height());
       if (!texture) {
         error = SDL_GetError();
         return false;

@@ -33,9 +33,7 @@ ScriptPlayer::Result ScriptPlayer::play(std::istream& script, const std::filesys
     size_t space = line.find(' ');
     std::string verb = line.substr(0, space);
     std::string argument = space == std::string::npos ? std::string() : trimmed(line.substr(space + 1));
-    auto fail = [&](const std::string& why) {
-      result.errors.push_back("line " + std::to_string(number) + ": " + why);
-    };
+    auto fail = [&](const std::string& why) { result.errors.push_back("line " + std::to_string(number) + ": " + why); };
     if (verb == "tap") {
       if (!driver.tapText(argument)) fail("nothing to tap showing \"" + argument + "\"");
     } else if (verb == "tapid") {
@@ -64,8 +62,10 @@ ScriptPlayer::Result ScriptPlayer::play(std::istream& script, const std::filesys
     char name[32];
     std::snprintf(name, sizeof name, "%03d-", result.steps);
     auto path = outputFolder / (name + verb + ".png");
-    if (LayerRenderer::screenshot(*shown, path, scale)) result.screenshots.push_back(path);
-    else fail("cannot write " + path.string());
+    if (LayerRenderer::screenshot(*shown, path, scale))
+      result.screenshots.push_back(path);
+    else
+      fail("cannot write " + path.string());
   }
   return result;
 }

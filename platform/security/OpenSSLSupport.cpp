@@ -54,13 +54,11 @@ std::optional<Data> aesGcmSeal(const Data& key, const Data& iv, const Data& aad,
   Data out(plaintext.size() + kTagLength);
   int length = 0;
   if (!plaintext.empty() &&
-      EVP_EncryptUpdate(context.get(), out.data(), &length, plaintext.data(),
-                        static_cast<int>(plaintext.size())) != 1)
+      EVP_EncryptUpdate(context.get(), out.data(), &length, plaintext.data(), static_cast<int>(plaintext.size())) != 1)
     return std::nullopt;
   int finalLength = 0;
   if (EVP_EncryptFinal_ex(context.get(), out.data() + length, &finalLength) != 1 ||
-      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagLength,
-                          out.data() + plaintext.size()) != 1)
+      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagLength, out.data() + plaintext.size()) != 1)
     return std::nullopt;
   return out;
 }

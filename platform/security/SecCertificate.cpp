@@ -12,9 +12,7 @@ SecCertificateRef SecCertificateCreateWithData(const Data& der) {
   return std::make_shared<SecCertificate>(der);
 }
 
-Data SecCertificateCopyData(const SecCertificateRef& certificate) {
-  return certificate ? certificate->der() : Data{};
-}
+Data SecCertificateCopyData(const SecCertificateRef& certificate) { return certificate ? certificate->der() : Data{}; }
 
 std::optional<std::string> SecCertificateCopySubjectSummary(const SecCertificateRef& certificate) {
   if (!certificate) return std::nullopt;

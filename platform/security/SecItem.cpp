@@ -61,8 +61,7 @@ std::optional<Data> unhex(const std::string& text) {
 }
 
 bool needsUnlock(SecAttrAccessible accessible) {
-  return accessible == SecAttrAccessible::whenUnlocked ||
-         accessible == SecAttrAccessible::whenUnlockedThisDeviceOnly ||
+  return accessible == SecAttrAccessible::whenUnlocked || accessible == SecAttrAccessible::whenUnlockedThisDeviceOnly ||
          accessible == SecAttrAccessible::whenPasscodeSetThisDeviceOnly;
 }
 
@@ -344,8 +343,8 @@ bool matches(const SecItemAttributes& query, const StoredItem& item) {
 bool mayBe(const Keychain& keychain, const SecItemAttributes& query, const UnreadableFile& file) {
   if (file.itemClass != query.itemClass) return false;
   if (file.hint.empty()) return true;
-  const bool named = query.itemClass == SecClass::genericPassword ? query.account.has_value()
-                                                                   : query.applicationTag.has_value();
+  const bool named =
+      query.itemClass == SecClass::genericPassword ? query.account.has_value() : query.applicationTag.has_value();
   return !named || keychain.hintFor(query) == file.hint;
 }
 
@@ -419,7 +418,8 @@ OSStatus SecItemAdd(const SecItemAttributes& attributes, std::vector<SecItemAttr
     if (e.itemClass != a.itemClass) continue;
     const bool same = a.itemClass == SecClass::genericPassword
                           ? e.service == a.service && e.account == a.account
-                          : e.keyClass == a.keyClass && e.applicationTag.value_or(Data{}) == a.applicationTag.value_or(Data{}) &&
+                          : e.keyClass == a.keyClass &&
+                                e.applicationTag.value_or(Data{}) == a.applicationTag.value_or(Data{}) &&
                                 e.applicationLabel == a.applicationLabel;
     if (same) return errSecDuplicateItem;
   }

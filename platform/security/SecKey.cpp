@@ -96,10 +96,8 @@ AlgorithmInfo info(SecKeyAlgorithm algorithm) {
     case A::rsaEncryptionOAEPSHA512: return {Scheme::rsaOAEP, EVP_sha512()};
     case A::eciesEncryptionStandardX963SHA256AESGCM: return {Scheme::ecies, EVP_sha256(), false, false, false};
     case A::eciesEncryptionCofactorX963SHA256AESGCM: return {Scheme::ecies, EVP_sha256(), false, true, false};
-    case A::eciesEncryptionStandardVariableIVX963SHA256AESGCM:
-      return {Scheme::ecies, EVP_sha256(), false, false, true};
-    case A::eciesEncryptionCofactorVariableIVX963SHA256AESGCM:
-      return {Scheme::ecies, EVP_sha256(), false, true, true};
+    case A::eciesEncryptionStandardVariableIVX963SHA256AESGCM: return {Scheme::ecies, EVP_sha256(), false, false, true};
+    case A::eciesEncryptionCofactorVariableIVX963SHA256AESGCM: return {Scheme::ecies, EVP_sha256(), false, true, true};
   }
   return {Scheme::ecies};
 }
@@ -120,7 +118,6 @@ const char* groupNameForBits(int bits) {
 
 size_t fieldBytes(int bits) { return static_cast<size_t>((bits + 7) / 8); }
 
-
 Data derOf(int (*encode)(const EVP_PKEY*, unsigned char**), const EVP_PKEY* pkey) {
   unsigned char* out = nullptr;
   const int length = encode(pkey, &out);
@@ -132,11 +129,9 @@ Data derOf(int (*encode)(const EVP_PKEY*, unsigned char**), const EVP_PKEY* pkey
 
 Data ecPublicPoint(const EVP_PKEY* pkey) {
   size_t length = 0;
-  if (EVP_PKEY_get_octet_string_param(pkey, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, nullptr, 0, &length) != 1)
-    return {};
+  if (EVP_PKEY_get_octet_string_param(pkey, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, nullptr, 0, &length) != 1) return {};
   Data point(length);
-  if (EVP_PKEY_get_octet_string_param(pkey, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, point.data(), length,
-                                      &length) != 1)
+  if (EVP_PKEY_get_octet_string_param(pkey, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, point.data(), length, &length) != 1)
     return {};
   point.resize(length);
   return point;
@@ -213,8 +208,7 @@ OSStatus configureRSA(EVP_PKEY_CTX* context, const AlgorithmInfo& algorithm) {
                      EVP_PKEY_CTX_set_rsa_mgf1_md(context, algorithm.md) == 1
                  ? errSecSuccess
                  : errSecParam;
-    default:
-      return errSecSuccess;
+    default: return errSecSuccess;
   }
 }
 
@@ -236,10 +230,9 @@ std::optional<std::pair<OSStatus, std::string>> unsupported(const SecKeyRef& key
 Data x963Kdf(const Data& secret, const Data& sharedInfo, size_t length) {
   Data out;
   for (uint32_t counter = 1; out.size() < length; ++counter) {
-    const unsigned char counterBytes[4] = {static_cast<unsigned char>(counter >> 24),
-                                           static_cast<unsigned char>(counter >> 16),
-                                           static_cast<unsigned char>(counter >> 8),
-                                           static_cast<unsigned char>(counter)};
+    const unsigned char counterBytes[4] = {
+        static_cast<unsigned char>(counter >> 24), static_cast<unsigned char>(counter >> 16),
+        static_cast<unsigned char>(counter >> 8), static_cast<unsigned char>(counter)};
     EVPMDCtxPtr context(EVP_MD_CTX_new());
     unsigned char block[EVP_MAX_MD_SIZE];
     unsigned int blockLength = 0;
@@ -261,8 +254,7 @@ std::optional<Data> ecdh(EVP_PKEY* own, EVP_PKEY* peer, bool cofactor) {
   size_t length = 0;
   if (!context || EVP_PKEY_derive_init(context.get()) != 1 ||
       (cofactor && EVP_PKEY_CTX_set_ecdh_cofactor_mode(context.get(), 1) != 1) ||
-      EVP_PKEY_derive_set_peer_ex(context.get(), peer, 1) != 1 ||
-      EVP_PKEY_derive(context.get(), nullptr, &length) != 1)
+      EVP_PKEY_derive_set_peer_ex(context.get(), peer, 1) != 1 || EVP_PKEY_derive(context.get(), nullptr, &length) != 1)
     return std::nullopt;
   Data secret(length);
   if (EVP_PKEY_derive(context.get(), secret.data(), &length) != 1) return std::nullopt;
@@ -282,14 +274,13 @@ std::optional<EciesKeys> eciesKeys(const Data& secret, const Data& ephemeralPoin
   if (material.empty()) return std::nullopt;
   EciesKeys keys;
   keys.key.assign(material.begin(), material.begin() + static_cast<long>(keyLength));
-  keys.iv = algorithm.variableIV ? Data(material.begin() + static_cast<long>(keyLength), material.end())
-                                 : Data(16, 0);
+  keys.iv = algorithm.variableIV ? Data(material.begin() + static_cast<long>(keyLength), material.end()) : Data(16, 0);
   wipe(material);
   return keys;
 }
 
-std::optional<Data> eciesEncrypt(const SecKey::Impl& recipient, const AlgorithmInfo& algorithm,
-                                 const Data& plaintext, std::optional<NSError>* error) {
+std::optional<Data> eciesEncrypt(const SecKey::Impl& recipient, const AlgorithmInfo& algorithm, const Data& plaintext,
+                                 std::optional<NSError>* error) {
   const int bits = recipient.attributes.keySizeInBits;
   const char* group = groupNameForBits(bits);
   if (!group) return failData(error, errSecParam, "The key's curve is not supported.");
@@ -309,8 +300,8 @@ std::optional<Data> eciesEncrypt(const SecKey::Impl& recipient, const AlgorithmI
   return out;
 }
 
-std::optional<Data> eciesDecrypt(const SecKey::Impl& own, const AlgorithmInfo& algorithm,
-                                 const Data& ciphertext, std::optional<NSError>* error) {
+std::optional<Data> eciesDecrypt(const SecKey::Impl& own, const AlgorithmInfo& algorithm, const Data& ciphertext,
+                                 std::optional<NSError>* error) {
   const int bits = own.attributes.keySizeInBits;
   const char* group = groupNameForBits(bits);
   const size_t pointLength = 1 + 2 * fieldBytes(bits);
@@ -460,7 +451,8 @@ SecKeyRef SecKeyCreateWithData(const Data& keyData, const SecKeyAttributes& attr
   const bool isPrivate = *attributes.keyClass == SecKeyClass::privateKey;
   EVPKeyPtr pkey;
   if (attributes.keyType == SecKeyType::rsa) {
-    pkey = isPrivate ? parseWhole(d2i_PrivateKey, EVP_PKEY_RSA, keyData) : parseWhole(d2i_PublicKey, EVP_PKEY_RSA, keyData);
+    pkey = isPrivate ? parseWhole(d2i_PrivateKey, EVP_PKEY_RSA, keyData)
+                     : parseWhole(d2i_PublicKey, EVP_PKEY_RSA, keyData);
     if (!pkey && !isPrivate) pkey = parseSubjectPublicKeyInfo(keyData, EVP_PKEY_RSA);
   } else if (isPrivate) {
     for (int bits : {256, 384, 521}) {
@@ -481,7 +473,9 @@ SecKeyRef SecKeyCreateWithData(const Data& keyData, const SecKeyAttributes& attr
   return makeSecKey(std::move(pkey), *attributes.keyClass, kept);
 }
 
-SecKeyAttributes SecKeyCopyAttributes(const SecKeyRef& key) { return key ? key->impl().attributes : SecKeyAttributes{}; }
+SecKeyAttributes SecKeyCopyAttributes(const SecKeyRef& key) {
+  return key ? key->impl().attributes : SecKeyAttributes{};
+}
 
 size_t SecKeyGetBlockSize(const SecKeyRef& key) {
   if (!key) return 0;
@@ -536,7 +530,8 @@ bool SecKeyVerifySignature(const SecKeyRef& key, SecKeyAlgorithm algorithm, cons
     if (!context || EVP_DigestVerifyInit(context.get(), &keyContext, details.md, nullptr, pkey) != 1 ||
         configureRSA(keyContext, details) != errSecSuccess)
       return failWith<bool>(error, errSecParam, takeOpenSSLError("The signature could not be checked."));
-    verified = EVP_DigestVerify(context.get(), signature.data(), signature.size(), signedData.data(), signedData.size());
+    verified =
+        EVP_DigestVerify(context.get(), signature.data(), signature.size(), signedData.data(), signedData.size());
   } else {
     if (details.md && signedData.size() != static_cast<size_t>(EVP_MD_get_size(details.md)))
       return failWith<bool>(error, errSecParam, "The digest's length does not fit the algorithm.");

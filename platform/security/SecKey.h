@@ -77,13 +77,13 @@ enum class SecKeyAlgorithm {
 /// (`SecKeyCreateWithData`, which needs `keyType` and `keyClass`) and what a key reports.
 struct SecKeyAttributes {
   SecKeyType keyType = SecKeyType::rsa;
-  int keySizeInBits = 2048;                       // RSA 1024..4096; EC 256, 384 or 521
+  int keySizeInBits = 2048;  // RSA 1024..4096; EC 256, 384 or 521
   std::optional<SecKeyClass> keyClass;
   SecAttrTokenID tokenID = SecAttrTokenID::none;
-  bool isPermanent = false;                       // also store the private key in the keychain
+  bool isPermanent = false;  // also store the private key in the keychain
   Data applicationTag;
   std::optional<std::string> label;
-  Data applicationLabel;                          // reported: SHA-1 of the public key's bytes
+  Data applicationLabel;  // reported: SHA-1 of the public key's bytes
   SecAttrAccessible accessible = SecAttrAccessible::whenUnlocked;
 };
 
@@ -111,27 +111,24 @@ SecKeyRef SecKeyCreateRandomKey(const SecKeyAttributes& parameters, std::optiona
 SecKeyRef SecKeyCopyPublicKey(const SecKeyRef& key);
 /// RSA public: PKCS#1 RSAPublicKey DER; RSA private: PKCS#1 RSAPrivateKey DER;
 /// EC public: 04 || X || Y; EC private: 04 || X || Y || K. Fails for a secure-enclave key.
-std::optional<Data> SecKeyCopyExternalRepresentation(const SecKeyRef& key,
-                                                     std::optional<NSError>* error);
+std::optional<Data> SecKeyCopyExternalRepresentation(const SecKeyRef& key, std::optional<NSError>* error);
 /// The key from its external representation; public keys are also read from SubjectPublicKeyInfo
 /// DER, the form a peer usually sends.
-SecKeyRef SecKeyCreateWithData(const Data& keyData, const SecKeyAttributes& attributes,
-                               std::optional<NSError>* error);
+SecKeyRef SecKeyCreateWithData(const Data& keyData, const SecKeyAttributes& attributes, std::optional<NSError>* error);
 SecKeyAttributes SecKeyCopyAttributes(const SecKeyRef& key);
 /// RSA: the modulus length in bytes; EC: the longest DER signature; 0 for a null key.
 size_t SecKeyGetBlockSize(const SecKeyRef& key);
-bool SecKeyIsAlgorithmSupported(const SecKeyRef& key, SecKeyOperationType operation,
-                                SecKeyAlgorithm algorithm);
+bool SecKeyIsAlgorithmSupported(const SecKeyRef& key, SecKeyOperationType operation, SecKeyAlgorithm algorithm);
 
 /// Each gives nothing (or false) and an error, never an abort: wrong key class or type for the
 /// algorithm (errSecParam / errSecUnsupportedAlgorithm), a digest of the wrong length for the
 /// RSA digest forms, data too long for the key, undecryptable or unauthentic input (errSecDecode),
 /// a signature that does not verify (errSecVerifyFailed).
-std::optional<Data> SecKeyCreateSignature(const SecKeyRef& key, SecKeyAlgorithm algorithm,
-                                          const Data& dataToSign, std::optional<NSError>* error);
+std::optional<Data> SecKeyCreateSignature(const SecKeyRef& key, SecKeyAlgorithm algorithm, const Data& dataToSign,
+                                          std::optional<NSError>* error);
 bool SecKeyVerifySignature(const SecKeyRef& key, SecKeyAlgorithm algorithm, const Data& signedData,
                            const Data& signature, std::optional<NSError>* error);
-std::optional<Data> SecKeyCreateEncryptedData(const SecKeyRef& key, SecKeyAlgorithm algorithm,
-                                              const Data& plaintext, std::optional<NSError>* error);
-std::optional<Data> SecKeyCreateDecryptedData(const SecKeyRef& key, SecKeyAlgorithm algorithm,
-                                              const Data& ciphertext, std::optional<NSError>* error);
+std::optional<Data> SecKeyCreateEncryptedData(const SecKeyRef& key, SecKeyAlgorithm algorithm, const Data& plaintext,
+                                              std::optional<NSError>* error);
+std::optional<Data> SecKeyCreateDecryptedData(const SecKeyRef& key, SecKeyAlgorithm algorithm, const Data& ciphertext,
+                                              std::optional<NSError>* error);

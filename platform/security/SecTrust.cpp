@@ -26,20 +26,15 @@ bool fail(std::optional<NSError>* error, OSStatus code, std::string description)
 }
 
 std::string nameOf(const SecCertificateRef& certificate) {
-  return "\xE2\x80\x9C" + SecCertificateCopySubjectSummary(certificate).value_or("certificate") +
-         "\xE2\x80\x9D";
+  return "\xE2\x80\x9C" + SecCertificateCopySubjectSummary(certificate).value_or("certificate") + "\xE2\x80\x9D";
 }
 
 OSStatus statusForVerifyError(int verifyError) {
   switch (verifyError) {
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-      return errSecCertificateExpired;
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-      return errSecCertificateNotValidYet;
-    case X509_V_ERR_INVALID_PURPOSE:
-      return errSecInvalidExtendedKeyUsage;
-    default:
-      return errSecNotTrusted;
+    case X509_V_ERR_CERT_HAS_EXPIRED: return errSecCertificateExpired;
+    case X509_V_ERR_CERT_NOT_YET_VALID: return errSecCertificateNotValidYet;
+    case X509_V_ERR_INVALID_PURPOSE: return errSecInvalidExtendedKeyUsage;
+    default: return errSecNotTrusted;
   }
 }
 
@@ -72,8 +67,7 @@ SecPolicyRef SecPolicyCreateSSL(bool server, std::optional<std::string> hostname
 
 SecPolicyRef SecPolicyCreateBasicX509() { return std::make_shared<SecPolicy>(); }
 
-OSStatus SecTrustCreateWithCertificates(std::vector<SecCertificateRef> chain, SecPolicyRef policy,
-                                        SecTrustRef* trust) {
+OSStatus SecTrustCreateWithCertificates(std::vector<SecCertificateRef> chain, SecPolicyRef policy, SecTrustRef* trust) {
   if (!trust) return errSecParam;
   *trust = nullptr;
   if (chain.empty() || !policy) return errSecParam;
@@ -86,8 +80,7 @@ OSStatus SecTrustCreateWithCertificates(std::vector<SecCertificateRef> chain, Se
   return errSecSuccess;
 }
 
-OSStatus SecTrustSetAnchorCertificates(const SecTrustRef& trust,
-                                       std::vector<SecCertificateRef> anchors) {
+OSStatus SecTrustSetAnchorCertificates(const SecTrustRef& trust, std::vector<SecCertificateRef> anchors) {
   if (!trust) return errSecParam;
   for (const auto& certificate : anchors)
     if (!certificate) return errSecParam;
@@ -123,8 +116,7 @@ bool SecTrustEvaluateWithError(const SecTrustRef& trust, std::optional<NSError>*
   X509StorePtr store(X509_STORE_new());
   X509StoreCtxPtr context(X509_STORE_CTX_new());
   if (!leaf) return fail(error, errSecDecode, "The leaf certificate is malformed.");
-  if (!untrusted || !store || !context)
-    return fail(error, errSecAllocate, "The trust object could not be evaluated.");
+  if (!untrusted || !store || !context) return fail(error, errSecAllocate, "The trust object could not be evaluated.");
 
   // The stack does not own its certificates; these keep them alive until the end.
   std::vector<X509Ptr> intermediates;
@@ -154,18 +146,16 @@ bool SecTrustEvaluateWithError(const SecTrustRef& trust, std::optional<NSError>*
     const int verifyError = X509_STORE_CTX_get_error(context.get());
     ERR_clear_error();
     return fail(error, statusForVerifyError(verifyError),
-                nameOf(leafRef) + " certificate is not trusted: " +
-                    X509_verify_cert_error_string(verifyError) + ".");
+                nameOf(leafRef) + " certificate is not trusted: " + X509_verify_cert_error_string(verifyError) + ".");
   }
 
   // As the platform does since iOS 13, a server's name counts only in its subject alternative
   // names, never in its common name.
   if (trust->policy->ssl && trust->policy->hostname) {
     const std::string& host = *trust->policy->hostname;
-    const bool matches = isIPLiteral(host)
-                             ? X509_check_ip_asc(leaf.get(), host.c_str(), 0) == 1
-                             : X509_check_host(leaf.get(), host.data(), host.size(),
-                                               X509_CHECK_FLAG_NEVER_CHECK_SUBJECT, nullptr) == 1;
+    const bool matches = isIPLiteral(host) ? X509_check_ip_asc(leaf.get(), host.c_str(), 0) == 1
+                                           : X509_check_host(leaf.get(), host.data(), host.size(),
+                                                             X509_CHECK_FLAG_NEVER_CHECK_SUBJECT, nullptr) == 1;
     if (!matches)
       return fail(error, errSecHostNameMismatch,
                   nameOf(leafRef) + " certificate name does not match \"" + host + "\".");

@@ -25,8 +25,8 @@ class SecTrust {
   SecPolicyRef policy;
   std::optional<std::vector<SecCertificateRef>> anchors;  // absent: the system's store
   bool anchorsOnly = true;
-  std::optional<Date> verifyDate;                        // absent: now, by the clock
-  std::vector<SecCertificateRef> evaluatedChain;         // leaf to anchor, after a success
+  std::optional<Date> verifyDate;                 // absent: now, by the clock
+  std::vector<SecCertificateRef> evaluatedChain;  // leaf to anchor, after a success
 };
 using SecTrustRef = std::shared_ptr<SecTrust>;
 
@@ -36,12 +36,10 @@ SecPolicyRef SecPolicyCreateSSL(bool server, std::optional<std::string> hostname
 SecPolicyRef SecPolicyCreateBasicX509();
 
 /// errSecParam for an empty chain, a null certificate or a null policy.
-OSStatus SecTrustCreateWithCertificates(std::vector<SecCertificateRef> chain, SecPolicyRef policy,
-                                        SecTrustRef* trust);
+OSStatus SecTrustCreateWithCertificates(std::vector<SecCertificateRef> chain, SecPolicyRef policy, SecTrustRef* trust);
 /// Makes `anchors` the only anchors (as the platform does) until
 /// `SecTrustSetAnchorCertificatesOnly(trust, false)` adds the system's store back.
-OSStatus SecTrustSetAnchorCertificates(const SecTrustRef& trust,
-                                       std::vector<SecCertificateRef> anchors);
+OSStatus SecTrustSetAnchorCertificates(const SecTrustRef& trust, std::vector<SecCertificateRef> anchors);
 OSStatus SecTrustSetAnchorCertificatesOnly(const SecTrustRef& trust, bool anchorCertificatesOnly);
 /// Evaluates at `date` instead of the clock's now.
 OSStatus SecTrustSetVerifyDate(const SecTrustRef& trust, Date date);

@@ -10,6 +10,6 @@ SCNetworkReachabilityRef SCNetworkReachabilityCreateWithAddress(const sockaddr* 
 bool SCNetworkReachabilityGetFlags(const SCNetworkReachabilityRef& target, SCNetworkReachabilityFlags* flags) {
   if (!target || !flags) return false;
   *flags = Environment::current().device().networkReachable ? kSCNetworkReachabilityFlagsReachable
-                                                           : SCNetworkReachabilityFlags{};
+                                                            : SCNetworkReachabilityFlags{};
   return true;
 }

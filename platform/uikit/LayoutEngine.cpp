@@ -38,7 +38,9 @@ struct Builder {
     for (auto& s : v.subviews()) collect(*s);
   }
 
-  void fix(LayoutSolver::Variable v, double value) { solver.add(plus(term(v), Expr{{}, -value}), LayoutSolver::Relation::equal, 1000); }
+  void fix(LayoutSolver::Variable v, double value) {
+    solver.add(plus(term(v), Expr{{}, -value}), LayoutSolver::Relation::equal, 1000);
+  }
   void require(const Expr& e) { solver.add(e, LayoutSolver::Relation::equal, 1000); }
 
   const Box* boxFor(const NSLayoutItem& item) const {
@@ -133,9 +135,9 @@ struct Builder {
     bool directional = fa == NSLayoutAttribute::leading || fa == NSLayoutAttribute::trailing ||
                        fa == NSLayoutAttribute::leadingMargin || fa == NSLayoutAttribute::trailingMargin;
     e.constant -= directional && rightToLeft(c.firstItemRef()) ? -c.constant() : c.constant();
-    auto rel = c.relation() == NSLayoutRelation::equal ? LayoutSolver::Relation::equal
+    auto rel = c.relation() == NSLayoutRelation::equal             ? LayoutSolver::Relation::equal
                : c.relation() == NSLayoutRelation::lessThanOrEqual ? LayoutSolver::Relation::lessThanOrEqual
-                                                                  : LayoutSolver::Relation::greaterThanOrEqual;
+                                                                   : LayoutSolver::Relation::greaterThanOrEqual;
     bool ok = solver.add(e, rel, c.priority());
     if (!ok && logConflict) {
       std::fprintf(stderr, "Unable to simultaneously satisfy constraints; breaking %s\n", c.description().c_str());
@@ -193,7 +195,9 @@ struct Builder {
 };
 
 std::set<const NSLayoutConstraint*>& reportedConflicts() {
-  struct Reported { std::set<const NSLayoutConstraint*> set; };
+  struct Reported {
+    std::set<const NSLayoutConstraint*> set;
+  };
   return Environment::current().shared<Reported>([] { return std::make_shared<Reported>(); })->set;
 }
 
@@ -230,7 +234,9 @@ CGSize LayoutEngine::fittingSize(UIView& view, CGSize target, float hp, float vp
   b.collect(view);
   const Box& rb = b.views[&view];
   b.addAll(view, /*fixRoot=*/false, nullptr);
-  b.solver.add(plus(term(rb.w), Expr{{}, -target.width}), LayoutSolver::Relation::equal, std::min(hp, 999.0f) < 1000 ? hp : 1000);
-  b.solver.add(plus(term(rb.h), Expr{{}, -target.height}), LayoutSolver::Relation::equal, std::min(vp, 999.0f) < 1000 ? vp : 1000);
+  b.solver.add(plus(term(rb.w), Expr{{}, -target.width}), LayoutSolver::Relation::equal,
+               std::min(hp, 999.0f) < 1000 ? hp : 1000);
+  b.solver.add(plus(term(rb.h), Expr{{}, -target.height}), LayoutSolver::Relation::equal,
+               std::min(vp, 999.0f) < 1000 ? vp : 1000);
   return {b.solver.value(rb.w), b.solver.value(rb.h)};
 }

@@ -14,7 +14,7 @@ class UILayoutGuide;
 class LayoutEngine {
  public:
   struct Result {
-    std::map<const UIView*, CGRect> frames;  // in each view's superview coordinates
+    std::map<const UIView*, CGRect> frames;         // in each view's superview coordinates
     std::map<const UILayoutGuide*, CGRect> guides;  // in the owning view's coordinates
   };
   /// Frames for the tree under `root`, whose own frame stays as it is.

@@ -83,8 +83,10 @@ struct LayoutSolver::Impl {
       if (nearZero(t.coefficient)) continue;
       Symbol s = variables.at(t.variable);
       auto basic = rows.find(s);
-      if (basic != rows.end()) row.insert(basic->second, t.coefficient);
-      else row.insert(s, t.coefficient);
+      if (basic != rows.end())
+        row.insert(basic->second, t.coefficient);
+      else
+        row.insert(s, t.coefficient);
     }
     bool isRequired = priority >= required;
     if (rel != Relation::equal) {

@@ -82,8 +82,10 @@ std::vector<NSAttributedString::Run> NSAttributedString::runs() const {
   std::vector<Run> out;
   size_t start = 0;
   for (auto& [len, attrs] : runs_) {
-    if (!out.empty() && attributesEqual(out.back().attributes, attrs)) out.back().range.length += len;
-    else out.push_back({{start, len}, attrs});
+    if (!out.empty() && attributesEqual(out.back().attributes, attrs))
+      out.back().range.length += len;
+    else
+      out.push_back({{start, len}, attrs});
     start += len;
   }
   return out;
@@ -155,7 +157,8 @@ void NSAttributedString::removeAttribute(const NSAttributedStringKey& key, NSRan
 void NSAttributedString::replaceCharacters(NSRange range, const std::string& text) {
   NSAttributes inherited = attributes(range.location);
   auto before = attributedSubstring({0, range.location});
-  auto after = attributedSubstring({range.location + range.length, length() - std::min(length(), range.location + range.length)});
+  auto after = attributedSubstring(
+      {range.location + range.length, length() - std::min(length(), range.location + range.length)});
   *this = before;
   append(NSAttributedString(text, inherited));
   append(after);

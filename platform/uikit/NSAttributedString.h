@@ -11,9 +11,15 @@
 #include <string>
 #include <vector>
 
-
 enum class NSTextAlignment { left, center, right, justified, natural };
-enum class NSLineBreakMode { byWordWrapping, byCharWrapping, byClipping, byTruncatingHead, byTruncatingTail, byTruncatingMiddle };
+enum class NSLineBreakMode {
+  byWordWrapping,
+  byCharWrapping,
+  byClipping,
+  byTruncatingHead,
+  byTruncatingTail,
+  byTruncatingMiddle
+};
 enum class NSUnderlineStyle : int { none = 0, single = 1, thick = 2, double_ = 9 };
 
 struct NSParagraphStyle {
@@ -36,11 +42,11 @@ namespace NSAttributedStringKeys {
 inline const NSAttributedStringKey font = "NSFont";                        // UIFont
 inline const NSAttributedStringKey foregroundColor = "NSColor";            // UIColor
 inline const NSAttributedStringKey backgroundColor = "NSBackgroundColor";  // UIColor
-inline const NSAttributedStringKey underlineStyle = "NSUnderline";         // int raw, NSUnderlineStyle or an NSAttributeList
-inline const NSAttributedStringKey paragraphStyle = "NSParagraphStyle";    // NSParagraphStyle
-inline const NSAttributedStringKey link = "NSLink";                        // std::string
-inline const NSAttributedStringKey kern = "NSKern";                        // double
-inline const NSAttributedStringKey strikethroughStyle = "NSStrikethrough"; // int
+inline const NSAttributedStringKey underlineStyle = "NSUnderline";  // int raw, NSUnderlineStyle or an NSAttributeList
+inline const NSAttributedStringKey paragraphStyle = "NSParagraphStyle";     // NSParagraphStyle
+inline const NSAttributedStringKey link = "NSLink";                         // std::string
+inline const NSAttributedStringKey kern = "NSKern";                         // double
+inline const NSAttributedStringKey strikethroughStyle = "NSStrikethrough";  // int
 }  // namespace NSAttributedStringKeys
 using NSAttributes = std::map<NSAttributedStringKey, std::any>;
 /// A list-valued attribute. An underline style given as a list (even an empty one) is kept and

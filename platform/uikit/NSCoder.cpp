@@ -48,7 +48,8 @@ std::optional<UIColor> NSCoder::decodeColor(const std::string& key) const {
     unsigned v = 0;
     if (std::sscanf(s->c_str() + 1, "%x", &v) != 1) return std::nullopt;
     if (s->size() == 7) v = (v << 8) | 0xff;
-    return UIColor(((v >> 24) & 0xff) / 255.0, ((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0);
+    return UIColor(((v >> 24) & 0xff) / 255.0, ((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0,
+                   (v & 0xff) / 255.0);
   }
   if (*s == "white") return UIColor::white();
   if (*s == "black") return UIColor::black();
@@ -89,9 +90,12 @@ void NSCoder::applyStandardAttributes(UIView& view) {
     if (auto c = decodeColor("textColor")) label->setTextColor(*c);
     if (auto n = decodeDouble("numberOfLines")) label->setNumberOfLines(int(*n));
     if (auto a = decodeString("textAlignment")) {
-      if (*a == "center") label->setTextAlignment(NSTextAlignment::center);
-      else if (*a == "right") label->setTextAlignment(NSTextAlignment::right);
-      else if (*a == "left") label->setTextAlignment(NSTextAlignment::left);
+      if (*a == "center")
+        label->setTextAlignment(NSTextAlignment::center);
+      else if (*a == "right")
+        label->setTextAlignment(NSTextAlignment::right);
+      else if (*a == "left")
+        label->setTextAlignment(NSTextAlignment::left);
     }
   }
 }

@@ -2,12 +2,12 @@
 
 #include "platform/uikit/UIView.h"
 
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <string_view>
 #include <sstream>
+#include <string_view>
 
 std::shared_ptr<UIView> NSLayoutItem::owningView() const {
   if (auto v = view.lock()) return v;
@@ -21,7 +21,8 @@ bool NSLayoutItem::operator==(const NSLayoutItem& o) const {
 
 std::shared_ptr<NSLayoutConstraint> NSLayoutConstraint::make(NSLayoutItem first, NSLayoutAttribute fa,
                                                              NSLayoutRelation rel, NSLayoutItem second,
-                                                             NSLayoutAttribute sa, CGFloat multiplier, CGFloat constant) {
+                                                             NSLayoutAttribute sa, CGFloat multiplier,
+                                                             CGFloat constant) {
   auto c = std::make_shared<NSLayoutConstraint>();
   c->first_ = std::move(first);
   c->firstAttribute_ = fa;
@@ -34,8 +35,10 @@ std::shared_ptr<NSLayoutConstraint> NSLayoutConstraint::make(NSLayoutItem first,
 }
 
 std::shared_ptr<NSLayoutConstraint> NSLayoutConstraint::make(const std::shared_ptr<UIView>& item, NSLayoutAttribute a,
-                                                             NSLayoutRelation rel, const std::shared_ptr<UIView>& toItem,
-                                                             NSLayoutAttribute ta, CGFloat multiplier, CGFloat constant) {
+                                                             NSLayoutRelation rel,
+                                                             const std::shared_ptr<UIView>& toItem,
+                                                             NSLayoutAttribute ta, CGFloat multiplier,
+                                                             CGFloat constant) {
   return make(NSLayoutItem{item, {}}, a, rel, NSLayoutItem{toItem, {}}, ta, multiplier, constant);
 }
 
@@ -100,15 +103,19 @@ void NSLayoutConstraint::setPriority(UILayoutPriority p) {
 std::string NSLayoutConstraint::description() const {
   std::ostringstream out;
   auto name = [](const NSLayoutItem& i) -> std::string {
-    if (auto v = i.view.lock()) return v->className() + (v->accessibilityIdentifier().empty() ? "" : "#" + v->accessibilityIdentifier());
+    if (auto v = i.view.lock())
+      return v->className() + (v->accessibilityIdentifier().empty() ? "" : "#" + v->accessibilityIdentifier());
     if (auto g = i.guide.lock()) return "UILayoutGuide:" + g->identifier();
     return "nil";
   };
   out << "<NSLayoutConstraint";
   if (!identifier_.empty()) out << " '" << identifier_ << "'";
   out << " " << name(first_) << "." << int(firstAttribute_)
-      << (relation_ == NSLayoutRelation::equal ? " == " : relation_ == NSLayoutRelation::lessThanOrEqual ? " <= " : " >= ");
-  if (secondAttribute_ != NSLayoutAttribute::notAnAttribute) out << name(second_) << "." << int(secondAttribute_) << " * " << multiplier_ << " + ";
+      << (relation_ == NSLayoutRelation::equal             ? " == "
+          : relation_ == NSLayoutRelation::lessThanOrEqual ? " <= "
+                                                           : " >= ");
+  if (secondAttribute_ != NSLayoutAttribute::notAnAttribute)
+    out << name(second_) << "." << int(secondAttribute_) << " * " << multiplier_ << " + ";
   out << constant_ << " @" << priority_ << ">";
   return out.str();
 }
@@ -163,7 +170,8 @@ std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraint(NSLayoutRelation 
 }
 
 std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintEqualToConstant(CGFloat c) const {
-  return NSLayoutConstraint::make(item_, attribute_, NSLayoutRelation::equal, {}, NSLayoutAttribute::notAnAttribute, 1, c);
+  return NSLayoutConstraint::make(item_, attribute_, NSLayoutRelation::equal, {}, NSLayoutAttribute::notAnAttribute, 1,
+                                  c);
 }
 std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintGreaterThanOrEqualToConstant(CGFloat c) const {
   return NSLayoutConstraint::make(item_, attribute_, NSLayoutRelation::greaterThanOrEqual, {},

@@ -19,10 +19,26 @@ inline constexpr UILayoutPriority UILayoutPriorityFittingSizeLevel = 50;
 enum class NSLayoutConstraintAxis { horizontal, vertical };
 
 enum class NSLayoutAttribute {
-  left = 1, right, top, bottom, leading, trailing, width, height, centerX, centerY,
-  lastBaseline, firstBaseline = 12,
-  leftMargin, rightMargin, topMargin, bottomMargin, leadingMargin, trailingMargin,
-  centerXWithinMargins, centerYWithinMargins,
+  left = 1,
+  right,
+  top,
+  bottom,
+  leading,
+  trailing,
+  width,
+  height,
+  centerX,
+  centerY,
+  lastBaseline,
+  firstBaseline = 12,
+  leftMargin,
+  rightMargin,
+  topMargin,
+  bottomMargin,
+  leadingMargin,
+  trailingMargin,
+  centerXWithinMargins,
+  centerYWithinMargins,
   notAnAttribute = 0,
 };
 enum class NSLayoutRelation { lessThanOrEqual = -1, equal = 0, greaterThanOrEqual = 1 };
@@ -108,10 +124,12 @@ class NSLayoutAnchor {
   std::shared_ptr<NSLayoutConstraint> constraintEqualTo(const NSLayoutAnchor& other, CGFloat constant = 0) const {
     return constraint(NSLayoutRelation::equal, other, constant);
   }
-  std::shared_ptr<NSLayoutConstraint> constraintGreaterThanOrEqualTo(const NSLayoutAnchor& other, CGFloat constant = 0) const {
+  std::shared_ptr<NSLayoutConstraint> constraintGreaterThanOrEqualTo(const NSLayoutAnchor& other,
+                                                                     CGFloat constant = 0) const {
     return constraint(NSLayoutRelation::greaterThanOrEqual, other, constant);
   }
-  std::shared_ptr<NSLayoutConstraint> constraintLessThanOrEqualTo(const NSLayoutAnchor& other, CGFloat constant = 0) const {
+  std::shared_ptr<NSLayoutConstraint> constraintLessThanOrEqualTo(const NSLayoutAnchor& other,
+                                                                  CGFloat constant = 0) const {
     return constraint(NSLayoutRelation::lessThanOrEqual, other, constant);
   }
   // Dimensions.

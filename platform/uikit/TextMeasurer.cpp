@@ -60,7 +60,8 @@ PangoLayout* makeLayout(PangoContext* context, const TextMeasurer::Request& r, N
   UIFont base = UIFont::systemFont(17);
   std::optional<NSParagraphStyle> paragraph;
   for (auto& run : r.text->runs()) {
-    guint b = guint(utf8Offset(text, run.range.location)), e = guint(utf8Offset(text, run.range.location + run.range.length));
+    guint b = guint(utf8Offset(text, run.range.location)),
+          e = guint(utf8Offset(text, run.range.location + run.range.length));
     UIFont f = fontAttribute(run.attributes).value_or(base);
     PangoFontDescription* d = describe(f);
     PangoAttribute* fa = pango_attr_font_desc_new(d);
@@ -103,7 +104,8 @@ PangoLayout* makeLayout(PangoContext* context, const TextMeasurer::Request& r, N
         mode == NSLineBreakMode::byTruncatingMiddle || r.numberOfLines == 1) {
       pango_layout_set_ellipsize(layout, mode == NSLineBreakMode::byTruncatingHead     ? PANGO_ELLIPSIZE_START
                                          : mode == NSLineBreakMode::byTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
-                                         : mode == NSLineBreakMode::byClipping || mode == NSLineBreakMode::byWordWrapping ||
+                                         : mode == NSLineBreakMode::byClipping ||
+                                                 mode == NSLineBreakMode::byWordWrapping ||
                                                  mode == NSLineBreakMode::byCharWrapping
                                              ? PANGO_ELLIPSIZE_NONE
                                              : PANGO_ELLIPSIZE_END);
@@ -171,8 +173,10 @@ void TextMeasurer::draw(CGContext& ctx, const Request& r, const CGRect& rect, NS
   PangoLayout* layout = makeLayout(context, req, alignment);
   pango_layout_set_width(layout, int(std::max(rect.size.width, 0.0) * PANGO_SCALE));
   cairo_save(cr);
-  if (color) cairo_set_source_rgba(cr, color->red, color->green, color->blue, color->alpha);
-  else cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  if (color)
+    cairo_set_source_rgba(cr, color->red, color->green, color->blue, color->alpha);
+  else
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
   cairo_clip(cr);
   cairo_move_to(cr, rect.origin.x, rect.origin.y);

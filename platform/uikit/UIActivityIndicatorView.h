@@ -15,7 +15,10 @@ class UIActivityIndicatorView : public UIView {
     setHidden(hidesWhenStopped_);
   }
   UIActivityIndicatorViewStyle style() const { return style_; }
-  void setStyle(UIActivityIndicatorViewStyle s) { style_ = s; invalidateIntrinsicContentSize(); }
+  void setStyle(UIActivityIndicatorViewStyle s) {
+    style_ = s;
+    invalidateIntrinsicContentSize();
+  }
   UIColor color() const { return color_; }
   void setColor(UIColor c) { color_ = c; }
   bool hidesWhenStopped() const { return hidesWhenStopped_; }

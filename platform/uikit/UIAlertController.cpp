@@ -66,8 +66,10 @@ void UIAlertController::rebuild() {
     l->setNumberOfLines(0);
     l->setTextAlignment(NSTextAlignment::center);
     l->setFont(font);
-    if (attributed) l->setAttributedText(*attributed);
-    else l->setText(text);
+    if (attributed)
+      l->setAttributedText(*attributed);
+    else
+      l->setText(text);
     box->addSubview(l);
     y += 26;
   };
@@ -80,11 +82,13 @@ void UIAlertController::rebuild() {
     button->setTitle(action->title(), UIControlStateNormal);
     button->setEnabled(action->isEnabled());
     std::weak_ptr<UIAlertAction> weakAction = action;
-    button->addAction([weak, weakAction](UIControl&) {
-      auto self = weak.lock();
-      auto a = weakAction.lock();
-      if (self && a) self->tapAction(a);
-    }, UIControlEventTouchUpInside);
+    button->addAction(
+        [weak, weakAction](UIControl&) {
+          auto self = weak.lock();
+          auto a = weakAction.lock();
+          if (self && a) self->tapAction(a);
+        },
+        UIControlEventTouchUpInside);
     box->addSubview(button);
     y += 44;
   }
@@ -102,8 +106,10 @@ bool UIAlertController::tapAction(const std::shared_ptr<UIAlertAction>& action) 
     self->dismissing_ = false;
     if (handler) handler(*action);
   };
-  if (presentingViewController()) dismiss(true, finish);
-  else finish();
+  if (presentingViewController())
+    dismiss(true, finish);
+  else
+    finish();
   return true;
 }
 

@@ -19,7 +19,8 @@ enum class UIAlertActionStyle { default_, cancel, destructive };
 class UIAlertAction {
  public:
   using Handler = std::function<void(UIAlertAction&)>;
-  static std::shared_ptr<UIAlertAction> make(std::optional<std::string> title, UIAlertActionStyle style, Handler handler = {}) {
+  static std::shared_ptr<UIAlertAction> make(std::optional<std::string> title, UIAlertActionStyle style,
+                                             Handler handler = {}) {
     auto a = std::make_shared<UIAlertAction>();
     a->title_ = std::move(title);
     a->style_ = style;

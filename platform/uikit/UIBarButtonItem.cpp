@@ -9,9 +9,11 @@ std::shared_ptr<UIView> UIBarButtonItem::view() {
     b->setTitle(title_, UIControlStateNormal);
     if (image_) b->setImage(image_, UIControlStateNormal);
     std::weak_ptr<UIBarButtonItem> weak = weak_from_this();
-    b->addAction([weak](UIControl&) {
-      if (auto self = weak.lock()) self->sendAction();
-    }, UIControlEventTouchUpInside);
+    b->addAction(
+        [weak](UIControl&) {
+          if (auto self = weak.lock()) self->sendAction();
+        },
+        UIControlEventTouchUpInside);
     button_ = b;
   }
   return button_;

@@ -14,7 +14,8 @@ enum class UIBarButtonItemStyle { plain, done };
 class UIBarButtonItem : public std::enable_shared_from_this<UIBarButtonItem> {
  public:
   using Action = std::function<void(UIBarButtonItem& sender)>;
-  static std::shared_ptr<UIBarButtonItem> make(std::optional<std::string> title, UIBarButtonItemStyle style, Action action = {}) {
+  static std::shared_ptr<UIBarButtonItem> make(std::optional<std::string> title, UIBarButtonItemStyle style,
+                                               Action action = {}) {
     auto item = std::make_shared<UIBarButtonItem>();
     item->title_ = std::move(title);
     item->style_ = style;

@@ -35,7 +35,9 @@ class UIBezierPath {
   /// Bounds of the curve, control points left out.
   CGRect bounds() const { return path_.isEmpty() ? CGRect::zero() : path_.boundingBoxOfPath(); }
   CGPoint currentPoint() const { return path_.currentPoint(); }
-  bool contains(CGPoint p) const { return path_.contains(p, usesEvenOddFillRule_ ? CGPathFillRule::evenOdd : CGPathFillRule::winding); }
+  bool contains(CGPoint p) const {
+    return path_.contains(p, usesEvenOddFillRule_ ? CGPathFillRule::evenOdd : CGPathFillRule::winding);
+  }
   const CGPath& cgPath() const { return path_; }
   void setCGPath(CGPath p) { path_ = std::move(p); }
 

@@ -36,8 +36,10 @@ std::optional<std::string> UIButton::title(unsigned state) const {
 }
 
 void UIButton::setTitleColor(std::optional<UIColor> color, unsigned state) {
-  if (color) titleColors_[state] = *color;
-  else titleColors_.erase(state);
+  if (color)
+    titleColors_[state] = *color;
+  else
+    titleColors_.erase(state);
   refresh();
 }
 
@@ -49,8 +51,10 @@ UIColor UIButton::currentTitleColor() const {
 }
 
 void UIButton::setAttributedTitle(std::optional<NSAttributedString> title, unsigned state) {
-  if (title) attributedTitles_[state] = *title;
-  else attributedTitles_.erase(state);
+  if (title)
+    attributedTitles_[state] = *title;
+  else
+    attributedTitles_.erase(state);
   if (!titleLabel_) titleLabel();
   refresh();
 }
@@ -60,8 +64,10 @@ std::optional<NSAttributedString> UIButton::attributedTitle(unsigned state) cons
 }
 
 void UIButton::setImage(std::shared_ptr<UIImage> image, unsigned state) {
-  if (image) images_[state] = std::move(image);
-  else images_.erase(state);
+  if (image)
+    images_[state] = std::move(image);
+  else
+    images_.erase(state);
   if (!imageView_ && !images_.empty()) imageView();
   refresh();
 }
@@ -72,8 +78,10 @@ std::shared_ptr<UIImage> UIButton::image(unsigned state) const {
 }
 
 void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, unsigned state) {
-  if (image) backgroundImages_[state] = std::move(image);
-  else backgroundImages_.erase(state);
+  if (image)
+    backgroundImages_[state] = std::move(image);
+  else
+    backgroundImages_.erase(state);
   if (!backgroundView_ && !backgroundImages_.empty()) {
     backgroundView_ = UIView::make<UIImageView>();
     insertSubview(backgroundView_, 0);
@@ -106,7 +114,8 @@ void UIButton::stateDidChange() { refresh(); }
 
 void UIButton::refresh() {
   if (titleLabel_) {
-    if (auto a = currentAttributedTitle()) titleLabel_->setAttributedText(*a);
+    if (auto a = currentAttributedTitle())
+      titleLabel_->setAttributedText(*a);
     else {
       titleLabel_->setText(currentTitle());
       titleLabel_->setTextColor(currentTitleColor());

@@ -20,7 +20,7 @@ struct UIClassInfo {
   using Attribute = std::function<bool(UIResponder& self, const std::string& value)>;
   std::string name{};
   std::string superclass{};
-  std::function<std::shared_ptr<UIResponder>()> make{};  // empty: the class has no code initialiser
+  std::function<std::shared_ptr<UIResponder>()> make{};                   // empty: the class has no code initialiser
   std::function<std::shared_ptr<UIResponder>(NSCoder&)> makeWithCoder{};  // nothing: refused
   std::map<std::string, Outlet> outlets{};
   std::map<std::string, Action> actions{};
@@ -102,7 +102,8 @@ class UIClassRegistry {
   const UIClassInfo::Attribute* attribute(const std::string& cls, const std::string& key) const;
 
   /// Runs the action named `selector` on `target` (by its class name); false when it has none.
-  bool performAction(UIResponder& target, const std::string& cls, const std::string& selector, UIResponder* sender) const;
+  bool performAction(UIResponder& target, const std::string& cls, const std::string& selector,
+                     UIResponder* sender) const;
 
   /// Interface-file text registered by name; looked up before the bundle's Interfaces folder.
   void registerNib(const std::string& name, std::string xml) { nibs_[name] = std::move(xml); }

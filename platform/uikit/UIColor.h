@@ -32,7 +32,9 @@ class UIColor {
   static UIColor darkGray() { return {1.0 / 3, 1.0 / 3, 1.0 / 3, 1}; }
   static UIColor systemRed() { return dynamic({1, 59 / 255.0, 48 / 255.0, 1}, {1, 69 / 255.0, 58 / 255.0, 1}); }
   static UIColor systemBlue() { return dynamic({0, 122 / 255.0, 1, 1}, {10 / 255.0, 132 / 255.0, 1, 1}); }
-  static UIColor systemGreen() { return dynamic({52 / 255.0, 199 / 255.0, 89 / 255.0, 1}, {48 / 255.0, 209 / 255.0, 88 / 255.0, 1}); }
+  static UIColor systemGreen() {
+    return dynamic({52 / 255.0, 199 / 255.0, 89 / 255.0, 1}, {48 / 255.0, 209 / 255.0, 88 / 255.0, 1});
+  }
   static UIColor systemGray() { return {142 / 255.0, 142 / 255.0, 147 / 255.0, 1}; }
   static UIColor systemBackground() { return dynamic({1, 1, 1, 1}, {0, 0, 0, 1}); }
   static UIColor label() { return dynamic({0, 0, 0, 1}, {1, 1, 1, 1}); }

@@ -114,7 +114,8 @@ void UIControl::touchesEnded(const UITouches& touches) {
   tracking_ = false;
   setHighlighted(false);
   if (!enabled_) return;
-  sendActions(inside ? UIControlEventTouchUpInside | UIControlEventPrimaryActionTriggered : UIControlEventTouchUpOutside);
+  sendActions(inside ? UIControlEventTouchUpInside | UIControlEventPrimaryActionTriggered
+                     : UIControlEventTouchUpOutside);
   touchInside_ = false;
 }
 

@@ -75,12 +75,13 @@ class UIControl : public UIView {
   template <class T, class S>
   void addTarget(const std::shared_ptr<T>& target, void (T::*method)(S&), unsigned events) {
     std::weak_ptr<T> weak = target;
-    addTarget(std::weak_ptr<void>(target), selectorKey(method),
-              [weak, method](UIControl& sender) {
-                if (auto t = weak.lock())
-                  if (auto* s = dynamic_cast<S*>(&sender)) ((*t).*method)(*s);
-              },
-              events);
+    addTarget(
+        std::weak_ptr<void>(target), selectorKey(method),
+        [weak, method](UIControl& sender) {
+          if (auto t = weak.lock())
+            if (auto* s = dynamic_cast<S*>(&sender)) ((*t).*method)(*s);
+        },
+        events);
   }
   /// A closure without target (the platform's UIAction); never merged with another.
   void addAction(UIControlAction action, unsigned events);
@@ -120,7 +121,8 @@ class UIControl : public UIView {
   static std::string selectorKey(M method) {
     std::string key = "&";
     const auto* bytes = reinterpret_cast<const unsigned char*>(&method);
-    for (size_t i = 0; i < sizeof(M); ++i) key += "0123456789abcdef"[bytes[i] >> 4], key += "0123456789abcdef"[bytes[i] & 15];
+    for (size_t i = 0; i < sizeof(M); ++i)
+      key += "0123456789abcdef"[bytes[i] >> 4], key += "0123456789abcdef"[bytes[i] & 15];
     return key;
   }
 

@@ -5,7 +5,15 @@
 #include <optional>
 #include <string>
 
-enum class UIDeviceOrientation { unknown = 0, portrait = 1, portraitUpsideDown = 2, landscapeLeft = 3, landscapeRight = 4, faceUp = 5, faceDown = 6 };
+enum class UIDeviceOrientation {
+  unknown = 0,
+  portrait = 1,
+  portraitUpsideDown = 2,
+  landscapeLeft = 3,
+  landscapeRight = 4,
+  faceUp = 5,
+  faceDown = 6
+};
 
 /// The device, read from the Environment's device facts at each call (tests change them mid-run).
 class UIDevice {

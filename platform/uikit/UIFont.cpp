@@ -101,7 +101,9 @@ std::optional<UIFont> UIFont::named(const std::string& name, CGFloat size) {
 }
 
 UIFont UIFont::systemFont(CGFloat size, UIFontWeight weight) {
-  std::string suffix = weight == UIFontWeight::medium ? "Medium" : weight == UIFontWeight::bold ? "Semibold" : "Regular";
+  std::string suffix = weight == UIFontWeight::medium ? "Medium"
+                       : weight == UIFontWeight::bold ? "Semibold"
+                                                      : "Regular";
   return UIFont(".SFUI-" + suffix, "Roboto", size, weight, true);
 }
 
@@ -131,8 +133,10 @@ std::vector<std::string> UIFont::installedFontNames() {
 }
 
 void UIFont::setFontInstalled(const std::string& name, bool installed) {
-  if (installed) state().removed.erase(name);
-  else state().removed.insert(name);
+  if (installed)
+    state().removed.erase(name);
+  else
+    state().removed.insert(name);
 }
 
 UIFont UIFont::withSize(CGFloat size) const {
@@ -141,7 +145,7 @@ UIFont UIFont::withSize(CGFloat size) const {
   return f;
 }
 
-CGFloat UIFont::ascender() const { return size_ * 0.927734375; }   // Roboto's metrics per em
+CGFloat UIFont::ascender() const { return size_ * 0.927734375; }  // Roboto's metrics per em
 CGFloat UIFont::descender() const { return size_ * 0.244140625; }
 CGFloat UIFont::lineHeight() const { return ascender() + descender(); }
 

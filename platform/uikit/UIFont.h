@@ -9,7 +9,18 @@
 #include <vector>
 
 enum class UIFontWeight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
-enum class UIFontTextStyle { body, headline, subheadline, caption1, caption2, footnote, title1, title2, title3, callout };
+enum class UIFontTextStyle {
+  body,
+  headline,
+  subheadline,
+  caption1,
+  caption2,
+  footnote,
+  title1,
+  title2,
+  title3,
+  callout
+};
 
 /// A font by PostScript name and size; a value compared by both. The system font is Roboto at
 /// the asked weight, which is what the program draws with.

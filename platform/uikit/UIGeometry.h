@@ -35,7 +35,15 @@ enum UIRectCorner : unsigned {
 enum class UIUserInterfaceStyle { unspecified, light, dark };
 enum class UIUserInterfaceLayoutDirection { leftToRight, rightToLeft };
 enum class UISemanticContentAttribute { unspecified, playback, spatial, forceLeftToRight, forceRightToLeft };
-enum class UIContentSizeCategory { extraSmall, small, medium, large, extraLarge, extraExtraLarge, extraExtraExtraLarge };
+enum class UIContentSizeCategory {
+  extraSmall,
+  small,
+  medium,
+  large,
+  extraLarge,
+  extraExtraLarge,
+  extraExtraExtraLarge
+};
 
 /// What a view inherits from its window: style, direction and text size. A value.
 struct UITraitCollection {

@@ -108,8 +108,10 @@ void UIGestureRecognizer::touchesBegan(const UITouches& t) { location_ = t.front
 void UIGestureRecognizer::touchesMoved(const UITouches& t) { location_ = t.front()->locationInWindow; }
 void UIGestureRecognizer::touchesEnded(const UITouches& t) { location_ = t.front()->locationInWindow; }
 void UIGestureRecognizer::touchesCancelled(const UITouches&) {
-  if (state_ == State::began || state_ == State::changed) setState(State::cancelled);
-  else state_ = State::failed;
+  if (state_ == State::began || state_ == State::changed)
+    setState(State::cancelled);
+  else
+    state_ = State::failed;
 }
 
 void addGestureRecognizer(UIView& view, const std::shared_ptr<UIGestureRecognizer>& g) {
@@ -181,7 +183,8 @@ void UIGestureRecognizer::sendTouchMoved(CGPoint point) {
   touch->timestamp = now();
   if (distance(point, TapHistory::current().began) > kTapSlop) TapHistory::current().wandered = true;
   for (auto& g : std::vector(s.recognizers))
-    if (g->state() != State::failed && g->state() != State::ended && g->state() != State::cancelled) g->touchesMoved({touch});
+    if (g->state() != State::failed && g->state() != State::ended && g->state() != State::cancelled)
+      g->touchesMoved({touch});
   s.cancelViewIfClaimed();
   if (!s.viewCancelled) view->touchesMoved({touch});
 }

@@ -1,5 +1,5 @@
-#include "platform/uikit/UIBezierPath.h"
 #include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIBezierPath.h"
 
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewState.h"
@@ -47,7 +47,8 @@ void UIGraphicsPopContext() {
 
 void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat scale) {
   if (scale <= 0) scale = UIWindow::screenScale();
-  auto ctx = CGContext::makeBitmap(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale, opaque);
+  auto ctx =
+      CGContext::makeBitmap(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale, opaque);
   gstate().imageContexts.push_back({ctx, scale});
   UIGraphicsPushContext(ctx);
 }

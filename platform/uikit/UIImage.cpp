@@ -106,7 +106,7 @@ std::shared_ptr<CGImage> decodeJPEG(const Data& data) {
     jpeg_read_scanlines(&info, rows, 1);
     for (int x = 0; x < width; ++x)
       pixels[size_t(y) * size_t(width) + size_t(x)] = 0xff000000u | (uint32_t(row[size_t(x) * 3]) << 16) |
-                                                       (uint32_t(row[size_t(x) * 3 + 1]) << 8) | row[size_t(x) * 3 + 2];
+                                                      (uint32_t(row[size_t(x) * 3 + 1]) << 8) | row[size_t(x) * 3 + 2];
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
@@ -114,12 +114,30 @@ std::shared_ptr<CGImage> decodeJPEG(const Data& data) {
 }
 
 const std::set<std::string>& knownSymbols() {
-  static const std::set<std::string> names = {
-      "heart.fill", "doc.fill", "bookmark.fill", "moon.fill", "star.fill", "exclamationmark.triangle.fill",
-      "flag.fill", "envelope.fill", "questionmark.diamond.fill", "bolt.fill", "shuffle", "eject.fill",
-      "creditcard.fill", "rotate.right.fill", "hand.thumbsup.fill", "hand.thumbsdown.fill", "hand.raised.fill",
-      "cart.fill", "magnifyingglass", "exclamationmark.circle", "checkmark", "xmark", "checkmark.circle",
-      "xmark.circle"};
+  static const std::set<std::string> names = {"heart.fill",
+                                              "doc.fill",
+                                              "bookmark.fill",
+                                              "moon.fill",
+                                              "star.fill",
+                                              "exclamationmark.triangle.fill",
+                                              "flag.fill",
+                                              "envelope.fill",
+                                              "questionmark.diamond.fill",
+                                              "bolt.fill",
+                                              "shuffle",
+                                              "eject.fill",
+                                              "creditcard.fill",
+                                              "rotate.right.fill",
+                                              "hand.thumbsup.fill",
+                                              "hand.thumbsdown.fill",
+                                              "hand.raised.fill",
+                                              "cart.fill",
+                                              "magnifyingglass",
+                                              "exclamationmark.circle",
+                                              "checkmark",
+                                              "xmark",
+                                              "checkmark.circle",
+                                              "xmark.circle"};
   return names;
 }
 
@@ -193,7 +211,8 @@ std::shared_ptr<UIImage> UIImage::withTintColor(const UIColor& color) const {
     auto ch = [&](double v) { return uint32_t(std::lround(std::clamp(v * a, 0.0, 1.0) * 255)); };
     p = (uint32_t(std::lround(a * 255)) << 24) | (ch(c.red) << 16) | (ch(c.green) << 8) | ch(c.blue);
   }
-  auto copy = std::make_shared<UIImage>(CGImage::make(image_->width(), image_->height(), std::move(px)), scale_, orientation_);
+  auto copy =
+      std::make_shared<UIImage>(CGImage::make(image_->width(), image_->height(), std::move(px)), scale_, orientation_);
   copy->mode_ = UIImageRenderingMode::alwaysOriginal;
   return copy;
 }
@@ -201,9 +220,9 @@ std::shared_ptr<UIImage> UIImage::withTintColor(const UIColor& color) const {
 std::optional<Data> UIImage::pngData() const {
   if (!image_) return std::nullopt;
   std::vector<uint32_t> px = image_->pixels();
-  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()),
-                                                           CAIRO_FORMAT_ARGB32, image_->width(), image_->height(),
-                                                           image_->width() * 4);
+  cairo_surface_t* s =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()), CAIRO_FORMAT_ARGB32,
+                                          image_->width(), image_->height(), image_->width() * 4);
   Data out;
   cairo_status_t st = cairo_surface_write_to_png_stream(s, writeTo, &out);
   cairo_surface_destroy(s);

@@ -162,8 +162,10 @@ CGRect UILabel::textRect(const CGRect& bounds, int numberOfLines) const {
 
 CGSize UILabel::intrinsicContentSize() const {
   CGFloat width = CGFloatGreatestFiniteMagnitude;
-  if (preferredMaxWidth_ > 0) width = preferredMaxWidth_;
-  else if (lines_ != 1 && bounds().size.width > 0) width = bounds().size.width;
+  if (preferredMaxWidth_ > 0)
+    width = preferredMaxWidth_;
+  else if (lines_ != 1 && bounds().size.width > 0)
+    width = bounds().size.width;
   return textRect({0, 0, width, CGFloatGreatestFiniteMagnitude}, lines_).size;
 }
 
@@ -193,7 +195,8 @@ void UILabel::drawText(const CGRect& rect) {
     // One line that does not fit shrinks, down to the smallest size allowed.
     CGFloat natural = textRect({0, 0, CGFloatGreatestFiniteMagnitude, CGFloatGreatestFiniteMagnitude}, 1).size.width;
     if (natural > rect.size.width && natural > 0) {
-      CGFloat smallest = std::max(minimumScale_ > 0 ? font_.pointSize() * minimumScale_ : font_.pointSize(), minimumFontSize_);
+      CGFloat smallest =
+          std::max(minimumScale_ > 0 ? font_.pointSize() * minimumScale_ : font_.pointSize(), minimumFontSize_);
       CGFloat size = std::max(smallest, std::min(font_.pointSize(), font_.pointSize() * rect.size.width / natural));
       text.addAttribute(NSAttributedStringKeys::font, font_.withSize(size), {0, text.length()});
     }
@@ -216,7 +219,8 @@ void UILabel::drawText(const CGRect& rect) {
     shadow.addAttribute(NSAttributedStringKeys::foregroundColor, *shadowColor_, {0, shadow.length()});
     TextMeasurer::Request sr = r;
     sr.text = &shadow;
-    TextMeasurer::current().draw(*st.contextStack.back(), sr, box.offsetBy(shadowOffset_.width, shadowOffset_.height), a);
+    TextMeasurer::current().draw(*st.contextStack.back(), sr, box.offsetBy(shadowOffset_.width, shadowOffset_.height),
+                                 a);
   }
   TextMeasurer::current().draw(*st.contextStack.back(), r, box, a);
 }
@@ -241,8 +245,8 @@ std::optional<std::optional<UIColor>> colorValue(const std::any& v) {
 
 const std::vector<std::string>& UILabel::displaySettingKeys() {
   static const std::vector<std::string> keys = {
-      "baselineAdjustment",     "enabled",       "highlighted",       "highlightedTextColor",
-      "minimumFontSize",        "shadowOffset",  "textAlignment",     "userInteractionEnabled",
+      "baselineAdjustment",        "enabled",       "highlighted",   "highlightedTextColor",
+      "minimumFontSize",           "shadowOffset",  "textAlignment", "userInteractionEnabled",
       "adjustsFontSizeToFitWidth", "lineBreakMode", "numberOfLines", "contentMode"};
   return keys;
 }
@@ -285,10 +289,14 @@ bool UILabel::setValueForKey(const std::string& key, const std::any& value) {
   if (key == "textColor" || key == "backgroundColor" || key == "shadowColor" || key == "highlightedTextColor") {
     auto c = colorValue(value);
     if (!c) return false;
-    if (key == "textColor") setTextColor(*c);
-    else if (key == "backgroundColor") setBackgroundColor(*c);
-    else if (key == "shadowColor") setShadowColor(*c);
-    else setHighlightedTextColor(*c);
+    if (key == "textColor")
+      setTextColor(*c);
+    else if (key == "backgroundColor")
+      setBackgroundColor(*c);
+    else if (key == "shadowColor")
+      setShadowColor(*c);
+    else
+      setHighlightedTextColor(*c);
     return true;
   }
   if (key == "baselineAdjustment") {
@@ -299,10 +307,14 @@ bool UILabel::setValueForKey(const std::string& key, const std::any& value) {
       key == "adjustsFontSizeToFitWidth") {
     auto b = as<bool>(value);
     if (!b) return false;
-    if (key == "enabled") setEnabled(*b);
-    else if (key == "highlighted") setHighlighted(*b);
-    else if (key == "userInteractionEnabled") setUserInteractionEnabled(*b);
-    else setAdjustsFontSizeToFitWidth(*b);
+    if (key == "enabled")
+      setEnabled(*b);
+    else if (key == "highlighted")
+      setHighlighted(*b);
+    else if (key == "userInteractionEnabled")
+      setUserInteractionEnabled(*b);
+    else
+      setAdjustsFontSizeToFitWidth(*b);
     return true;
   }
   if (key == "minimumFontSize") {

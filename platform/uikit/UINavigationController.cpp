@@ -91,8 +91,10 @@ void UINavigationController::show(const std::shared_ptr<UIViewController>& from,
     if (from) from->endAppearanceTransition();
     if (to) to->endAppearanceTransition();
   };
-  if (animated) DispatchQueue::main().asyncAfter(UIPresentationAnimationDuration, end);
-  else end();
+  if (animated)
+    DispatchQueue::main().asyncAfter(UIPresentationAnimationDuration, end);
+  else
+    end();
 }
 
 void UINavigationController::pushViewController(std::shared_ptr<UIViewController> controller, bool animated) {

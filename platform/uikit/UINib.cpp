@@ -22,11 +22,16 @@ void report(const std::string& message) { nibLog().write(OSLogType::error, messa
 
 const std::map<std::string, unsigned>& eventNames() {
   static const std::map<std::string, unsigned> names = {
-      {"touchDown", UIControlEventTouchDown},           {"touchUpInside", UIControlEventTouchUpInside},
-      {"touchUpOutside", UIControlEventTouchUpOutside}, {"touchCancel", UIControlEventTouchCancel},
-      {"valueChanged", UIControlEventValueChanged},     {"primaryActionTriggered", UIControlEventPrimaryActionTriggered},
-      {"editingDidBegin", UIControlEventEditingDidBegin}, {"editingChanged", UIControlEventEditingChanged},
-      {"editingDidEnd", UIControlEventEditingDidEnd},   {"editingDidEndOnExit", UIControlEventEditingDidEndOnExit},
+      {"touchDown", UIControlEventTouchDown},
+      {"touchUpInside", UIControlEventTouchUpInside},
+      {"touchUpOutside", UIControlEventTouchUpOutside},
+      {"touchCancel", UIControlEventTouchCancel},
+      {"valueChanged", UIControlEventValueChanged},
+      {"primaryActionTriggered", UIControlEventPrimaryActionTriggered},
+      {"editingDidBegin", UIControlEventEditingDidBegin},
+      {"editingChanged", UIControlEventEditingChanged},
+      {"editingDidEnd", UIControlEventEditingDidEnd},
+      {"editingDidEndOnExit", UIControlEventEditingDidEndOnExit},
   };
   return names;
 }
@@ -74,7 +79,7 @@ std::shared_ptr<UINib> UINib::make(const std::string& name) {
 }
 
 std::vector<std::shared_ptr<UIResponder>> UINib::instantiate(const std::shared_ptr<UIResponder>& owner,
-                                                              const std::map<std::string, std::string>&) {
+                                                             const std::map<std::string, std::string>&) {
   auto& registry = UIClassRegistry::shared();
   auto root = doc_->xml.child("interface");
   struct Made {
@@ -87,8 +92,10 @@ std::vector<std::shared_ptr<UIResponder>> UINib::instantiate(const std::shared_p
   std::string ownerClass = root.attribute("owner").value();
   if (owner) {
     if (ownerClass.empty()) {
-      if (auto vc = std::dynamic_pointer_cast<UIViewController>(owner)) ownerClass = vc->className();
-      else if (auto v = std::dynamic_pointer_cast<UIView>(owner)) ownerClass = v->className();
+      if (auto vc = std::dynamic_pointer_cast<UIViewController>(owner))
+        ownerClass = vc->className();
+      else if (auto v = std::dynamic_pointer_cast<UIView>(owner))
+        ownerClass = v->className();
     }
     byId["owner"] = {owner, ownerClass, {}};
   }
@@ -162,15 +169,18 @@ std::vector<std::shared_ptr<UIResponder>> UINib::instantiate(const std::shared_p
     }
     std::weak_ptr<UIResponder> target = dst->second.object;
     std::string cls = dst->second.cls;
-    control->addTarget(std::weak_ptr<void>(dst->second.object), selector,
-                       [target, cls, selector](UIControl& sender) {
-                         if (auto t = target.lock()) UIClassRegistry::shared().performAction(*t, cls, selector, &sender);
-                       },
-                       event->second);
+    control->addTarget(
+        std::weak_ptr<void>(dst->second.object), selector,
+        [target, cls, selector](UIControl& sender) {
+          if (auto t = target.lock()) UIClassRegistry::shared().performAction(*t, cls, selector, &sender);
+        },
+        event->second);
   }
   for (auto& m : made) {
-    if (auto v = std::dynamic_pointer_cast<UIView>(m.object)) v->awakeFromNib();
-    else if (auto vc = std::dynamic_pointer_cast<UIViewController>(m.object)) vc->awakeFromNib();
+    if (auto v = std::dynamic_pointer_cast<UIView>(m.object))
+      v->awakeFromNib();
+    else if (auto vc = std::dynamic_pointer_cast<UIViewController>(m.object))
+      vc->awakeFromNib();
   }
   return top;
 }
@@ -191,7 +201,8 @@ std::vector<std::string> UINib::unresolvedNames(const std::string& ownerClassIn)
     if (!registry.find(cls)) out.push_back("class " + cls);
     if (auto id = node.attribute("id"); id) classOf[id.value()] = cls;
     for (auto a : node.children("attribute"))
-      if (!registry.attribute(cls, a.attribute("key").value())) out.push_back("attribute " + cls + "." + a.attribute("key").value());
+      if (!registry.attribute(cls, a.attribute("key").value()))
+        out.push_back("attribute " + cls + "." + a.attribute("key").value());
     for (auto c : node.children("object")) walk(c);
   };
   for (auto n : root.children("object")) walk(n);

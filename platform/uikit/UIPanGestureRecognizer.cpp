@@ -39,7 +39,8 @@ void UIPanGestureRecognizer::touchesMoved(const UITouches& t) {
   UIGestureRecognizer::touchesMoved(t);
   CGPoint p = t.front()->locationInWindow;
   double now = Environment::current().clock().uptime();
-  if (now > previousTime_) velocity_ = {(p.x - previous_.x) / (now - previousTime_), (p.y - previous_.y) / (now - previousTime_)};
+  if (now > previousTime_)
+    velocity_ = {(p.x - previous_.x) / (now - previousTime_), (p.y - previous_.y) / (now - previousTime_)};
   previous_ = p;
   previousTime_ = now;
   if (state() == State::possible) {
@@ -51,8 +52,10 @@ void UIPanGestureRecognizer::touchesMoved(const UITouches& t) {
 
 void UIPanGestureRecognizer::touchesEnded(const UITouches& t) {
   UIGestureRecognizer::touchesEnded(t);
-  if (state() == State::began || state() == State::changed) setState(State::ended);
-  else if (state() == State::possible) setState(State::failed);
+  if (state() == State::began || state() == State::changed)
+    setState(State::ended);
+  else if (state() == State::possible)
+    setState(State::failed);
 }
 
 void UIPanGestureRecognizer::touchesCancelled(const UITouches& t) { UIGestureRecognizer::touchesCancelled(t); }

@@ -54,8 +54,10 @@ void UIPickerView::reloadAllComponents() {
   for (auto& v : rows_)
     if (v->superview() != wheel_) wheel_->addSubview(v);
   wheel_->setContentSize({bounds().size.width, count * h});
-  if (count == 0) selected_ = -1;
-  else selected_ = std::clamp(selected_, 0L, count - 1);
+  if (count == 0)
+    selected_ = -1;
+  else
+    selected_ = std::clamp(selected_, 0L, count - 1);
 }
 
 void UIPickerView::selectRow(long row, long component, bool) {

@@ -20,7 +20,9 @@ class UIPickerViewDataSource {
 class UIPickerViewDelegate {
  public:
   virtual ~UIPickerViewDelegate() = default;
-  virtual std::optional<std::string> titleForRow(UIPickerView&, long /*row*/, long /*component*/) { return std::nullopt; }
+  virtual std::optional<std::string> titleForRow(UIPickerView&, long /*row*/, long /*component*/) {
+    return std::nullopt;
+  }
   /// A row's own view; nothing: a label with the title.
   virtual std::shared_ptr<UIView> viewForRow(UIPickerView&, long /*row*/, long /*component*/,
                                              const std::shared_ptr<UIView>& /*reusing*/) {

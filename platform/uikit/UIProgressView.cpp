@@ -12,8 +12,10 @@ void UIProgressView::initWithFrame(CGRect frame) {
 
 void UIProgressView::setProgress(float p, bool animated) {
   progress_ = std::clamp(p, 0.0f, 1.0f);
-  if (animated) UIView::animate(0.25, [this] { layoutSubviews(); });
-  else setNeedsLayout();
+  if (animated)
+    UIView::animate(0.25, [this] { layoutSubviews(); });
+  else
+    setNeedsLayout();
 }
 
 void UIProgressView::setProgressTintColor(std::optional<UIColor> c) {

@@ -10,7 +10,8 @@ constexpr const char* kSceneKey = "UIWindow.windowScene";
 
 std::shared_ptr<UIWindow> UIWindowScene::makeWindow() {
   auto window = UIView::make<UIWindow>(UIScreen::main().bounds());
-  window->setAssociatedObject(kSceneKey, std::weak_ptr<UIWindowScene>(std::static_pointer_cast<UIWindowScene>(shared_from_this())));
+  window->setAssociatedObject(
+      kSceneKey, std::weak_ptr<UIWindowScene>(std::static_pointer_cast<UIWindowScene>(shared_from_this())));
   // The window passes what nobody handles to the application.
   UIViewState::current().viewOwners[window.get()] = UIApplication::shared();
   windows_.push_back(window);

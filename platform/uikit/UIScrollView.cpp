@@ -27,7 +27,8 @@ void UIScrollView::scrollBy(CGPoint delta) {
   if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
   CGPoint max = maximumContentOffset();
   CGPoint o = contentOffset();
-  setContentOffset({std::clamp(o.x + delta.x, -contentInset_.left, max.x), std::clamp(o.y + delta.y, -contentInset_.top, max.y)});
+  setContentOffset(
+      {std::clamp(o.x + delta.x, -contentInset_.left, max.x), std::clamp(o.y + delta.y, -contentInset_.top, max.y)});
   dragging_ = false;
   if (auto d = delegate()) d->scrollViewDidEndDragging(*this, false);
 }
@@ -35,8 +36,10 @@ void UIScrollView::scrollBy(CGPoint delta) {
 void UIScrollView::scrollRectToVisible(const CGRect& r, bool) {
   CGRect b = bounds();
   CGPoint o = b.origin;
-  if (r.origin.y < o.y) o.y = r.origin.y;
-  else if (r.origin.y + r.size.height > o.y + b.size.height) o.y = r.origin.y + r.size.height - b.size.height;
+  if (r.origin.y < o.y)
+    o.y = r.origin.y;
+  else if (r.origin.y + r.size.height > o.y + b.size.height)
+    o.y = r.origin.y + r.size.height - b.size.height;
   CGPoint max = maximumContentOffset();
   o.y = std::clamp(o.y, -contentInset_.top, std::max(-contentInset_.top, max.y));
   setContentOffset(o);

@@ -7,7 +7,9 @@ void UIStackView::changed() {
   setNeedsLayout();
 }
 
-void UIStackView::addArrangedSubview(const std::shared_ptr<UIView>& view) { insertArrangedSubview(view, arranged_.size()); }
+void UIStackView::addArrangedSubview(const std::shared_ptr<UIView>& view) {
+  insertArrangedSubview(view, arranged_.size());
+}
 
 void UIStackView::insertArrangedSubview(const std::shared_ptr<UIView>& view, size_t index) {
   if (!view) return;
@@ -38,11 +40,36 @@ void UIStackView::willRemoveSubview(const std::shared_ptr<UIView>& subview) {
   removeArrangedSubview(subview);
 }
 
-void UIStackView::setAxis(NSLayoutConstraintAxis a) { if (a != axis_) { axis_ = a; changed(); } }
-void UIStackView::setDistribution(UIStackViewDistribution d) { if (d != distribution_) { distribution_ = d; changed(); } }
-void UIStackView::setAlignment(UIStackViewAlignment a) { if (a != alignment_) { alignment_ = a; changed(); } }
-void UIStackView::setSpacing(CGFloat s) { if (s != spacing_) { spacing_ = s; changed(); } }
-void UIStackView::setLayoutMarginsRelativeArrangement(bool m) { if (m != marginsRelative_) { marginsRelative_ = m; changed(); } }
+void UIStackView::setAxis(NSLayoutConstraintAxis a) {
+  if (a != axis_) {
+    axis_ = a;
+    changed();
+  }
+}
+void UIStackView::setDistribution(UIStackViewDistribution d) {
+  if (d != distribution_) {
+    distribution_ = d;
+    changed();
+  }
+}
+void UIStackView::setAlignment(UIStackViewAlignment a) {
+  if (a != alignment_) {
+    alignment_ = a;
+    changed();
+  }
+}
+void UIStackView::setSpacing(CGFloat s) {
+  if (s != spacing_) {
+    spacing_ = s;
+    changed();
+  }
+}
+void UIStackView::setLayoutMarginsRelativeArrangement(bool m) {
+  if (m != marginsRelative_) {
+    marginsRelative_ = m;
+    changed();
+  }
+}
 
 void UIStackView::generatedConstraints(std::vector<std::shared_ptr<NSLayoutConstraint>>& out) {
   std::vector<std::shared_ptr<UIView>> shown;
@@ -79,8 +106,7 @@ void UIStackView::generatedConstraints(std::vector<std::shared_ptr<NSLayoutConst
       case UIStackViewDistribution::equalCentering:
         add(next, lead, R::greaterThanOrEqual, prev, trail, 1, spacing_);
         break;
-      default:
-        add(next, lead, R::equal, prev, trail, 1, spacing_);
+      default: add(next, lead, R::equal, prev, trail, 1, spacing_);
     }
   }
   if (distribution_ == UIStackViewDistribution::fillEqually)
@@ -113,7 +139,8 @@ void UIStackView::generatedConstraints(std::vector<std::shared_ptr<NSLayoutConst
       addGuide(g, lead, shown[i - 1], from, UILayoutPriorityRequired);
       addGuide(g, trail, shown[i], to, UILayoutPriorityRequired);
       if (i > 1) {
-        auto k = NSLayoutConstraint::make(NSLayoutItem{{}, g}, size, R::equal, NSLayoutItem{{}, spacers_[0]}, size, 1, 0);
+        auto k =
+            NSLayoutConstraint::make(NSLayoutItem{{}, g}, size, R::equal, NSLayoutItem{{}, spacers_[0]}, size, 1, 0);
         k->setPriority(UILayoutPriorityDefaultLow - 1);
         k->setGenerated(true);
         out.push_back(k);
@@ -143,6 +170,7 @@ void UIStackView::generatedConstraints(std::vector<std::shared_ptr<NSLayoutConst
         break;
     }
     // The stack hugs its tallest arranged view across when nothing else sizes it.
-    if (alignment_ != UIStackViewAlignment::fill) add(self, crossSize, R::equal, v, crossSize, 1, inCrossLead + inCrossTrail, 1);
+    if (alignment_ != UIStackViewAlignment::fill)
+      add(self, crossSize, R::equal, v, crossSize, 1, inCrossLead + inCrossTrail, 1);
   }
 }

@@ -2,8 +2,23 @@
 
 #include "platform/uikit/UIView.h"
 
-enum class UIStackViewDistribution { fill = 0, fillEqually = 1, fillProportionally = 2, equalSpacing = 3, equalCentering = 4 };
-enum class UIStackViewAlignment { fill = 0, leading = 1, top = 1, firstBaseline = 2, center = 3, trailing = 4, bottom = 4, lastBaseline = 5 };
+enum class UIStackViewDistribution {
+  fill = 0,
+  fillEqually = 1,
+  fillProportionally = 2,
+  equalSpacing = 3,
+  equalCentering = 4
+};
+enum class UIStackViewAlignment {
+  fill = 0,
+  leading = 1,
+  top = 1,
+  firstBaseline = 2,
+  center = 3,
+  trailing = 4,
+  bottom = 4,
+  lastBaseline = 5
+};
 
 /// Arranges its arranged subviews in a row or column through constraints it makes itself, which
 /// the solver sees with everything else. Hidden arranged views take no space and no spacing.

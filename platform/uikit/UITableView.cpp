@@ -67,7 +67,8 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::str
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::string& id, IndexPath) {
   auto cell = dequeueReusableCell(id);
   if (!cell) {
-    std::fprintf(stderr, "unable to dequeue a cell with identifier %s - register a nib or a class for it\n", id.c_str());
+    std::fprintf(stderr, "unable to dequeue a cell with identifier %s - register a nib or a class for it\n",
+                 id.c_str());
     std::abort();
   }
   return cell;
@@ -179,7 +180,8 @@ void UITableView::layoutCells() {
   for (auto& ip : wanted) {
     std::shared_ptr<UITableViewCell> cell;
     bool fresh = false;
-    if (auto it = visible_.find(ip); it != visible_.end()) cell = it->second;
+    if (auto it = visible_.find(ip); it != visible_.end())
+      cell = it->second;
     else if (ds) {
       cell = ds->cellForRow(*this, ip);
       fresh = true;
@@ -272,8 +274,10 @@ void UITableView::scrollToRow(IndexPath ip, UITableViewScrollPosition position, 
   CGRect r = rectForRow(ip);
   if (r.isNull()) return;
   CGFloat y = r.origin.y;
-  if (position == UITableViewScrollPosition::bottom) y = r.origin.y + r.size.height - bounds().size.height;
-  else if (position == UITableViewScrollPosition::middle) y = r.origin.y + r.size.height / 2 - bounds().size.height / 2;
+  if (position == UITableViewScrollPosition::bottom)
+    y = r.origin.y + r.size.height - bounds().size.height;
+  else if (position == UITableViewScrollPosition::middle)
+    y = r.origin.y + r.size.height / 2 - bounds().size.height / 2;
   CGFloat max = std::max<CGFloat>(0, contentSize().height - bounds().size.height);
   setContentOffset({contentOffset().x, std::clamp<CGFloat>(y, 0, max)}, animated);
 }
@@ -332,7 +336,8 @@ void UITableView::layoutSubviews() {
   CGFloat w = bounds().size.width;
   if (backgroundView_) backgroundView_->setFrame(bounds());
   if (headerView_) headerView_->setFrame({0, 0, w, headerView_->frame().size.height});
-  if (footerView_) footerView_->setFrame({0, geometry_.total - footerView_->frame().size.height, w, footerView_->frame().size.height});
+  if (footerView_)
+    footerView_->setFrame({0, geometry_.total - footerView_->frame().size.height, w, footerView_->frame().size.height});
   layoutCells();
 }
 

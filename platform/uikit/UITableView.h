@@ -66,9 +66,11 @@ class UITableView : public UIScrollView {
                      const std::string& reuseIdentifier);
   template <class T>
   void registerClass(const std::string& reuseIdentifier) {
-    registerClass([](const std::string& id) -> std::shared_ptr<UITableViewCell> {
-      return UITableViewCell::make<T>(UITableViewCellStyle::default_, id);
-    }, reuseIdentifier);
+    registerClass(
+        [](const std::string& id) -> std::shared_ptr<UITableViewCell> {
+          return UITableViewCell::make<T>(UITableViewCellStyle::default_, id);
+        },
+        reuseIdentifier);
   }
   /// A reused cell, else a new one when registered, else nothing.
   std::shared_ptr<UITableViewCell> dequeueReusableCell(const std::string& reuseIdentifier);

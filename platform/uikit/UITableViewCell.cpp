@@ -64,9 +64,12 @@ void UITableViewCell::setBackgroundView(std::shared_ptr<UIView> v) {
 void UITableViewCell::setSelected(bool selected, bool) {
   selected_ = selected;
   if (selectedBackgroundView_) {
-    if (selected && backgroundView_) insertSubviewAbove(selectedBackgroundView_, backgroundView_);
-    else if (selected) insertSubview(selectedBackgroundView_, 0);
-    else selectedBackgroundView_->removeFromSuperview();
+    if (selected && backgroundView_)
+      insertSubviewAbove(selectedBackgroundView_, backgroundView_);
+    else if (selected)
+      insertSubview(selectedBackgroundView_, 0);
+    else
+      selectedBackgroundView_->removeFromSuperview();
   }
   if (textLabel_) textLabel_->setHighlighted(selected || highlighted_);
 }
@@ -79,8 +82,9 @@ void UITableViewCell::setHighlighted(bool highlighted, bool) {
 void UITableViewCell::layoutSubviews() {
   UIView::layoutSubviews();
   CGRect b = bounds();
-  CGFloat accessoryWidth = accessoryView_ ? accessoryView_->frame().size.width + 16
-                           : accessory_ != UITableViewCellAccessoryType::none ? 38 : 0;
+  CGFloat accessoryWidth = accessoryView_                                     ? accessoryView_->frame().size.width + 16
+                           : accessory_ != UITableViewCellAccessoryType::none ? 38
+                                                                              : 0;
   if (accessoryView_) {
     CGSize s = accessoryView_->frame().size;
     accessoryView_->setFrame({b.size.width - s.width - 16, (b.size.height - s.height) / 2, s.width, s.height});

@@ -35,7 +35,10 @@ class UITableViewCell : public UIView {
   std::shared_ptr<UILabel> detailTextLabel();
   std::shared_ptr<UIImageView> imageView();
   UITableViewCellAccessoryType accessoryType() const { return accessory_; }
-  void setAccessoryType(UITableViewCellAccessoryType a) { accessory_ = a; setNeedsLayout(); }
+  void setAccessoryType(UITableViewCellAccessoryType a) {
+    accessory_ = a;
+    setNeedsLayout();
+  }
   std::shared_ptr<UIView> accessoryView() const { return accessoryView_; }
   void setAccessoryView(std::shared_ptr<UIView> v);
   UITableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }

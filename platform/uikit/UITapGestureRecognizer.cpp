@@ -25,4 +25,3 @@ void UITapGestureRecognizer::touchesEnded(const UITouches& t) {
 }
 
 void UITapGestureRecognizer::touchesCancelled(const UITouches& t) { UIGestureRecognizer::touchesCancelled(t); }
-

@@ -34,10 +34,12 @@ std::string number(CGFloat v) {
 }
 
 std::string frameText(const CGRect& r) {
-  return "(" + number(r.origin.x) + " " + number(r.origin.y) + "; " + number(r.size.width) + " " + number(r.size.height) + ")";
+  return "(" + number(r.origin.x) + " " + number(r.origin.y) + "; " + number(r.size.width) + " " +
+         number(r.size.height) + ")";
 }
 
-void walk(const std::shared_ptr<UIView>& v, const std::function<void(const std::shared_ptr<UIView>&, int)>& f, int depth = 0) {
+void walk(const std::shared_ptr<UIView>& v, const std::function<void(const std::shared_ptr<UIView>&, int)>& f,
+          int depth = 0) {
   f(v, depth);
   for (auto& s : std::vector(v->subviews())) walk(s, f, depth + 1);
 }
@@ -82,8 +84,10 @@ std::vector<std::shared_ptr<UIView>> UITestDriver::findAll(const Query& q) const
   walk(w, [&](const std::shared_ptr<UIView>& v, int) {
     if (q.text) {
       // A button's own title label is found as the button.
-      if (auto sup = v->superview(); sup && dynamic_cast<UIButton*>(sup.get()) && dynamic_cast<UILabel*>(v.get())) return;
-      if (auto sup = v->superview(); sup && (dynamic_cast<UITextField*>(sup.get()) || dynamic_cast<UITextView*>(sup.get())))
+      if (auto sup = v->superview(); sup && dynamic_cast<UIButton*>(sup.get()) && dynamic_cast<UILabel*>(v.get()))
+        return;
+      if (auto sup = v->superview();
+          sup && (dynamic_cast<UITextField*>(sup.get()) || dynamic_cast<UITextView*>(sup.get())))
         return;
       if (textOf(*v) != q.text) return;
     }
@@ -188,8 +192,10 @@ bool UITestDriver::type(const std::string& text) {
   for (size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : 4;
-    if (f) f->insertText(text.substr(i, n));
-    else tv->insertText(text.substr(i, n));
+    if (f)
+      f->insertText(text.substr(i, n));
+    else
+      tv->insertText(text.substr(i, n));
     i += n;
   }
   runUntilIdle();
@@ -201,8 +207,10 @@ bool UITestDriver::paste(const std::string& text) {
   auto tv = std::dynamic_pointer_cast<UITextView>(UIViewState::current().firstResponder.lock());
   if (!f && !tv) return false;
   UIPasteboard::general().setString(text);
-  if (f) f->paste();
-  else tv->paste();
+  if (f)
+    f->paste();
+  else
+    tv->paste();
   runUntilIdle();
   return true;
 }
@@ -212,8 +220,10 @@ bool UITestDriver::backspace(int times) {
   auto tv = std::dynamic_pointer_cast<UITextView>(UIViewState::current().firstResponder.lock());
   if (!f && !tv) return false;
   for (int i = 0; i < times; ++i) {
-    if (f) f->deleteBackward();
-    else tv->deleteBackward();
+    if (f)
+      f->deleteBackward();
+    else
+      tv->deleteBackward();
   }
   runUntilIdle();
   return true;
@@ -252,10 +262,12 @@ std::shared_ptr<UIViewController> UITestDriver::topViewController() const {
   auto w = window();
   auto c = w ? rootViewController(*w) : nullptr;
   while (c) {
-    if (auto p = c->presentedViewController()) c = p;
+    if (auto p = c->presentedViewController())
+      c = p;
     else if (auto nav = std::dynamic_pointer_cast<UINavigationController>(c); nav && nav->topViewController())
       c = nav->topViewController();
-    else break;
+    else
+      break;
   }
   return c;
 }
@@ -325,9 +337,11 @@ std::string UITestDriver::dumpControllers() const {
   auto w = window();
   std::function<void(const std::shared_ptr<UIViewController>&, int, const char*)> show =
       [&](const std::shared_ptr<UIViewController>& c, int depth, const char* how) {
-        out << std::string(size_t(depth) * 2, ' ') << how << c->className() << (c->isAppeared() ? "" : " (not shown)") << "\n";
+        out << std::string(size_t(depth) * 2, ' ') << how << c->className() << (c->isAppeared() ? "" : " (not shown)")
+            << "\n";
         for (auto& child : c->children()) show(child, depth + 1, "child ");
-        if (auto p = c->presentedViewController(); p && p->presentingViewController() == c) show(p, depth + 1, "presents ");
+        if (auto p = c->presentedViewController(); p && p->presentingViewController() == c)
+          show(p, depth + 1, "presents ");
       };
   if (w)
     if (auto root = rootViewController(*w)) show(root, 0, "root ");

@@ -24,8 +24,8 @@ class UIViewController;
 class UITestDriver {
  public:
   struct Query {
-    std::optional<std::string> text{};      // a label's text, a button's title, a field's text or placeholder
-    std::optional<std::string> className{}; // exact class name, or a subclass's registered name
+    std::optional<std::string> text{};        // a label's text, a button's title, a field's text or placeholder
+    std::optional<std::string> className{};   // exact class name, or a subclass's registered name
     std::optional<std::string> identifier{};  // accessibility identifier
     std::optional<int> tag{};
     bool visibleOnly = true;

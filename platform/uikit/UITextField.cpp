@@ -117,7 +117,8 @@ void UITextField::refresh() {
   if (!label_) return;
   bool showPlaceholder = text_.empty();
   if (showPlaceholder) {
-    if (attributedPlaceholder_) label_->setAttributedText(*attributedPlaceholder_);
+    if (attributedPlaceholder_)
+      label_->setAttributedText(*attributedPlaceholder_);
     else {
       label_->setText(placeholder_);
       label_->setTextColor(UIColor(0.24, 0.24, 0.26, 0.3));

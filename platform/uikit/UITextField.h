@@ -11,8 +11,31 @@
 
 class UITextField;
 
-enum class UIKeyboardType { default_, asciiCapable, numbersAndPunctuation, URL, numberPad, phonePad, namePhonePad, emailAddress, decimalPad };
-enum class UIReturnKeyType { default_, go, google, join, next, route, search, send, yahoo, done, emergencyCall, continue_ };
+enum class UIKeyboardType {
+  default_,
+  asciiCapable,
+  numbersAndPunctuation,
+  URL,
+  numberPad,
+  phonePad,
+  namePhonePad,
+  emailAddress,
+  decimalPad
+};
+enum class UIReturnKeyType {
+  default_,
+  go,
+  google,
+  join,
+  next,
+  route,
+  search,
+  send,
+  yahoo,
+  done,
+  emergencyCall,
+  continue_
+};
 enum class UITextAutocorrectionType { default_, no, yes };
 enum class UITextAutocapitalizationType { none, words, sentences, allCharacters };
 enum class UITextFieldViewMode { never, whileEditing, unlessEditing, always };

@@ -98,7 +98,8 @@ void UITextView::setSelectedRange(NSRange r) {
 
 void UITextView::refresh() {
   if (!label_) return;
-  if (attributedText_) label_->setAttributedText(*attributedText_);
+  if (attributedText_)
+    label_->setAttributedText(*attributedText_);
   else {
     label_->setText(text_);
     label_->setTextColor(textColor_);
@@ -189,6 +190,8 @@ void UITextView::touchesBegan(const UITouches& touches) {
 }
 
 void UITextView::touchesEnded(const UITouches& touches) {
-  if (editable_ && !isFirstResponder()) becomeFirstResponder();
-  else UIScrollView::touchesEnded(touches);
+  if (editable_ && !isFirstResponder())
+    becomeFirstResponder();
+  else
+    UIScrollView::touchesEnded(touches);
 }

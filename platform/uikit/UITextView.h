@@ -18,7 +18,9 @@ class UITextViewDelegate : public UIScrollViewDelegate {
   virtual bool textViewShouldEndEditing(UITextView&) { return true; }
   virtual void textViewDidEndEditing(UITextView&) {}
   /// `range` counts UTF-16 units.
-  virtual bool textViewShouldChangeText(UITextView&, NSRange /*range*/, const std::string& /*replacement*/) { return true; }
+  virtual bool textViewShouldChangeText(UITextView&, NSRange /*range*/, const std::string& /*replacement*/) {
+    return true;
+  }
   /// After a person's edit only, never after `setText`.
   virtual void textViewDidChange(UITextView&) {}
   virtual void textViewDidChangeSelection(UITextView&) {}

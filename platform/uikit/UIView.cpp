@@ -42,10 +42,18 @@ bool UIResponder::resignFirstResponder() {
 
 bool UIResponder::isFirstResponder() const { return UIViewState::current().firstResponder.lock().get() == this; }
 
-void UIResponder::touchesBegan(const UITouches& t) { if (auto n = nextResponder()) n->touchesBegan(t); }
-void UIResponder::touchesMoved(const UITouches& t) { if (auto n = nextResponder()) n->touchesMoved(t); }
-void UIResponder::touchesEnded(const UITouches& t) { if (auto n = nextResponder()) n->touchesEnded(t); }
-void UIResponder::touchesCancelled(const UITouches& t) { if (auto n = nextResponder()) n->touchesCancelled(t); }
+void UIResponder::touchesBegan(const UITouches& t) {
+  if (auto n = nextResponder()) n->touchesBegan(t);
+}
+void UIResponder::touchesMoved(const UITouches& t) {
+  if (auto n = nextResponder()) n->touchesMoved(t);
+}
+void UIResponder::touchesEnded(const UITouches& t) {
+  if (auto n = nextResponder()) n->touchesEnded(t);
+}
+void UIResponder::touchesCancelled(const UITouches& t) {
+  if (auto n = nextResponder()) n->touchesCancelled(t);
+}
 
 // ---- Creation ----
 
@@ -83,9 +91,7 @@ std::vector<std::shared_ptr<UIGestureRecognizer>> UIView::gestureRecognizers() c
 void UIView::addGestureRecognizer(UIView& view, const std::shared_ptr<UIGestureRecognizer>& g) {
   ::addGestureRecognizer(view, g);
 }
-void UIView::removeGestureRecognizer(UIView& view, const UIGestureRecognizer& g) {
-  ::removeGestureRecognizer(view, g);
-}
+void UIView::removeGestureRecognizer(UIView& view, const UIGestureRecognizer& g) { ::removeGestureRecognizer(view, g); }
 std::vector<std::shared_ptr<UIGestureRecognizer>> UIView::gestureRecognizers(const UIView& view) {
   return ::gestureRecognizers(view);
 }
@@ -141,7 +147,8 @@ void UIView::resizeSubviews(CGSize oldSize) {
     unsigned m = s->autoresizingMask_;
     if (m == UIViewAutoresizingNone || !s->translatesMask_) continue;
     CGRect f = s->frame();
-    auto share = [](CGFloat delta, bool a, bool b, bool c, CGFloat sa, CGFloat sb, CGFloat sc, CGFloat& da, CGFloat& db) {
+    auto share = [](CGFloat delta, bool a, bool b, bool c, CGFloat sa, CGFloat sb, CGFloat sc, CGFloat& da,
+                    CGFloat& db) {
       // The change is spread over the flexible parts in proportion to their sizes.
       CGFloat total = (a ? sa : 0) + (b ? sb : 0) + (c ? sc : 0);
       int count = int(a) + int(b) + int(c);
@@ -182,9 +189,11 @@ void UIView::setHidden(bool hidden) {
 void UIView::setBackgroundColor(std::optional<UIColor> color) {
   if (color == backgroundColor_) return;
   auto traits = traitCollection();
-  std::optional<CGColor> from = backgroundColor_ ? std::optional(backgroundColor_->resolvedColor(traits).cgColor()) : std::nullopt;
+  std::optional<CGColor> from =
+      backgroundColor_ ? std::optional(backgroundColor_->resolvedColor(traits).cgColor()) : std::nullopt;
   std::optional<CGColor> to = color ? std::optional(color->resolvedColor(traits).cgColor()) : std::nullopt;
-  recordAnimation("backgroundColor", from ? CAValue(*from) : CAValue(CGColor{0, 0, 0, 0}), to ? CAValue(*to) : CAValue(CGColor{0, 0, 0, 0}));
+  recordAnimation("backgroundColor", from ? CAValue(*from) : CAValue(CGColor{0, 0, 0, 0}),
+                  to ? CAValue(*to) : CAValue(CGColor{0, 0, 0, 0}));
   backgroundColor_ = std::move(color);
   layer_->setBackgroundColor(to);
 }
@@ -247,9 +256,12 @@ void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index) 
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), view);
     view->layer_->removeFromSuperlayer();
-    if (index > 0) layer_->insertSublayerAbove(view->layer_, subviews_[index - 1]->layer_);
-    else if (subviews_.size() > 1) layer_->insertSublayerBelow(view->layer_, subviews_[1]->layer_);
-    else layer_->addSublayer(view->layer_);
+    if (index > 0)
+      layer_->insertSublayerAbove(view->layer_, subviews_[index - 1]->layer_);
+    else if (subviews_.size() > 1)
+      layer_->insertSublayerBelow(view->layer_, subviews_[1]->layer_);
+    else
+      layer_->addSublayer(view->layer_);
     setNeedsLayout();
     return;
   }
@@ -274,9 +286,12 @@ void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index) 
   std::shared_ptr<CALayer> below = index > 0 ? subviews_[index - 1]->layer_ : nullptr;
   subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), view);
   view->superview_ = self;
-  if (below && below->superlayer() == layer_) layer_->insertSublayerAbove(view->layer_, below);
-  else if (index + 1 < subviews_.size()) layer_->insertSublayerBelow(view->layer_, subviews_[index + 1]->layer_);
-  else layer_->addSublayer(view->layer_);
+  if (below && below->superlayer() == layer_)
+    layer_->insertSublayerAbove(view->layer_, below);
+  else if (index + 1 < subviews_.size())
+    layer_->insertSublayerBelow(view->layer_, subviews_[index + 1]->layer_);
+  else
+    layer_->addSublayer(view->layer_);
   view->moveToWindow(newWindow);
   view->didMoveToSuperview();
   didAddSubview(view);
@@ -442,8 +457,10 @@ void UIView::setNeedsLayout() {
     feedbackPasses_ = 0;
     st.internalPasses = 0;
   }
-  if (inOwnLayout_) markedDuringLayout_ = true;
-  else if (st.passDepth == 0) markedDuringLayout_ = false;
+  if (inOwnLayout_)
+    markedDuringLayout_ = true;
+  else if (st.passDepth == 0)
+    markedDuringLayout_ = false;
   needsLayout_ = true;
   if (window()) st.schedulePass();
 }
@@ -733,8 +750,10 @@ void UIView::setOverrideUserInterfaceStyle(UIUserInterfaceStyle s) {
 
 UITraitCollection UIView::traitCollection() const {
   UITraitCollection t;
-  if (auto s = superview()) t = s->traitCollection();
-  else if (auto w = window()) t = w->traitCollection();
+  if (auto s = superview())
+    t = s->traitCollection();
+  else if (auto w = window())
+    t = w->traitCollection();
   else {
     t.userInterfaceStyle = UIWindow::environmentStyle();
     t.layoutDirection = UIWindow::applicationLayoutDirection();
@@ -797,8 +816,10 @@ bool UIView::endEditing(bool force) {
 // ---- Associated objects ----
 
 void UIView::setAssociatedObject(const std::string& key, std::any value) {
-  if (!value.has_value()) associated_.erase(key);
-  else associated_[key] = std::move(value);
+  if (!value.has_value())
+    associated_.erase(key);
+  else
+    associated_[key] = std::move(value);
 }
 
 std::any UIView::associatedObject(const std::string& key) const {
@@ -829,7 +850,8 @@ void UIView::applyAppearance() {
   auto list = UIViewState::current().appearances;
   for (auto& a : list) {
     if (!a.matches(*this)) continue;
-    if (std::find(appearanceOverrides_.begin(), appearanceOverrides_.end(), a.key) != appearanceOverrides_.end()) continue;
+    if (std::find(appearanceOverrides_.begin(), appearanceOverrides_.end(), a.key) != appearanceOverrides_.end())
+      continue;
     a.apply(*this);
   }
 }
@@ -884,7 +906,8 @@ bool UIWindow::isKeyWindow() const { return UIViewState::current().keyWindow.loc
 UITraitCollection UIWindow::traitCollection() const {
   UITraitCollection t;
   t.userInterfaceStyle = environmentStyle();
-  if (overrideUserInterfaceStyle() != UIUserInterfaceStyle::unspecified) t.userInterfaceStyle = overrideUserInterfaceStyle();
+  if (overrideUserInterfaceStyle() != UIUserInterfaceStyle::unspecified)
+    t.userInterfaceStyle = overrideUserInterfaceStyle();
   t.layoutDirection = applicationLayoutDirection();
   t.preferredContentSizeCategory = UIViewState::current().contentSize();
   t.displayScale = screenScale();

@@ -63,8 +63,19 @@ class UIViewLayoutObserver {
 };
 
 enum class UIViewContentMode {
-  scaleToFill, scaleAspectFit, scaleAspectFill, redraw, center, top, bottom, left, right,
-  topLeft, topRight, bottomLeft, bottomRight,
+  scaleToFill,
+  scaleAspectFit,
+  scaleAspectFill,
+  redraw,
+  center,
+  top,
+  bottom,
+  left,
+  right,
+  topLeft,
+  topRight,
+  bottomLeft,
+  bottomRight,
 };
 
 enum UIViewAutoresizing : unsigned {

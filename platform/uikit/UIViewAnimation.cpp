@@ -45,7 +45,9 @@ std::shared_ptr<CAMediaTimingFunction> curveFor(unsigned options) {
 
 // Groups live as long as one of their animations or their deadline needs them.
 std::map<UIViewAnimationGroup*, std::shared_ptr<UIViewAnimationGroup>>& liveGroups() {
-  struct Live { std::map<UIViewAnimationGroup*, std::shared_ptr<UIViewAnimationGroup>> map; };
+  struct Live {
+    std::map<UIViewAnimationGroup*, std::shared_ptr<UIViewAnimationGroup>> map;
+  };
   return Environment::current().shared<Live>([] { return std::make_shared<Live>(); })->map;
 }
 
@@ -68,8 +70,10 @@ void runBlock(double duration, double delay, unsigned options, std::shared_ptr<C
     g->finish(true);
     liveGroups().erase(g.get());
   };
-  if (total <= 0) RunLoop::main().post(end);
-  else RunLoop::main().scheduleAt(CACurrentMediaTime() + total, end);
+  if (total <= 0)
+    RunLoop::main().post(end);
+  else
+    RunLoop::main().scheduleAt(CACurrentMediaTime() + total, end);
 }
 
 }  // namespace

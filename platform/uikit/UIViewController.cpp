@@ -257,16 +257,21 @@ void UIViewController::runPresentation(std::shared_ptr<UIViewController> vc, boo
     self->transitionPending_ = vc->transitionPending_ = vc->beingPresented_ = false;
     if (completion) DispatchQueue::main().async(std::move(completion));
   };
-  if (animated) DispatchQueue::main().asyncAfter(UIPresentationAnimationDuration, std::move(finish));
-  else finish();
+  if (animated)
+    DispatchQueue::main().asyncAfter(UIPresentationAnimationDuration, std::move(finish));
+  else
+    finish();
 }
 
 void UIViewController::dismiss(bool animated, std::function<void()> completion) {
   auto target = selfController();
   if (!presented_) {
-    if (auto p = presenting_.lock()) target = p;
-    else if (auto parent = this->parent()) return parent->dismiss(animated, std::move(completion));
-    else return;  // neither presenting nor presented: nothing happens, no completion
+    if (auto p = presenting_.lock())
+      target = p;
+    else if (auto parent = this->parent())
+      return parent->dismiss(animated, std::move(completion));
+    else
+      return;  // neither presenting nor presented: nothing happens, no completion
   }
   if (target->transitionPending_ || (target->presented_ && target->presented_->transitionPending_)) {
     refuse("Attempt to dismiss from " + describe(target.get()) + " while a presentation or dismiss is in progress");
@@ -297,8 +302,10 @@ void UIViewController::runDismissal(bool animated, std::function<void()> complet
   bool reveal = presenterHidden_;
   if (reveal && view_ && window) {
     view_->setFrame(window->bounds());
-    if (bottomView && bottomView->superview() == window) window->insertSubviewBelow(view_, bottomView);
-    else window->addSubview(view_);
+    if (bottomView && bottomView->superview() == window)
+      window->insertSubviewBelow(view_, bottomView);
+    else
+      window->addSubview(view_);
     beginAppearanceTransition(true, animated);
     view_->layoutIfNeeded();
   }
@@ -327,8 +334,10 @@ void UIViewController::runDismissal(bool animated, std::function<void()> complet
         if (stack[i]->presentationSerial_ == serials[i] && !stack[i]->transitionPending_) stack[i]->presenting_.reset();
     });
   };
-  if (animated) DispatchQueue::main().asyncAfter(UIPresentationAnimationDuration, std::move(finish));
-  else finish();
+  if (animated)
+    DispatchQueue::main().asyncAfter(UIPresentationAnimationDuration, std::move(finish));
+  else
+    finish();
 }
 
 // ---- Windows ----

@@ -12,7 +12,18 @@ class NSCoder;
 class UINavigationController;
 class UINavigationItem;
 
-enum class UIModalPresentationStyle { automatic, fullScreen, pageSheet, formSheet, currentContext, custom, overFullScreen, overCurrentContext, popover, none };
+enum class UIModalPresentationStyle {
+  automatic,
+  fullScreen,
+  pageSheet,
+  formSheet,
+  currentContext,
+  custom,
+  overFullScreen,
+  overCurrentContext,
+  popover,
+  none
+};
 enum class UIModalTransitionStyle { coverVertical, flipHorizontal, crossDissolve, partialCurl };
 enum class UIStatusBarStyle { default_, lightContent, darkContent };
 enum UIInterfaceOrientationMask : unsigned {

@@ -36,8 +36,7 @@ void UIViewState::runPass() {
 const LayoutEngine::Result& UIViewState::engineFor(UIView& root) {
   // Trees that are gone are forgotten now and then, so a reused address never finds old frames.
   if (engines.size() > 64) {
-    for (auto it = engines.begin(); it != engines.end();)
-      it = it->first == &root ? std::next(it) : engines.erase(it);
+    for (auto it = engines.begin(); it != engines.end();) it = it->first == &root ? std::next(it) : engines.erase(it);
   }
   auto& cached = engines[&root];
   if (cached.generation != engineGeneration) {

@@ -14,12 +14,15 @@ std::optional<Data> dataWithContentsOfURL(const URL& url, std::optional<NSError>
   };
   if (url.isFileURL()) {
     std::ifstream file(url.path(), std::ios::binary);
-    if (!file) return fail(NSError::make(NSCocoaErrorDomain, 260, "The file couldn\u2019t be opened because there is no such file."));
+    if (!file)
+      return fail(
+          NSError::make(NSCocoaErrorDomain, 260, "The file couldn\u2019t be opened because there is no such file."));
     Data bytes;
     char buffer[65536];
     while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
       bytes.insert(bytes.end(), buffer, buffer + file.gcount());
-      if (bytes.size() > kDataContentsOfURLMaximumLength) return fail(makeURLError(NSURLErrorDataLengthExceedsMaximum, url));
+      if (bytes.size() > kDataContentsOfURLMaximumLength)
+        return fail(makeURLError(NSURLErrorDataLengthExceedsMaximum, url));
     }
     return bytes;
   }
@@ -44,7 +47,8 @@ std::optional<Data> dataWithContentsOfURL(const URL& url, std::optional<NSError>
   });
   task->resume();
   std::unique_lock lock(result->mutex);
-  if (!result->changed.wait_for(lock, std::chrono::duration<double>(kDataContentsOfURLTimeout), [&] { return result->done; })) {
+  if (!result->changed.wait_for(lock, std::chrono::duration<double>(kDataContentsOfURLTimeout),
+                                [&] { return result->done; })) {
     lock.unlock();
     task->cancel();
     session->finishTasksAndInvalidate();

@@ -15,7 +15,8 @@ std::string urlErrorDescription(int64_t code, const std::string& host) {
       return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case NSURLErrorServerCertificateUntrusted:
       return "The certificate for this server is invalid. You might be connecting to a server that is pretending to "
-             "be \u201c" + host + "\u201d which could put your confidential information at risk.";
+             "be \u201c" +
+             host + "\u201d which could put your confidential information at risk.";
     default: return "unknown error";
   }
 }

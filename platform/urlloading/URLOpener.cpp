@@ -27,9 +27,7 @@ void URLOpener::setSchemeInstalled(const std::string& scheme, bool isInstalled) 
     schemes_.erase(lower(scheme));
 }
 
-bool URLOpener::installed(const URL& url) const {
-  return url.scheme() && schemes_.count(lower(*url.scheme())) > 0;
-}
+bool URLOpener::installed(const URL& url) const { return url.scheme() && schemes_.count(lower(*url.scheme())) > 0; }
 
 bool URLOpener::canOpenURL(const URL& url) const {
   std::lock_guard lock(mutex_);

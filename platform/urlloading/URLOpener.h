@@ -26,8 +26,7 @@ class URLOpener {
 
   /// Records the URL and answers on a later turn of the main queue: true when its scheme is
   /// installed, false (and nothing recorded) otherwise. The completion may be empty.
-  void open(const URL& url, const std::map<std::string, std::string>& options,
-            std::function<void(bool)> completion);
+  void open(const URL& url, const std::map<std::string, std::string>& options, std::function<void(bool)> completion);
   /// The synchronous form of older systems.
   bool open(const URL& url);
 

@@ -20,7 +20,8 @@ std::optional<std::string> URLRequest::value(const std::string& field) const {
 }
 
 void URLRequest::setValue(std::optional<std::string> value, const std::string& field) {
-  auto found = std::find_if(headers_.begin(), headers_.end(), [&](auto& header) { return sameName(header.first, field); });
+  auto found =
+      std::find_if(headers_.begin(), headers_.end(), [&](auto& header) { return sameName(header.first, field); });
   if (!value) {
     if (found != headers_.end()) headers_.erase(found);
     return;

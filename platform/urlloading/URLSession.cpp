@@ -95,7 +95,8 @@ std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request, URL
   uint64_t identifier = nextIdentifier_++;
   bool doomed = invalidating_;
   lock.unlock();
-  auto task = std::make_shared<URLSessionDataTask>(shared_from_this(), std::move(request), identifier, std::move(completion));
+  auto task =
+      std::make_shared<URLSessionDataTask>(shared_from_this(), std::move(request), identifier, std::move(completion));
   if (doomed) {
     // The platform raises here; we fail the task instead, so a late caller gets its completion.
     Logger("URLSession", "tasks").error("Task created in a session that has been invalidated");
@@ -108,7 +109,9 @@ std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URL url, URLSessionData
   return dataTask(URLRequest(std::move(url)), std::move(completion));
 }
 
-std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request) { return dataTask(std::move(request), nullptr); }
+std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request) {
+  return dataTask(std::move(request), nullptr);
+}
 
 void URLSession::taskStarted(const std::shared_ptr<URLSessionTask>& task) {
   std::lock_guard lock(mutex_);

@@ -11,7 +11,10 @@
 
 URLSessionTask::URLSessionTask(std::shared_ptr<URLSession> session, URLRequest request, uint64_t identifier,
                                URLSessionDataTaskCompletion completion)
-    : weakSession_(session), request_(std::move(request)), identifier_(identifier), completion_(std::move(completion)) {}
+    : weakSession_(session),
+      request_(std::move(request)),
+      identifier_(identifier),
+      completion_(std::move(completion)) {}
 
 URLSessionTask::~URLSessionTask() = default;
 
@@ -137,7 +140,7 @@ void URLSessionTask::finish(std::optional<Data> data, std::shared_ptr<URLRespons
   auto session = weakSession_.lock();
   if (!session) return;  // the session is gone, and with it whoever waited for this task
   session->enqueue(shared_from_this(), [data = std::move(data), response, error](
-                                          URLSession& owner, const std::shared_ptr<URLSessionTask>& self) mutable {
+                                           URLSession& owner, const std::shared_ptr<URLSessionTask>& self) mutable {
     auto session = owner.shared_from_this();
     if (self->completion_) {
       // A body, possibly empty, whenever a response came; nothing with an error.

@@ -106,7 +106,8 @@ int onVerify(X509_STORE_CTX* context, void* argument) {
     return 0;
   }
   if (!transfer->delegate) {
-    transfer->verdict = URLTransfer::evaluateDefault(trust) ? URLTransfer::Verdict::accepted : URLTransfer::Verdict::refused;
+    transfer->verdict =
+        URLTransfer::evaluateDefault(trust) ? URLTransfer::Verdict::accepted : URLTransfer::Verdict::refused;
     return transfer->verdict == URLTransfer::Verdict::accepted;
   }
   URLAuthenticationChallenge challenge(
@@ -116,12 +117,11 @@ int onVerify(X509_STORE_CTX* context, void* argument) {
     auto strongSession = session.lock();
     auto strongTransfer = weakTransfer.lock();
     if (!strongSession || !strongTransfer) return;
-    delegate->didReceiveChallenge(*strongSession, challenge,
-                                  [weakTransfer](URLSessionAuthChallengeDisposition disposition,
-                                                 std::shared_ptr<URLCredential> credential) {
-                                    if (auto target = weakTransfer.lock())
-                                      target->answerChallenge(disposition, std::move(credential));
-                                  });
+    delegate->didReceiveChallenge(
+        *strongSession, challenge,
+        [weakTransfer](URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential> credential) {
+          if (auto target = weakTransfer.lock()) target->answerChallenge(disposition, std::move(credential));
+        });
   });
   std::unique_lock lock(transfer->mutex);
   transfer->changed.wait(lock, [&] { return transfer->aborted || transfer->answer.has_value(); });
@@ -133,10 +133,12 @@ int onVerify(X509_STORE_CTX* context, void* argument) {
   lock.unlock();
   switch (disposition) {
     case URLSessionAuthChallengeDisposition::useCredential:
-      transfer->verdict = credential && credential->trust() ? URLTransfer::Verdict::accepted : URLTransfer::Verdict::refused;
+      transfer->verdict =
+          credential && credential->trust() ? URLTransfer::Verdict::accepted : URLTransfer::Verdict::refused;
       break;
     case URLSessionAuthChallengeDisposition::performDefaultHandling:
-      transfer->verdict = URLTransfer::evaluateDefault(trust) ? URLTransfer::Verdict::accepted : URLTransfer::Verdict::refused;
+      transfer->verdict =
+          URLTransfer::evaluateDefault(trust) ? URLTransfer::Verdict::accepted : URLTransfer::Verdict::refused;
       break;
     case URLSessionAuthChallengeDisposition::cancelAuthenticationChallenge:
       transfer->verdict = URLTransfer::Verdict::cancelled;
@@ -255,7 +257,8 @@ void URLTransfer::run() {
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     if (body || method == "POST" || method == "PUT" || method == "PATCH") {
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
-      curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body && !body->empty() ? reinterpret_cast<const char*>(body->data()) : "");
+      curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS,
+                       body && !body->empty() ? reinterpret_cast<const char*>(body->data()) : "");
     }
   }
 
@@ -322,7 +325,8 @@ void URLTransfer::run() {
   if (!result) return finish(std::nullopt, nullptr, makeURLError(NSURLErrorUnknown, url));
   if (exceeded) return finish(std::nullopt, nullptr, makeURLError(NSURLErrorDataLengthExceedsMaximum, url));
   if (*result != CURLE_OK) return finish(std::nullopt, nullptr, makeURLError(errorCodeFor(*result, verdict), url));
-  auto response = std::make_shared<HTTPURLResponse>(url, static_cast<int>(received.status), std::move(received.headers));
+  auto response =
+      std::make_shared<HTTPURLResponse>(url, static_cast<int>(received.status), std::move(received.headers));
   finish(std::move(received.body), std::move(response), std::nullopt);
 }
 
@@ -347,7 +351,8 @@ URLLoader::~URLLoader() {
 }
 
 void URLTransfer::abandon() {
-  if (auto target = task.lock()) target->finish(std::nullopt, nullptr, makeURLError(NSURLErrorCancelled, request.url()));
+  if (auto target = task.lock())
+    target->finish(std::nullopt, nullptr, makeURLError(NSURLErrorCancelled, request.url()));
 }
 
 void URLLoader::start(const std::shared_ptr<URLTransfer>& transfer) {

@@ -27,8 +27,8 @@ UNAuthorizationStatus UNUserNotificationCenter::authorizationStatus() const {
   return status_;
 }
 
-void UNUserNotificationCenter::requestAuthorization(
-    UNAuthorizationOptions options, std::function<void(bool, std::optional<NSError>)> completion) {
+void UNUserNotificationCenter::requestAuthorization(UNAuthorizationOptions options,
+                                                    std::function<void(bool, std::optional<NSError>)> completion) {
   auto standIn = UserNotificationsStandIn::shared();
   UserNotificationsStandIn::Record record{"requestAuthorization", {}, options};
   standIn->record(record);
@@ -111,14 +111,14 @@ void UserNotificationsStandIn::deliver(std::map<std::string, std::any> userInfo,
     auto delegate = center->delegate();
     if (!delegate) return;
     self->record({"willPresent", userInfo, 0});
-    delegate->willPresent(*center, notification,
-                          [weak, notification, delivery, tap](UNNotificationPresentationOptions options) {
-      auto self = weak.lock();
-      if (!self) return;
-      self->record({"presented", notification.request.content.userInfo, options});
-      const auto shown = UNNotificationPresentationOptionAlert | UNNotificationPresentationOptionBanner |
-                         UNNotificationPresentationOptionList;
-      if (delivery == Delivery::foregroundThenTap && (options & shown)) DispatchQueue::main().async(tap);
-    });
+    delegate->willPresent(
+        *center, notification, [weak, notification, delivery, tap](UNNotificationPresentationOptions options) {
+          auto self = weak.lock();
+          if (!self) return;
+          self->record({"presented", notification.request.content.userInfo, options});
+          const auto shown = UNNotificationPresentationOptionAlert | UNNotificationPresentationOptionBanner |
+                             UNNotificationPresentationOptionList;
+          if (delivery == Delivery::foregroundThenTap && (options & shown)) DispatchQueue::main().async(tap);
+        });
   });
 }

@@ -113,9 +113,9 @@ void registerForRemoteNotifications(std::weak_ptr<RemoteNotificationsDelegate> d
 class UserNotificationsStandIn {
  public:
   enum class Delivery {
-    foreground,          // the app is in front: willPresent only
-    foregroundThenTap,   // willPresent; when shown (alert, banner or list), the banner is tapped
-    tap,                 // from the lock screen or the background: didReceive only
+    foreground,         // the app is in front: willPresent only
+    foregroundThenTap,  // willPresent; when shown (alert, banner or list), the banner is tapped
+    tap,                // from the lock screen or the background: didReceive only
   };
   struct Record {
     std::string call;  // "requestAuthorization", "register", "willPresent", "presented", "didReceive"

@@ -25,8 +25,8 @@ std::string between(const std::string& html, const std::string& open, const std:
 }
 
 std::string decodeEntities(std::string text) {
-  const std::pair<const char*, const char*> entities[] = {
-      {"&nbsp;", " "}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+  const std::pair<const char*, const char*> entities[] = {{"&nbsp;", " "},  {"&lt;", "<"},  {"&gt;", ">"},
+                                                          {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
   for (auto [entity, plain] : entities) {
     size_t at;
     while ((at = text.find(entity)) != std::string::npos) text.replace(at, std::string(entity).size(), plain);
@@ -97,7 +97,8 @@ struct WKWebView::Loading {
   std::optional<size_t> historyIndex;  // back and forward move within the history
   std::shared_ptr<URLSessionDataTask> task;
   bool ended = false;
-  Loading(URLRequest r, WKNavigationType t, std::optional<size_t> i) : request(std::move(r)), type(t), historyIndex(i) {}
+  Loading(URLRequest r, WKNavigationType t, std::optional<size_t> i)
+      : request(std::move(r)), type(t), historyIndex(i) {}
 };
 
 namespace {
@@ -223,7 +224,8 @@ void WKWebView::fetch(std::shared_ptr<Loading> loading) {
     DispatchQueue::main().asyncAfter(timesOut ? timeout : page.delay, [weak, loading, page, timesOut] {
       auto self = weak.lock();
       if (!self || self->loading_ != loading) return;
-      if (timesOut) return self->failed(loading, NSError::make(NSURLErrorDomain, -1001, "The request timed out."), true);
+      if (timesOut)
+        return self->failed(loading, NSError::make(NSURLErrorDomain, -1001, "The request timed out."), true);
       if (page.failure) return self->failed(loading, *page.failure, !page.failAfterCommit);
       self->arrived(loading, page.statusCode, page.html, std::nullopt);
     });
@@ -233,18 +235,18 @@ void WKWebView::fetch(std::shared_ptr<Loading> loading) {
     auto configuration = URLSessionConfiguration::defaultConfiguration();
     session_ = URLSession::make(configuration, std::make_shared<ChallengeForwarder>(weak));
   }
-  loading->task = session_->dataTask(loading->request, [weak, loading](std::optional<Data> data,
-                                                                       std::shared_ptr<URLResponse> response,
-                                                                       std::optional<NSError> error) {
-    DispatchQueue::main().async([weak, loading, data, response, error] {
-      auto self = weak.lock();
-      if (!self || self->loading_ != loading) return;
-      if (error) return self->failed(loading, *error, true);
-      auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response);
-      std::string body = data ? std::string(data->begin(), data->end()) : std::string();
-      self->arrived(loading, http ? http->statusCode() : 200, body, std::nullopt);
-    });
-  });
+  loading->task = session_->dataTask(
+      loading->request,
+      [weak, loading](std::optional<Data> data, std::shared_ptr<URLResponse> response, std::optional<NSError> error) {
+        DispatchQueue::main().async([weak, loading, data, response, error] {
+          auto self = weak.lock();
+          if (!self || self->loading_ != loading) return;
+          if (error) return self->failed(loading, *error, true);
+          auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response);
+          std::string body = data ? std::string(data->begin(), data->end()) : std::string();
+          self->arrived(loading, http ? http->statusCode() : 200, body, std::nullopt);
+        });
+      });
   loading->task->resume();
 }
 
@@ -282,12 +284,16 @@ void WKWebView::evaluateJavaScript(const std::string& script,
   std::optional<JSON> result;
   auto standIn = WebKitStandIn::shared();
   auto scripted = standIn->scriptResults_.find(script);
-  if (scripted != standIn->scriptResults_.end()) result = scripted->second;
-  else if (hasPage_ && (script == "document.body.innerText" || script == "document.documentElement.innerText")) result = text_;
-  else if (hasPage_ && script == "document.title") result = title_;
+  if (scripted != standIn->scriptResults_.end())
+    result = scripted->second;
+  else if (hasPage_ && (script == "document.body.innerText" || script == "document.documentElement.innerText"))
+    result = text_;
+  else if (hasPage_ && script == "document.title")
+    result = title_;
   DispatchQueue::main().async([result, completion = std::move(completion)] {
     if (result) return completion(result, std::nullopt);
-    completion(std::nullopt, NSError::make(WKErrorDomain, WKErrorJavaScriptExceptionOccurred, "A JavaScript exception occurred"));
+    completion(std::nullopt,
+               NSError::make(WKErrorDomain, WKErrorJavaScriptExceptionOccurred, "A JavaScript exception occurred"));
   });
 }
 
@@ -297,7 +303,9 @@ std::shared_ptr<WebKitStandIn> WebKitStandIn::shared() {
 
 void WebKitStandIn::scriptPage(const std::string& address, Page page) { pages_[address] = std::move(page); }
 
-void WebKitStandIn::setScriptResult(const std::string& script, JSON result) { scriptResults_[script] = std::move(result); }
+void WebKitStandIn::setScriptResult(const std::string& script, JSON result) {
+  scriptResults_[script] = std::move(result);
+}
 
 std::vector<WebKitStandIn::Load> WebKitStandIn::loads() const { return loads_; }
 

@@ -47,15 +47,16 @@ class WKNavigation {};
 class WKNavigationDelegate {
  public:
   virtual ~WKNavigationDelegate() = default;
-  virtual void decidePolicyFor(WKWebView& webView, const WKNavigationAction& action,
-                               std::shared_ptr<WKWebpagePreferences> preferences,
-                               std::function<void(WKNavigationActionPolicy, std::shared_ptr<WKWebpagePreferences>)> decisionHandler);
+  virtual void decidePolicyFor(
+      WKWebView& webView, const WKNavigationAction& action, std::shared_ptr<WKWebpagePreferences> preferences,
+      std::function<void(WKNavigationActionPolicy, std::shared_ptr<WKWebpagePreferences>)> decisionHandler);
   virtual void didStartProvisionalNavigation(WKWebView&, WKNavigation*) {}
   virtual void didFinish(WKWebView&, WKNavigation*) {}
   virtual void didFailProvisionalNavigation(WKWebView&, WKNavigation*, const NSError&) {}
   virtual void didFail(WKWebView&, WKNavigation*, const NSError&) {}
-  virtual void didReceiveChallenge(WKWebView& webView, const URLAuthenticationChallenge& challenge,
-                                   std::function<void(URLSessionAuthChallengeDisposition, std::shared_ptr<URLCredential>)> completion);
+  virtual void didReceiveChallenge(
+      WKWebView& webView, const URLAuthenticationChallenge& challenge,
+      std::function<void(URLSessionAuthChallengeDisposition, std::shared_ptr<URLCredential>)> completion);
 };
 
 /// The page's own requests for panels; the stand-in runs no page script, so none come.
@@ -75,7 +76,9 @@ class WKWebView : public UIView {
   ~WKWebView() override;
 
   std::shared_ptr<WKNavigationDelegate> navigationDelegate() const { return navigationDelegate_.lock(); }
-  void setNavigationDelegate(std::weak_ptr<WKNavigationDelegate> delegate) { navigationDelegate_ = std::move(delegate); }
+  void setNavigationDelegate(std::weak_ptr<WKNavigationDelegate> delegate) {
+    navigationDelegate_ = std::move(delegate);
+  }
   std::shared_ptr<WKUIDelegate> uiDelegate() const { return uiDelegate_.lock(); }
   void setUIDelegate(std::weak_ptr<WKUIDelegate> delegate) { uiDelegate_ = std::move(delegate); }
   const std::shared_ptr<UIScrollView>& scrollView() const { return scrollView_; }
@@ -96,7 +99,8 @@ class WKWebView : public UIView {
   /// The result of `script` on the page, on main: the page's text for "document.body.innerText",
   /// its title for "document.title", a value set with `WebKitStandIn::setScriptResult`, or an
   /// error (also before a page has finished).
-  void evaluateJavaScript(const std::string& script, std::function<void(std::optional<JSON>, std::optional<NSError>)> completion);
+  void evaluateJavaScript(const std::string& script,
+                          std::function<void(std::optional<JSON>, std::optional<NSError>)> completion);
 
   /// The page text (markup removed) of the current page.
   const std::string& pageText() const { return text_; }
@@ -133,7 +137,7 @@ class WebKitStandIn {
   struct Page {
     std::string html;
     int statusCode = 200;
-    TimeInterval delay = 0;  // on the clock, before the page arrives
+    TimeInterval delay = 0;          // on the clock, before the page arrives
     std::optional<NSError> failure;  // fails instead of arriving
     bool failAfterCommit = false;    // the failure comes after the page began to arrive (didFail)
   };

@@ -9,7 +9,8 @@ using namespace standin;
 
 TEST(ControlPortTest, RulesFromJSON) {
   const std::pair<const char*, bool> cases[] = {
-      {R"({"path":"/login","nthCall":2,"count":0,"action":{"kind":"reply","code":3000,"fields":{"remainingCounter":4}}})", true},
+      {R"({"path":"/login","nthCall":2,"count":0,"action":{"kind":"reply","code":3000,"fields":{"remainingCounter":4}}})",
+       true},
       {R"({"action":{"kind":"setField","field":"error","value":"0"}})", true},
       {R"({"action":{"kind":"status","status":500,"body":"<html/>","contentType":"text/html"}})", true},
       {R"({"action":{"kind":"raw","raw":"truncatedJSON"}})", true},

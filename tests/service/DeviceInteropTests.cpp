@@ -52,7 +52,8 @@ TEST(DeviceInteropTest, PlatformSignaturesVerifyAtTheService) {
   }
   auto ecSignature = SecKeyCreateSignature(ec, SecKeyAlgorithm::ecdsaSignatureDigestX962SHA256, challenge, &error);
   ASSERT_TRUE(ecSignature);
-  EXPECT_TRUE(standin::verifyChallengeSignature(publicOf(ec), "2.16.840.1.101.3.4.2.1", false, challenge, *ecSignature));
+  EXPECT_TRUE(
+      standin::verifyChallengeSignature(publicOf(ec), "2.16.840.1.101.3.4.2.1", false, challenge, *ecSignature));
 }
 
 TEST(DeviceInteropTest, ServiceEncryptedCodesDecryptOnThePlatform) {
@@ -86,7 +87,8 @@ TEST(DeviceInteropTest, SeededDeviceAnswersChallengesAndOneTimeCodes) {
   EXPECT_EQ(service->lookupToken(seeded->refreshToken)->scope, "refresh");
 
   auto decrypt = [&](const std::string& blob) {
-    auto plain = SecKeyCreateDecryptedData(kak, SecKeyAlgorithm::rsaEncryptionOAEPSHA256, *standin::unbase64(blob), &error);
+    auto plain =
+        SecKeyCreateDecryptedData(kak, SecKeyAlgorithm::rsaEncryptionOAEPSHA256, *standin::unbase64(blob), &error);
     return std::string(plain->begin(), plain->end());
   };
   std::string otp = decrypt(seeded->otpEncrypted);

@@ -60,24 +60,29 @@ class StandInTest : public ::testing::Test {
   void SetUp() override {
     service = StandIn::start(Config::forTests([this] { return clock.load(); }));
     ASSERT_TRUE(service);
-    service->addRoute("/test/echo",
-                      Route{TokenForm::bearer, "session", Presence::optional,
-                            {{"requestID", JSONType::string}, {"count", JSONType::integer, false}},
-                            [](Call& call, StandIn&) {
-                              return Reply{200, JSON{{"error", 0},
-                                                     {"errorDescription", ""},
-                                                     {"owner", call.token ? call.token->owner : ""},
-                                                     {"echo", call.body}}};
-                            }});
-    service->addRoute("/test/basic", Route{TokenForm::basic, "", Presence::present, {{"requestID", JSONType::string}},
-                                           [](Call& call, StandIn&) {
-                                             return Reply{200, JSON{{"error", 0},
-                                                                    {"prefix", call.basicPrefix},
-                                                                    {"id", call.basicId},
-                                                                    {"passwordLength", call.basicPassword.size()}}};
-                                           }});
-    service->addRoute("/test/open", Route{TokenForm::none, "", Presence::absent, {{"requestID", JSONType::string}},
-                                          [](Call&, StandIn&) { return Reply{200, JSON{{"error", 0}}}; }});
+    service->addRoute("/test/echo", Route{TokenForm::bearer,
+                                          "session",
+                                          Presence::optional,
+                                          {{"requestID", JSONType::string}, {"count", JSONType::integer, false}},
+                                          [](Call& call, StandIn&) {
+                                            return Reply{200, JSON{{"error", 0},
+                                                                   {"errorDescription", ""},
+                                                                   {"owner", call.token ? call.token->owner : ""},
+                                                                   {"echo", call.body}}};
+                                          }});
+    service->addRoute(
+        "/test/basic",
+        Route{TokenForm::basic, "", Presence::present, {{"requestID", JSONType::string}}, [](Call& call, StandIn&) {
+                return Reply{200, JSON{{"error", 0},
+                                       {"prefix", call.basicPrefix},
+                                       {"id", call.basicId},
+                                       {"passwordLength", call.basicPassword.size()}}};
+              }});
+    service->addRoute(
+        "/test/open",
+        Route{TokenForm::none, "", Presence::absent, {{"requestID", JSONType::string}}, [](Call&, StandIn&) {
+                return Reply{200, JSON{{"error", 0}}};
+              }});
     token = service->issueToken("alice", "device-1", "session", 900);
   }
 
@@ -101,8 +106,9 @@ class StandInTest : public ::testing::Test {
     for (auto& [name, value] : out.headers)
       if (name != "Content-Type") headers.emplace(name, value);
     std::string target = service->config().servicePath + out.path;
-    httplib::Result result = out.method == "POST" ? client.Post(target.c_str(), headers, out.body, out.contentType.c_str())
-                                                  : client.Get(target.c_str(), headers);
+    httplib::Result result = out.method == "POST"
+                                 ? client.Post(target.c_str(), headers, out.body, out.contentType.c_str())
+                                 : client.Get(target.c_str(), headers);
     Received received;
     if (!result) {
       received.transportError = true;
@@ -145,30 +151,58 @@ TEST_F(StandInTest, EachCheckAcceptsTheGoodRequestAndRefusesItsFault) {
       {"not UTF-8", [](StandInTest&, Outgoing& o) { o.body = "{\"requestID\":\"\xff\"}"; }, {}, 403, 9405},
       {"no API key", {}, [](StandInTest&, Outgoing& o) { setHeader(o.headers, "X-Api-key", std::nullopt); }, 403, 9401},
       {"wrong API key", {}, [](StandInTest&, Outgoing& o) { setHeader(o.headers, "X-Api-key", "nope"); }, 403, 9401},
-      {"wrong version", {}, [](StandInTest&, Outgoing& o) { setHeader(o.headers, "X-Version-Dorv", "0.9"); }, 403, 9426},
+      {"wrong version",
+       {},
+       [](StandInTest&, Outgoing& o) { setHeader(o.headers, "X-Version-Dorv", "0.9"); },
+       403,
+       9426},
       {"date outside skew", {}, [](StandInTest& t, Outgoing&) { t.clock = t.clock + 301; }, 403, 9408},
-      {"date malformed", {}, [](StandInTest&, Outgoing& o) { setHeader(o.headers, "X-Amz-Date", "2027-01-01T00:00:00Z"); }, 403, 9408},
-      {"unknown access key", {},
+      {"date malformed",
+       {},
+       [](StandInTest&, Outgoing& o) { setHeader(o.headers, "X-Amz-Date", "2027-01-01T00:00:00Z"); },
+       403,
+       9408},
+      {"unknown access key",
+       {},
        [](StandInTest& t, Outgoing& o) {
          SigV4Request r{"POST", t.service->config().servicePath + o.path, "", o.headers, o.body};
          std::erase_if(r.headers, [](auto& h) { return h.first == "Authorization"; });
          setHeader(o.headers, "Authorization",
-                   authorizationFor(r, "AKUNKNOWN", t.service->config().secretKey, t.service->config().region,
-                                    t.service->config().serviceName, {"host", "x-amz-date", "content-type",
-                                    "x-api-key", "x-version-dorv", "x-amz-security-token"}));
-       }, 403, 9403},
-      {"unsigned header", {}, [](StandInTest&, Outgoing& o) { o.headers.emplace_back("X-Cluster-Name", "c1"); }, 403, 9403},
-      {"body bytes changed", {}, [](StandInTest&, Outgoing& o) { o.body = R"({"requestID":"r-1","note":"a\/b"})"; }, 403, 9403},
+                   authorizationFor(
+                       r, "AKUNKNOWN", t.service->config().secretKey, t.service->config().region,
+                       t.service->config().serviceName,
+                       {"host", "x-amz-date", "content-type", "x-api-key", "x-version-dorv", "x-amz-security-token"}));
+       },
+       403,
+       9403},
+      {"unsigned header",
+       {},
+       [](StandInTest&, Outgoing& o) { o.headers.emplace_back("X-Cluster-Name", "c1"); },
+       403,
+       9403},
+      {"body bytes changed",
+       {},
+       [](StandInTest&, Outgoing& o) { o.body = R"({"requestID":"r-1","note":"a\/b"})"; },
+       403,
+       9403},
       {"bearer path without token", [](StandInTest&, Outgoing& o) { o.token.clear(); }, {}, 403, 9402},
       {"Basic on a bearer path", [](StandInTest&, Outgoing& o) { o.token = "Basic dTp1OnA="; }, {}, 403, 9402},
       {"member missing", [](StandInTest&, Outgoing& o) { o.body = "{}"; }, {}, 403, 9400},
       {"member of another type", [](StandInTest&, Outgoing& o) { o.body = R"({"requestID":5})"; }, {}, 403, 9400},
-      {"optional member of another type", [](StandInTest&, Outgoing& o) { o.body = R"({"requestID":"r","count":"1"})"; }, {}, 403, 9400},
+      {"optional member of another type",
+       [](StandInTest&, Outgoing& o) { o.body = R"({"requestID":"r","count":"1"})"; },
+       {},
+       403,
+       9400},
       {"not an object", [](StandInTest&, Outgoing& o) { o.body = "[]"; }, {}, 403, 9400},
       {"unknown token", [](StandInTest&, Outgoing& o) { o.token = "Bearer nope"; }, {}, 200, 3209},
       {"token of another scope",
-       [](StandInTest& t, Outgoing& o) { o.token = "Bearer " + t.service->issueToken("alice", "d", "activation", 900); },
-       {}, 200, 3209},
+       [](StandInTest& t, Outgoing& o) {
+         o.token = "Bearer " + t.service->issueToken("alice", "d", "activation", 900);
+       },
+       {},
+       200,
+       3209},
       {"expired token", [](StandInTest& t, Outgoing&) { t.clock = t.clock + 901; }, {}, 200, 3208},
   };
   double start = clock;
@@ -204,9 +238,11 @@ TEST_F(StandInTest, TokenStateFollowsTheOwnerAndTheDevice) {
   };
   EXPECT_EQ(callWith(seeded->accessToken), 0);
   EXPECT_EQ(callWith(seeded->refreshToken), 3209) << "a refresh token is no session token";
-  const std::tuple<const char*, const char*, int> states[] = {
-      {"ACTIVE", "DEACTIVATED", 3211}, {"ACTIVE", "REPLACED", 3212}, {"BLOCKED", "ACTIVE", 3213},
-      {"DELETED", "ACTIVE", 3213}, {"ACTIVE", "ACTIVE", 0}};
+  const std::tuple<const char*, const char*, int> states[] = {{"ACTIVE", "DEACTIVATED", 3211},
+                                                              {"ACTIVE", "REPLACED", 3212},
+                                                              {"BLOCKED", "ACTIVE", 3213},
+                                                              {"DELETED", "ACTIVE", 3213},
+                                                              {"ACTIVE", "ACTIVE", 0}};
   for (auto [owner, device, expected] : states) {
     service->setOwnerState("carol", owner);
     service->setDeviceState("device-c", device);
@@ -484,7 +520,8 @@ TEST_F(StandInTest, CodesKeepTheirFormatLifetimeTriesAndResendDelay) {
   EXPECT_EQ(service->checkCode("84901234567", "other", digits).result, CodeCheck::none) << "codes are per kind";
   EXPECT_EQ(service->checkCode("84901234567", "activation", digits).result, CodeCheck::ok)
       << "separators are ignored by default";
-  EXPECT_EQ(service->checkCode("84901234567", "activation", digits).result, CodeCheck::none) << "a code is spent once used";
+  EXPECT_EQ(service->checkCode("84901234567", "activation", digits).result, CodeCheck::none)
+      << "a code is spent once used";
 
   clock = clock.load() + 60;
   auto second = service->issueCode("84901234567", "activation", rule);
@@ -506,7 +543,8 @@ TEST_F(StandInTest, CodesKeepTheirFormatLifetimeTriesAndResendDelay) {
 TEST_F(StandInTest, RequestsArePushedAndExpireOnTheClock) {
   const std::string publicKey = freshDevicePublicKey();
   std::vector<std::pair<std::string, JSON>> pushed;
-  service->setPushSink([&](const std::string& firebaseID, const JSON& payload) { pushed.emplace_back(firebaseID, payload); });
+  service->setPushSink(
+      [&](const std::string& firebaseID, const JSON& payload) { pushed.emplace_back(firebaseID, payload); });
 
   service->seedOwner(OwnerSeed{"dave", "pw", "device-d", "vendor-d"});
   std::string quiet = service->createRequest("dave");

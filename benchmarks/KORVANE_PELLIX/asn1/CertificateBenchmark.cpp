@@ -24,7 +24,8 @@ Data makeTypicalCertificate() {
   ASN1_INTEGER_set(X509_get_serialNumber(x), 0x5A17C0DE);
   X509_NAME* subject = X509_NAME_new();
   X509_NAME* issuer = X509_NAME_new();
-  for (const auto& [field, value] : {std::pair{"C", "VN"}, {"ST", "Ha Noi"}, {"O", "Example Org"}, {"CN", "Example Person"}}) {
+  for (const auto& [field, value] :
+       {std::pair{"C", "VN"}, {"ST", "Ha Noi"}, {"O", "Example Org"}, {"CN", "Example Person"}}) {
     X509_NAME_add_entry_by_txt(subject, field, MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(value), -1, -1, 0);
   }
   for (const auto& [field, value] : {std::pair{"C", "VN"}, {"O", "Example CA"}, {"CN", "Example Issuing CA"}}) {

@@ -67,8 +67,8 @@ void BM_RecoverKakUnwrap(benchmark::State& state) {
   auto environment = makeDevice();
   auto helper = VexaRSAHelper::shared();
   helper->generateKeyPair();
-  const std::string wrap =
-      helper->calculateKakForFirstActivate(challenge(std::nullopt), "123-456", "alice", "uuid-1").kakPrivateEncrypted.value();
+  const std::string wrap = helper->calculateKakForFirstActivate(challenge(std::nullopt), "123-456", "alice", "uuid-1")
+                               .kakPrivateEncrypted.value();
   for (auto _ : state) benchmark::DoNotOptimize(helper->recoverKakForActivate(wrap, "123-456", "alice", "uuid-1"));
 }
 BENCHMARK(BM_RecoverKakUnwrap)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -91,8 +91,10 @@ std::vector<std::string> zoneLines(const std::string& text) {
     line.clear();
   };
   for (char c : text) {
-    if (c == '\n') flush();
-    else line += c;
+    if (c == '\n')
+      flush();
+    else
+      line += c;
   }
   flush();
   return lines;
@@ -113,11 +115,15 @@ std::string fitLength(std::string line, size_t length) {
       i = j;
     }
     if (line.size() > length) {
-      if (bestLength >= 2) line.erase(bestStart, 1);
-      else line.resize(length);
+      if (bestLength >= 2)
+        line.erase(bestStart, 1);
+      else
+        line.resize(length);
     } else {
-      if (bestLength >= 1) line.insert(bestStart, 1, '<');
-      else line += '<';
+      if (bestLength >= 1)
+        line.insert(bestStart, 1, '<');
+      else
+        line += '<';
     }
   }
   return line;

@@ -17,8 +17,10 @@ namespace {
 std::string base64url(const Data& data) {
   std::string text = base64EncodedString(data);
   for (auto& c : text) {
-    if (c == '+') c = '-';
-    else if (c == '/') c = '_';
+    if (c == '+')
+      c = '-';
+    else if (c == '/')
+      c = '_';
   }
   while (!text.empty() && text.back() == '=') text.pop_back();
   return text;
@@ -26,9 +28,12 @@ std::string base64url(const Data& data) {
 
 std::optional<Data> fromBase64url(std::string text) {
   for (auto& c : text) {
-    if (c == '-') c = '+';
-    else if (c == '_') c = '/';
-    else if (c == '+' || c == '/' || c == '=') return std::nullopt;
+    if (c == '-')
+      c = '+';
+    else if (c == '_')
+      c = '/';
+    else if (c == '+' || c == '/' || c == '=')
+      return std::nullopt;
   }
   while (text.size() % 4) text += '=';
   return dataFromBase64(text, Base64DecodingOptions::none);
@@ -98,11 +103,13 @@ std::string EvidenceSigner::sign(const JSON& claims) const {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   size_t length = 0;
   std::vector<unsigned char> der;
-  bool ok = ctx && EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key_->pkey) == 1 &&
-            EVP_DigestSign(ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(input.data()), input.size()) == 1;
+  bool ok =
+      ctx && EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key_->pkey) == 1 &&
+      EVP_DigestSign(ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(input.data()), input.size()) == 1;
   if (ok) {
     der.resize(length);
-    ok = EVP_DigestSign(ctx, der.data(), &length, reinterpret_cast<const unsigned char*>(input.data()), input.size()) == 1;
+    ok = EVP_DigestSign(ctx, der.data(), &length, reinterpret_cast<const unsigned char*>(input.data()), input.size()) ==
+         1;
   }
   EVP_MD_CTX_free(ctx);
   if (!ok) return "";

@@ -25,7 +25,9 @@ class VERIKOFaceAuthViewController : public UIViewController, public VERIKOScanF
 
   void didHandleScanFaceForResult(VERIKOScanFaceView&, const FaceResult& result) override { result_ = result; }
   void didFinish(VERIKOScanFaceView& view, bool finished) override;
-  void didHandleError(VERIKOScanFaceView&, VERIKOError error) override { close(VERIKOResult<FaceResult>::failure(error)); }
+  void didHandleError(VERIKOScanFaceView&, VERIKOError error) override {
+    close(VERIKOResult<FaceResult>::failure(error));
+  }
 
  private:
   void close(VERIKOResult<FaceResult> result);

@@ -38,7 +38,8 @@ class VERIKOScanDocumentView : public UIView, public AVCaptureVideoDataOutputSam
   void stopScanning();
   void capture();
 
-  void captureOutput(AVCaptureVideoDataOutput& output, const CameraFrame& frame, AVCaptureConnection& connection) override;
+  void captureOutput(AVCaptureVideoDataOutput& output, const CameraFrame& frame,
+                     AVCaptureConnection& connection) override;
 
  private:
   std::weak_ptr<VERIKOScanDocumentViewDelegate> delegate_;

@@ -74,8 +74,7 @@ void VERIKOScanFaceView::finalizeChallenge(std::function<void(bool)> onComplete)
       if (onComplete) onComplete(result.isSuccess());
     });
   };
-  backend->run<FaceResult>("finalizeChallenge", {subject.subject_id, rawValue(method), cardNo}, std::move(answer),
-                           [backend, subject, method, cardNo, hasFrame] {
-                             return backend->checkFace(subject, method, cardNo, hasFrame);
-                           });
+  backend->run<FaceResult>(
+      "finalizeChallenge", {subject.subject_id, rawValue(method), cardNo}, std::move(answer),
+      [backend, subject, method, cardNo, hasFrame] { return backend->checkFace(subject, method, cardNo, hasFrame); });
 }

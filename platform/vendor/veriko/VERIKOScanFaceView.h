@@ -34,8 +34,17 @@ class VERIKOScanFaceViewDelegate {
 /// One thing the person does in front of the camera, at `at` seconds after the session starts.
 struct FaceEvent {
   enum class Kind {
-    faceFrameTimeOut, centerFace, moveFaceCloser, holdFaceSteady, moreThanOneFace, blinkEye, centerNose,
-    detectionType, livenessFailure, finish, error
+    faceFrameTimeOut,
+    centerFace,
+    moveFaceCloser,
+    holdFaceSteady,
+    moreThanOneFace,
+    blinkEye,
+    centerNose,
+    detectionType,
+    livenessFailure,
+    finish,
+    error
   };
   FaceEvent(TimeInterval at, Kind kind, bool flag = true, int seconds = 0,
             VERIKOError error = VERIKOError::LIVENESS_FAILED, std::string text = {})
@@ -59,10 +68,9 @@ class FaceViewStandIn {
   TimeInterval challengeDelay = 0;
 
  private:
-  std::vector<FaceEvent> events_ = {FaceEvent(0.1, FaceEvent::Kind::faceFrameTimeOut, true, 10),
-                                    FaceEvent(0.5, FaceEvent::Kind::centerFace),
-                                    FaceEvent(1.0, FaceEvent::Kind::holdFaceSteady),
-                                    FaceEvent(2.0, FaceEvent::Kind::finish)};
+  std::vector<FaceEvent> events_ = {
+      FaceEvent(0.1, FaceEvent::Kind::faceFrameTimeOut, true, 10), FaceEvent(0.5, FaceEvent::Kind::centerFace),
+      FaceEvent(1.0, FaceEvent::Kind::holdFaceSteady), FaceEvent(2.0, FaceEvent::Kind::finish)};
 };
 
 /// The framework's face camera view. The person's part follows `FaceViewStandIn`'s script on the

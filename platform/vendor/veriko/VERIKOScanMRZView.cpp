@@ -4,11 +4,11 @@
 #include "platform/avfoundation/AVCaptureVideoPreviewLayer.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/quartzcore/CALayer.h"
+#include "platform/uikit/UIClassRegistry.h"
 #include "platform/vendor/veriko/DocumentReader.h"
 #include "platform/vendor/veriko/VERIKOScanDocumentView.h"
 #include "platform/vendor/veriko/VERIKOScanFaceView.h"
 #include "platform/vendor/veriko/VerikoConfiguration.h"
-#include "platform/uikit/UIClassRegistry.h"
 
 void VERIKOScanMRZView::initWithFrame(CGRect frame) {
   UIView::initWithFrame(frame);
@@ -63,7 +63,8 @@ void VERIKOScanMRZView::captureOutput(AVCaptureVideoDataOutput&, const CameraFra
   session_->stopRunning();
   bool passport = read.record->format == MRZFormat::TD3;
   if (passport != ICAOConfiguration::shared()->isPassport()) {
-    if (delegate) delegate->verikoMrzScannerViewDidFinnish(*this, VERIKOResult<bool>::failure(VERIKOError::INVALID_DOCUMENT_TYPE));
+    if (delegate)
+      delegate->verikoMrzScannerViewDidFinnish(*this, VERIKOResult<bool>::failure(VERIKOError::INVALID_DOCUMENT_TYPE));
     return;
   }
   MrzObject::shared()->setRecord(*read.record);

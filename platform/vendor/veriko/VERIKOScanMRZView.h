@@ -41,7 +41,8 @@ class VERIKOScanMRZView : public UIView, public AVCaptureVideoDataOutputSampleBu
   bool isScanning() const { return scanning_->load(); }
   const std::shared_ptr<AVCaptureVideoPreviewLayer>& previewLayer() const { return previewLayer_; }
 
-  void captureOutput(AVCaptureVideoDataOutput& output, const CameraFrame& frame, AVCaptureConnection& connection) override;
+  void captureOutput(AVCaptureVideoDataOutput& output, const CameraFrame& frame,
+                     AVCaptureConnection& connection) override;
 
  private:
   std::weak_ptr<VERIKOScanMRZViewDelegate> delegate_;

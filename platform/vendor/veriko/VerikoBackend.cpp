@@ -141,9 +141,9 @@ bool VerikoBackend::tokenNames(const std::string& jwt, const std::string& subjec
 }
 
 VERIKOResult<eIdentitySubjectGetResponse> VerikoBackend::getIdentity(const std::string& cardNo,
-                                                                    const std::string& passportNo,
-                                                                    const std::string& mobile,
-                                                                    const std::string& email) {
+                                                                     const std::string& passportNo,
+                                                                     const std::string& mobile,
+                                                                     const std::string& email) {
   using R = VERIKOResult<eIdentitySubjectGetResponse>;
   std::lock_guard lock(mutex_);
   if (cardNo.empty() && passportNo.empty() && mobile.empty() && email.empty())
@@ -177,13 +177,14 @@ VERIKOResult<ProcessesCreate> VerikoBackend::createProcess(const SubjectCreate& 
                                                            Purpose purpose, const std::string& jwt,
                                                            const std::string& mobile, const std::string& email) {
   using R = VERIKOResult<ProcessesCreate>;
-  bool needsToken = purpose == Purpose::AMEND || purpose == Purpose::ADJUST || type == ProcessType::EMAIL_AUTHENTICATION;
+  bool needsToken =
+      purpose == Purpose::AMEND || purpose == Purpose::ADJUST || type == ProcessType::EMAIL_AUTHENTICATION;
   if (needsToken && !tokenNames(jwt, subject.subject_id)) return R::failure(VERIKOError::INVALID_PROCESS_STATUS);
   std::lock_guard lock(mutex_);
   auto found = subjects_.find(subject.subject_id);
   if (found == subjects_.end()) return R::failure(VERIKOError::SUBJECT_NOT_FOUND);
-  std::string target = type == ProcessType::MOBILE_AUTHENTICATION ? (mobile.empty() ? found->second.mobile : mobile)
-                                                                  : email;
+  std::string target =
+      type == ProcessType::MOBILE_AUTHENTICATION ? (mobile.empty() ? found->second.mobile : mobile) : email;
   if (target.empty()) return R::failure(VERIKOError::INSUFFICIENT_IDENTITY_DATA);
   // A new phone or address may not belong to somebody else.
   for (const auto& [id, other] : subjects_)
@@ -249,7 +250,8 @@ VERIKOResult<Response> VerikoBackend::resendOtp(const std::string&, const Subjec
   return R::success(Response{"SENT", "A new code was sent."});
 }
 
-VERIKOResult<NFCInfo> VerikoBackend::readChip(const SubjectCreate& subject, const std::optional<std::string>& accessKey) {
+VERIKOResult<NFCInfo> VerikoBackend::readChip(const SubjectCreate& subject,
+                                              const std::optional<std::string>& accessKey) {
   using R = VERIKOResult<NFCInfo>;
   std::lock_guard lock(mutex_);
   if (!subjects_.count(subject.subject_id)) return R::failure(VERIKOError::SUBJECT_NOT_FOUND);

@@ -35,7 +35,8 @@ struct ScriptedChip {
 /// How the next face check ends.
 struct FaceOutcome {
   std::optional<VERIKOError> error;  // none: the face matched
-  std::vector<std::string> faceImages = {"/9j/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8QEBEQCgwSExIQEw8QEBD/"};
+  std::vector<std::string> faceImages = {
+      "/9j/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8QEBEQCgwSExIQEw8QEBD/"};
 };
 
 /// The framework's service side, in process: subjects, verification processes and their codes,

@@ -4,8 +4,8 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
-#include "platform/vendor/veriko/VERIKOFaceAuthViewController.h"
 #include "platform/vendor/veriko/DocumentReader.h"
+#include "platform/vendor/veriko/VERIKOFaceAuthViewController.h"
 #include "platform/vendor/veriko/VerikoBackend.h"
 #include "platform/vendor/veriko/VerikoConfiguration.h"
 
@@ -19,10 +19,9 @@ const char* masked = "<redacted>";
 void VerikoICAO::getIdentity(const std::string& card, const std::string& passport, const std::string& mobile,
                              const std::string& email, VERIKOCompletion<eIdentitySubjectGetResponse> onCompletion) {
   auto backend = VerikoBackend::shared();
-  backend->run<eIdentitySubjectGetResponse>("getIdentity", {card, passport, mobile, email}, std::move(onCompletion),
-                                            [backend, card, passport, mobile, email] {
-                                              return backend->getIdentity(card, passport, mobile, email);
-                                            });
+  backend->run<eIdentitySubjectGetResponse>(
+      "getIdentity", {card, passport, mobile, email}, std::move(onCompletion),
+      [backend, card, passport, mobile, email] { return backend->getIdentity(card, passport, mobile, email); });
 }
 
 void VerikoICAO::createSubjectId(const std::string& mobile, const std::string& email,
@@ -32,8 +31,8 @@ void VerikoICAO::createSubjectId(const std::string& mobile, const std::string& e
                               [backend, mobile, email] { return backend->createSubject(mobile, email); });
 }
 
-void VerikoICAO::createProcessId(const SubjectCreate& subject, ProcessType type, Purpose purpose, const std::string& jwt,
-                                 const std::string& mobile, const std::string& email,
+void VerikoICAO::createProcessId(const SubjectCreate& subject, ProcessType type, Purpose purpose,
+                                 const std::string& jwt, const std::string& mobile, const std::string& email,
                                  VERIKOCompletion<ProcessesCreate> onCompletion) {
   auto backend = VerikoBackend::shared();
   backend->run<ProcessesCreate>(
@@ -47,10 +46,9 @@ void VerikoICAO::createProcessId(const SubjectCreate& subject, ProcessType type,
 void VerikoICAO::verifyOtp(const std::string& otp, const SubjectCreate& subject, const ProcessesCreate& process,
                            VERIKOCompletion<PerformVerificationResponse> onCompletion) {
   auto backend = VerikoBackend::shared();
-  backend->run<PerformVerificationResponse>("verifyOtp", {masked, subject.subject_id, process.process_id},
-                                            std::move(onCompletion), [backend, otp, subject, process] {
-                                              return backend->verifyOtp(otp, subject, process);
-                                            });
+  backend->run<PerformVerificationResponse>(
+      "verifyOtp", {masked, subject.subject_id, process.process_id}, std::move(onCompletion),
+      [backend, otp, subject, process] { return backend->verifyOtp(otp, subject, process); });
 }
 
 void VerikoICAO::resendOtp(const std::string& jwt, const SubjectCreate& subject, const ProcessesCreate& process,
@@ -65,10 +63,11 @@ void VerikoICAO::startNfcV2(const SubjectCreate& subject, VERIKOCompletion<NFCIn
   auto backend = VerikoBackend::shared();
   bool available = NFCTagReaderSession::readingAvailable();
   auto key = MrzObject::shared()->accessKey();
-  backend->run<NFCInfo>("startNfcV2", {subject.subject_id}, std::move(onCompletion), [backend, subject, available, key] {
-    if (!available) return VERIKOResult<NFCInfo>::failure(VERIKOError::NFC_NOT_AVAILABLE);
-    return backend->readChip(subject, key);
-  });
+  backend->run<NFCInfo>("startNfcV2", {subject.subject_id}, std::move(onCompletion),
+                        [backend, subject, available, key] {
+                          if (!available) return VERIKOResult<NFCInfo>::failure(VERIKOError::NFC_NOT_AVAILABLE);
+                          return backend->readChip(subject, key);
+                        });
 }
 
 void VerikoICAO::getOCRInfo(const std::string& front, const std::string& back, OCRType type,
@@ -82,8 +81,9 @@ void VerikoICAO::startFaceAuth(const SubjectCreate& subject, const std::string& 
                                VERIKOCompletion<FaceResult> onCompletion) {
   auto backend = VerikoBackend::shared();
   // Recorded like every call; the check itself runs on the framework's own screen.
-  backend->run<bool>("startFaceAuth", {subject.subject_id, documentNo, retrieveVideo ? "true" : "false"},
-                     [](VERIKOResult<bool>) {}, [] { return VERIKOResult<bool>::success(true); });
+  backend->run<bool>(
+      "startFaceAuth", {subject.subject_id, documentNo, retrieveVideo ? "true" : "false"}, [](VERIKOResult<bool>) {},
+      [] { return VERIKOResult<bool>::success(true); });
   DispatchQueue::main().async([subject, documentNo, onCompletion = std::move(onCompletion)]() mutable {
     std::shared_ptr<UIViewController> top;
     if (auto window = UIWindow::keyWindow()) top = rootViewController(*window);

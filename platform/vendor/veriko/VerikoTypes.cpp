@@ -43,7 +43,8 @@ std::string errorDescription(VERIKOError error) {
     case VERIKOError::INSUFFICIENT_IDENTITY_DATA: return "Not enough data to find an identity.";
     case VERIKOError::INVALID_PROCESS_STATUS: return "The verification process can no longer be used.";
     case VERIKOError::AUTHORIZATION_IS_ALREADY_BLOCKED: return "Too many wrong codes: the process is blocked.";
-    case VERIKOError::EMAIL_ALREADY_EXISTS_OR_PHONE_NUMBER_ALREADY_EXISTS: return "The e-mail address or phone number is already registered.";
+    case VERIKOError::EMAIL_ALREADY_EXISTS_OR_PHONE_NUMBER_ALREADY_EXISTS:
+      return "The e-mail address or phone number is already registered.";
     case VERIKOError::OTP_CODE_IS_EXPIRED: return "The one-time code has expired.";
     case VERIKOError::OTP_CODE_IS_INVALID: return "The one-time code is wrong.";
     case VERIKOError::SCAN_SUCCESS: return "Scan succeeded.";

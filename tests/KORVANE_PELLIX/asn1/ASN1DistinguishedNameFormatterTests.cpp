@@ -28,7 +28,8 @@ TEST_F(ASN1DistinguishedNameFormatterTest, NamesInEncodedOrder) {
       {der::seq({rdn("2.5.4.10", der::utf8("a\"b;c"))}), "O=\"a\"b;c\""},  // inner quotes stay as they are
       {der::seq({rdn("2.5.4.15", der::utf8("Private Organization")), rdn("1.2.3.4", der::utf8("x"))}),
        "businessCategory=Private Organization, 1.2.3.4=x"},
-      {der::seq({rdn("1.3.6.1.4.1.311.60.2.1.3", der::text(0x13, "VN")), rdn("0.9.2342.19200300.100.1.25", der::text(0x16, "example"))}),
+      {der::seq({rdn("1.3.6.1.4.1.311.60.2.1.3", der::text(0x13, "VN")),
+                 rdn("0.9.2342.19200300.100.1.25", der::text(0x16, "example"))}),
        "jurisdictionC=VN, DC=example"},
       // A BMPString that does not decode and a value held as bytes are left out, separator too.
       {der::seq({rdn("2.5.4.3", der::utf8("A")), rdn("2.5.4.3", der::tlv(0x1E, {0x00})),

@@ -32,8 +32,8 @@ TEST_F(ASN1ObjectTest, ChildAccessByIndex) {
 TEST_F(ASN1ObjectTest, FindObjectIsDepthFirstAndNeverEntersAnOIDNode) {
   const Data cn = der::oid("2.5.4.3");
   // The first hit in document order wins.
-  auto tree = decodeOne(der::seq({der::seq({der::oid("2.5.4.6"), der::utf8("VN")}),
-                                  der::seq({cn, der::utf8("first")}), der::seq({cn, der::utf8("second")})}));
+  auto tree = decodeOne(der::seq({der::seq({der::oid("2.5.4.6"), der::utf8("VN")}), der::seq({cn, der::utf8("first")}),
+                                  der::seq({cn, der::utf8("second")})}));
   auto hit = tree->findObject(OID(OID::commonName));
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->parent()->sub(1)->value(), ASN1Value(std::string("first")));
@@ -61,11 +61,10 @@ TEST_F(ASN1ObjectTest, AsStringAndLeftmostLeaf) {
 
 TEST_F(ASN1ObjectTest, TreeText) {
   EXPECT_EQ(decodeOne({0x02, 0x01, 0x05})->description(), "INTEGER: 1 bytes\n");
-  EXPECT_EQ(decodeOne({0x30, 0x03, 0x02, 0x01, 0x05})->treeText("  "),
-            "  SEQUENCE {\n      INTEGER: 1 bytes\n  }\n");
-  const auto tree = decodeOne(der::seq({der::oid("1.2.840.113549.1.1.11"), der::oid("1.2.3"), der::boolean(true),
-                                        der::text(0x17, "200101120000Z"), der::tlv(0xA0, der::utf8("t")),
-                                        der::tlv(0x80, {0x41})}));
+  EXPECT_EQ(decodeOne({0x30, 0x03, 0x02, 0x01, 0x05})->treeText("  "), "  SEQUENCE {\n      INTEGER: 1 bytes\n  }\n");
+  const auto tree =
+      decodeOne(der::seq({der::oid("1.2.840.113549.1.1.11"), der::oid("1.2.3"), der::boolean(true),
+                          der::text(0x17, "200101120000Z"), der::tlv(0xA0, der::utf8("t")), der::tlv(0x80, {0x41})}));
   EXPECT_EQ(tree->description(),
             "SEQUENCE {\n"
             "    OBJECTIDENTIFIER: 1.2.840.113549.1.1.11 (sha256WithRSAEncryption)\n"

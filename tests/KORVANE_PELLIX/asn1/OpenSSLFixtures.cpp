@@ -1,14 +1,14 @@
 #include "tests/KORVANE_PELLIX/asn1/OpenSSLFixtures.h"
 
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 #include <openssl/bn.h>
 #include <openssl/conf.h>
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
+#include <openssl/evp.h>
 #include <openssl/pkcs7.h>
 #include <openssl/rsa.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <gtest/gtest.h>
 
@@ -105,8 +105,8 @@ Data withUniqueIdentifiers(const Data& der, EVP_PKEY* key) {
 X509_NAME* makeName(const Name& entries) {
   X509_NAME* name = X509_NAME_new();
   for (const auto& [field, value] : entries) {
-    X509_NAME_add_entry_by_txt(name, field.c_str(), MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(value.c_str()),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, field.c_str(), MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0);
   }
   return name;
 }
@@ -336,10 +336,8 @@ std::optional<std::string> generalNameText(const GENERAL_NAME* name) {
       }
       return out;
     }
-    case GEN_RID:
-      return objectText(static_cast<const ASN1_OBJECT*>(value));
-    default:
-      return std::nullopt;
+    case GEN_RID: return objectText(static_cast<const ASN1_OBJECT*>(value));
+    default: return std::nullopt;
   }
 }
 

@@ -51,8 +51,8 @@ struct CertificateOptions {
   Name issuer = {{"C", "VN"}, {"O", "Example CA"}, {"CN", "Example Root"}};
   long notBeforeOffset = -3600;  // seconds from now
   long notAfterOffset = 86400 * 365;
-  EVP_PKEY* key = nullptr;        // the subject's key; rsaKey() when null
-  EVP_PKEY* signingKey = nullptr; // issuerKey() when null
+  EVP_PKEY* key = nullptr;         // the subject's key; rsaKey() when null
+  EVP_PKEY* signingKey = nullptr;  // issuerKey() when null
   /// (name, value) in OpenSSL's configuration syntax, e.g. {"basicConstraints", "critical,CA:TRUE"}.
   std::vector<std::pair<std::string, std::string>> extensions;
   /// Added as they are, encoded by OpenSSL.

@@ -158,7 +158,8 @@ TEST_F(PKCS7Test, ReadersByHand) {
   const std::pair<Data, std::optional<Data>> contents[] = {
       {der::octets({0x61, 0x62, 0xFF}), Data{0x61, 0x62, 0xFF}},
       // Split into parts inside a constructed OCTET STRING.
-      {der::tlv(0x24, der::cat({der::octets({0xFF, 0x01}), der::octets(dataFromString("xy"))})), Data{0xFF, 0x01, 'x', 'y'}},
+      {der::tlv(0x24, der::cat({der::octets({0xFF, 0x01}), der::octets(dataFromString("xy"))})),
+       Data{0xFF, 0x01, 'x', 'y'}},
       // Content that is itself DER comes back as its elements' contents.
       {der::octets(der::seq({der::integer({5})})), Data{0x02, 0x01, 0x05}},
       {der::octets({}), std::nullopt},
@@ -177,11 +178,10 @@ TEST_F(PKCS7Test, ReceiptFromSignedContent) {
                                   attribute(1711, der::integer({0x01, 0x00})), attribute(1719, der::integer({0})),
                                   attribute(1712, der::integer({1})), attribute(9999, der::utf8("ignored"))});
   const Data bundle = der::utf8("com.example.app");
-  const Data receiptContent = der::set({attribute(2, bundle), attribute(3, der::utf8("1.2")),
-                                        attribute(19, der::utf8("1.0")), attribute(4, {0x01, 0x02}),
-                                        attribute(5, Data(20, 0xEE)), attribute(12, der::text(0x16, "2020-01-02T03:04:05Z")),
-                                        attribute(21, der::text(0x16, "not a date")), attribute(17, purchase),
-                                        attribute(17, der::set({}))});
+  const Data receiptContent = der::set(
+      {attribute(2, bundle), attribute(3, der::utf8("1.2")), attribute(19, der::utf8("1.0")),
+       attribute(4, {0x01, 0x02}), attribute(5, Data(20, 0xEE)), attribute(12, der::text(0x16, "2020-01-02T03:04:05Z")),
+       attribute(21, der::text(0x16, "not a date")), attribute(17, purchase), attribute(17, der::set({}))});
   const auto made = openSSLSignedData(receiptContent, ossl::SignedDataForm::withCertificates);
   const auto receipt = PKCS7(made.der).receipt();
   ASSERT_TRUE(receipt);
@@ -215,10 +215,10 @@ TEST_F(PKCS7Test, ReceiptFromSignedContent) {
 
 TEST_F(PKCS7Test, ReceiptAttributeRules) {
   // Later attributes overwrite; a missing text clears a text field but leaves the dates alone.
-  auto receipt = receiptSignedData(der::set({attribute(3, der::utf8("1.2")), attribute(3, der::integer({1})),
-                                             attribute(12, der::utf8("2020-01-02T03:04:05Z")),
-                                             attribute(12, der::integer({1})), attribute(21, der::utf8("2020-01-02T03:04:05Z")),
-                                             attribute(21, der::utf8("garbage"))}))
+  auto receipt = receiptSignedData(
+                     der::set({attribute(3, der::utf8("1.2")), attribute(3, der::integer({1})),
+                               attribute(12, der::utf8("2020-01-02T03:04:05Z")), attribute(12, der::integer({1})),
+                               attribute(21, der::utf8("2020-01-02T03:04:05Z")), attribute(21, der::utf8("garbage"))}))
                      .receipt();
   ASSERT_TRUE(receipt);
   EXPECT_EQ(receipt->bundleVersion, std::nullopt);
@@ -229,14 +229,16 @@ TEST_F(PKCS7Test, ReceiptAttributeRules) {
   EXPECT_EQ(receipt->inAppPurchases, std::nullopt);
 
   // A type longer than eight bytes is no known type.
-  const Data longType = der::seq({der::integer({1, 0, 0, 0, 0, 0, 0, 0, 2}), der::integer({1}), der::octets(der::utf8("x"))});
+  const Data longType =
+      der::seq({der::integer({1, 0, 0, 0, 0, 0, 0, 0, 2}), der::integer({1}), der::octets(der::utf8("x"))});
   receipt = receiptSignedData(der::set({longType})).receipt();
   ASSERT_TRUE(receipt);
   EXPECT_EQ(receipt->bundleIdentifier, std::nullopt);
 
   // In-app fields of the wrong kind.
-  receipt = receiptSignedData(der::set({attribute(17, der::set({attribute(1702, der::integer({5})),
-                                                                attribute(1701, der::integer({1, 2, 3, 4, 5, 6, 7, 8, 9}))}))}))
+  receipt = receiptSignedData(
+                der::set({attribute(17, der::set({attribute(1702, der::integer({5})),
+                                                  attribute(1701, der::integer({1, 2, 3, 4, 5, 6, 7, 8, 9}))}))}))
                 .receipt();
   ASSERT_TRUE(receipt && receipt->inAppPurchases);
   EXPECT_EQ(receipt->inAppPurchases->at(0).productId, std::nullopt);

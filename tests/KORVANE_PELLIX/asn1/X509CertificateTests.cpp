@@ -111,7 +111,8 @@ void expectMatchesOpenSSL(const Data& der, const std::string& label) {
   } else {
     Data point(65);
     size_t size = 0;
-    ASSERT_EQ(EVP_PKEY_get_octet_string_param(key, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, point.data(), point.size(), &size), 1);
+    ASSERT_EQ(
+        EVP_PKEY_get_octet_string_param(key, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, point.data(), point.size(), &size), 1);
     point.resize(size);
     EXPECT_EQ(publicKey->keyData(), point);
     EXPECT_EQ(publicKey->algorithmName(), "ecPublicKey");
@@ -140,7 +141,8 @@ void expectMatchesOpenSSL(const Data& der, const std::string& label) {
 
   std::vector<std::string> extendedUsage;
   if (auto* usages = static_cast<EXTENDED_KEY_USAGE*>(X509_get_ext_d2i(x.get(), NID_ext_key_usage, nullptr, nullptr))) {
-    for (int i = 0; i < sk_ASN1_OBJECT_num(usages); ++i) extendedUsage.push_back(ossl::objectText(sk_ASN1_OBJECT_value(usages, i)));
+    for (int i = 0; i < sk_ASN1_OBJECT_num(usages); ++i)
+      extendedUsage.push_back(ossl::objectText(sk_ASN1_OBJECT_value(usages, i)));
     EXTENDED_KEY_USAGE_free(usages);
   }
   EXPECT_EQ(certificate.extendedKeyUsage(), extendedUsage);
@@ -157,7 +159,8 @@ void expectMatchesOpenSSL(const Data& der, const std::string& label) {
     EXPECT_EQ(ours, expected) << nid;
   }
 
-  if (auto* constraints = static_cast<BASIC_CONSTRAINTS*>(X509_get_ext_d2i(x.get(), NID_basic_constraints, nullptr, nullptr))) {
+  if (auto* constraints =
+          static_cast<BASIC_CONSTRAINTS*>(X509_get_ext_d2i(x.get(), NID_basic_constraints, nullptr, nullptr))) {
     const auto ours = std::dynamic_pointer_cast<X509Certificate::BasicConstraintExtension>(
         certificate.extensionObject(OID::basicConstraints));
     ASSERT_TRUE(ours);
@@ -173,7 +176,8 @@ void expectMatchesOpenSSL(const Data& der, const std::string& label) {
     ASSERT_TRUE(std::dynamic_pointer_cast<X509Certificate::SubjectKeyIdentifierExtension>(ours));
     EXPECT_EQ(ours->value(), ASN1Value(ossl::bytes(keyId)));
   }
-  if (auto* authority = static_cast<AUTHORITY_KEYID*>(X509_get_ext_d2i(x.get(), NID_authority_key_identifier, nullptr, nullptr))) {
+  if (auto* authority =
+          static_cast<AUTHORITY_KEYID*>(X509_get_ext_d2i(x.get(), NID_authority_key_identifier, nullptr, nullptr))) {
     const auto ours = std::dynamic_pointer_cast<X509Certificate::AuthorityKeyIdentifierExtension>(
         certificate.extensionObject(OID::authorityKeyIdentifier));
     ASSERT_TRUE(ours);
@@ -187,7 +191,8 @@ void expectMatchesOpenSSL(const Data& der, const std::string& label) {
     EXPECT_EQ(ours->serialNumber(), ossl::bytes(authority->serial));
     AUTHORITY_KEYID_free(authority);
   }
-  if (auto* access = static_cast<AUTHORITY_INFO_ACCESS*>(X509_get_ext_d2i(x.get(), NID_info_access, nullptr, nullptr))) {
+  if (auto* access =
+          static_cast<AUTHORITY_INFO_ACCESS*>(X509_get_ext_d2i(x.get(), NID_info_access, nullptr, nullptr))) {
     std::vector<X509Certificate::AuthorityInfoAccess> expected;
     for (int i = 0; i < sk_ACCESS_DESCRIPTION_num(access); ++i) {
       const ACCESS_DESCRIPTION* description = sk_ACCESS_DESCRIPTION_value(access, i);
@@ -199,7 +204,8 @@ void expectMatchesOpenSSL(const Data& der, const std::string& label) {
     EXPECT_EQ(ours->accessDescriptions(), expected);
     AUTHORITY_INFO_ACCESS_free(access);
   }
-  if (auto* points = static_cast<CRL_DIST_POINTS*>(X509_get_ext_d2i(x.get(), NID_crl_distribution_points, nullptr, nullptr))) {
+  if (auto* points =
+          static_cast<CRL_DIST_POINTS*>(X509_get_ext_d2i(x.get(), NID_crl_distribution_points, nullptr, nullptr))) {
     std::vector<std::string> expected;
     for (int i = 0; i < sk_DIST_POINT_num(points); ++i) {
       const GENERAL_NAMES* full = sk_DIST_POINT_value(points, i)->distpoint->name.fullname;
@@ -211,7 +217,8 @@ void expectMatchesOpenSSL(const Data& der, const std::string& label) {
     EXPECT_EQ(ours->distributionPoints(), expected);
     CRL_DIST_POINTS_free(points);
   }
-  if (auto* policies = static_cast<CERTIFICATEPOLICIES*>(X509_get_ext_d2i(x.get(), NID_certificate_policies, nullptr, nullptr))) {
+  if (auto* policies =
+          static_cast<CERTIFICATEPOLICIES*>(X509_get_ext_d2i(x.get(), NID_certificate_policies, nullptr, nullptr))) {
     std::vector<X509Certificate::CertificatePolicy> expected;
     for (int i = 0; i < sk_POLICYINFO_num(policies); ++i) {
       const POLICYINFO* info = sk_POLICYINFO_value(policies, i);
@@ -241,8 +248,8 @@ void expectMatchesOpenSSL(const Data& der, const std::string& label) {
 
 // A certificate whose TBSCertificate holds exactly `tbs`.
 Data certificateWith(std::initializer_list<Data> tbs) {
-  return der::seq({der::tlv(0x30, der::cat(tbs)), der::seq({der::oid("1.2.840.10045.4.3.2")}),
-                   der::tlv(0x03, {0x00, 0x01, 0x02})});
+  return der::seq(
+      {der::tlv(0x30, der::cat(tbs)), der::seq({der::oid("1.2.840.10045.4.3.2")}), der::tlv(0x03, {0x00, 0x01, 0x02})});
 }
 
 Data name(std::initializer_list<std::pair<const char*, const char*>> entries) {
@@ -254,9 +261,7 @@ Data name(std::initializer_list<std::pair<const char*, const char*>> entries) {
   return der::tlv(0x30, content);
 }
 
-Data validity() {
-  return der::seq({der::text(0x17, "200101120000Z"), der::text(0x17, "300101120000Z")});
-}
+Data validity() { return der::seq({der::text(0x17, "200101120000Z"), der::text(0x17, "300101120000Z")}); }
 
 Data spki() {
   return der::seq({der::seq({der::oid("1.2.840.10045.2.1"), der::oid("1.2.840.10045.3.1.7")}),
@@ -285,7 +290,7 @@ TEST_F(X509CertificateTest, MatchesOpenSSLFieldByField) {
     options.serial = 0x7FFFFFFF;
     options.subject = {{"C", "VN"}, {"L", "Ha Noi"}, {"CN", "Nguy\xE1\xBB\x85n V\xC4\x83n A"}};
     options.extensions = {{"keyUsage", "digitalSignature,nonRepudiation,cRLSign,encipherOnly"},
-                       {"subjectKeyIdentifier", "hash"}};
+                          {"subjectKeyIdentifier", "hash"}};
     options.generalNameExtensions = {{NID_issuer_alt_name, ossl::everyGeneralName()}};
     optionSets.emplace_back("EC v3", std::move(options));
   }
@@ -365,11 +370,19 @@ TEST_F(X509CertificateTest, ConstructionErrors) {
       {[&] { X509Certificate::fromData(dataFromString(spaced)); }, ASN1Error::parseError},
       {[&] { X509Certificate::fromData(pem("\n", "# caf\xC3\xA9\n")); }, ASN1Error::parseError},
       {[&] { X509Certificate::fromPEM(good); }, ASN1Error::parseError},
-      {[&] { X509Certificate::fromPEM(dataFromString("-----BEGIN CERTIFICATE-----\n!!!!\n-----END CERTIFICATE-----\n")); },
+      {[&] {
+         X509Certificate::fromPEM(dataFromString("-----BEGIN CERTIFICATE-----\n!!!!\n-----END CERTIFICATE-----\n"));
+       },
        ASN1Error::parseError},
-      {[&] { X509Certificate::fromData({0x02, 0x01, 0x05}); }, ASN1Error::parseError},
+      {[&] {
+         X509Certificate::fromData({0x02, 0x01, 0x05});
+       },
+       ASN1Error::parseError},
       {[&] { X509Certificate::fromDER({}); }, ASN1Error::parseError},
-      {[&] { X509Certificate::fromDER({0x30, 0x00}); }, ASN1Error::parseError},
+      {[&] {
+         X509Certificate::fromDER({0x30, 0x00});
+       },
+       ASN1Error::parseError},
       {[&] { X509Certificate::fromData(truncated); }, ASN1Error::outOfBuffer},
       {[&] { X509Certificate::fromDER(tooDeep); }, ASN1Error::parseError},
       {[&] { X509Certificate::fromASN1(ASN1Object::make()); }, ASN1Error::parseError},
@@ -402,9 +415,9 @@ TEST_F(X509CertificateTest, ConcatenatedPEMKeepsEveryCertificate) {
 }
 
 TEST_F(X509CertificateTest, PositionalFieldsWithoutVersion) {
-  const auto certificate = X509Certificate::fromDER(certificateWith(
-      {der::integer({0x00, 0x99}), der::seq({der::oid("1.2.840.10045.4.3.2")}), name({{"2.5.4.3", "Issuer"}}),
-       validity(), name({{"2.5.4.3", "Subject"}}), spki()}));
+  const auto certificate = X509Certificate::fromDER(
+      certificateWith({der::integer({0x00, 0x99}), der::seq({der::oid("1.2.840.10045.4.3.2")}),
+                       name({{"2.5.4.3", "Issuer"}}), validity(), name({{"2.5.4.3", "Subject"}}), spki()}));
   EXPECT_EQ(certificate.version(), 1);
   EXPECT_EQ(certificate.block1()->tbsElement(0), nullptr);
   EXPECT_EQ(certificate.block1()->tbsElement(1)->value(), ASN1Value(Data{0x99}));
@@ -428,13 +441,13 @@ TEST_F(X509CertificateTest, VersionAndValidity) {
   };
   for (const auto& [field, expected] : versions) {
     const auto certificate = X509Certificate::fromDER(
-        certificateWith({field, der::integer({1}), der::seq({der::oid("1.2.840.10045.4.3.2")}), name({{"2.5.4.3", "I"}}),
-                         validity(), name({{"2.5.4.3", "S"}}), spki()}));
+        certificateWith({field, der::integer({1}), der::seq({der::oid("1.2.840.10045.4.3.2")}),
+                         name({{"2.5.4.3", "I"}}), validity(), name({{"2.5.4.3", "S"}}), spki()}));
     EXPECT_EQ(certificate.version(), expected);
   }
-  const auto certificate = X509Certificate::fromDER(
-      certificateWith({der::tlv(0xA0, der::integer({0x02})), der::integer({1}), der::seq({der::oid("1.2.840.10045.4.3.2")}),
-                       name({{"2.5.4.3", "I"}}), validity(), name({{"2.5.4.3", "S"}}), spki()}));
+  const auto certificate = X509Certificate::fromDER(certificateWith(
+      {der::tlv(0xA0, der::integer({0x02})), der::integer({1}), der::seq({der::oid("1.2.840.10045.4.3.2")}),
+       name({{"2.5.4.3", "I"}}), validity(), name({{"2.5.4.3", "S"}}), spki()}));
   const Date notBefore = *certificate.notBefore();
   const Date notAfter = *certificate.notAfter();
   EXPECT_EQ(notBefore.timeIntervalSince1970(), 1577880000.0);
@@ -450,8 +463,7 @@ TEST_F(X509CertificateTest, NamesAndExtensionsByHand) {
        name({{"2.5.4.3", "First CA"}, {"2.5.4.3", "Second CA"}, {"2.5.4.10", "Org"}}), validity(),
        name({{"2.5.4.3", "One"}, {"2.5.4.10", "Org"}, {"2.5.4.3", "Two"}}), spki(),
        extensions({extension("2.5.29.15", der::tlv(0x03, {0x05, 0xA0})),
-                   extension("2.5.29.19", der::seq({der::boolean(true)})),
-                   extension("1.2.3.4", der::utf8("x"))})}));
+                   extension("2.5.29.19", der::seq({der::boolean(true)})), extension("1.2.3.4", der::utf8("x"))})}));
   EXPECT_EQ(certificate.subject("2.5.4.3"), (std::vector<std::string>{"One", "Two"}));
   EXPECT_EQ(certificate.subject(ASN1DistinguishedNames::commonName), (std::vector<std::string>{"One", "Two"}));
   EXPECT_EQ(certificate.subject(OID::organizationName), std::vector<std::string>{"Org"});
@@ -460,7 +472,8 @@ TEST_F(X509CertificateTest, NamesAndExtensionsByHand) {
   EXPECT_EQ(certificate.issuer(OID::countryName), std::nullopt);
   EXPECT_EQ(certificate.issuerAttributeOIDs(), (std::vector<std::string>{"2.5.4.3", "2.5.4.10"}));
   EXPECT_EQ(certificate.keyUsage(), (std::array<bool, 8>{true, false, true, false, false, false, false, false}));
-  EXPECT_TRUE(std::dynamic_pointer_cast<X509Certificate::BasicConstraintExtension>(certificate.extensionObject("2.5.29.19")));
+  EXPECT_TRUE(
+      std::dynamic_pointer_cast<X509Certificate::BasicConstraintExtension>(certificate.extensionObject("2.5.29.19")));
   const auto keyUsage = certificate.extensionObject("2.5.29.15");
   ASSERT_TRUE(keyUsage);
   EXPECT_FALSE(std::dynamic_pointer_cast<X509Certificate::BasicConstraintExtension>(keyUsage));

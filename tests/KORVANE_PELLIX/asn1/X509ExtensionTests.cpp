@@ -43,8 +43,9 @@ TEST_F(X509ExtensionTest, CriticalFlagAndBasics) {
   EXPECT_EQ(opaque.accessDescriptions(), std::vector<X509Certificate::AuthorityInfoAccess>{});
   EXPECT_EQ(make<X509Certificate::CertificatePoliciesExtension>("2.5.29.32", dataFromString("AB")).policies(),
             std::vector<Policy>{});
-  EXPECT_EQ(make<X509Certificate::CRLDistributionPointsExtension>("2.5.29.31", dataFromString("AB")).distributionPoints(),
-            std::vector<std::string>{});
+  EXPECT_EQ(
+      make<X509Certificate::CRLDistributionPointsExtension>("2.5.29.31", dataFromString("AB")).distributionPoints(),
+      std::vector<std::string>{});
 
   // An Extension without children.
   const auto empty = node(der::seq({}));
@@ -88,11 +89,12 @@ TEST_F(X509ExtensionTest, KeyIdentifiers) {
   EXPECT_EQ(make<SKI>("2.5.29.14", runsPast).value(), ASN1Value(runsPast));
 
   using AKI = X509Certificate::AuthorityKeyIdentifierExtension;
-  const auto full = make<AKI>(
-      "2.5.29.35", der::seq({der::tlv(0x80, {0xAA, 0xBB}),
-                             der::tlv(0xA1, der::cat({der::tlv(0xA4, der::seq({der::rdn("2.5.4.3", der::utf8("Root"))})),
-                                                      der::tlv(0xA3, der::seq({}))})),
-                             der::tlv(0x82, {0x10, 0x01})}));
+  const auto full =
+      make<AKI>("2.5.29.35",
+                der::seq({der::tlv(0x80, {0xAA, 0xBB}),
+                          der::tlv(0xA1, der::cat({der::tlv(0xA4, der::seq({der::rdn("2.5.4.3", der::utf8("Root"))})),
+                                                   der::tlv(0xA3, der::seq({}))})),
+                          der::tlv(0x82, {0x10, 0x01})}));
   EXPECT_EQ(full.keyIdentifier(), (Data{0xAA, 0xBB}));
   EXPECT_EQ(full.issuerNames(), std::vector<std::string>{"CN=Root"});
   EXPECT_EQ(full.serialNumber(), (Data{0x10, 0x01}));
@@ -104,23 +106,22 @@ TEST_F(X509ExtensionTest, KeyIdentifiers) {
 
 TEST_F(X509ExtensionTest, AccessPoliciesAndDistributionPoints) {
   using AIA = X509Certificate::AuthorityInfoAccessExtension;
-  const auto access = make<AIA>(
-      "1.3.6.1.5.5.7.1.1",
-      der::seq({der::seq({der::oid("1.3.6.1.5.5.7.48.1"), der::text(0x86, "http://ocsp")}),
-                der::seq({der::oid("1.3.6.1.5.5.7.48.2"), der::tlv(0xA3, der::seq({}))}),
-                der::seq({der::oid("1.3.6.1.5.5.7.48.2"), der::tlv(0xA5, der::tlv(0xA1, der::utf8("edi")))}),
-                der::seq({der::tlv(0x06, {}), der::text(0x86, "http://empty-oid")}),
-                der::seq({der::oid("1.3.6.1.5.5.7.48.2")}),
-                der::seq({der::oid("1.3.6.1.5.5.7.48.2"), der::text(0x86, "http://ca")})}));
+  const auto access =
+      make<AIA>("1.3.6.1.5.5.7.1.1",
+                der::seq({der::seq({der::oid("1.3.6.1.5.5.7.48.1"), der::text(0x86, "http://ocsp")}),
+                          der::seq({der::oid("1.3.6.1.5.5.7.48.2"), der::tlv(0xA3, der::seq({}))}),
+                          der::seq({der::oid("1.3.6.1.5.5.7.48.2"), der::tlv(0xA5, der::tlv(0xA1, der::utf8("edi")))}),
+                          der::seq({der::tlv(0x06, {}), der::text(0x86, "http://empty-oid")}),
+                          der::seq({der::oid("1.3.6.1.5.5.7.48.2")}),
+                          der::seq({der::oid("1.3.6.1.5.5.7.48.2"), der::text(0x86, "http://ca")})}));
   EXPECT_EQ(access.accessDescriptions(),
             (std::vector<X509Certificate::AuthorityInfoAccess>{{"1.3.6.1.5.5.7.48.1", "http://ocsp"},
-                                                              {"1.3.6.1.5.5.7.48.2", "http://ca"}}));
+                                                               {"1.3.6.1.5.5.7.48.2", "http://ca"}}));
 
   using CP = X509Certificate::CertificatePoliciesExtension;
   const auto policies = make<CP>(
       "2.5.29.32",
-      der::seq({der::seq({der::oid("2.23.140.1.2.2")}),
-                der::seq({der::tlv(0x06, {})}),
+      der::seq({der::seq({der::oid("2.23.140.1.2.2")}), der::seq({der::tlv(0x06, {})}),
                 der::seq({der::oid("1.2.3"), der::seq({})}),
                 der::seq({der::oid("1.2.4"),
                           der::seq({der::seq({der::oid("1.3.6.1.5.5.7.2.1"), der::text(0x16, "http://cps")}),
@@ -138,8 +139,9 @@ TEST_F(X509ExtensionTest, AccessPoliciesAndDistributionPoints) {
                                                                   {"1.2.9", std::nullopt}}}}));
 
   using CRL = X509Certificate::CRLDistributionPointsExtension;
-  const auto points = make<CRL>(
-      "2.5.29.31", der::seq({der::seq({der::tlv(0xA0, der::tlv(0xA0, der::text(0x86, "http://crl/1")))}),
-                             der::seq({der::tlv(0x81, {0x07, 0x80})}), der::seq({der::tlv(0xA0, der::tlv(0xA0, der::text(0x86, "http://crl/2")))})}));
+  const auto points =
+      make<CRL>("2.5.29.31", der::seq({der::seq({der::tlv(0xA0, der::tlv(0xA0, der::text(0x86, "http://crl/1")))}),
+                                       der::seq({der::tlv(0x81, {0x07, 0x80})}),
+                                       der::seq({der::tlv(0xA0, der::tlv(0xA0, der::text(0x86, "http://crl/2")))})}));
   EXPECT_EQ(points.distributionPoints(), (std::vector<std::string>{"http://crl/1", "http://crl/2"}));
 }

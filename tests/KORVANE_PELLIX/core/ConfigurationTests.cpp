@@ -50,14 +50,17 @@ TEST(RsspAPITest, AMissingOrMalformedListGivesNothing) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"missing", std::nullopt},
       {"not a property list", std::string("this is { not a plist")},
-      {"an array", std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>")},
+      {"an array",
+       std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>")},
       {"a value that is no text", plistXML({{"url", "https://127.0.0.1"}, {"version", "<integer>1</integer>"}})},
       {"truncated", plistXML({{"url", "https://127.0.0.1"}}).substr(0, 60)},
   };
   for (const auto& [label, contents] : cases) {
     auto env = makeEnvironment();
-    if (contents) ASSERT_TRUE(replaceResource("vexaapi.plist", *contents));
-    else ASSERT_TRUE(BundleOverrides::removeResource("vexaapi.plist"));
+    if (contents)
+      ASSERT_TRUE(replaceResource("vexaapi.plist", *contents));
+    else
+      ASSERT_TRUE(BundleOverrides::removeResource("vexaapi.plist"));
     EXPECT_FALSE(RsspAPI::loadAWSV4Info()) << label;
     EXPECT_FALSE(AWSV4Info::shared()) << label;
     EXPECT_NE(logFileContents().find("[ERROR] Invalid Awsv4"), std::string::npos)
@@ -69,9 +72,9 @@ TEST(RsspAPITest, AMissingOrMalformedListGivesNothing) {
 
 TEST(RsspAPITest, ContactListFollowsTheLanguageAndMissingKeysAreEmpty) {
   auto env = makeEnvironment();
-  ASSERT_TRUE(replaceResource("en-ContactInfomation.plist",
-                              plistXML({{"company", "Example CA"}, {"hotline", "1900 0000"},
-                                        {"resetPasswordMessage", "Call us to reset"}})));
+  ASSERT_TRUE(replaceResource(
+      "en-ContactInfomation.plist",
+      plistXML({{"company", "Example CA"}, {"hotline", "1900 0000"}, {"resetPasswordMessage", "Call us to reset"}})));
   ASSERT_TRUE(replaceResource("vi-ContactInfomation.plist", plistXML({{"company", "CA Ví dụ"}})));
 
   UserDefaults::standard().set("en_lang", "lang");
@@ -135,8 +138,8 @@ TEST(ApiEndpointsTest, AnEntryThatFormsNoURLGivesNothing) {
 
 TEST(RequestIdentifierTest, VersionSystemAndVendorBuiltOncePerProcess) {
   auto env = makeEnvironment();
-  ASSERT_TRUE(replaceResource("vexaapi.plist", plistXML(vexaapiEntries("https://127.0.0.1", "AK", "secret-key",
-                                                                         "api-key-1", "/v1", "2.3.1"))));
+  ASSERT_TRUE(replaceResource(
+      "vexaapi.plist", plistXML(vexaapiEntries("https://127.0.0.1", "AK", "secret-key", "api-key-1", "/v1", "2.3.1"))));
   EXPECT_EQ(requestIdentifier(), "2.3.1-16.4-" + std::string(kVendorID));
   EXPECT_EQ(DeviceDescription::current().model, "iPhone14,2");
   env->updateDevice([](DeviceFacts& device) { device.systemVersion = "17.0"; });

@@ -25,8 +25,7 @@ inline std::shared_ptr<Environment> makeEnvironment() {
 /// An XML property list of a dictionary; values are written as given (so "<integer>1</integer>"
 /// can stand for a value that is not a text).
 inline std::string plistXML(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string out =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
   for (const auto& [key, value] : entries) {
     out += "<key>" + key + "</key>";
     out += value.rfind("<", 0) == 0 ? value : "<string>" + value + "</string>";
@@ -44,9 +43,14 @@ inline std::vector<std::pair<std::string, std::string>> vexaapiEntries(
     const std::string& url, const std::string& accessKey = "AKTESTACCESS",
     const std::string& secretKey = "test-secret-key-0123456789", const std::string& apiKey = "test-api-key-4567",
     const std::string& servicePath = "/vexa/v1", const std::string& version = "1.0") {
-  return {{"url", url},           {"servicePath", servicePath},   {"region", "ap-southeast-1"},
-          {"service", "execute-api"}, {"accessKey", accessKey}, {"secretKey", secretKey},
-          {"apiKey", apiKey},     {"version", version}};
+  return {{"url", url},
+          {"servicePath", servicePath},
+          {"region", "ap-southeast-1"},
+          {"service", "execute-api"},
+          {"accessKey", accessKey},
+          {"secretKey", secretKey},
+          {"apiKey", apiKey},
+          {"version", version}};
 }
 
 }  // namespace coretest

@@ -54,7 +54,7 @@ TEST(ConverHelperTest, RemovesVietnameseDiacriticsOnly) {
       {"TRẦN THỊ ỐC", "TRAN THI OC"},
       {"ảạãáà ăằắẳẵặ âầấẩẫậ ơờớởỡợ ưừứửữự ỳýỷỹỵ", "aaaaa aaaaaa aaaaaa oooooo uuuuuu yyyyy"},
       {"Hồ Chí Minh 123 - ABC@x.vn", "Ho Chi Minh 123 - ABC@x.vn"},
-      {"Ñandú çà 日本", "Ñandu ça 日本"},  // "ñ" and "ç" are not in the table
+      {"Ñandú çà 日本", "Ñandu ça 日本"},    // "ñ" and "ç" are not in the table
       {"Nguye\xcc\x82\xcc\x83n", "Nguyen"},  // decomposed input maps the same
       {"", ""},
   };
@@ -68,11 +68,14 @@ TEST(DataHelpersTest, Sha1OfBase64AndTheErrorCode) {
   EXPECT_EQ(sha1HexOfBase64(""), std::optional<std::string>("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
   EXPECT_FALSE(sha1HexOfBase64("YWJ")) << "not a whole number of quads";
 
-  const std::pair<std::optional<JSON>, int64_t> cases[] = {
-      {JSON::parse(R"({"error": 0})"), 0},      {JSON::parse(R"({"error": 3208})"), 3208},
-      {JSON::parse(R"({"error": "0"})"), -1},   {JSON::parse(R"({"error": true})"), -1},
-      {JSON::parse(R"({"error": 1.5})"), -1},   {JSON::parse(R"({"errors": 0})"), -1},
-      {JSON::parse(R"([0])"), -1},              {std::nullopt, -1}};
+  const std::pair<std::optional<JSON>, int64_t> cases[] = {{JSON::parse(R"({"error": 0})"), 0},
+                                                           {JSON::parse(R"({"error": 3208})"), 3208},
+                                                           {JSON::parse(R"({"error": "0"})"), -1},
+                                                           {JSON::parse(R"({"error": true})"), -1},
+                                                           {JSON::parse(R"({"error": 1.5})"), -1},
+                                                           {JSON::parse(R"({"errors": 0})"), -1},
+                                                           {JSON::parse(R"([0])"), -1},
+                                                           {std::nullopt, -1}};
   for (const auto& [object, expected] : cases)
     EXPECT_EQ(jsonErrorCode(object), expected) << (object ? object->dump() : "none");
 }
@@ -170,8 +173,7 @@ TEST(OpenInFirefoxControllerTest, OpensWebAddressesOnlyWhenFirefoxIsInstalled) {
   EXPECT_TRUE(controller.openInFirefox(page));
   auto opened = controller.app->openedURLs();
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].absoluteString(),
-            "firefox://open-url?url=https://127.0.0.1:8443/meet%3Froom%3Da%26b%3Dc%23top");
+  EXPECT_EQ(opened[0].absoluteString(), "firefox://open-url?url=https://127.0.0.1:8443/meet%3Froom%3Da%26b%3Dc%23top");
 }
 
 TEST(OpenInChromeControllerTest, HandsWebAddressesToChromesOwnSchemes) {
@@ -191,8 +193,7 @@ TEST(OpenInChromeControllerTest, HandsWebAddressesToChromesOwnSchemes) {
       {"ftp://127.0.0.1/file", nullptr}};
   for (auto [address, expected] : cases) {
     const auto before = URLOpener::shared()->openedURLs().size();
-    EXPECT_EQ(chrome->openInChrome(*URL::make(address), URL::make("app://back"), true), expected != nullptr)
-        << address;
+    EXPECT_EQ(chrome->openInChrome(*URL::make(address), URL::make("app://back"), true), expected != nullptr) << address;
     auto opened = URLOpener::shared()->openedURLs();
     if (!expected) {
       EXPECT_EQ(opened.size(), before) << address << ": nothing opened";

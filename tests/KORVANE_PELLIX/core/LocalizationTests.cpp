@@ -13,9 +13,11 @@ using namespace coretest;
 TEST(LocalizationTest, LanguageCodeIsENOnlyForEnglish) {
   auto env = makeEnvironment();
   EXPECT_EQ(currentLanguageCode(), "VN") << "nothing stored";
-  const std::pair<PropertyListValue, const char*> cases[] = {
-      {PropertyListValue("en_lang"), "EN"}, {PropertyListValue("vi_lang"), "VN"},
-      {PropertyListValue("EN_LANG"), "VN"}, {PropertyListValue("en"), "VN"}, {PropertyListValue(int64_t{1}), "VN"}};
+  const std::pair<PropertyListValue, const char*> cases[] = {{PropertyListValue("en_lang"), "EN"},
+                                                             {PropertyListValue("vi_lang"), "VN"},
+                                                             {PropertyListValue("EN_LANG"), "VN"},
+                                                             {PropertyListValue("en"), "VN"},
+                                                             {PropertyListValue(int64_t{1}), "VN"}};
   for (const auto& [value, expected] : cases) {
     UserDefaults::standard().set(value, "lang");
     EXPECT_EQ(currentLanguageCode(), expected);
@@ -36,8 +38,7 @@ TEST(LocalizationTest, LooksUpUpperCasesAndPutsInTheDisplayName) {
       {"vi_lang", "button.title.continue", "TIẾP TỤC"},
       {"en_lang", "alert.biometrics.setup.passcode",
        "SET A DEVICE PASSCODE OR BIOMETRICS IN SETTINGS TO USE KORVANE_PELLIX."},
-      {"vi_lang", "text.authentication.alert.label.message",
-       "MỘT DỊCH VỤ YÊU CẦU BẠN ĐĂNG NHẬP BẰNG KORVANE_PELLIX"},
+      {"vi_lang", "text.authentication.alert.label.message", "MỘT DỊCH VỤ YÊU CẦU BẠN ĐĂNG NHẬP BẰNG KORVANE_PELLIX"},
       {"en_lang", "no.such.key", "NO.SUCH.KEY"},
       {"vi_lang", "ố.missing", "Ố.MISSING"},
   };

@@ -48,8 +48,8 @@ constexpr size_t kDateLength = 31;
 
 TEST(LogTest, WritesTheDatedTaggedLineToConsoleAndFile) {
   auto env = makeEnvironment();
-  const std::pair<int, const char*> cases[] = {{0, "ERROR"}, {1, "DEBUG"}, {2, "HTTPResponse"}, {3, "INFO"},
-                                               {4, "RESULT"}, {5, "UI"}, {6, "DEBUG"}, {-1, "DEBUG"}};
+  const std::pair<int, const char*> cases[] = {{0, "ERROR"},  {1, "DEBUG"}, {2, "HTTPResponse"}, {3, "INFO"},
+                                               {4, "RESULT"}, {5, "UI"},    {6, "DEBUG"},        {-1, "DEBUG"}};
   StandardStreams::Capture console(StandardStreams::Stream::output);
   for (auto [level, tag] : cases) log("KORVANE_PELLIX/LogTests-case " + std::string(tag), level, false, logFileName);
   const std::string printed = console.stop();
@@ -158,9 +158,8 @@ TEST(LogTest, ConcurrentWritersNeverInterleaveOrLoseALine) {
 
 TEST(LogTest, NoSecretReachesTheFileOrTheConsole) {
   auto env = makeEnvironment();
-  ASSERT_TRUE(replaceResource("vexaapi.plist",
-                              plistXML(vexaapiEntries("https://127.0.0.1:8443", "AKACCESS1", "S3cr3t-Signing-Key",
-                                                      "api-key-XYZ987"))));
+  ASSERT_TRUE(replaceResource("vexaapi.plist", plistXML(vexaapiEntries("https://127.0.0.1:8443", "AKACCESS1",
+                                                                       "S3cr3t-Signing-Key", "api-key-XYZ987"))));
   ASSERT_TRUE(AWSV4Info::shared());
   const std::pair<const char*, const char*> cases[] = {
       {R"(response {"error":0,"accessToken":"eyJhbGciOi.tok.en1","refreshToken":"rt-5551"})", "eyJhbGciOi.tok.en1"},
@@ -168,7 +167,8 @@ TEST(LogTest, NoSecretReachesTheFileOrTheConsole) {
       {"X-Amz-Security-Token: Bearer abc.DEF-123", "abc.DEF-123"},
       {"headers [\"X-Amz-Security-Token\": \"Basic VVNFUk5BTUU6Ym9iOnB3\"]", "VVNFUk5BTUU6Ym9iOnB3"},
       {"Authorization = AWS4-HMAC-SHA256 Credential=AKACCESS1/20250101/r/s/aws4_request, "
-       "SignedHeaders=host;x-amz-date, Signature=0a1b2c3d4e5f", "0a1b2c3d4e5f"},
+       "SignedHeaders=host;x-amz-date, Signature=0a1b2c3d4e5f",
+       "0a1b2c3d4e5f"},
       {R"(body {"username":"bob","password":"hunter2 with spaces"})", "hunter2"},
       {R"(body "{\"otp\":\"123456\",\"pin\":\"9911\"}")", "123456"},
       {R"(body "{\"otp\":\"123456\",\"pin\":\"9911\"}")", "9911"},
@@ -211,8 +211,8 @@ TEST(LoggerTypeTest, WritesTagAndMessageAtTheTypesLevel) {
   auto env = makeEnvironment();
   OSLog::clearRecords();
   const std::pair<LoggerType, OSLogType> cases[] = {
-      {LoggerType::_warning, OSLogType::error}, {LoggerType::_critical, OSLogType::fault},
-      {LoggerType::_debug, OSLogType::debug},   {LoggerType::_info, OSLogType::info},
+      {LoggerType::_warning, OSLogType::error},   {LoggerType::_critical, OSLogType::fault},
+      {LoggerType::_debug, OSLogType::debug},     {LoggerType::_info, OSLogType::info},
       {LoggerType::_notice, OSLogType::default_}, {LoggerType::_error, OSLogType::error}};
   for (auto [type, expected] : cases) writeOSLog(type, "https://127.0.0.1/vexa/v1/credentials/list", "Starting");
   auto records = OSLog::records();

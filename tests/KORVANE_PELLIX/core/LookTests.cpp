@@ -59,11 +59,32 @@ TEST(AppImagesTest, EveryNamedImageShipsAndSharedOnesAreMadeOnce) {
   for (const auto* image : {&certificateBlueImage(), &certRsspBlueImage(), &certificateSimImage(), &logoTopImage(),
                             &logoMidImage(), &logoBottomImage()})
     EXPECT_TRUE(*image);
-  const char* named[] = {"SpinIndicator", "result-success", "result-failed", "right-chevron-enable",
-                         "right-chevron-disable", "checked-enable", "pin-clear", "down_right_button", "BiometricsID",
-                         "face-regconize", "approve-enable", "approve-disbale", "timedout", "sort-enable",
-                         "report_trans", "camera-plus", "slide-right-arrow-temp", "plus-enable", "save-enable",
-                         "dropdown", "hideArrow", "scan-failure", "pay", "doccard", "nfc-passport", "ic-logout"};
+  const char* named[] = {"SpinIndicator",
+                         "result-success",
+                         "result-failed",
+                         "right-chevron-enable",
+                         "right-chevron-disable",
+                         "checked-enable",
+                         "pin-clear",
+                         "down_right_button",
+                         "BiometricsID",
+                         "face-regconize",
+                         "approve-enable",
+                         "approve-disbale",
+                         "timedout",
+                         "sort-enable",
+                         "report_trans",
+                         "camera-plus",
+                         "slide-right-arrow-temp",
+                         "plus-enable",
+                         "save-enable",
+                         "dropdown",
+                         "hideArrow",
+                         "scan-failure",
+                         "pay",
+                         "doccard",
+                         "nfc-passport",
+                         "ic-logout"};
   for (const char* name : named) EXPECT_TRUE(editionImage(name)) << name;
   EXPECT_FALSE(editionImage("no-such-image"));
   EXPECT_EQ(logFileContents().find("missing image asset"), std::string::npos);
@@ -117,7 +138,7 @@ TEST(ViewHelpersTest, PinsHorizontallyAndRemovesArrangedNeighbours) {
     attributes.insert(constraint->firstAttribute());
   }
   EXPECT_EQ(attributes, (std::set<NSLayoutAttribute>{NSLayoutAttribute::leading, NSLayoutAttribute::trailing,
-                                                      NSLayoutAttribute::centerX}));
+                                                     NSLayoutAttribute::centerX}));
 
   auto stack = UIView::make<UIStackView>();
   std::vector<std::shared_ptr<UIView>> rows;
@@ -129,7 +150,8 @@ TEST(ViewHelpersTest, PinsHorizontallyAndRemovesArrangedNeighbours) {
   EXPECT_EQ(stack->arrangedSubviews(), (std::vector<std::shared_ptr<UIView>>{rows[0], rows[2], rows[4]}));
   EXPECT_FALSE(rows[1]->superview());
   removeArrangedNeighbours(rows[0], *stack);
-  EXPECT_EQ(stack->arrangedSubviews(), (std::vector<std::shared_ptr<UIView>>{rows[0], rows[4]})) << "only the one after";
+  EXPECT_EQ(stack->arrangedSubviews(), (std::vector<std::shared_ptr<UIView>>{rows[0], rows[4]}))
+      << "only the one after";
   removeArrangedNeighbours(rows[3], *stack);
   EXPECT_EQ(stack->arrangedSubviews().size(), 2u) << "not arranged: nothing";
 }

@@ -34,9 +34,9 @@ class StandInClientTest : public ::testing::Test {
     service = standin::StandIn::start(standin::Config::forTests([this] { return wallTime.load(); }));
     ASSERT_TRUE(service);
     const auto& config = service->config();
-    ASSERT_TRUE(replaceResource("vexaapi.plist",
-                                plistXML(vexaapiEntries(service->origin(), config.accessKey, config.secretKey,
-                                                        config.apiKey, config.servicePath, config.version))));
+    ASSERT_TRUE(
+        replaceResource("vexaapi.plist", plistXML(vexaapiEntries(service->origin(), config.accessKey, config.secretKey,
+                                                                 config.apiKey, config.servicePath, config.version))));
     ASSERT_TRUE(BundleOverrides::replaceResource("certificates/stand-in-root.der", service->rootCertificateDER()));
     using standin::JSONType;
     using standin::Presence;
@@ -44,14 +44,20 @@ class StandInClientTest : public ::testing::Test {
     auto echo = [](standin::Call& call, standin::StandIn&) {
       return standin::Reply{200, standin::JSON{{"error", 0}, {"errorDescription", ""}, {"echo", call.body}}};
     };
-    service->addRoute("/test/echo", {TokenForm::bearer, "session", Presence::optional,
-                                     {{"requestID", JSONType::string}, {"lang", JSONType::string}}, echo});
-    service->addRoute("/test/basic", {TokenForm::basic, "", Presence::optional, {{"requestID", JSONType::string}},
-                                      [](standin::Call& call, standin::StandIn&) {
-                                        return standin::Reply{200, standin::JSON{{"error", 0},
-                                                                                 {"prefix", call.basicPrefix},
-                                                                                 {"id", call.basicId}}};
-                                      }});
+    service->addRoute("/test/echo", {TokenForm::bearer,
+                                     "session",
+                                     Presence::optional,
+                                     {{"requestID", JSONType::string}, {"lang", JSONType::string}},
+                                     echo});
+    service->addRoute(
+        "/test/basic",
+        {TokenForm::basic,
+         "",
+         Presence::optional,
+         {{"requestID", JSONType::string}},
+         [](standin::Call& call, standin::StandIn&) {
+           return standin::Reply{200, standin::JSON{{"error", 0}, {"prefix", call.basicPrefix}, {"id", call.basicId}}};
+         }});
     service->addRoute("/test/open", {TokenForm::none, "", Presence::present, {{"requestID", JSONType::string}}, echo});
   }
 
@@ -67,13 +73,16 @@ class StandInClientTest : public ::testing::Test {
     auto outcome = std::make_shared<Outcome>();
     auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), std::move(delegate));
     std::atomic<bool> finished{false};
-    session->dataTask(signedRequest, [outcome, &finished](std::optional<Data> data, std::shared_ptr<URLResponse> response,
-                                                          std::optional<NSError> error) {
-          outcome->data = std::move(data);
-          if (auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response)) outcome->status = http->statusCode();
-          outcome->error = std::move(error);
-          finished = true;
-        })
+    session
+        ->dataTask(signedRequest,
+                   [outcome, &finished](std::optional<Data> data, std::shared_ptr<URLResponse> response,
+                                        std::optional<NSError> error) {
+                     outcome->data = std::move(data);
+                     if (auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response))
+                       outcome->status = http->statusCode();
+                     outcome->error = std::move(error);
+                     finished = true;
+                   })
         ->resume();
     EXPECT_TRUE(env->mainRunLoop().runUntil([&] { return finished.load(); }, 20));
     session->finishTasksAndInvalidate();
@@ -96,10 +105,12 @@ TEST_F(StandInClientTest, SignedRequestsPassTheServicesChecks) {
     const char* path;
   };
   const Case cases[] = {
-      {"access token", ver2::signWithAccessToken(request("/test/echo", body), config.kSecret, config.kAccess, token,
-                                                 "cluster-1"), "/test/echo"},
-      {"user credentials", ver2::signWithUserCredentials(request("/test/basic", body), config.kSecret,
-                                                         config.kAccess, "alice", "pa:ss"), "/test/basic"},
+      {"access token",
+       ver2::signWithAccessToken(request("/test/echo", body), config.kSecret, config.kAccess, token, "cluster-1"),
+       "/test/echo"},
+      {"user credentials",
+       ver2::signWithUserCredentials(request("/test/basic", body), config.kSecret, config.kAccess, "alice", "pa:ss"),
+       "/test/basic"},
       {"without token, client UUID", ver2::signWithoutToken(request("/test/open", body), true), "/test/open"},
   };
   for (const auto& item : cases) {
@@ -115,7 +126,8 @@ TEST_F(StandInClientTest, SignedRequestsPassTheServicesChecks) {
     ASSERT_TRUE(reply) << item.label;
     EXPECT_EQ((*reply)["error"], 0) << item.label;
   }
-  auto echoed = JSONSerialization::jsonObject(*send(*cases[0].signedRequest, std::make_shared<PinningSSLDelegate>()).data);
+  auto echoed =
+      JSONSerialization::jsonObject(*send(*cases[0].signedRequest, std::make_shared<PinningSSLDelegate>()).data);
   EXPECT_EQ((*echoed)["echo"]["note"], "a/b \"quoted\"") << "the body arrives as written";
   EXPECT_EQ(service->last("/test/basic")->verdict, "ok");
 }
@@ -195,16 +207,16 @@ TEST(PinningSSLDelegateTest, OtherChallengesGetTheDefaultHandling) {
   URLAuthenticationChallenge challenge(
       URLProtectionSpace("127.0.0.1", 443, "https", "NSURLAuthenticationMethodHTTPBasic", nullptr));
   std::optional<URLSessionAuthChallengeDisposition> answer;
-  PinningSSLDelegate().didReceiveChallenge(*session, challenge,
-                                           [&](URLSessionAuthChallengeDisposition disposition,
-                                               std::shared_ptr<URLCredential>) { answer = disposition; });
+  PinningSSLDelegate().didReceiveChallenge(
+      *session, challenge,
+      [&](URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential>) { answer = disposition; });
   EXPECT_EQ(answer, URLSessionAuthChallengeDisposition::performDefaultHandling);
 
   URLAuthenticationChallenge noChain(
       URLProtectionSpace("127.0.0.1", 443, "https", NSURLAuthenticationMethodServerTrust, nullptr));
-  PinningSSLDelegate().didReceiveChallenge(*session, noChain,
-                                           [&](URLSessionAuthChallengeDisposition disposition,
-                                               std::shared_ptr<URLCredential>) { answer = disposition; });
+  PinningSSLDelegate().didReceiveChallenge(
+      *session, noChain,
+      [&](URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential>) { answer = disposition; });
   EXPECT_EQ(answer, URLSessionAuthChallengeDisposition::cancelAuthenticationChallenge) << "no chain to check";
 }
 

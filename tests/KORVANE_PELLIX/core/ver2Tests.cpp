@@ -33,19 +33,30 @@ std::vector<Vector> vectors() {
   const std::pair<std::string, std::string> host{"Host", "example.amazonaws.com"};
   const std::pair<std::string, std::string> date{"X-Amz-Date", "20150830T123600Z"};
   return {
-      {"get-vanilla", "GET", "", {host, date},
+      {"get-vanilla",
+       "GET",
+       "",
+       {host, date},
        "GET\n/\n\nhost:example.amazonaws.com\nx-amz-date:20150830T123600Z\n\nhost;x-amz-date\n",
        "AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/service/aws4_request\n"
        "bb579772317eb040ac9ed261061d46c1f17a8133879d6129b6e1c25292927e63",
-       "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, SignedHeaders=host;x-amz-date, "
+       "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, "
+       "SignedHeaders=host;x-amz-date, "
        "Signature=5fa00fa31553b73ebf1942676e86291e8372ff2a2260956d9b8aae1d763fbf31"},
-      {"post-vanilla", "POST", "", {host, date},
+      {"post-vanilla",
+       "POST",
+       "",
+       {host, date},
        "POST\n/\n\nhost:example.amazonaws.com\nx-amz-date:20150830T123600Z\n\nhost;x-amz-date\n",
        "AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/service/aws4_request\n"
        "553f88c9e4d10fc9e109e2aeb65f030801b70c2f6468faca261d401ae622fc87",
-       "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, SignedHeaders=host;x-amz-date, "
+       "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, "
+       "SignedHeaders=host;x-amz-date, "
        "Signature=5da7c1a2acd57cee7505fc6676e4e544621c30862966e37dddb68e92efbe5d6b"},
-      {"post-header-key-sort", "POST", "", {host, {"My-Header1", "value1"}, date},
+      {"post-header-key-sort",
+       "POST",
+       "",
+       {host, {"My-Header1", "value1"}, date},
        "POST\n/\n\nhost:example.amazonaws.com\nmy-header1:value1\nx-amz-date:20150830T123600Z\n\n"
        "host;my-header1;x-amz-date\n",
        "AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/service/aws4_request\n"
@@ -53,7 +64,10 @@ std::vector<Vector> vectors() {
        "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, "
        "SignedHeaders=host;my-header1;x-amz-date, "
        "Signature=c5410059b04c1ee005303aed430f6e6645f61f4dc9e1461ec8f8916fdf18852c"},
-      {"get-header-value-trim", "GET", "", {host, {"My-Header1", "value1"}, {"My-Header2", "\"a   b   c\""}, date},
+      {"get-header-value-trim",
+       "GET",
+       "",
+       {host, {"My-Header1", "value1"}, {"My-Header2", "\"a   b   c\""}, date},
        "GET\n/\n\nhost:example.amazonaws.com\nmy-header1:value1\nmy-header2:\"a b c\"\n"
        "x-amz-date:20150830T123600Z\n\nhost;my-header1;my-header2;x-amz-date\n",
        "AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/service/aws4_request\n"
@@ -61,7 +75,9 @@ std::vector<Vector> vectors() {
        "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, "
        "SignedHeaders=host;my-header1;my-header2;x-amz-date, "
        "Signature=acc3ed3afb60bb290fc8d2dd0098b9911fcaa05412b367055dee359757a9c736"},
-      {"get-header-key-duplicate", "GET", "",
+      {"get-header-key-duplicate",
+       "GET",
+       "",
        {host, {"My-Header1", "value2"}, {"My-Header1", "value2"}, {"My-Header1", "value1"}, date},
        "GET\n/\n\nhost:example.amazonaws.com\nmy-header1:value2,value2,value1\nx-amz-date:20150830T123600Z\n\n"
        "host;my-header1;x-amz-date\n",
@@ -70,12 +86,16 @@ std::vector<Vector> vectors() {
        "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, "
        "SignedHeaders=host;my-header1;x-amz-date, "
        "Signature=c9d5ea9f3f72853aea855b47ea873832890dbdd183b4468f858259531a5138ea"},
-      {"get-vanilla-query-order-key-case", "GET", "Param2=value2&Param1=value1", {host, date},
+      {"get-vanilla-query-order-key-case",
+       "GET",
+       "Param2=value2&Param1=value1",
+       {host, date},
        "GET\n/\nParam1=value1&Param2=value2\nhost:example.amazonaws.com\nx-amz-date:20150830T123600Z\n\n"
        "host;x-amz-date\n",
        "AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/service/aws4_request\n"
        "816cd5b414d056048ba4f7c5386d6e0533120fb1fcfa93762cf0fc39e2cf19e0",
-       "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, SignedHeaders=host;x-amz-date, "
+       "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, "
+       "SignedHeaders=host;x-amz-date, "
        "Signature=b97d918cfa904a5beff61c982a1b6f458b799221646efd99d3219ec94cdf2500"},
   };
 }
@@ -146,8 +166,8 @@ TEST_F(ver2Test, EveryVariantSetsItsHeadersAndASignatureTheServiceAccepts) {
        "Bearer tok-1", std::nullopt, std::nullopt},
       {"bearer", ver2::signWithBearerToken(request(), secret, "AKTESTACCESS", "refresh-1"), "Bearer refresh-1",
        std::nullopt, std::nullopt},
-      {"basic", ver2::signWithBasicToken(request(), secret, "AKTESTACCESS", "QUJDOmRlZg=="), "Basic QUJDOmRlZg==",
-       std::nullopt, std::nullopt},
+      {"basic", ver2::signWithBasicToken(request(), secret, "AKTESTACCESS", "QUJDOmRlZg=="),
+       "Basic QUJDOmRlZg==", std::nullopt, std::nullopt},
       {"user credentials", ver2::signWithUserCredentials(request(), secret, "AKTESTACCESS", "alice", "pa:ss word"),
        "Basic " + basicOfUser, std::nullopt, std::nullopt},
       {"client UUID", ver2::signWithClientUUID(request(), secret, "AKTESTACCESS", "CLIENT-1"), std::nullopt,
@@ -156,8 +176,7 @@ TEST_F(ver2Test, EveryVariantSetsItsHeadersAndASignatureTheServiceAccepts) {
        std::nullopt, std::nullopt},
       {"without token", ver2::signWithoutToken(request()), std::nullopt, std::nullopt, std::nullopt},
       {"without token, with UUID", ver2::signWithoutToken(request(), true), std::nullopt, std::nullopt, kVendorID},
-      {"without token, flag false", ver2::signWithoutToken(request(), false), std::nullopt, std::nullopt,
-       std::nullopt},
+      {"without token, flag false", ver2::signWithoutToken(request(), false), std::nullopt, std::nullopt, std::nullopt},
   };
   for (const auto& item : cases) {
     ASSERT_TRUE(item.signedRequest) << item.label;
@@ -219,8 +238,8 @@ TEST_F(ver2Test, BodiesKeepSlashesAndTypedQuotesStayInsideTheirText) {
 }
 
 TEST_F(ver2Test, SignedHeadersNeverReachTheLog) {
-  auto signedRequest = ver2::signWithUserCredentials(request(), "test-secret-key-0123456789", "AKTESTACCESS",
-                                                     "alice", "hunter2");
+  auto signedRequest =
+      ver2::signWithUserCredentials(request(), "test-secret-key-0123456789", "AKTESTACCESS", "alice", "hunter2");
   ASSERT_TRUE(signedRequest);
   for (const auto& [name, value] : signedRequest->orderedHeaderFields())
     log("KORVANE_PELLIX/ver2Tests-header " + name + ": " + value, 1);

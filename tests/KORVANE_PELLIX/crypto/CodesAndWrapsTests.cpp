@@ -46,17 +46,18 @@ TEST(AES256Test, WrapOpensOnlyWithTheSameKeyAndBlob) {
   tampered.back() ^= 1;
   Data flippedIV = blob;
   flippedIV[0] ^= 1;
-  for (const auto& [what, b, k] : {std::tuple{"other key", blob, otherKey}, std::tuple{"tampered tag", tampered, key},
-                                   std::tuple{"changed IV", flippedIV, key},
-                                   std::tuple{"too short", Data(blob.begin(), blob.begin() + 27), key},
-                                   std::tuple{"short key", blob, Data(16, 1)}})
+  for (const auto& [what, b, k] :
+       {std::tuple{"other key", blob, otherKey}, std::tuple{"tampered tag", tampered, key},
+        std::tuple{"changed IV", flippedIV, key}, std::tuple{"too short", Data(blob.begin(), blob.begin() + 27), key},
+        std::tuple{"short key", blob, Data(16, 1)}})
     EXPECT_FALSE(AES256::decrypt(b, k)) << what;
   EXPECT_FALSE(AES256::encrypt(secret, Data(31, 0)));
 }
 
 Data hexBytes(const std::string& hex) {
   Data out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -155,7 +156,8 @@ TEST(SwKeyConvertTest, KeysComeBackFromEachFormTheyGoOutIn) {
   EXPECT_FALSE(SwKeyConvert::pkcs1FromPublicKeyInfo(rsaPublic)) << "PKCS#1 is no SubjectPublicKeyInfo";
   EXPECT_FALSE(SwKeyConvert::pkcs1FromPublicKeyInfo(ecInfo));
 
-  const std::pair<Data, Data> forms[] = {{rsaInfo, rsaPublic}, {rsaPublic, rsaPublic}, {ecInfo, ecPoint}, {ecPoint, ecPoint}};
+  const std::pair<Data, Data> forms[] = {
+      {rsaInfo, rsaPublic}, {rsaPublic, rsaPublic}, {ecInfo, ecPoint}, {ecPoint, ecPoint}};
   for (const auto& [der, expected] : forms)
     EXPECT_EQ(SecKeyCopyExternalRepresentation(SwKeyConvert::publicKeyFromDER(der), nullptr), expected);
   EXPECT_FALSE(SwKeyConvert::publicKeyFromDER(Data(rsaInfo.begin(), rsaInfo.end() - 1)));

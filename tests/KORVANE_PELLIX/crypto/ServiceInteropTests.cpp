@@ -73,7 +73,8 @@ TEST_F(ServiceInteropTest, TheDeviceOpensTheServicesOneTimeCodes) {
 TEST_F(ServiceInteropTest, BothSidesShowTheSameVerificationCode) {
   const std::vector<std::vector<Data>> lists = {
       {}, {Data(32, 1)}, {Data(32, 1), Data(48, 2)}, {Data(48, 2), Data(32, 1)}, {dataFromString("abc")}};
-  for (const auto& hashes : lists) EXPECT_EQ(VerticalCodeCalculate::calculate(hashes), standin::verificationCode(hashes));
+  for (const auto& hashes : lists)
+    EXPECT_EQ(VerticalCodeCalculate::calculate(hashes), standin::verificationCode(hashes));
 }
 
 }  // namespace

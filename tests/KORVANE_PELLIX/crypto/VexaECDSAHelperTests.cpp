@@ -34,13 +34,13 @@ TEST_F(VexaECDSAHelperTest, SignsTheChallengeAsTheDigestWithTheEnclaveKey) {
   EXPECT_EQ(helper->username, "alice");
   const SecKeyRef verifier = registeredKey(helper->exportPublicKey().value());
   const Data challenge(32, 0x3c);
-  for (const char* oid : {"1.3.14.3.2.26", "2.16.840.1.101.3.4.2.4", "2.16.840.1.101.3.4.2.1",
-                          "2.16.840.1.101.3.4.2.2", "2.16.840.1.101.3.4.2.3"}) {
+  for (const char* oid : {"1.3.14.3.2.26", "2.16.840.1.101.3.4.2.4", "2.16.840.1.101.3.4.2.1", "2.16.840.1.101.3.4.2.2",
+                          "2.16.840.1.101.3.4.2.3"}) {
     auto result = helper->sign(challengeFor(challenge, oid));
     ASSERT_TRUE(result.challenge && result.signature) << oid;
     EXPECT_EQ(*result.challenge, challenge);
-    EXPECT_TRUE(SecKeyVerifySignature(verifier, SecKeyAlgorithm::ecdsaSignatureDigestX962, challenge,
-                                      *result.signature, nullptr))
+    EXPECT_TRUE(SecKeyVerifySignature(verifier, SecKeyAlgorithm::ecdsaSignatureDigestX962, challenge, *result.signature,
+                                      nullptr))
         << oid;
   }
   EXPECT_FALSE(SecKeyCopyExternalRepresentation(helper->deviceKey(), nullptr)) << "the private part left the enclave";

@@ -57,7 +57,8 @@ TEST_F(VexaKeystoreTest, AnEntryOpensOnlyOnThisDeviceAndUnchanged) {
 
   // The entry's name carries the vendor identifier: another one finds nothing.
   keystore->store("pin-2468", "pkiSimPin");
-  environment->updateDevice([](DeviceFacts& facts) { facts.identifierForVendor = "00000000-0000-0000-0000-000000000000"; });
+  environment->updateDevice(
+      [](DeviceFacts& facts) { facts.identifierForVendor = "00000000-0000-0000-0000-000000000000"; });
   EXPECT_EQ(keystore->load("pkiSimPin"), std::nullopt);
   expectNotLogged("pin-2468");
 }
@@ -95,12 +96,9 @@ TEST_F(VexaKeystoreTest, CurrentOTPComesFromTheKeyTheFlagsName) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"RSA key", forRSA, false, false, "482913"},
-      {"EC key", forEC, true, false, "735102"},
-      {"recovery forces RSA", forRSA, true, true, "482913"},
-      {"EC blob read as RSA", forEC, false, false, std::nullopt},
-      {"not Base64", "%%%", true, false, std::nullopt},
-      {"absent", std::nullopt, false, false, std::nullopt},
+      {"RSA key", forRSA, false, false, "482913"},           {"EC key", forEC, true, false, "735102"},
+      {"recovery forces RSA", forRSA, true, true, "482913"}, {"EC blob read as RSA", forEC, false, false, std::nullopt},
+      {"not Base64", "%%%", true, false, std::nullopt},      {"absent", std::nullopt, false, false, std::nullopt},
   };
   for (const Case& c : cases) {
     if (c.otpEncrypted)

@@ -54,7 +54,7 @@ TEST_F(VexaRSAHelperTest, SignsWithTheDigestAndPaddingTheChallengeNames) {
       {"2.16.840.1.101.3.4.2.1", std::nullopt, A::rsaSignatureMessagePKCS1v15SHA256},
       {"2.16.840.1.101.3.4.2.2", std::nullopt, A::rsaSignatureMessagePKCS1v15SHA384},
       {"2.16.840.1.101.3.4.2.3", std::nullopt, A::rsaSignatureMessagePKCS1v15SHA512},
-      {"2.16.840.1.101.3.4.2.1", "", A::rsaSignatureMessagePSSSHA256},  // present, even empty: PSS
+      {"2.16.840.1.101.3.4.2.1", "", A::rsaSignatureMessagePSSSHA256},                    // present, even empty: PSS
       {"2.16.840.1.101.3.4.2.3", "{\"saltLength\":0}", A::rsaSignatureMessagePSSSHA512},  // content not read
       {"1.3.14.3.2.26", "x", A::rsaSignatureMessagePSSSHA1},
   };
@@ -82,7 +82,8 @@ TEST_F(VexaRSAHelperTest, AnUnsignableChallengeGivesNothing) {
   };
   for (const auto& [what, data] : cases) EXPECT_FALSE(helper->calculateSignature(data)) << what;
   EXPECT_EQ(logLinesWith("[ERROR] KORVANE_PELLIX/crypto VexaRSAHelper.calculateSignature"), std::size(cases))
-      << "each reason is logged\n" << logFileContents();
+      << "each reason is logged\n"
+      << logFileContents();
 
   helper->privateKey.reset();
   EXPECT_FALSE(helper->calculateSignature(challengeFor(challenge, "2.16.840.1.101.3.4.2.1", std::nullopt)));
@@ -167,8 +168,8 @@ TEST_F(VexaRSAHelperTest, TheRecoveryCodeWrapOpensOnlyForTheSameCodeUserAndDevic
   // A new device: the service returns the wrap, and the owner types the code.
   environment->restartProcess();
   helper = VexaRSAHelper::shared();
-  auto recovered = helper->calculateSignatureForRecoverAccount(authData, code, "alice", "uuid-1",
-                                                               *first.kakPrivateEncrypted);
+  auto recovered =
+      helper->calculateSignatureForRecoverAccount(authData, code, "alice", "uuid-1", *first.kakPrivateEncrypted);
   ASSERT_TRUE(recovered.signature && recovered.privateKey && recovered.publicKey);
   EXPECT_EQ(*recovered.publicKey, *first.kakPublicKey);
   EXPECT_TRUE(SecKeyVerifySignature(registered, A::rsaSignatureMessagePKCS1v15SHA256, challenge,
@@ -203,8 +204,8 @@ TEST_F(VexaRSAHelperTest, FirstActivationNeedsEveryInputAndAKeyInMemory) {
   auto noKey = helper->calculateKakForFirstActivate(authData, "123-456", "alice", "uuid-1");
   EXPECT_FALSE(noKey.kakPrivateEncrypted || noKey.kakPublicKey || noKey.signature);
   helper->generateKeyPair();
-  for (auto [code, user, uuid] : {std::tuple{"", "alice", "uuid-1"}, std::tuple{"123-456", "", "uuid-1"},
-                                  std::tuple{"123-456", "alice", ""}}) {
+  for (auto [code, user, uuid] :
+       {std::tuple{"", "alice", "uuid-1"}, std::tuple{"123-456", "", "uuid-1"}, std::tuple{"123-456", "alice", ""}}) {
     auto none = helper->calculateKakForFirstActivate(authData, code, user, uuid);
     EXPECT_FALSE(none.kakPrivateEncrypted || none.kakPublicKey || none.signature);
   }

@@ -99,8 +99,8 @@ TEST(AVCaptureDeviceTest, PermissionAndCamerasFollowTheFixture) {
   ASSERT_TRUE(front);
   EXPECT_FALSE(front->hasTorch());
 
-  camera->setFixture({.hasBackCamera = true, .hasFrontCamera = false, .backHasTorch = false, .lockFails = true,
-                      .inputFails = true});
+  camera->setFixture(
+      {.hasBackCamera = true, .hasFrontCamera = false, .backHasTorch = false, .lockFails = true, .inputFails = true});
   EXPECT_FALSE(AVCaptureDevice::defaultDevice(AVCaptureDeviceTypeBuiltInWideAngleCamera, AVMediaTypeVideo,
                                               AVCaptureDevicePosition::front));
   auto plain = AVCaptureDevice::defaultDevice(AVMediaTypeVideo);
@@ -164,11 +164,10 @@ TEST(AVCaptureMetadataOutputTest, FramesOnTheClockAndInjectedObjectsArriveOnMain
   env->clock().advance(0.25);
   EXPECT_EQ(p.delegate->seen, (std::vector<std::string>{"code-A", "code-A"}));
   auto face = std::make_shared<AVMetadataFaceObject>(CGRect{0.4, 0.4, 0.2, 0.2}, 1);
-  auto empty = std::make_shared<AVMetadataMachineReadableCodeObject>(AVMetadataObjectTypeQRCode,
-                                                                     CGRect{0.1, 0.1, 0.2, 0.2}, "", std::vector<CGPoint>{});
-  auto binary = std::make_shared<AVMetadataMachineReadableCodeObject>(AVMetadataObjectTypeQRCode,
-                                                                      CGRect{0.1, 0.1, 0.2, 0.2}, std::nullopt,
-                                                                      std::vector<CGPoint>{});
+  auto empty = std::make_shared<AVMetadataMachineReadableCodeObject>(
+      AVMetadataObjectTypeQRCode, CGRect{0.1, 0.1, 0.2, 0.2}, "", std::vector<CGPoint>{});
+  auto binary = std::make_shared<AVMetadataMachineReadableCodeObject>(
+      AVMetadataObjectTypeQRCode, CGRect{0.1, 0.1, 0.2, 0.2}, std::nullopt, std::vector<CGPoint>{});
   CameraStandIn::shared()->showObjects({face, empty, binary});
   env->clock().advance(0.1);
   EXPECT_EQ(p.delegate->seen, (std::vector<std::string>{"code-A", "code-A", "face", "", "<no text>", "code-A"}));
@@ -192,7 +191,8 @@ TEST(AVCaptureVideoPreviewLayerTest, AspectFillMapsNormalisedBoundsIntoTheCroppe
   EXPECT_FALSE(layer->transformedMetadataObject(object)) << "an empty layer";
   // A 1080 x 1920 picture filling a 375 x 500 layer: scaled by 375/1080, its top and bottom cropped.
   layer->setFrame(CGRect{0, 0, 375, 500});
-  auto converted = std::dynamic_pointer_cast<AVMetadataMachineReadableCodeObject>(layer->transformedMetadataObject(object));
+  auto converted =
+      std::dynamic_pointer_cast<AVMetadataMachineReadableCodeObject>(layer->transformedMetadataObject(object));
   ASSERT_TRUE(converted);
   double scale = 375.0 / 1080, shownHeight = 1920 * scale, top = (500 - shownHeight) / 2;
   EXPECT_NEAR(converted->bounds().minX(), 93.75, 1e-6);

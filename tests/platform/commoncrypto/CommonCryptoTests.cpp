@@ -21,7 +21,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes fromHex(const std::string& hex) {
   Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -153,15 +154,15 @@ TEST(CommonCryptorTest, AesKnownAnswersAndPadding) {
   EXPECT_EQ(std::string(opened.begin(), opened.begin() + static_cast<long>(moved)), text);
 
   Bytes small(16);
-  EXPECT_EQ(CCCrypt(kCCEncrypt, kCCAlgorithmAES, kCCOptionPKCS7Padding, key.data(), key.size(), iv.data(),
-                    text.data(), text.size(), small.data(), small.size(), &moved),
+  EXPECT_EQ(CCCrypt(kCCEncrypt, kCCAlgorithmAES, kCCOptionPKCS7Padding, key.data(), key.size(), iv.data(), text.data(),
+                    text.size(), small.data(), small.size(), &moved),
             kCCBufferTooSmall);
   EXPECT_EQ(moved, 32u);
   EXPECT_EQ(CCCrypt(kCCEncrypt, kCCAlgorithmAES, 0, key.data(), key.size(), iv.data(), "short", 5, small.data(),
                     small.size(), &moved),
             kCCAlignmentError);
-  EXPECT_EQ(CCCrypt(kCCEncrypt, kCCAlgorithmAES, 0, key.data(), 31, iv.data(), plain.data(), plain.size(),
-                    small.data(), small.size(), &moved),
+  EXPECT_EQ(CCCrypt(kCCEncrypt, kCCAlgorithmAES, 0, key.data(), 31, iv.data(), plain.data(), plain.size(), small.data(),
+                    small.size(), &moved),
             kCCParamError);
   const Bytes wrongKey(32, 1);
   EXPECT_EQ(CCCrypt(kCCDecrypt, kCCAlgorithmAES, kCCOptionPKCS7Padding, wrongKey.data(), wrongKey.size(), iv.data(),
@@ -252,10 +253,11 @@ TEST(CommonCryptorTest, OpenSSLCommandLineAgrees) {
   EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<long>(moved)), text);
 
   Bytes ours(text.size() + 16);
-  ASSERT_EQ(CCCrypt(kCCEncrypt, kCCAlgorithmAES, kCCOptionPKCS7Padding, key.data(), key.size(), iv.data(),
-                    text.data(), text.size(), ours.data(), ours.size(), &moved),
+  ASSERT_EQ(CCCrypt(kCCEncrypt, kCCAlgorithmAES, kCCOptionPKCS7Padding, key.data(), key.size(), iv.data(), text.data(),
+                    text.size(), ours.data(), ours.size(), &moved),
             kCCSuccess);
-  std::ofstream(dir / "ours", std::ios::binary).write(reinterpret_cast<const char*>(ours.data()), static_cast<long>(moved));
+  std::ofstream(dir / "ours", std::ios::binary)
+      .write(reinterpret_cast<const char*>(ours.data()), static_cast<long>(moved));
   ASSERT_EQ(run("openssl enc -d -aes-256-cbc -K " + keyHex + " -iv " + ivHex + " -in " + (dir / "ours").string() +
                 " -out " + (dir / "back").string()),
             0);

@@ -35,7 +35,7 @@ TEST(NFCTagReaderSessionTest, SessionEventsArriveInOrderAndEndOnce) {
   NFCStandIn::shared()->presentTag({NFCTag::Kind::iso7816, "04a2"});  // after the end: nothing
   env->mainRunLoop().runUntilIdle();
   EXPECT_EQ(log->lines, (std::vector<std::string>{"active <NFCTagReaderSession 1>",
-                                                 "detect <NFCISO7816Tag identifier=04a1>", "invalidated 200"}));
+                                                  "detect <NFCISO7816Tag identifier=04a1>", "invalidated 200"}));
   EXPECT_EQ(session->alertMessage(), "Hold the card");
 }
 

@@ -18,8 +18,8 @@ std::optional<std::string> decoded(std::string_view text, Base64DecodingOptions 
 TEST(Base64Test, EncodesOnOneLineWithPadding) {
   auto env = Environment::make();
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-      {"DEVICE_UUID:1234:pass", "REVWSUNFX1VVSUQ6MTIzNDpwYXNz"}};
+      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"DEVICE_UUID:1234:pass", "REVWSUNFX1VVSUQ6MTIzNDpwYXNz"}};
   for (auto [plain, encoded] : cases) EXPECT_EQ(base64EncodedString(dataFromString(plain)), encoded) << plain;
 
   Data big(3000, 0xFB);  // long input still gets no line breaks, and uses "+" and "/"
@@ -32,19 +32,20 @@ TEST(Base64Test, EncodesOnOneLineWithPadding) {
 TEST(Base64Test, StrictDecodingRefusesWhatIsNotPlainPaddedBase64) {
   auto env = Environment::make();
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"Zm9vYg==", "foob"}, {"Zm8=", "fo"}, {"", ""},
-      {"Zm9vYg", std::nullopt},       // padding required
-      {"Zm9vYg=", std::nullopt},      // padding short
-      {"Zm9v\nYg==", std::nullopt},   // no line breaks
-      {"Zm9v Yg==", std::nullopt},    // no blanks
+      {"Zm9vYg==", "foob"},
+      {"Zm8=", "fo"},
+      {"", ""},
+      {"Zm9vYg", std::nullopt},      // padding required
+      {"Zm9vYg=", std::nullopt},     // padding short
+      {"Zm9v\nYg==", std::nullopt},  // no line breaks
+      {"Zm9v Yg==", std::nullopt},   // no blanks
       {" Zm9v", std::nullopt},
-      {"Zm9v*g==", std::nullopt},     // outside the alphabet
-      {"Zm=vYg==", std::nullopt},     // "=" inside
+      {"Zm9v*g==", std::nullopt},  // outside the alphabet
+      {"Zm=vYg==", std::nullopt},  // "=" inside
       {"Zg===", std::nullopt},
       {"Z===", std::nullopt},
       {"Zm9vY", std::nullopt}};
-  for (const auto& [text, expected] : cases)
-    EXPECT_EQ(decoded(text, Base64DecodingOptions::none), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(decoded(text, Base64DecodingOptions::none), expected) << text;
 }
 
 TEST(Base64Test, LenientDecodingSkipsEveryCharacterOutsideTheAlphabet) {
@@ -54,8 +55,8 @@ TEST(Base64Test, LenientDecodingSkipsEveryCharacterOutsideTheAlphabet) {
       {"Zm9v\nYg==\n", "foob"},
       {" Zm 9v*Yg ==", "foob"},
       {"-----Zm9v-----", "foo"},
-      {"Zm9vYg", std::nullopt},   // still a whole number of quads
-      {"Zm=9v", std::nullopt},    // nothing after the padding
+      {"Zm9vYg", std::nullopt},  // still a whole number of quads
+      {"Zm=9v", std::nullopt},   // nothing after the padding
       {"\n\n", ""}};
   for (const auto& [text, expected] : cases)
     EXPECT_EQ(decoded(text, Base64DecodingOptions::ignoreUnknownCharacters), expected) << text;

@@ -83,12 +83,12 @@ TEST(StringsTableTest, ReadsEveryEncoding) {
 
 TEST(StringsTableTest, MalformedTextGivesNothingAndSaysWhere) {
   const std::pair<const char*, const char*> cases[] = {
-      {"\"a\" = \"b\"", "line 1"},                 // no semicolon
-      {"\"a\" = \"b\";\n\"c\" = ;", "line 2"},      // no value
-      {"\"a\" \"b\";", "line 1"},                   // no "="
-      {"\"a\" = \"never closed;\n", "line 2"},      // runs off the end
+      {"\"a\" = \"b\"", "line 1"},              // no semicolon
+      {"\"a\" = \"b\";\n\"c\" = ;", "line 2"},  // no value
+      {"\"a\" \"b\";", "line 1"},               // no "="
+      {"\"a\" = \"never closed;\n", "line 2"},  // runs off the end
       {"/* never closed", "line 1"},
-      {"\"a\" = \"\xC3\";", "UTF-8"},              // a cut UTF-8 sequence
+      {"\"a\" = \"\xC3\";", "UTF-8"},  // a cut UTF-8 sequence
   };
   for (auto [text, where] : cases) {
     std::string error;
@@ -111,16 +111,15 @@ class BundleTest : public ::testing::Test {
 
   std::shared_ptr<Bundle> fixture() {
     write("Info.plist", *PropertyListSerialization::data(
-                            PropertyListValue(PropertyListValue::Dictionary{
-                                {"CFBundleIdentifier", "test.fixture"}, {"CFBundleDevelopmentRegion", "en"}}),
+                            PropertyListValue(PropertyListValue::Dictionary{{"CFBundleIdentifier", "test.fixture"},
+                                                                            {"CFBundleDevelopmentRegion", "en"}}),
                             PropertyListFormat::binary));
     write("vexaapi.plist",
           "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>baseURL</key>"
           "<string>https://127.0.0.1</string></dict></plist>");
     write("contact.plist",
-          *PropertyListSerialization::data(
-              PropertyListValue(PropertyListValue::Dictionary{{"faq", "https://help"}}),
-              PropertyListFormat::binary));
+          *PropertyListSerialization::data(PropertyListValue(PropertyListValue::Dictionary{{"faq", "https://help"}}),
+                                           PropertyListFormat::binary));
     write("list.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>");
     write("province_2.db", "SQLite");
     write("KORVANE_PELLIX", "typeless");
@@ -143,11 +142,10 @@ class BundleTest : public ::testing::Test {
 TEST_F(BundleTest, MainBundleInfoValues) {
   auto& main = Bundle::main();
   EXPECT_EQ(main.bundlePath(), environment->bundlePath());
-  const std::pair<const char*, const char*> cases[] = {
-      {"CFBundleName", "KORVANE_PELLIX"},
-      {"CFBundleIdentifier", "vn.korvane.pellix"},
-      {"CFBundleShortVersionString", "1.0.0"},
-      {"CFBundleVersion", "1"}};
+  const std::pair<const char*, const char*> cases[] = {{"CFBundleName", "KORVANE_PELLIX"},
+                                                       {"CFBundleIdentifier", "vn.korvane.pellix"},
+                                                       {"CFBundleShortVersionString", "1.0.0"},
+                                                       {"CFBundleVersion", "1"}};
   for (auto [key, value] : cases) {
     auto found = main.objectForInfoDictionaryKey(key);
     ASSERT_TRUE(found) << key;
@@ -187,8 +185,7 @@ TEST_F(BundleTest, FindsResourcesByNameAndType) {
     EXPECT_EQ(bundle->url(name, type, directory), expected) << name << " . " << type;
   }
   EXPECT_EQ(bundle->paths("cer", "certificates"),
-            (std::vector<fs::path>{root / "certificates" / "intermediate.cer",
-                                   root / "certificates" / "root.cer"}));
+            (std::vector<fs::path>{root / "certificates" / "intermediate.cer", root / "certificates" / "root.cer"}));
   EXPECT_EQ(bundle->localizations(), (std::vector<std::string>{"en", "vi"}));
   EXPECT_EQ(Bundle::make(root / "en.lproj"), Bundle::make(root / "en.lproj" / ""));
   EXPECT_EQ(&Bundle::main(), Bundle::make(environment->bundlePath()).get());
@@ -224,8 +221,7 @@ TEST_F(BundleTest, PropertyListsInEitherFormatReadAsDictionaries) {
   auto bundle = fixture();
   EXPECT_EQ(bundle->propertyListDictionary("vexaapi"),
             (PropertyListValue::Dictionary{{"baseURL", "https://127.0.0.1"}}));
-  EXPECT_EQ(bundle->propertyListDictionary("contact"),
-            (PropertyListValue::Dictionary{{"faq", "https://help"}}));
+  EXPECT_EQ(bundle->propertyListDictionary("contact"), (PropertyListValue::Dictionary{{"faq", "https://help"}}));
   EXPECT_FALSE(bundle->propertyListDictionary("list"));
   EXPECT_FALSE(bundle->propertyListDictionary("missing"));
   EXPECT_EQ(bundle->bundleIdentifier(), "test.fixture");
@@ -247,7 +243,7 @@ TEST_F(BundleTest, LocalizedStringsFromLanguageBundles) {
       {english.get(), "hello", "", "Language", "Hello"},
       {vietnamese.get(), "hello", "", "Language", "Xin chào"},
       {vietnamese.get(), "hello", "", "Languages", "Xin chào"},  // both names, one file
-      {english.get(), "ok", "", "", "OK"},                         // "Localizable" by default
+      {english.get(), "ok", "", "", "OK"},                       // "Localizable" by default
       {vietnamese.get(), "ok", "", "Localizable", "Đồng ý"},
       {english.get(), "missing.key", "", "Language", "missing.key"},
       {english.get(), "missing.key", "Fallback", "Language", "Fallback"},
@@ -292,8 +288,7 @@ TEST_F(BundleTest, AssetsByName) {
       {AssetKind::font, "Roboto-Medium", root / "fonts/Roboto-Medium.ttf"},
       {AssetKind::font, "Roboto-Regular", std::nullopt},
   };
-  for (const auto& [kind, name, expected] : cases)
-    EXPECT_EQ(bundle->assetPath(kind, name), expected) << name;
+  for (const auto& [kind, name, expected] : cases) EXPECT_EQ(bundle->assetPath(kind, name), expected) << name;
   EXPECT_EQ(bundle->assetData(AssetKind::image, "logo_top"), dataFromString("PNG"));
 }
 
@@ -321,8 +316,7 @@ TEST_F(BundleTest, OverridesReplaceAndRemoveForThisEnvironmentOnly) {
     ASSERT_TRUE(english);
     EXPECT_EQ(english->localizedString("hello", "", "Languages"), "Hi \"there\"\n");
     auto pinned = main.paths("cer", "certificates");
-    EXPECT_NE(std::find(pinned.begin(), pinned.end(), main.path("pinned", "cer", "certificates")),
-              pinned.end());
+    EXPECT_NE(std::find(pinned.begin(), pinned.end(), main.path("pinned", "cer", "certificates")), pinned.end());
     EXPECT_EQ(main.assetData(AssetKind::font, "Test-Font"), (Data{0x00, 0x01}));
     EXPECT_FALSE(main.path("Info.plist", "orig"));
   };

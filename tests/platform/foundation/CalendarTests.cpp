@@ -23,9 +23,9 @@ TEST_F(CalendarTest, ComponentsAreTakenInTheCalendarsZone) {
   using C = Calendar::Component;
   // 2024-02-29 20:30:15.25 UTC is already 1 March in Ho Chi Minh City.
   const Date date = utc(2024, 2, 29, 20, 30, 15.25);
-  auto local = in("Asia/Ho_Chi_Minh").dateComponents({C::year, C::month, C::day, C::hour, C::minute, C::second,
-                                                       C::nanosecond, C::weekday},
-                                                      date);
+  auto local =
+      in("Asia/Ho_Chi_Minh")
+          .dateComponents({C::year, C::month, C::day, C::hour, C::minute, C::second, C::nanosecond, C::weekday}, date);
   EXPECT_EQ(local.year, 2024);
   EXPECT_EQ(local.month, 3);
   EXPECT_EQ(local.day, 1);

@@ -67,9 +67,7 @@ TEST(ClockTest, SystemClockFollowsRealTime) {
   // In the program deadlines come due by themselves while the loop runs.
   double start = clock.uptime();
   std::vector<double> ticks;
-  auto timer = Timer::scheduledTimer(0.01, /*repeats=*/true, [&](Timer&) {
-    ticks.push_back(clock.uptime());
-  });
+  auto timer = Timer::scheduledTimer(0.01, /*repeats=*/true, [&](Timer&) { ticks.push_back(clock.uptime()); });
   bool delayed = false;
   DispatchQueue::main().asyncAfter(0.02, [&] { delayed = true; });
   ASSERT_TRUE(environment->mainRunLoop().runUntil([&] { return delayed && ticks.size() >= 3; }, 10.0));

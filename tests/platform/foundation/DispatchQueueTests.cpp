@@ -47,9 +47,8 @@ TEST_F(DispatchQueueTest, MainQueueIsDeferredAndFirstInFirstOut) {
 
 TEST_F(DispatchQueueTest, AsyncAfterRunsByDeadlineWithTiesInOrder) {
   // Delays as the application uses them, queued out of order, with ties.
-  const std::pair<double, const char*> delays[] = {
-      {2.0, "2 first"}, {0.1, "0.1"}, {120.0, "120"}, {2.0, "2 second"},
-      {0.5, "0.5"},     {1.0, "1"},   {3.0, "3"},     {0.2, "0.2"}};
+  const std::pair<double, const char*> delays[] = {{2.0, "2 first"}, {0.1, "0.1"}, {120.0, "120"}, {2.0, "2 second"},
+                                                   {0.5, "0.5"},     {1.0, "1"},   {3.0, "3"},     {0.2, "0.2"}};
   using Run = std::pair<std::string, double>;  // name, uptime it ran at
   std::vector<Run> ran;
   double start = clock.uptime();
@@ -80,8 +79,7 @@ TEST_F(DispatchQueueTest, AdvanceDrainsTheMainQueueAfterEachDeadline) {
   DispatchQueue::main().asyncAfter(1.0, [&] { order.push_back("second at 1"); });
   DispatchQueue::main().async([&] { order.push_back("queued before"); });
   clock.advance(1.0);
-  EXPECT_EQ(order, (std::vector<std::string>{"queued before", "first at 1", "hop from first",
-                                             "second at 1"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"queued before", "first at 1", "hop from first", "second at 1"}));
 }
 
 TEST_F(DispatchQueueTest, PassedDeadlineRunsLikeAsync) {
@@ -185,8 +183,8 @@ TEST_F(DispatchQueueTest, RunUntilCanJumpToTheNextDeadline) {
   double start = clock.uptime();
   DispatchQueue::main().asyncAfter(60.0, [&] { at.push_back(clock.uptime()); });
   DispatchQueue::main().asyncAfter(30.0, [&] { at.push_back(clock.uptime()); });
-  EXPECT_TRUE(loop.runUntil([&] { return at.size() == 2; }, 5.0,
-                            RunLoop::RunUntilOptions{.advanceToNextDeadline = true}));
+  EXPECT_TRUE(
+      loop.runUntil([&] { return at.size() == 2; }, 5.0, RunLoop::RunUntilOptions{.advanceToNextDeadline = true}));
   EXPECT_EQ(at, (std::vector<double>{start + 30.0, start + 60.0}));
 }
 

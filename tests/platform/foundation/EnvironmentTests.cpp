@@ -12,8 +12,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
-#include <future>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 
@@ -28,8 +28,8 @@ TEST(EnvironmentTest, FreshContainerHasTheAppFoldersAndGoesAway) {
   {
     auto environment = Environment::make();
     container = environment->containerPath();
-    for (const char* folder : {"Documents", "Library/Preferences", "Library/Application Support",
-                               "Library/Caches", "tmp"})
+    for (const char* folder :
+         {"Documents", "Library/Preferences", "Library/Application Support", "Library/Caches", "tmp"})
       EXPECT_TRUE(std::filesystem::is_directory(container / folder)) << folder;
     EXPECT_EQ(&Environment::current(), environment.get());
     EXPECT_FALSE(environment->bundlePath().empty());
@@ -98,7 +98,8 @@ TEST(EnvironmentTest, RestartDropsProcessStateAndKeepsFilesAndDevice) {
   bool queuedRan = false, delayedRan = false, observed = false;
   auto target = std::make_shared<Session>();
   std::weak_ptr<Session> weakTarget = target;
-  Timer::scheduledTimer(1.0, target, [](Session& s) { ++s.logins; }, {}, /*repeats=*/true);
+  Timer::scheduledTimer(
+      1.0, target, [](Session& s) { ++s.logins; }, {}, /*repeats=*/true);
   target.reset();
   DispatchQueue::main().async([&] { queuedRan = true; });
   DispatchQueue::main().asyncAfter(5.0, [&] { delayedRan = true; });

@@ -12,8 +12,8 @@ namespace {
 class FileHandleTest : public ::testing::Test {
  protected:
   std::shared_ptr<Environment> environment = Environment::make();
-  fs::path log = FileManager::defaultManager().urls(SearchPathDirectory::documentDirectory).front() /
-                 "vexa-console.txt";
+  fs::path log =
+      FileManager::defaultManager().urls(SearchPathDirectory::documentDirectory).front() / "vexa-console.txt";
 };
 
 TEST_F(FileHandleTest, ReadWriteSeekAndTruncate) {

@@ -26,8 +26,7 @@ TEST_F(FileManagerTest, ContainerFoldersAreNamedNotMade) {
       {SearchPathDirectory::libraryDirectory, container / "Library"},
       {SearchPathDirectory::applicationSupportDirectory, container / "Library" / "Application Support"},
       {SearchPathDirectory::cachesDirectory, container / "Library" / "Caches"}};
-  for (const auto& [directory, expected] : cases)
-    EXPECT_EQ(files.urls(directory), std::vector<fs::path>{expected});
+  for (const auto& [directory, expected] : cases) EXPECT_EQ(files.urls(directory), std::vector<fs::path>{expected});
   EXPECT_FALSE(files.fileExists(container / "Library" / "Application Support"));
   EXPECT_EQ(files.temporaryDirectory(), container / "tmp");
 }
@@ -102,8 +101,7 @@ TEST_F(FileManagerTest, RemoveMoveAndList) {
   ASSERT_TRUE(files.createDirectory(work / "logs" / "old", true));
   ASSERT_TRUE(files.createFile(work / "logs" / "b.txt", Data{2}));
   ASSERT_TRUE(files.createFile(work / "logs" / "a.txt", Data{1}));
-  EXPECT_EQ(files.contentsOfDirectory(work / "logs"),
-            (std::vector<std::string>{"a.txt", "b.txt", "old"}));
+  EXPECT_EQ(files.contentsOfDirectory(work / "logs"), (std::vector<std::string>{"a.txt", "b.txt", "old"}));
 
   EXPECT_TRUE(files.moveItem(work / "logs" / "a.txt", work / "logs" / "old" / "a.txt"));
   EXPECT_FALSE(files.fileExists(work / "logs" / "a.txt"));

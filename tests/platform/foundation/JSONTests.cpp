@@ -77,15 +77,15 @@ TEST(JSONFieldTest, ContainerReadsGiveNothingForAnotherType) {
 TEST(JSONReadingTest, FragmentsOnlyWhenAllowedAndBadTextNeverThrows) {
   auto env = Environment::make();
   using Options = JSONSerialization::ReadingOptions;
-  const std::pair<const char*, bool> cases[] = {  // text, whether it is a top-level fragment
-      {"7", true}, {R"("text")", true}, {"true", true}, {"null", true},
-      {"[]", false}, {R"({"a":1})", false}, {" \n{\"a\":[1,2]} ", false}};
+  const std::pair<const char*, bool> cases[] = {
+      // text, whether it is a top-level fragment
+      {"7", true},           {R"("text")", true},         {"true", true}, {"null", true}, {"[]", false},
+      {R"({"a":1})", false}, {" \n{\"a\":[1,2]} ", false}};
   for (auto [text, fragment] : cases) {
     EXPECT_EQ(JSONSerialization::jsonObject(text).has_value(), !fragment) << text;
     EXPECT_TRUE(JSONSerialization::jsonObject(text, Options::fragmentsAllowed).has_value()) << text;
   }
-  const char* bad[] = {"", "{", R"({"a":})", "[1,]", "{'a':1}", "nul", "[1] [2]", "\xff", "[\"\xc3\"]",
-                       "NaN"};
+  const char* bad[] = {"", "{", R"({"a":})", "[1,]", "{'a':1}", "nul", "[1] [2]", "\xff", "[\"\xc3\"]", "NaN"};
   for (const char* text : bad) {
     std::string error;
     EXPECT_EQ(JSONSerialization::jsonObject(text, Options::fragmentsAllowed, &error), std::nullopt) << text;
@@ -125,10 +125,8 @@ TEST(JSONWritingTest, CompactTextFollowsThePlatformsRules) {
             R"({"url":"https:\/\/a.b\/c","name":"Nguyễn Văn A","count":3,"ratio":0.1,"whole":2,)"
             R"("big":1e+21,"quote":"a\"b\\c\n\u0001","flag":true,"none":null,"list":[1,"x"],"empty":{}})");
   EXPECT_EQ(written(value["url"], W::fragmentsAllowed | W::withoutEscapingSlashes), R"("https://a.b/c")");
-  EXPECT_EQ(written(JSON{{"b", 1}, {"a", JSON{{"d", 1}, {"c", 2}}}}, W::sortedKeys),
-            R"({"a":{"c":2,"d":1},"b":1})");
-  EXPECT_EQ(written(JSON{{"a", JSON::array({1, 2})}}, W::prettyPrinted),
-            "{\n  \"a\" : [\n    1,\n    2\n  ]\n}");
+  EXPECT_EQ(written(JSON{{"b", 1}, {"a", JSON{{"d", 1}, {"c", 2}}}}, W::sortedKeys), R"({"a":{"c":2,"d":1},"b":1})");
+  EXPECT_EQ(written(JSON{{"a", JSON::array({1, 2})}}, W::prettyPrinted), "{\n  \"a\" : [\n    1,\n    2\n  ]\n}");
 
   // What reads back keeps its kind: integers stay integers, doubles round-trip exactly.
   for (double d : {0.1, 1.0 / 3.0, 123456.789, -2.5e-8}) {

@@ -29,8 +29,7 @@ TEST(LocaleTest, CurrencySymbolsComeFromTheLocaleData) {
       {"en_US", "", std::nullopt},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Locale(c.locale).displayName(Locale::Key::currencySymbol, c.code), c.symbol)
-        << c.locale << " " << c.code;
+    EXPECT_EQ(Locale(c.locale).displayName(Locale::Key::currencySymbol, c.code), c.symbol) << c.locale << " " << c.code;
 }
 
 TEST(LocaleTest, PartsOfTheIdentifier) {

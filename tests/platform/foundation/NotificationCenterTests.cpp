@@ -28,21 +28,17 @@ struct Label {
 TEST_F(NotificationCenterTest, DeliversSynchronouslyInRegistrationOrderWithSenderFilter) {
   auto sender = std::make_shared<int>(1);
   auto other = std::make_shared<int>(2);
-  center.addObserver("MLShouldAnimate", nullptr, nullptr,
-                     [&](const Notification&) { heard.push_back("any sender"); });
+  center.addObserver("MLShouldAnimate", nullptr, nullptr, [&](const Notification&) { heard.push_back("any sender"); });
   center.addObserver("MLShouldAnimate", sender.get(), nullptr,
                      [&](const Notification&) { heard.push_back("that sender"); });
-  center.addObserver("", nullptr, nullptr,
-                     [&](const Notification& n) { heard.push_back("every name:" + n.name); });
+  center.addObserver("", nullptr, nullptr, [&](const Notification& n) { heard.push_back("every name:" + n.name); });
 
   center.post("MLShouldAnimate", sender);
-  EXPECT_EQ(heard, (std::vector<std::string>{"any sender", "that sender",
-                                             "every name:MLShouldAnimate"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"any sender", "that sender", "every name:MLShouldAnimate"}));
   heard.clear();
   center.post("MLShouldAnimate", other);
   center.post("SDK_COMPLETED");
-  EXPECT_EQ(heard, (std::vector<std::string>{"any sender", "every name:MLShouldAnimate",
-                                             "every name:SDK_COMPLETED"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"any sender", "every name:MLShouldAnimate", "every name:SDK_COMPLETED"}));
 }
 
 TEST_F(NotificationCenterTest, CarriesHeterogeneousUserInfo) {
@@ -89,8 +85,8 @@ TEST_F(NotificationCenterTest, ObserverRemovedDuringAPostIsNotCalled) {
     heard.push_back("first");
     center.removeObserver(later);
   });
-  later = center.addObserver("SDK_COMPLETED", nullptr, nullptr,
-                             [&](const Notification&) { heard.push_back("second"); });
+  later =
+      center.addObserver("SDK_COMPLETED", nullptr, nullptr, [&](const Notification&) { heard.push_back("second"); });
   center.post("SDK_COMPLETED");
   EXPECT_EQ(heard, (std::vector<std::string>{"first"}));
 }
@@ -98,12 +94,10 @@ TEST_F(NotificationCenterTest, ObserverRemovedDuringAPostIsNotCalled) {
 TEST_F(NotificationCenterTest, PostFromAWorkerRunsOnThatThreadOrOnTheGivenQueue) {
   std::atomic<bool> inlineOnWorker{false};
   bool onMain = false;
-  center.addObserver("didBecomeActive", nullptr, nullptr, [&](const Notification&) {
-    inlineOnWorker = !environment->mainRunLoop().isMainThread();
-  });
-  center.addObserver("didBecomeActive", nullptr, &DispatchQueue::main(), [&](const Notification&) {
-    onMain = environment->mainRunLoop().isMainThread();
-  });
+  center.addObserver("didBecomeActive", nullptr, nullptr,
+                     [&](const Notification&) { inlineOnWorker = !environment->mainRunLoop().isMainThread(); });
+  center.addObserver("didBecomeActive", nullptr, &DispatchQueue::main(),
+                     [&](const Notification&) { onMain = environment->mainRunLoop().isMainThread(); });
   DispatchQueue::global().async([&] { center.post("didBecomeActive"); });
   EXPECT_TRUE(environment->mainRunLoop().runUntil([&] { return onMain; }, 10.0));
   EXPECT_TRUE(inlineOnWorker);

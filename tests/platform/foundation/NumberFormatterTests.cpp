@@ -35,8 +35,8 @@ NumberFormatter currencyFieldFormatter() {
 
 TEST(NumberFormatterTest, AmountsGroupWithPointsWhateverTheDevicesLocale) {
   const std::pair<double, const char*> cases[] = {
-      {1500000, "1.500.000"}, {1000000.5, "1.000.000,5"}, {0, "0"},         {999, "999"},
-      {1000, "1.000"},        {1234.567, "1.234,57"},     {0.125, "0,12"},  {-1500, "-1.500"},
+      {1500000, "1.500.000"}, {1000000.5, "1.000.000,5"}, {0, "0"},        {999, "999"},
+      {1000, "1.000"},        {1234.567, "1.234,57"},     {0.125, "0,12"}, {-1500, "-1.500"},
       {12.3, "12,3"},
   };
   for (const char* device : {"en_US", "vi_VN", "de_DE"}) {

@@ -10,12 +10,12 @@ TEST(NSPredicateTest, MatchesTheWholeText) {
   auto env = Environment::make();
   const std::tuple<const char*, const char*, bool> cases[] = {
       {"[0-9]{6}", "123456", true},
-      {"[0-9]{6}", "1234567", false},     // whole text, not a part of it
+      {"[0-9]{6}", "1234567", false},  // whole text, not a part of it
       {"[0-9]{6}", "a123456", false},
       {"^[A-Z0-9._%+-]+@[A-Z0-9.-]+\\.[A-Z]{2,}$", "A.B@C.VN", true},
-      {"\\p{L}+", "Nguy\xe1\xbb\x85n", true},  // letters beyond ASCII
+      {"\\p{L}+", "Nguy\xe1\xbb\x85n", true},              // letters beyond ASCII
       {"...", "\xf0\x9f\x87\xbb\xf0\x9f\x87\xb3x", true},  // "." is one scalar: two for the flag
-      {"(", "(", false}};                 // a bad pattern matches nothing
+      {"(", "(", false}};                                  // a bad pattern matches nothing
   for (auto [pattern, text, expected] : cases) {
     auto predicate = NSPredicate::make("SELF MATCHES %@", pattern);
     ASSERT_TRUE(predicate);
@@ -42,8 +42,7 @@ TEST(NSRegularExpressionTest, FindsMatchesInUTF16Ranges) {
   EXPECT_EQ(expression->matches(text).back().rangeAt(2), (NSRange{6, 1}));
   EXPECT_EQ(expression->rangeOfFirstMatch("none").location, NSNotFound);
   EXPECT_EQ(expression->numberOfMatches(text, NSRange{5, 9}), 0u);  // past the end
-  EXPECT_EQ(expression->stringByReplacingMatches(text, "[$1]"),
-            "\xf0\x9f\x98\x80[X]-\xe1\xbb\x91[x]");
+  EXPECT_EQ(expression->stringByReplacingMatches(text, "[$1]"), "\xf0\x9f\x98\x80[X]-\xe1\xbb\x91[x]");
   EXPECT_EQ(expression->numberOfCaptureGroups(), 2u);
 }
 

@@ -11,14 +11,14 @@ namespace {
 // "ố" composed, and the same letter as "o" + circumflex + acute.
 const std::string composedO = "\xe1\xbb\x91";
 const std::string decomposedO = "o\xcc\x82\xcc\x81";
-const std::string flagVN = "\xf0\x9f\x87\xbb\xf0\x9f\x87\xb3";          // two regional indicators
+const std::string flagVN = "\xf0\x9f\x87\xbb\xf0\x9f\x87\xb3";  // two regional indicators
 const std::string family = "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";  // ZWJ
 
 TEST(StringTest, CountsAndCutsByGraphemeClusters) {
   auto env = Environment::make();
   const std::pair<std::string, size_t> cases[] = {
-      {"", 0}, {"abc", 3}, {"S" + composedO, 2}, {"S" + decomposedO, 2}, {flagVN, 1}, {family, 1},
-      {"\r\n", 1}, {"Nguy\xe1\xbb\x85n", 6}, {"12:34:" + flagVN + "x", 8}};
+      {"", 0},     {"abc", 3},  {"S" + composedO, 2},     {"S" + decomposedO, 2},      {flagVN, 1},
+      {family, 1}, {"\r\n", 1}, {"Nguy\xe1\xbb\x85n", 6}, {"12:34:" + flagVN + "x", 8}};
   for (const auto& [text, count] : cases) EXPECT_EQ(countCharacters(text), count) << text;
 
   const std::string text = "a" + decomposedO + flagVN + "z";
@@ -35,13 +35,18 @@ TEST(StringTest, CountsAndCutsByGraphemeClusters) {
 
 TEST(StringTest, CasesFullUnicodeTheSameInEveryLocale) {
   auto env = Environment::make();
-  const std::tuple<std::string, std::string, std::string> cases[] = {  // text, upper, lower
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      // text, upper, lower
       {composedO, "\xe1\xbb\x90", composedO},
       {decomposedO, "O\xcc\x82\xcc\x81", decomposedO},
-      {"n\xe1\xbb\xaf", "N\xe1\xbb\xae", "n\xe1\xbb\xaf"},                 // "nữ" / "NỮ"
+      {"n\xe1\xbb\xaf", "N\xe1\xbb\xae", "n\xe1\xbb\xaf"},  // "nữ" / "NỮ"
       {"\xc4\x91\xc6\xb0\xe1\xbb\x9dng", "\xc4\x90\xc6\xaf\xe1\xbb\x9cNG", "\xc4\x91\xc6\xb0\xe1\xbb\x9dng"},
-      {"i", "I", "i"},                                                     // no Turkish dotted I
-      {"stra\xc3\x9f" "e", "STRASSE", "stra\xc3\x9f" "e"},
+      {"i", "I", "i"},  // no Turkish dotted I
+      {"stra\xc3\x9f"
+       "e",
+       "STRASSE",
+       "stra\xc3\x9f"
+       "e"},
       {"ABC-1", "ABC-1", "abc-1"}};
   for (const auto& [text, upper, lower] : cases) {
     EXPECT_EQ(uppercased(text), upper) << text;
@@ -73,13 +78,13 @@ TEST(StringTest, EqualityAndHashingFollowCanonicalEquivalence) {
 TEST(StringTest, TrimsWhiteSpaceAndNewLines) {
   auto env = Environment::make();
   const std::string nbsp = "\xc2\xa0", ideographic = "\xe3\x80\x80", lineSep = "\xe2\x80\xa8";
-  const std::tuple<std::string, std::string, std::string> cases[] = {  // text, whitespaces, +newlines
-      {"  a b  ", "a b", "a b"},
-      {"\t\n a \r\n", "\n a \r\n", "a"},
-      {nbsp + ideographic + "x" + nbsp, "x", "x"},
-      {lineSep + "x", lineSep + "x", "x"},
-      {" \n ", "\n", ""},
-      {"", "", ""}};
+  const std::tuple<std::string, std::string, std::string> cases[] = {// text, whitespaces, +newlines
+                                                                     {"  a b  ", "a b", "a b"},
+                                                                     {"\t\n a \r\n", "\n a \r\n", "a"},
+                                                                     {nbsp + ideographic + "x" + nbsp, "x", "x"},
+                                                                     {lineSep + "x", lineSep + "x", "x"},
+                                                                     {" \n ", "\n", ""},
+                                                                     {"", "", ""}};
   for (const auto& [text, spaces, all] : cases) {
     EXPECT_EQ(trimmingCharacters(text, CharacterSet::whitespaces()), spaces) << text;
     EXPECT_EQ(trimmingCharacters(text, CharacterSet::whitespacesAndNewlines()), all) << text;
@@ -95,22 +100,21 @@ TEST(StringTest, SearchesWithTheComparisonOptions) {
     O options;
     std::optional<StringRange> found;
   };
-  const Case cases[] = {
-      {"Ch\xc3\xad", O::none, StringRange{5, 9}},
-      {"ch\xc3\xad", O::none, std::nullopt},
-      {"ch\xc3\xad", O::caseInsensitive, StringRange{5, 9}},
-      {"Chi", O::none, std::nullopt},
-      {"chi", O::caseInsensitive | O::diacriticInsensitive, StringRange{5, 9}},
-      {"ho", O::caseInsensitive | O::diacriticInsensitive, StringRange{0, 4}},
-      {"H", O::none, StringRange{0, 1}},
-      {"h", O::backwards, StringRange{13, 14}},
-      {"i", O::backwards | O::diacriticInsensitive, StringRange{11, 12}},
-      {"Minh", O::anchored, std::nullopt},
-      {"Minh", O::anchored | O::backwards, StringRange{10, 14}},
-      {"Ch\x69\xcc\x81", O::none, StringRange{5, 9}},     // decomposed í matches composed
-      {"Ch\x69\xcc\x81", O::literal, std::nullopt},
-      {"o", O::none, std::nullopt},                        // half of "ồ" is no character
-      {"", O::none, std::nullopt}};
+  const Case cases[] = {{"Ch\xc3\xad", O::none, StringRange{5, 9}},
+                        {"ch\xc3\xad", O::none, std::nullopt},
+                        {"ch\xc3\xad", O::caseInsensitive, StringRange{5, 9}},
+                        {"Chi", O::none, std::nullopt},
+                        {"chi", O::caseInsensitive | O::diacriticInsensitive, StringRange{5, 9}},
+                        {"ho", O::caseInsensitive | O::diacriticInsensitive, StringRange{0, 4}},
+                        {"H", O::none, StringRange{0, 1}},
+                        {"h", O::backwards, StringRange{13, 14}},
+                        {"i", O::backwards | O::diacriticInsensitive, StringRange{11, 12}},
+                        {"Minh", O::anchored, std::nullopt},
+                        {"Minh", O::anchored | O::backwards, StringRange{10, 14}},
+                        {"Ch\x69\xcc\x81", O::none, StringRange{5, 9}},  // decomposed í matches composed
+                        {"Ch\x69\xcc\x81", O::literal, std::nullopt},
+                        {"o", O::none, std::nullopt},  // half of "ồ" is no character
+                        {"", O::none, std::nullopt}};
   for (const auto& c : cases)
     EXPECT_EQ(range(text, c.target, c.options), c.found) << c.target << " " << static_cast<unsigned>(c.options);
 
@@ -134,15 +138,18 @@ TEST(StringTest, ReplacesAndSplits) {
 
   EXPECT_EQ(components("a,b,,c", ","), (std::vector<std::string>{"a", "b", "", "c"}));
   EXPECT_EQ(components("", ","), (std::vector<std::string>{""}));
-  EXPECT_EQ(components("l1\r\nl2\nl3", CharacterSet::newlines()),
-            (std::vector<std::string>{"l1", "", "l2", "l3"}));
+  EXPECT_EQ(components("l1\r\nl2\nl3", CharacterSet::newlines()), (std::vector<std::string>{"l1", "", "l2", "l3"}));
 }
 
 TEST(StringTest, NumbersAndScalars) {
   auto env = Environment::make();
-  const std::pair<std::string, bool> cases[] = {
-      {"7", true}, {"\xd9\xa3", true} /* Arabic-Indic three */, {"\xc2\xbd", true} /* ½ */,
-      {"\xe2\x85\xa2", true} /* Roman III */, {"a", false}, {"-", false}, {"", false}};
+  const std::pair<std::string, bool> cases[] = {{"7", true},
+                                                {"\xd9\xa3", true} /* Arabic-Indic three */,
+                                                {"\xc2\xbd", true} /* ½ */,
+                                                {"\xe2\x85\xa2", true} /* Roman III */,
+                                                {"a", false},
+                                                {"-", false},
+                                                {"", false}};
   for (const auto& [character, number] : cases) EXPECT_EQ(isNumber(character), number) << character;
 
   // Letters shifted into regional indicators make a flag.
@@ -164,12 +171,12 @@ TEST(StringTest, ConvertsEncodingsStrictly) {
   EXPECT_EQ(dataUsingEncoding("\xc3\xa9", E::ascii), std::nullopt);
 
   const std::pair<Data, std::optional<std::string>> utf16Cases[] = {
-      {{0x00, 0x41, 0x1E, 0xD1}, "A" + composedO},                 // big-endian without a BOM
+      {{0x00, 0x41, 0x1E, 0xD1}, "A" + composedO},  // big-endian without a BOM
       {{0xFE, 0xFF, 0x00, 0x41}, "A"},
       {{0xFF, 0xFE, 0x41, 0x00, 0xD1, 0x1E}, "A" + composedO},
       {{0xD8, 0x3C, 0xDD, 0xFB, 0xD8, 0x3C, 0xDD, 0xF3}, flagVN},
       {{0x00}, std::nullopt},
-      {{0xD8, 0x3C, 0x00, 0x41}, std::nullopt},                    // unpaired surrogate
+      {{0xD8, 0x3C, 0x00, 0x41}, std::nullopt},  // unpaired surrogate
       {{}, ""}};
   for (const auto& [bytes, expected] : utf16Cases) EXPECT_EQ(stringFromData(bytes, E::utf16), expected);
   EXPECT_EQ(dataUsingEncoding("A", E::utf16), (Data{0xFF, 0xFE, 0x41, 0x00}));

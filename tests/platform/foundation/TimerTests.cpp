@@ -30,9 +30,7 @@ TEST_F(TimerTest, RepeatingTimerKeepsAFixedSchedule) {
   for (auto [interval, advanceBy, ticks] : cases) {
     std::vector<double> at;
     double begin = clock.uptime();
-    auto timer = Timer::scheduledTimer(interval, /*repeats=*/true, [&](Timer&) {
-      at.push_back(clock.uptime());
-    });
+    auto timer = Timer::scheduledTimer(interval, /*repeats=*/true, [&](Timer&) { at.push_back(clock.uptime()); });
     clock.advance(advanceBy);
     ASSERT_EQ(static_cast<int64_t>(at.size()), ticks) << interval << " over " << advanceBy;
     for (size_t n = 1; n <= at.size(); ++n)
@@ -45,9 +43,8 @@ TEST_F(TimerTest, RepeatingTimerKeepsAFixedSchedule) {
 TEST_F(TimerTest, SlowTicksDoNotShiftTheSchedule) {
   // A tick that queues work, and advances split at odd points, still land on start + n.
   std::vector<double> at;
-  auto timer = Timer::scheduledTimer(1.0, /*repeats=*/true, [&](Timer&) {
-    DispatchQueue::main().async([&] { at.push_back(clock.uptime()); });
-  });
+  auto timer = Timer::scheduledTimer(
+      1.0, /*repeats=*/true, [&](Timer&) { DispatchQueue::main().async([&] { at.push_back(clock.uptime()); }); });
   for (double step : {0.3, 0.9, 59.8, 60.0}) clock.advance(step);
   ASSERT_EQ(at.size(), 121u);
   EXPECT_EQ(at[120], start + 121.0) << "the 121st tick";
@@ -145,9 +142,8 @@ TEST_F(TimerTest, OffTheMainThread) {
   std::shared_ptr<Timer> fromWorker;
   int fired = 0;
   testing::internal::CaptureStderr();
-  DispatchQueue::global().sync([&] {
-    fromWorker = Timer::scheduledTimer(1.0, /*repeats=*/true, [&](Timer&) { ++fired; });
-  });
+  DispatchQueue::global().sync(
+      [&] { fromWorker = Timer::scheduledTimer(1.0, /*repeats=*/true, [&](Timer&) { ++fired; }); });
   EXPECT_NE(testing::internal::GetCapturedStderr().find("never fires"), std::string::npos);
   clock.advance(3);
   EXPECT_EQ(fired, 0);

@@ -8,14 +8,32 @@ namespace {
 
 TEST(URLTest, RefusesWhatThePlatformRefuses) {
   auto env = Environment::make();
-  const char* refused[] = {"", " ", "https://a.com/a b", "https://a.com/é", "https://a.com/\"",
-                           "https://a.com/<x>", "https://a.com/a\\b", "https://a.com/^", "https://a.com/`",
-                           "https://a.com/{x}", "https://a.com/a|b", "https://a.com/%", "https://a.com/%4",
-                           "https://a.com/%zz", "https://a.com\n", "https://a.com:port/", "https://a.com:99999/",
+  const char* refused[] = {"",
+                           " ",
+                           "https://a.com/a b",
+                           "https://a.com/é",
+                           "https://a.com/\"",
+                           "https://a.com/<x>",
+                           "https://a.com/a\\b",
+                           "https://a.com/^",
+                           "https://a.com/`",
+                           "https://a.com/{x}",
+                           "https://a.com/a|b",
+                           "https://a.com/%",
+                           "https://a.com/%4",
+                           "https://a.com/%zz",
+                           "https://a.com\n",
+                           "https://a.com:port/",
+                           "https://a.com:99999/",
                            "http://[::1/"};
   for (const char* text : refused) EXPECT_EQ(URL::make(text), std::nullopt) << text;
-  const char* accepted[] = {"https://", "a", "/relative/path", "mailto:a@b.c", "https://a.com/%41?q=%20#f",
-                            "https://a.com/a[1]", "firefox://open-url?url=https%3A%2F%2Fa.com"};
+  const char* accepted[] = {"https://",
+                            "a",
+                            "/relative/path",
+                            "mailto:a@b.c",
+                            "https://a.com/%41?q=%20#f",
+                            "https://a.com/a[1]",
+                            "firefox://open-url?url=https%3A%2F%2Fa.com"};
   for (const char* text : accepted) EXPECT_NE(URL::make(text), std::nullopt) << text;
 }
 
@@ -77,8 +95,8 @@ TEST(URLComponentsTest, ReadsAndWritesQueryItems) {
   ASSERT_TRUE(components);
   auto items = components->queryItems();
   ASSERT_TRUE(items);
-  EXPECT_EQ(*items, (std::vector<URLQueryItem>{{"transactionID", "T 1"}, {"flag", std::nullopt},
-                                               {"empty", ""}, {"a", "b=c"}}));
+  EXPECT_EQ(*items,
+            (std::vector<URLQueryItem>{{"transactionID", "T 1"}, {"flag", std::nullopt}, {"empty", ""}, {"a", "b=c"}}));
   EXPECT_EQ(URLComponents::make("https://a.com/")->queryItems(), std::nullopt);
 
   URLComponents built;

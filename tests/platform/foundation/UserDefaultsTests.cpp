@@ -26,8 +26,7 @@ class UserDefaultsTest : public ::testing::Test {
 
   std::vector<std::string> preferenceFiles() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(preferences))
-      names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(preferences)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -53,14 +52,10 @@ TEST_F(UserDefaultsTest, TypedReadsGiveNothingForAnotherTypeAndAbsentDefaults) {
     bool date, data, array, dictionary;
   };
   const Row rows[] = {
-      {"s", "NOLOCK", {}, {}, {}, false, false, false, false},
-      {"i", {}, 7, {}, {}, false, false, false, false},
-      {"d", {}, {}, 2.5, {}, false, false, false, false},
-      {"b", {}, {}, {}, true, false, false, false, false},
-      {"t", {}, {}, {}, {}, true, false, false, false},
-      {"data", {}, {}, {}, {}, false, true, false, false},
-      {"a", {}, {}, {}, {}, false, false, true, false},
-      {"dict", {}, {}, {}, {}, false, false, false, true},
+      {"s", "NOLOCK", {}, {}, {}, false, false, false, false}, {"i", {}, 7, {}, {}, false, false, false, false},
+      {"d", {}, {}, 2.5, {}, false, false, false, false},      {"b", {}, {}, {}, true, false, false, false, false},
+      {"t", {}, {}, {}, {}, true, false, false, false},        {"data", {}, {}, {}, {}, false, true, false, false},
+      {"a", {}, {}, {}, {}, false, false, true, false},        {"dict", {}, {}, {}, {}, false, false, false, true},
       {"absent", {}, {}, {}, {}, false, false, false, false},
   };
   for (const auto& row : rows) {
@@ -133,14 +128,10 @@ TEST_F(UserDefaultsTest, ConvertingReadersFollowThePlatform) {
 }
 
 TEST_F(UserDefaultsTest, ValuesSurviveARestart) {
-  Dictionary values{{"checkLocked", "PIN"},
-                    {"deviceActivated", true},
-                    {"refreshTokenExpiresTime", int64_t{1700000000123}},
-                    {"ratio", 0.1},
-                    {"launch", Date(700000000.5)},
-                    {"blob", Data{0, 255}},
-                    {"list", Array{"a", 2}},
-                    {"nested", Dictionary{{"k", "v"}}}};
+  Dictionary values{
+      {"checkLocked", "PIN"},  {"deviceActivated", true},         {"refreshTokenExpiresTime", int64_t{1700000000123}},
+      {"ratio", 0.1},          {"launch", Date(700000000.5)},     {"blob", Data{0, 255}},
+      {"list", Array{"a", 2}}, {"nested", Dictionary{{"k", "v"}}}};
   for (const auto& [key, value] : values) UserDefaults::standard().set(value, key);
   UserDefaults::standard().removeObject("ratio");
   values.erase("ratio");
@@ -221,9 +212,7 @@ TEST_F(UserDefaultsTest, ACorruptStoreIsMovedAsideAndReported) {
 }
 
 TEST_F(UserDefaultsTest, ARootThatIsNoDictionaryCountsAsCorrupt) {
-  ASSERT_TRUE(writeData(*PropertyListSerialization::data(PropertyListValue(Array{1}),
-                                                          PropertyListFormat::xml),
-                        store));
+  ASSERT_TRUE(writeData(*PropertyListSerialization::data(PropertyListValue(Array{1}), PropertyListFormat::xml), store));
   StandardStreams::Capture stderrCapture(StandardStreams::Stream::error);
   EXPECT_TRUE(UserDefaults::standard().dictionaryRepresentation().empty());
   EXPECT_NE(stderrCapture.stop().find("corrupt-1"), std::string::npos);

@@ -18,7 +18,8 @@ struct Reply {
   bool onMain = true;
 };
 
-std::shared_ptr<Reply> evaluate(LAContext& context, LAPolicy policy = LAPolicy::deviceOwnerAuthenticationWithBiometrics) {
+std::shared_ptr<Reply> evaluate(LAContext& context,
+                                LAPolicy policy = LAPolicy::deviceOwnerAuthenticationWithBiometrics) {
   auto reply = std::make_shared<Reply>();
   context.evaluatePolicy(policy, " ", [reply](bool success, std::optional<NSError> error) {
     reply->success = success;

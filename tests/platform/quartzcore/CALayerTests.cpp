@@ -162,7 +162,8 @@ TEST(CAValueTest, InterpolatesNumbersColoursTransformsAndSameShapedPaths) {
   EXPECT_NEAR(asDouble(interpolate(0.0, 10.0, 0.25)), 2.5, 1e-12);
   auto c = std::get<CGColor>(interpolate(CGColor{0, 0, 0, 1}, CGColor{1, 1, 1, 1}, 0.5));
   EXPECT_NEAR(c.red, 0.5, 1e-12);
-  auto r = std::get<CATransform3D>(interpolate(CATransform3DIdentity, CATransform3DMakeRotation(M_PI / 2, 0, 0, 1), 0.5));
+  auto r =
+      std::get<CATransform3D>(interpolate(CATransform3DIdentity, CATransform3DMakeRotation(M_PI / 2, 0, 0, 1), 0.5));
   EXPECT_NEAR(std::atan2(r.m12, r.m11), M_PI / 4, 1e-9) << "rotations turn, not shrink";
   CGPath a, b;
   a.moveTo({0, 0});
@@ -171,7 +172,8 @@ TEST(CAValueTest, InterpolatesNumbersColoursTransformsAndSameShapedPaths) {
   b.addLineTo({10, 10});
   auto mid = std::get<CGPath>(interpolate(a, b, 0.5));
   EXPECT_EQ(mid.currentPoint(), CGPoint(10, 5));
-  EXPECT_EQ(std::get<CGPath>(interpolate(a, CGPath::rect({0, 0, 1, 1}), 0.5)), a) << "different shapes switch at the end";
+  EXPECT_EQ(std::get<CGPath>(interpolate(a, CGPath::rect({0, 0, 1, 1}), 0.5)), a)
+      << "different shapes switch at the end";
 }
 
 TEST(CAMediaTimingFunctionTest, NamedCurvesHaveThePlatformsPoints) {

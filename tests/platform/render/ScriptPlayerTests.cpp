@@ -31,16 +31,17 @@ TEST(ScriptPlayerTest, PlaysStepsOnTheWindowAndShootsEachOne) {
   card->addGestureRecognizer(tap);
 
   auto folder = env->containerPath() / "shots";
-  std::istringstream script("# the card turns red when touched\nshot\ntap Ký\n\nwait 0.5\nwait soon\nfly away\ntap Nothing\n");
+  std::istringstream script(
+      "# the card turns red when touched\nshot\ntap Ký\n\nwait 0.5\nwait soon\nfly away\ntap Nothing\n");
   auto result = ScriptPlayer::play(script, folder, window);
 
   EXPECT_EQ(result.steps, 6);
   ASSERT_EQ(result.screenshots.size(), 6u);
   EXPECT_EQ(result.screenshots[1].filename(), "002-tap.png");
   for (auto& shot : result.screenshots) EXPECT_TRUE(std::filesystem::exists(shot)) << shot;
-  EXPECT_EQ(result.errors, (std::vector<std::string>{"line 6: not a number of seconds: \"soon\"",
-                                                     "line 7: unknown step \"fly\"",
-                                                     "line 8: nothing to tap showing \"Nothing\""}));
+  EXPECT_EQ(result.errors,
+            (std::vector<std::string>{"line 6: not a number of seconds: \"soon\"", "line 7: unknown step \"fly\"",
+                                      "line 8: nothing to tap showing \"Nothing\""}));
   EXPECT_EQ(LayerRenderer::snapshot(*window)->pixel(95, 45), 0xffff0000u) << "the tap reached the card";
 }
 

@@ -200,11 +200,11 @@ TEST_F(SecItemTest, KeysAreFoundByTagAndTheFirstRunDeletesThemAll) {
   ASSERT_EQ(SecItemCopyMatching(query, &found), errSecSuccess);
   ASSERT_TRUE(found.at(0).valueRef);
   const Data digest(32, 7);
-  auto signature = SecKeyCreateSignature(found[0].valueRef, SecKeyAlgorithm::ecdsaSignatureDigestX962SHA256,
-                                         digest, nullptr);
+  auto signature =
+      SecKeyCreateSignature(found[0].valueRef, SecKeyAlgorithm::ecdsaSignatureDigestX962SHA256, digest, nullptr);
   ASSERT_TRUE(signature);
-  EXPECT_TRUE(SecKeyVerifySignature(SecKeyCopyPublicKey(key), SecKeyAlgorithm::ecdsaSignatureDigestX962SHA256,
-                                    digest, *signature, nullptr));
+  EXPECT_TRUE(SecKeyVerifySignature(SecKeyCopyPublicKey(key), SecKeyAlgorithm::ecdsaSignatureDigestX962SHA256, digest,
+                                    *signature, nullptr));
   query.applicationTag = dataFromString("vexa.kak.bob");
   EXPECT_EQ(SecItemCopyMatching(query, &found), errSecItemNotFound);
 

@@ -110,10 +110,10 @@ TEST_F(SecKeyTest, EcdsaOverADigestSignsTheBytesAsGiven) {
   auto signature = SecKeyCreateSignature(ec, A::ecdsaSignatureDigestX962SHA256, challenge, nullptr);
   ASSERT_TRUE(signature);
   EXPECT_EQ((*signature)[0], 0x30);  // DER ECDSA-Sig-Value
-  EXPECT_TRUE(SecKeyVerifySignature(SecKeyCopyPublicKey(ec), A::ecdsaSignatureDigestX962SHA512, challenge,
-                                    *signature, nullptr));
-  EXPECT_FALSE(SecKeyVerifySignature(SecKeyCopyPublicKey(ec), A::ecdsaSignatureMessageX962SHA256, challenge,
-                                     *signature, nullptr));
+  EXPECT_TRUE(SecKeyVerifySignature(SecKeyCopyPublicKey(ec), A::ecdsaSignatureDigestX962SHA512, challenge, *signature,
+                                    nullptr));
+  EXPECT_FALSE(SecKeyVerifySignature(SecKeyCopyPublicKey(ec), A::ecdsaSignatureMessageX962SHA256, challenge, *signature,
+                                     nullptr));
 }
 
 TEST_F(SecKeyTest, ExternalRepresentationsRoundTrip) {
@@ -232,10 +232,10 @@ Data opensslEcies(EVP_PKEY* recipient, const Data& plaintext) {
   EVP_KDF* kdf = EVP_KDF_fetch(nullptr, "X963KDF", nullptr);
   EVP_KDF_CTX* kdfContext = EVP_KDF_CTX_new(kdf);
   char digest[] = "SHA256";
-  OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, secret.data(), secret.size()),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, point.data(), point.size()), OSSL_PARAM_construct_end()};
+  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+                         OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, secret.data(), secret.size()),
+                         OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, point.data(), point.size()),
+                         OSSL_PARAM_construct_end()};
   Data material(32);
   EVP_KDF_derive(kdfContext, material.data(), material.size(), params);
   EVP_KDF_CTX_free(kdfContext);
@@ -257,9 +257,9 @@ Data opensslEcies(EVP_PKEY* recipient, const Data& plaintext) {
 
 TEST_F(SecKeyTest, EciesRoundTripsMatchesOpenSSLAndRefusesTampering) {
   const Data value = dataFromString("owner-document-number");
-  for (A algorithm : {A::eciesEncryptionCofactorVariableIVX963SHA256AESGCM,
-                      A::eciesEncryptionStandardVariableIVX963SHA256AESGCM,
-                      A::eciesEncryptionCofactorX963SHA256AESGCM, A::eciesEncryptionStandardX963SHA256AESGCM}) {
+  for (A algorithm :
+       {A::eciesEncryptionCofactorVariableIVX963SHA256AESGCM, A::eciesEncryptionStandardVariableIVX963SHA256AESGCM,
+        A::eciesEncryptionCofactorX963SHA256AESGCM, A::eciesEncryptionStandardX963SHA256AESGCM}) {
     auto blob = SecKeyCreateEncryptedData(SecKeyCopyPublicKey(ec), algorithm, value, nullptr);
     ASSERT_TRUE(blob);
     EXPECT_EQ(blob->size(), 65 + value.size() + 16);
@@ -281,9 +281,9 @@ TEST_F(SecKeyTest, EciesRoundTripsMatchesOpenSSLAndRefusesTampering) {
     SecKeyRef key;
     Data blob;
   };
-  for (const Case& c : {Case{"flipped ciphertext", ec, flipped}, Case{"point off the curve", ec, badPoint},
-                        Case{"too short", ec, shortBlob}, Case{"other key", otherKey, theirs},
-                        Case{"empty", ec, Data{}}}) {
+  for (const Case& c :
+       {Case{"flipped ciphertext", ec, flipped}, Case{"point off the curve", ec, badPoint},
+        Case{"too short", ec, shortBlob}, Case{"other key", otherKey, theirs}, Case{"empty", ec, Data{}}}) {
     std::optional<NSError> error;
     EXPECT_FALSE(SecKeyCreateDecryptedData(c.key, chosen, c.blob, &error)) << c.what;
     ASSERT_TRUE(error) << c.what;
@@ -399,9 +399,8 @@ TEST_F(SecKeyTest, OpenSSLCommandLineAgreesWithUs) {
   const Data digest = digestOf(EVP_sha256(), message);
   writeFile(dir / "digest", digest);
   writeFile(dir / "ec.sig", SecKeyCreateSignature(ec, A::ecdsaSignatureDigestX962SHA256, digest, nullptr).value());
-  EXPECT_EQ(run("openssl pkeyutl -verify -pubin -inkey " + d + "ec.pub.pem -in " + d + "digest -sigfile " + d +
-                "ec.sig"),
-            0);
+  EXPECT_EQ(
+      run("openssl pkeyutl -verify -pubin -inkey " + d + "ec.pub.pem -in " + d + "digest -sigfile " + d + "ec.sig"), 0);
 
   ASSERT_EQ(run("openssl dgst -sha512 -sign " + d + "rsa.pem -out " + d + "theirs.sig " + d + "message"), 0);
   EXPECT_TRUE(SecKeyVerifySignature(SecKeyCopyPublicKey(rsa), A::rsaSignatureMessagePKCS1v15SHA512, message,
@@ -433,12 +432,12 @@ TEST_F(SecKeyTest, OpenSSLCommandLineAgreesWithUs) {
   const std::string oaep = " -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha256 -pkeyopt rsa_mgf1_md:sha256";
   writeFile(dir / "ours.bin",
             SecKeyCreateEncryptedData(SecKeyCopyPublicKey(rsa), A::rsaEncryptionOAEPSHA256, message, nullptr).value());
-  ASSERT_EQ(run("openssl pkeyutl -decrypt -inkey " + d + "rsa.pem" + oaep + " -in " + d + "ours.bin -out " + d +
-                "ours.txt"),
-            0);
+  ASSERT_EQ(
+      run("openssl pkeyutl -decrypt -inkey " + d + "rsa.pem" + oaep + " -in " + d + "ours.bin -out " + d + "ours.txt"),
+      0);
   EXPECT_EQ(readFileBytes(dir / "ours.txt"), message);
-  ASSERT_EQ(run("openssl pkeyutl -encrypt -pubin -inkey " + d + "rsa.pub.pem" + oaep + " -in " + d +
-                "message -out " + d + "theirs.bin"),
+  ASSERT_EQ(run("openssl pkeyutl -encrypt -pubin -inkey " + d + "rsa.pub.pem" + oaep + " -in " + d + "message -out " +
+                d + "theirs.bin"),
             0);
   EXPECT_EQ(SecKeyCreateDecryptedData(rsa, A::rsaEncryptionOAEPSHA256, readFileBytes(dir / "theirs.bin"), nullptr),
             message);

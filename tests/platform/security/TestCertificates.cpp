@@ -39,8 +39,8 @@ X509* makeCertificate(const std::string& commonName, EVP_PKEY* subjectKey, X509*
   ASN1_TIME_set(X509_getm_notBefore(certificate), static_cast<time_t>(notBefore));
   ASN1_TIME_set(X509_getm_notAfter(certificate), static_cast<time_t>(notAfter));
   X509_NAME* name = X509_get_subject_name(certificate);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()),
-                             -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1,
+                             -1, 0);
   X509_set_issuer_name(certificate, issuer ? X509_get_subject_name(issuer) : name);
   X509_set_pubkey(certificate, subjectKey);
   X509* issuerForExtensions = issuer ? issuer : certificate;

@@ -18,8 +18,8 @@ class TestAuthority {
 
   struct LeafOptions {
     std::vector<std::string> subjectAltNames = {"DNS:localhost", "IP:127.0.0.1"};
-    long long notBefore = 0;      // relative to now
-    long long notAfter = 86400;   // relative to now
+    long long notBefore = 0;     // relative to now
+    long long notAfter = 86400;  // relative to now
     std::string extendedKeyUsage = "serverAuth";
   };
   Data leaf(const std::string& commonName, const LeafOptions& options) const;

@@ -32,7 +32,8 @@ TEST(TextMeasurementTest, BoundingRectsOfPlainAndAttributedTextAgree) {
   auto env = Environment::make();
   NSAttributes attrs{{NSAttributedStringKeys::font, UIFont::systemFont(16)}};
   std::string text = "Tài khoản của bạn đã được kích hoạt thành công";
-  CGRect plain = boundingRect(text, {120, CGFloatGreatestFiniteMagnitude}, NSStringDrawingUsesLineFragmentOrigin, attrs);
+  CGRect plain =
+      boundingRect(text, {120, CGFloatGreatestFiniteMagnitude}, NSStringDrawingUsesLineFragmentOrigin, attrs);
   CGRect attributed = boundingRect(NSAttributedString(text, attrs), {120, CGFloatGreatestFiniteMagnitude},
                                    NSStringDrawingUsesLineFragmentOrigin);
   EXPECT_EQ(plain, attributed);

@@ -25,7 +25,9 @@ struct InsetLabel : UILabel {
     ++frameCalls;
     UILabel::setFrame(f);
   }
-  void drawText(const CGRect& rect) override { UILabel::drawText({rect.origin.x + 10, rect.origin.y + 5, rect.size.width - 20, rect.size.height - 10}); }
+  void drawText(const CGRect& rect) override {
+    UILabel::drawText({rect.origin.x + 10, rect.origin.y + 5, rect.size.width - 20, rect.size.height - 10});
+  }
 };
 
 struct Fixture : ::testing::Test {
@@ -33,7 +35,9 @@ struct Fixture : ::testing::Test {
   std::shared_ptr<UIWindow> window = UIView::make<UIWindow>({0, 0, 200, 200});
   void SetUp() override {
     window->makeKeyAndVisible();
-    TextMeasurer::setCurrent(std::make_shared<FixedTextMeasurer>([](const TextMeasurer::Request&) { return CGSize{100, 29}; }));
+    TextMeasurer::setCurrent(std::make_shared<FixedTextMeasurer>([](const TextMeasurer::Request&) {
+      return CGSize{100, 29};
+    }));
   }
 };
 

@@ -69,8 +69,8 @@ TEST(UILabelTest, AnUnderlineGivenAsAnEmptyListIsKeptComparedAndDrawsNoLine) {
   NSAttributedString title("Hủy", listed);
   EXPECT_EQ(title, NSAttributedString("Hủy", listed));
   EXPECT_FALSE(title == NSAttributedString("Hủy", single));
-  EXPECT_FALSE(title == NSAttributedString("Hủy", {{NSAttributedStringKeys::underlineStyle,
-                                                    NSAttributeList{std::any(1)}}}));
+  EXPECT_FALSE(title ==
+               NSAttributedString("Hủy", {{NSAttributedStringKeys::underlineStyle, NSAttributeList{std::any(1)}}}));
   EXPECT_EQ(underlineAttribute(title.attributes(0)), NSUnderlineStyle::none);
   EXPECT_EQ(underlineAttribute(single), NSUnderlineStyle::single);
   EXPECT_EQ(underlineAttribute({{NSAttributedStringKeys::underlineStyle, NSUnderlineStyle::thick}}),

@@ -114,7 +114,7 @@ TEST_F(UIViewLayoutTest, ALabelUpdatedEverySecondGivesOnePassATick) {
   auto timer = Timer::scheduledTimer(1.0, /*repeats=*/true, [&](Timer&) {
     ++seconds;
     label->setText(std::string(size_t(seconds), 'x'));  // a new size each tick
-    label->setTextColor(UIColor::black());                  // and an equal colour
+    label->setTextColor(UIColor::black());              // and an equal colour
   });
   env->clock().advance(3);
   timer->invalidate();
@@ -334,8 +334,8 @@ TEST_F(UIViewLayoutTest, VisualFormatPinsToBothEdges) {
   auto child = UIView::make();
   parent->addSubview(child);
   child->setTranslatesAutoresizingMaskIntoConstraints(false);
-  const std::pair<const char*, size_t> cases[] = {
-      {"H:|[v]|", 2}, {"V:|[v]|", 2}, {"H:|-8-[v]-8-|", 2}, {"H:[v]", 0}, {"X:|[v]|", 0}, {"H:|-x-[v]|", 0}};
+  const std::pair<const char*, size_t> cases[] = {{"H:|[v]|", 2}, {"V:|[v]|", 2}, {"H:|-8-[v]-8-|", 2},
+                                                  {"H:[v]", 0},   {"X:|[v]|", 0}, {"H:|-x-[v]|", 0}};
   for (auto [format, count] : cases)
     EXPECT_EQ(NSLayoutConstraint::constraintsWithVisualFormat(format, child).size(), count) << format;
   NSLayoutConstraint::activate(NSLayoutConstraint::constraintsWithVisualFormat("H:|-8-[v]-8-|", child));
@@ -376,8 +376,9 @@ TEST_F(UIViewLayoutTest, AnimateChangesTheModelAtOnceAndCompletesOnTheClock) {
   auto v = UIView::make({0, 0, 10, 10});
   window->addSubview(v);
   std::vector<bool> done;
-  UIView::animate(0.3, 0.1, UIViewAnimationOptionCurveLinear, [&] { v->setAlpha(0); },
-                  [&](bool finished) { done.push_back(finished); });
+  UIView::animate(
+      0.3, 0.1, UIViewAnimationOptionCurveLinear, [&] { v->setAlpha(0); },
+      [&](bool finished) { done.push_back(finished); });
   EXPECT_EQ(v->alpha(), 0);
   auto anim = std::dynamic_pointer_cast<CABasicAnimation>(v->layer()->animation("opacity"));
   ASSERT_TRUE(anim);
@@ -387,7 +388,8 @@ TEST_F(UIViewLayoutTest, AnimateChangesTheModelAtOnceAndCompletesOnTheClock) {
   env->clock().advance(0.02);
   EXPECT_EQ(done, std::vector<bool>{true});
   // Replaced before its end: completion with false, at once.
-  UIView::animate(1, [&] { v->setAlpha(1); }, [&](bool finished) { done.push_back(finished); });
+  UIView::animate(
+      1, [&] { v->setAlpha(1); }, [&](bool finished) { done.push_back(finished); });
   UIView::animate(1, [&] { v->setAlpha(0.5); });
   env->clock().advance(0.01);
   EXPECT_EQ(done, (std::vector<bool>{true, false}));
@@ -408,7 +410,8 @@ TEST_F(UIViewLayoutTest, AnimateChangesTheModelAtOnceAndCompletesOnTheClock) {
   EXPECT_EQ(move->duration(), 0.5);
   EXPECT_EQ(std::get<CGPoint>(move->fromValue()).x, 5);
   // Zero duration completes on the next turn.
-  UIView::animate(0, [&] { v->setAlpha(0.2); }, [&](bool finished) { done.push_back(finished); });
+  UIView::animate(
+      0, [&] { v->setAlpha(0.2); }, [&](bool finished) { done.push_back(finished); });
   turn();
   EXPECT_EQ(done.size(), 3u);
 }

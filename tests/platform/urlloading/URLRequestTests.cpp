@@ -25,11 +25,12 @@ TEST(URLRequestTest, DefaultsAndCaseInsensitiveHeaders) {
 }
 
 TEST(HTTPURLResponseTest, StatusPhrasesAndHeaders) {
-  const std::pair<int, const char*> phrases[] = {{200, "no error"}, {404, "not found"}, {500, "internal server error"},
-                                                 {299, "success"},  {499, "client error"}, {599, "server error"}};
+  const std::pair<int, const char*> phrases[] = {
+      {200, "no error"}, {404, "not found"},    {500, "internal server error"},
+      {299, "success"},  {499, "client error"}, {599, "server error"}};
   for (auto [code, phrase] : phrases) EXPECT_EQ(HTTPURLResponse::localizedString(code), phrase) << code;
-  HTTPURLResponse response(*URL::make("https://h/"), 201, {{"Content-Type", "application/json; charset=utf-8"},
-                                                           {"Content-Length", "12"}});
+  HTTPURLResponse response(*URL::make("https://h/"), 201,
+                           {{"Content-Type", "application/json; charset=utf-8"}, {"Content-Length", "12"}});
   EXPECT_EQ(response.mimeType(), "application/json");
   EXPECT_EQ(response.expectedContentLength(), 12);
   EXPECT_EQ(response.value("content-type"), "application/json; charset=utf-8");

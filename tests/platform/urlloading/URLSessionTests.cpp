@@ -66,11 +66,13 @@ class RecordingDelegate : public URLSessionDelegate {
  public:
   enum class Answer { pin, useCredential, performDefaultHandling, cancel, reject, never };
 
-  explicit RecordingDelegate(Answer answer, Data pinnedRoot = {}) : answer_(answer), pinnedRoot_(std::move(pinnedRoot)) {}
+  explicit RecordingDelegate(Answer answer, Data pinnedRoot = {})
+      : answer_(answer), pinnedRoot_(std::move(pinnedRoot)) {}
 
   void didReceiveChallenge(URLSession&, const URLAuthenticationChallenge& challenge,
                            URLSessionChallengeCompletion completion) override {
-    record("challenge " + challenge.protectionSpace().host() + ":" + std::to_string(challenge.protectionSpace().port()));
+    record("challenge " + challenge.protectionSpace().host() + ":" +
+           std::to_string(challenge.protectionSpace().port()));
     const SecTrustRef& trust = challenge.protectionSpace().serverTrust();
     switch (answer_) {
       case Answer::pin: {
@@ -90,7 +92,9 @@ class RecordingDelegate : public URLSessionDelegate {
       case Answer::performDefaultHandling:
         completion(URLSessionAuthChallengeDisposition::performDefaultHandling, nullptr);
         break;
-      case Answer::cancel: completion(URLSessionAuthChallengeDisposition::cancelAuthenticationChallenge, nullptr); break;
+      case Answer::cancel:
+        completion(URLSessionAuthChallengeDisposition::cancelAuthenticationChallenge, nullptr);
+        break;
       case Answer::reject: completion(URLSessionAuthChallengeDisposition::rejectProtectionSpace, nullptr); break;
       case Answer::never: pending_ = std::move(completion); break;
     }
@@ -144,11 +148,14 @@ class URLSessionTest : public ::testing::Test {
     environment->updateDevice([&](DeviceFacts& device) {
       device.systemTrustAnchors = {service->rootCertificateDER(), service->otherCACertificateDER()};
     });
-    service->addRoute("/test/echo", standin::Route{standin::TokenForm::none, "", standin::Presence::optional,
-                                                   {{"requestID", standin::JSONType::string}},
-                                                   [](standin::Call& call, standin::StandIn&) {
-                                                     return standin::Reply{200, standin::JSON{{"error", 0}, {"echo", call.body}}};
-                                                   }});
+    service->addRoute("/test/echo",
+                      standin::Route{standin::TokenForm::none,
+                                     "",
+                                     standin::Presence::optional,
+                                     {{"requestID", standin::JSONType::string}},
+                                     [](standin::Call& call, standin::StandIn&) {
+                                       return standin::Reply{200, standin::JSON{{"error", 0}, {"echo", call.body}}};
+                                     }});
   }
 
   URLRequest signedRequest(const std::string& body = R"({"requestID":"r-1","note":"a\/b"})",
@@ -198,8 +205,8 @@ class URLSessionTest : public ::testing::Test {
 TEST_F(URLSessionTest, PinnedAndDefaultTrustPerCertificateProfile) {
   struct Case {
     TLSProfile profile;
-    int64_t pinned;      // a session whose delegate pins the root
-    int64_t byDefault;   // a session without delegate: the Environment's store and the host name
+    int64_t pinned;     // a session whose delegate pins the root
+    int64_t byDefault;  // a session without delegate: the Environment's store and the host name
   };
   const Case cases[] = {
       {TLSProfile::good, 0, 0},
@@ -220,7 +227,8 @@ TEST_F(URLSessionTest, PinnedAndDefaultTrustPerCertificateProfile) {
       EXPECT_EQ(viaPin.status(), 200);
     }
     EXPECT_EQ(run(plain, signedRequest()).code(), c.byDefault);
-    EXPECT_EQ(run(URLSession::shared(), signedRequest()).code(), c.byDefault) << "the shared session trusts as a plain one";
+    EXPECT_EQ(run(URLSession::shared(), signedRequest()).code(), c.byDefault)
+        << "the shared session trusts as a plain one";
   }
   auto events = delegate->events();
   EXPECT_EQ(std::count(events.begin(), events.end(), "challenge 127.0.0.1:" + std::to_string(service->port())), 5)
@@ -382,10 +390,12 @@ TEST_F(URLSessionTest, DelegateQueueOrderAndInvalidation) {
   task->resume();
   session->finishTasksAndInvalidate();
   auto late = start(session, signedRequest());
-  ASSERT_TRUE(loop().runUntil([&] {
-    auto events = delegate->events();
-    return !events.empty() && events.back() == "invalid";
-  }, 10));
+  ASSERT_TRUE(loop().runUntil(
+      [&] {
+        auto events = delegate->events();
+        return !events.empty() && events.back() == "invalid";
+      },
+      10));
   ASSERT_TRUE(loop().runUntil([&] { return late->calls() > 0; }, 10));
   EXPECT_EQ(late->get().code(), NSURLErrorCancelled) << "a task on an invalidated session fails at once";
 
@@ -534,8 +544,8 @@ TEST_F(URLSessionTest, WireCarriesTheHeadersAndBytesAsSet) {
   EXPECT_EQ(entry->body, body);
   std::map<std::string, std::string> seen;
   for (auto& [name, value] : entry->headers) seen[name] = value;
-  std::set<std::string> expectedNames{"Authorization", "Content-Length", "Content-Type", "Host", "X-Amz-Date",
-                                      "X-Api-key", "X-Trace", "X-Version-Dorv"};
+  std::set<std::string> expectedNames{"Authorization", "Content-Length", "Content-Type", "Host",
+                                      "X-Amz-Date",    "X-Api-key",      "X-Trace",      "X-Version-Dorv"};
   std::set<std::string> names;
   for (auto& [name, value] : seen) names.insert(name);
   EXPECT_EQ(names, expectedNames) << "no Accept, Accept-Encoding, Expect or User-Agent of our own";
@@ -557,30 +567,37 @@ TEST_F(URLSessionTest, MappedHostReachesTheStandInUnderItsOwnName) {
 TEST_F(URLSessionTest, ASeededOwnerMakesAPinnedRequestThroughAFaultIntoTheJournal) {
   service->seedOwner(standin::OwnerSeed{"alice", "pw", "device-1", "vendor-1"});
   std::string token = service->issueToken("alice", "device-1", "session", 900);
-  service->addRoute("/orders/list", standin::Route{standin::TokenForm::bearer, "session", standin::Presence::optional,
-                                                   {{"requestID", standin::JSONType::string}, {"lang", standin::JSONType::string}},
-                                                   [](standin::Call& call, standin::StandIn&) {
-                                                     return standin::Reply{200, standin::JSON{{"error", 0},
-                                                                                              {"errorDescription", ""},
-                                                                                              {"owner", call.token->owner},
-                                                                                              {"orders", standin::JSON::array()}}};
-                                                   }});
+  service->addRoute("/orders/list",
+                    standin::Route{standin::TokenForm::bearer,
+                                   "session",
+                                   standin::Presence::optional,
+                                   {{"requestID", standin::JSONType::string}, {"lang", standin::JSONType::string}},
+                                   [](standin::Call& call, standin::StandIn&) {
+                                     return standin::Reply{200, standin::JSON{{"error", 0},
+                                                                              {"errorDescription", ""},
+                                                                              {"owner", call.token->owner},
+                                                                              {"orders", standin::JSON::array()}}};
+                                   }});
   auto request = [&] {
     std::string body = R"({"requestID":" 1.0-15.0-VENDOR","lang":"EN"})";
     URLRequest out(*URL::make(service->baseURL() + "/orders/list"));
     out.setHTTPMethod("POST");
     out.setHTTPBody(Data(body.begin(), body.end()));
-    for (auto& [name, value] : service->signedHeaders("/orders/list", body, "Bearer " + token)) out.setValue(value, name);
+    for (auto& [name, value] : service->signedHeaders("/orders/list", body, "Bearer " + token))
+      out.setValue(value, name);
     return out;
   };
   auto session = pinnedSession();
   auto ok = run(session, request());
   ASSERT_EQ(ok.status(), 200);
-  EXPECT_EQ(std::string(ok.data->begin(), ok.data->end()), R"({"error":0,"errorDescription":"","owner":"alice","orders":[]})");
+  EXPECT_EQ(std::string(ok.data->begin(), ok.data->end()),
+            R"({"error":0,"errorDescription":"","owner":"alice","orders":[]})");
 
-  service->addFault(FaultRule{"/orders/list", std::nullopt, {}, 1, FaultAction::reply(3208, "Token expired"), "expire"});
+  service->addFault(
+      FaultRule{"/orders/list", std::nullopt, {}, 1, FaultAction::reply(3208, "Token expired"), "expire"});
   auto refused = run(session, request());
-  EXPECT_EQ(std::string(refused.data->begin(), refused.data->end()), R"({"error":3208,"errorDescription":"Token expired"})");
+  EXPECT_EQ(std::string(refused.data->begin(), refused.data->end()),
+            R"({"error":3208,"errorDescription":"Token expired"})");
 
   auto journal = service->requests("/orders/list");
   ASSERT_EQ(journal.size(), 2u);

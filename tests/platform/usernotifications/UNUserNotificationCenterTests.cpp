@@ -16,7 +16,8 @@ struct RecordingDelegate : UNUserNotificationCenterDelegate {
   void willPresent(UNUserNotificationCenter&, const UNNotification& notification,
                    std::function<void(UNNotificationPresentationOptions)> completion) override {
     EXPECT_TRUE(Thread::isMainThread());
-    calls.push_back("willPresent " + *std::any_cast<std::string>(&notification.request.content.userInfo.at("transactionID")));
+    calls.push_back("willPresent " +
+                    *std::any_cast<std::string>(&notification.request.content.userInfo.at("transactionID")));
     completion(answer);
   }
   void didReceive(UNUserNotificationCenter&, const UNNotificationResponse& response,
@@ -45,7 +46,7 @@ TEST(UNUserNotificationCenterTest, DeliveriesReachTheDelegateOnMainInThePlatform
   standIn->deliver(push("T3"), UserNotificationsStandIn::Delivery::tap);
   env->mainRunLoop().runUntilIdle();
   EXPECT_EQ(delegate->calls, (std::vector<std::string>{"willPresent T1", "willPresent T2", "didReceive T3 cluster-a",
-                                                      "didReceive T2 cluster-a"}));
+                                                       "didReceive T2 cluster-a"}));
 
   delegate->calls.clear();
   delegate->answer = 0;  // not shown, so nothing to tap

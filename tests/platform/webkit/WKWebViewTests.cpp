@@ -27,8 +27,9 @@ struct Recorder : WKNavigationDelegate {
   std::vector<std::string> calls;
   WKNavigationActionPolicy policy = WKNavigationActionPolicy::allow;
   bool mainOnly = true;
-  void decidePolicyFor(WKWebView&, const WKNavigationAction& action, std::shared_ptr<WKWebpagePreferences> preferences,
-                       std::function<void(WKNavigationActionPolicy, std::shared_ptr<WKWebpagePreferences>)> handler) override {
+  void decidePolicyFor(
+      WKWebView&, const WKNavigationAction& action, std::shared_ptr<WKWebpagePreferences> preferences,
+      std::function<void(WKNavigationActionPolicy, std::shared_ptr<WKWebpagePreferences>)> handler) override {
     mainOnly = mainOnly && Thread::isMainThread();
     calls.push_back("decide " + action.request.url()->path());
     handler(policy, preferences);
@@ -41,7 +42,9 @@ struct Recorder : WKNavigationDelegate {
   void didFailProvisionalNavigation(WKWebView&, WKNavigation*, const NSError& error) override {
     calls.push_back("failProvisional " + std::to_string(error.code));
   }
-  void didFail(WKWebView&, WKNavigation*, const NSError& error) override { calls.push_back("fail " + std::to_string(error.code)); }
+  void didFail(WKWebView&, WKNavigation*, const NSError& error) override {
+    calls.push_back("fail " + std::to_string(error.code));
+  }
 };
 
 struct WebViewTest : ::testing::Test {
@@ -53,8 +56,8 @@ struct WebViewTest : ::testing::Test {
     auto standIn = WebKitStandIn::shared();
     for (const char* name : {"one", "two", "three"})
       standIn->scriptPage(std::string("https://pay.example/") + name,
-                          page(std::string("<html><head><title>Page ") + name +
-                               "</title></head><body><p>Hello &amp; " + name + "</p><script>var x = 1;</script></body></html>"));
+                          page(std::string("<html><head><title>Page ") + name + "</title></head><body><p>Hello &amp; " +
+                               name + "</p><script>var x = 1;</script></body></html>"));
   }
   void settle() { env->mainRunLoop().runUntilIdle(); }
 };
@@ -80,10 +83,10 @@ TEST_F(WebViewTest, HistoryFollowsLinksAndBackStepsUntilTheFirstPage) {
   EXPECT_EQ(webView->url()->absoluteString(), "https://pay.example/one");
   EXPECT_FALSE(webView->canGoBack()) << "a third back closes the screen instead";
   EXPECT_TRUE(webView->canGoForward());
-  EXPECT_EQ(recorder->calls, (std::vector<std::string>{
-                                 "decide /one", "start", "finish Page one", "decide /two", "start", "finish Page two",
-                                 "decide /three", "start", "finish Page three", "decide /two", "start",
-                                 "finish Page two", "decide /one", "start", "finish Page one"}));
+  EXPECT_EQ(recorder->calls,
+            (std::vector<std::string>{"decide /one", "start", "finish Page one", "decide /two", "start",
+                                      "finish Page two", "decide /three", "start", "finish Page three", "decide /two",
+                                      "start", "finish Page two", "decide /one", "start", "finish Page one"}));
   EXPECT_TRUE(recorder->mainOnly);
   auto loads = WebKitStandIn::shared()->loads();
   ASSERT_EQ(loads.size(), 5u);
@@ -119,7 +122,8 @@ TEST_F(WebViewTest, StoppedRefusedTimedOutAndFailedLoads) {
   webView->stopLoading();
   env->clock().advance(5);
   EXPECT_FALSE(webView->isLoading());
-  webView->load(URLRequest(*URL::make("https://pay.example/hang"), URLRequest::CachePolicy::useProtocolCachePolicy, 60));
+  webView->load(
+      URLRequest(*URL::make("https://pay.example/hang"), URLRequest::CachePolicy::useProtocolCachePolicy, 60));
   env->clock().advance(60);
   webView->load(URLRequest(*URL::make("https://pay.example/broken")));
   settle();
@@ -138,8 +142,8 @@ TEST_F(WebViewTest, StoppedRefusedTimedOutAndFailedLoads) {
 
 TEST_F(WebViewTest, RealPagesComeOverHTTPSWithTheSystemTrustStore) {
   Environment* raw = env.get();
-  auto service = standin::StandIn::start(standin::Config::forTests(
-      [raw] { return raw->clock().now() + Date::timeIntervalBetween1970AndReferenceDate; }));
+  auto service = standin::StandIn::start(
+      standin::Config::forTests([raw] { return raw->clock().now() + Date::timeIntervalBetween1970AndReferenceDate; }));
   ASSERT_TRUE(service);
   service->addPage("/vi/terms", 200, "text/html; charset=utf-8", "<title>Điều khoản</title><body>Terms text</body>");
   auto address = service->origin() + "/vi/terms";

@@ -62,8 +62,12 @@ TEST(ControlTest, TrackingSendsTheEventsOfWhereTheTouchEnds) {
     ControlScreen s;
     std::vector<std::string> events;
     auto b = s.button;
-    b->addAction([&](UIControl& c) { events.push_back("down"); if (c.isHighlighted()) events.push_back("highlighted"); },
-                 UIControlEventTouchDown);
+    b->addAction(
+        [&](UIControl& c) {
+          events.push_back("down");
+          if (c.isHighlighted()) events.push_back("highlighted");
+        },
+        UIControlEventTouchDown);
     b->addAction([&](UIControl&) { events.push_back("upInside"); }, UIControlEventTouchUpInside);
     b->addAction([&](UIControl&) { events.push_back("upOutside"); }, UIControlEventTouchUpOutside);
     UIGestureRecognizer::sendTouchBegan(*s.window, {150, 120});
@@ -79,8 +83,10 @@ TEST(ControlTest, DisabledOrHiddenControlsGetNoTouches) {
     ControlScreen s;
     int taps = 0;
     s.button->addAction([&](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
-    if (variant == 0) s.button->setEnabled(false);
-    else s.button->setHidden(true);
+    if (variant == 0)
+      s.button->setEnabled(false);
+    else
+      s.button->setHidden(true);
     s.driver.tap(s.button);
     EXPECT_EQ(taps, 0) << variant;
   }
@@ -104,7 +110,9 @@ TEST(ControlTest, ButtonStatesFallBackToNormal) {
 
 namespace {
 struct Simultaneous : UIGestureRecognizerDelegate {
-  bool gestureRecognizerShouldRecognizeSimultaneously(UIGestureRecognizer&, UIGestureRecognizer&) override { return true; }
+  bool gestureRecognizerShouldRecognizeSimultaneously(UIGestureRecognizer&, UIGestureRecognizer&) override {
+    return true;
+  }
 };
 struct NotOnButtons : UIGestureRecognizerDelegate {
   bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer&, const UITouch& touch) override {
@@ -120,7 +128,10 @@ TEST(GestureTest, OfTwoTapRecognizersOnlyTheFirstFiresUnlessSimultaneousIsAllowe
     int first = 0, second = 0;
     auto a = std::make_shared<UITapGestureRecognizer>();
     auto b = std::make_shared<UITapGestureRecognizer>();
-    a->addAction([&](UIGestureRecognizer& g) { EXPECT_EQ(g.state(), UIGestureRecognizer::State::ended); ++first; });
+    a->addAction([&](UIGestureRecognizer& g) {
+      EXPECT_EQ(g.state(), UIGestureRecognizer::State::ended);
+      ++first;
+    });
     b->addAction([&](UIGestureRecognizer&) { ++second; });
     auto delegate = std::make_shared<Simultaneous>();
     if (allow) b->setDelegate(delegate);

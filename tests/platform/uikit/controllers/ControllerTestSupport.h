@@ -41,8 +41,8 @@ struct Screen {
   std::shared_ptr<std::vector<std::string>> journal = std::make_shared<std::vector<std::string>>();
   UITestDriver driver{window};
 
-  std::shared_ptr<JournalController> controller(const std::string& name,
-                                                UIModalPresentationStyle style = UIModalPresentationStyle::overFullScreen) {
+  std::shared_ptr<JournalController> controller(
+      const std::string& name, UIModalPresentationStyle style = UIModalPresentationStyle::overFullScreen) {
     auto c = UIViewController::make<JournalController>(name, journal);
     c->setModalPresentationStyle(style);
     return c;

@@ -75,7 +75,9 @@ class DemoSceneDelegate : public UISceneDelegate {
   void sceneWillResignActive(UIScene&) override { calls.push_back("willResignActive"); }
   void sceneWillEnterForeground(UIScene&) override { calls.push_back("willEnterForeground"); }
   void sceneDidEnterBackground(UIScene&) override { calls.push_back("didEnterBackground"); }
-  void sceneOpenURLContexts(UIScene&, const std::vector<UIOpenURLContext>& c) override { calls.push_back("open " + c[0].url); }
+  void sceneOpenURLContexts(UIScene&, const std::vector<UIOpenURLContext>& c) override {
+    calls.push_back("open " + c[0].url);
+  }
 };
 
 std::string fileText(const std::filesystem::path& p) {
@@ -90,7 +92,8 @@ void registerDemoClasses() {
   r.registerClass<DemoFormController>("DemoFormController", "UIViewController")
       .outlet("phoneField", &DemoFormController::phoneField)
       .action("send:", &DemoFormController::send);
-  r.registerNib("DemoFormController", fileText(std::filesystem::path(KP_TEST_INTERFACES_DIR) / "DemoFormController.xml"));
+  r.registerNib("DemoFormController",
+                fileText(std::filesystem::path(KP_TEST_INTERFACES_DIR) / "DemoFormController.xml"));
 }
 
 namespace {
@@ -100,7 +103,8 @@ struct App {
   UITestDriver driver;
   explicit App(std::vector<UIOpenURLContext> urls = {}) {
     registerDemoClasses();
-    UIApplication::shared()->launch(std::make_shared<UIApplicationDelegate>(), [this] { return scene; }, std::move(urls));
+    UIApplication::shared()->launch(
+        std::make_shared<UIApplicationDelegate>(), [this] { return scene; }, std::move(urls));
     driver.runUntilIdle();
   }
 };
@@ -177,14 +181,27 @@ TEST(ApplicationTest, SceneLifeCycleAndNotificationsInOrder) {
   application->openURL("korvane://x");
   application->enterBackground();
   application->openFromNotification([&] { app.scene->calls.push_back("didReceive"); });
-  EXPECT_EQ(app.scene->calls,
-            (std::vector<std::string>{"willConnect korvane://open?transactionID=7", "willEnterForeground", "didBecomeActive",
-                                      "willResignActive", "note WillResignActive", "didEnterBackground",
-                                      "note DidEnterBackground", "willEnterForeground", "note WillEnterForeground",
-                                      "didBecomeActive", "note DidBecomeActive", "open korvane://x",
-                                      "willResignActive", "note WillResignActive", "didEnterBackground",
-                                      "note DidEnterBackground", "willEnterForeground", "note WillEnterForeground",
-                                      "didBecomeActive", "note DidBecomeActive", "didReceive"}));
+  EXPECT_EQ(app.scene->calls, (std::vector<std::string>{"willConnect korvane://open?transactionID=7",
+                                                        "willEnterForeground",
+                                                        "didBecomeActive",
+                                                        "willResignActive",
+                                                        "note WillResignActive",
+                                                        "didEnterBackground",
+                                                        "note DidEnterBackground",
+                                                        "willEnterForeground",
+                                                        "note WillEnterForeground",
+                                                        "didBecomeActive",
+                                                        "note DidBecomeActive",
+                                                        "open korvane://x",
+                                                        "willResignActive",
+                                                        "note WillResignActive",
+                                                        "didEnterBackground",
+                                                        "note DidEnterBackground",
+                                                        "willEnterForeground",
+                                                        "note WillEnterForeground",
+                                                        "didBecomeActive",
+                                                        "note DidBecomeActive",
+                                                        "didReceive"}));
   for (auto& t : tokens) center.removeObserver(t);
 }
 

@@ -83,11 +83,10 @@ TEST(NibTest, ObjectsThenAttributesThenOutletsThenAwakeOnAll) {
   registerTestClasses();
   auto nib = UINib::makeFromFile(std::filesystem::path(KP_TEST_INTERFACES_DIR) / "NibOrderController.xml");
   ASSERT_TRUE(nib);
-  UIClassRegistry::shared().registerNib("NibOrderController",
-                                        [] {
-                                          std::ifstream in(std::filesystem::path(KP_TEST_INTERFACES_DIR) / "NibOrderController.xml");
-                                          return std::string(std::istreambuf_iterator<char>(in), {});
-                                        }());
+  UIClassRegistry::shared().registerNib("NibOrderController", [] {
+    std::ifstream in(std::filesystem::path(KP_TEST_INTERFACES_DIR) / "NibOrderController.xml");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }());
   auto vc = UIViewController::makeWithNib<NibOrderController>("");
   OSLog::clearRecords();
   s.show(vc);
@@ -132,10 +131,12 @@ TEST(NibTest, LookupsByNameAndEveryNameInTheFilesIsKnown) {
       EXPECT_TRUE(missing.empty()) << entry.path() << ": " << (missing.empty() ? "" : missing.front());
     }
   }
-  auto broken = UINib::makeFromText("Broken", "<interface><outlet source=\"owner\" property=\"nothing\" destination=\"x\"/>"
-                                              "<object class=\"UIView\" id=\"x\"/></interface>");
+  auto broken = UINib::makeFromText("Broken",
+                                    "<interface><outlet source=\"owner\" property=\"nothing\" destination=\"x\"/>"
+                                    "<object class=\"UIView\" id=\"x\"/></interface>");
   ASSERT_TRUE(broken);
-  EXPECT_EQ(broken->unresolvedNames("NibOrderController"), (std::vector<std::string>{"outlet NibOrderController.nothing"}));
+  EXPECT_EQ(broken->unresolvedNames("NibOrderController"),
+            (std::vector<std::string>{"outlet NibOrderController.nothing"}));
   EXPECT_FALSE(UINib::makeFromText("Bad", "<interface><object"));
   journal = nullptr;
 }

@@ -40,7 +40,8 @@ TEST(PresentationTest, FullScreenPresenterDisappearsAndLeavesTheWindow) {
   auto a = s.controller("a", UIModalPresentationStyle::fullScreen);
   root->present(a, false);
   s.runMain();
-  EXPECT_EQ(*s.journal, (Journal{"a.didLoad", "root.willDisappear", "a.willAppear", "a.didAppear", "root.didDisappear"}));
+  EXPECT_EQ(*s.journal,
+            (Journal{"a.didLoad", "root.willDisappear", "a.willAppear", "a.didAppear", "root.didDisappear"}));
   EXPECT_EQ(root->view()->window(), nullptr);
   s.journal->clear();
   a->dismiss(false);
@@ -134,7 +135,7 @@ TEST(PresentationTest, DismissRemovesEverythingAboveThenCompletes) {
 TEST(PresentationTest, DismissCases) {
   struct Case {
     const char* name;
-    int dismisser;  // 0 root, 1 a, 2 b
+    int dismisser;       // 0 root, 1 a, 2 b
     int presentedAfter;  // how many stay presented above root
     bool completes;
   };
@@ -186,9 +187,7 @@ TEST(PresentationTest, ChainDismissThenDismissThenPresent) {
   b->present(a, false);
   s.runMain();
   bool presented = false;
-  a->dismiss(false, [&] {
-    b->dismiss(false, [&] { root->present(d, false, [&] { presented = true; }); });
-  });
+  a->dismiss(false, [&] { b->dismiss(false, [&] { root->present(d, false, [&] { presented = true; }); }); });
   s.runMain();
   EXPECT_TRUE(presented);
   EXPECT_EQ(root->presentedViewController(), d);
@@ -248,7 +247,8 @@ TEST(PresentationTest, NavigationPushAndPopSendAppearanceCalls) {
   EXPECT_EQ(second->navigationController(), nav);
   s.journal->clear();
   EXPECT_EQ(nav->popViewController(false), second);
-  EXPECT_EQ(*s.journal, (Journal{"second.willDisappear", "first.willAppear", "second.didDisappear", "first.didAppear"}));
+  EXPECT_EQ(*s.journal,
+            (Journal{"second.willDisappear", "first.willAppear", "second.didDisappear", "first.didAppear"}));
   EXPECT_EQ(nav->topViewController(), first);
 }
 

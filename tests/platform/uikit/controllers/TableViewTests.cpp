@@ -62,7 +62,9 @@ namespace {
 struct ScrollJournal : UITableViewDelegate {
   std::vector<std::string> calls;
   void scrollViewWillBeginDragging(UIScrollView&) override { calls.push_back("willBeginDragging"); }
-  void scrollViewDidScroll(UIScrollView& v) override { calls.push_back("didScroll " + std::to_string(int(v.contentOffset().y))); }
+  void scrollViewDidScroll(UIScrollView& v) override {
+    calls.push_back("didScroll " + std::to_string(int(v.contentOffset().y)));
+  }
   void scrollViewDidEndDragging(UIScrollView&, bool decelerate) override {
     calls.push_back(decelerate ? "didEndDragging decelerating" : "didEndDragging");
   }
@@ -75,8 +77,9 @@ TEST(TableViewTest, AFlingScrollsDeceleratesAndStopsWithinTheContent) {
   auto journal = std::make_shared<ScrollJournal>();
   s.table->setTableDelegate(journal);
   s.table->fling({0, 300}, {0, 300});
-  EXPECT_EQ(journal->calls, (std::vector<std::string>{"willBeginDragging", "didScroll 300", "didEndDragging decelerating",
-                                                      "didScroll 440", "didEndDecelerating"}));
+  EXPECT_EQ(journal->calls,
+            (std::vector<std::string>{"willBeginDragging", "didScroll 300", "didEndDragging decelerating",
+                                      "didScroll 440", "didEndDecelerating"}));
   EXPECT_FALSE(s.table->isDecelerating());
 }
 

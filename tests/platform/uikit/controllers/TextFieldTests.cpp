@@ -55,9 +55,11 @@ struct FieldScreen : Screen {
                                {UIControlEventEditingDidEnd, "editingDidEnd"},
                                {UIControlEventEditingDidEndOnExit, "didEndOnExit"}}) {
       std::string n = name;
-      field->addAction([this, n](UIControl& c) {
-        journal->push_back(n + (n == "editingChanged" ? " '" + static_cast<UITextField&>(c).text() + "'" : ""));
-      }, event);
+      field->addAction(
+          [this, n](UIControl& c) {
+            journal->push_back(n + (n == "editingChanged" ? " '" + static_cast<UITextField&>(c).text() + "'" : ""));
+          },
+          event);
     }
     rootViewController(*window)->view()->addSubview(field);
     driver.layout();
@@ -71,13 +73,13 @@ TEST(TextFieldTest, AUserEditAsksChangesMovesTheCaretAndReportsBeforeReturning) 
   EXPECT_EQ(*s.journal, (Journal{"shouldBegin", "didBegin", "editingDidBegin"}));
   s.journal->clear();
   s.driver.type("09");
-  EXPECT_EQ(*s.journal, (Journal{"shouldChange 0,0 '0'", "selection 1", "editingChanged '0'",
-                                 "shouldChange 1,0 '9'", "selection 2", "editingChanged '09'"}));
+  EXPECT_EQ(*s.journal, (Journal{"shouldChange 0,0 '0'", "selection 1", "editingChanged '0'", "shouldChange 1,0 '9'",
+                                 "selection 2", "editingChanged '09'"}));
   s.journal->clear();
   s.driver.paste("12");
   s.driver.backspace();
-  EXPECT_EQ(*s.journal, (Journal{"shouldChange 2,0 '12'", "selection 4", "editingChanged '0912'",
-                                 "shouldChange 3,1 ''", "selection 3", "editingChanged '091'", "after base"}));
+  EXPECT_EQ(*s.journal, (Journal{"shouldChange 2,0 '12'", "selection 4", "editingChanged '0912'", "shouldChange 3,1 ''",
+                                 "selection 3", "editingChanged '091'", "after base"}));
   // Over a selection, a backspace removes the selection and a paste replaces it.
   s.field->setSelectedTextRange(UITextRange{{0}, {2}});
   s.journal->clear();

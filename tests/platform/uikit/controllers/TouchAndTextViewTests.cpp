@@ -70,8 +70,8 @@ TEST(TouchTest, QuickNearbyTapsCountUpAndTimeDistanceOrADragStartAgain) {
   s.driver.tap(CGPoint{105, 100});
   s.driver.tap(CGPoint{104, 102});
   s.env->clock().advance(1.0);
-  s.driver.tap(CGPoint{100, 100});  // too late: a new series
-  s.driver.tap(CGPoint{250, 250});  // too far: a new series
+  s.driver.tap(CGPoint{100, 100});      // too late: a new series
+  s.driver.tap(CGPoint{250, 250});      // too far: a new series
   s.driver.swipe({250, 250}, {0, 40});  // lands as a second tap, then wanders off
   s.driver.tap(CGPoint{250, 290});      // after a drag: a new series
   EXPECT_EQ(pad->counts, (std::vector<int>{1, 2, 3, 1, 1, 2, 1}));

@@ -54,7 +54,7 @@ TEST(ConferenceViewTest, JoinsWithTheDefaultsLaidUnderAndDeliversEventsInOrder) 
   view->fire(ConferenceView::Event::readyToClose);
   env->mainRunLoop().runUntilIdle();
   EXPECT_EQ(events->seen, (std::vector<std::string>{"willJoin https://meet.example/meeting-42", "joined", "participant",
-                                                   "terminated", "readyToClose"}));
+                                                    "terminated", "readyToClose"}));
   EXPECT_EQ(view->calls(), (std::vector<std::string>{"join https://meet.example meeting-42 an.nguyen", "leave"}));
   EXPECT_FALSE(view->isInConference());
 }

@@ -31,8 +31,8 @@ struct Host {
     gateway->setSandboxEnabled(true);
     gateway->setBackAlertText("");
     gateway->setBackActionEnabled(true);
-    gateway->openPaymentScreen({"https://pay.example/checkout?id=1", "Gateway", "back", "#009ED6", "#009ED6", "#FFFFFF",
-                                terminalCode});
+    gateway->openPaymentScreen(
+        {"https://pay.example/checkout?id=1", "Gateway", "back", "#009ED6", "#009ED6", "#FFFFFF", terminalCode});
     env->clock().advance(1.0);
   }
 };
@@ -41,10 +41,10 @@ TEST(PaymentGatewayTest, OpensOverTheHostAndPostsTheEndingActionFromEitherThread
   Host h;
   h.open();
   auto gateway = PaymentGateway::shared();
-  EXPECT_EQ(gateway->calls(), (std::vector<std::string>{
-                                  "host=UIViewController", "scheme=DorvTarnwell", "sandbox=on", "backAlert=",
-                                  "backAction=on",
-                                  "open=https://pay.example/checkout?id=1 Gateway back #009ED6 #009ED6 #FFFFFF K7WMZ3RD"}));
+  EXPECT_EQ(gateway->calls(),
+            (std::vector<std::string>{
+                "host=UIViewController", "scheme=DorvTarnwell", "sandbox=on", "backAlert=", "backAction=on",
+                "open=https://pay.example/checkout?id=1 Gateway back #009ED6 #009ED6 #FFFFFF K7WMZ3RD"}));
   auto screen = gateway->presentedScreen();
   ASSERT_TRUE(screen);
   EXPECT_EQ(h.host->presentedViewController(), screen);

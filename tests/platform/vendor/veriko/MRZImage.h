@@ -8,8 +8,8 @@
 /// Test pictures: text drawn with Cairo, as a PNG file's bytes.
 struct DrawnText {
   std::string text;
-  double x, y;      // fractions of the picture, baseline left
-  double size;      // pixels
+  double x, y;       // fractions of the picture, baseline left
+  double size;       // pixels
   bool ocrB = true;  // the zone's typeface, else a Vietnamese-capable sans
 };
 

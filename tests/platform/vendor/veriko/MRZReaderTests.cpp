@@ -76,9 +76,10 @@ TEST(MRZReaderTest, RecognisesACardFromItsPhotographs) {
   std::vector<DrawnText> backTexts;
   for (size_t i = 0; i < zone.size(); ++i) backTexts.push_back({zone[i], 0.04, 0.62 + 0.13 * double(i), 22});
   auto back = base64EncodedString(renderPNG(760, 460, backTexts));
-  auto front = base64EncodedString(renderPNG(760, 460, {{"PHẠM VĂN AN", 0.33, 0.41, 28, false},
-                                                         {"Hà Nội", 0.33, 0.63, 26, false},
-                                                         {"Quận Ba Đình", 0.33, 0.83, 26, false}}));
+  auto front = base64EncodedString(renderPNG(760, 460,
+                                             {{"PHẠM VĂN AN", 0.33, 0.41, 28, false},
+                                              {"Hà Nội", 0.33, 0.63, 26, false},
+                                              {"Quận Ba Đình", 0.33, 0.83, 26, false}}));
   auto result = recogniseDocument(front, back, OCRType::CITIZEN_CARD);
   ASSERT_TRUE(result.isSuccess()) << printedName(result.error());
   const auto& data = result.value().document_data;
@@ -103,7 +104,8 @@ TEST(MRZReaderTest, RecognisesACardFromItsPhotographs) {
 TEST(MRZReaderTest, RecognisesAPassportPageWithItsPlaceOfBirth) {
   auto env = Environment::make();
   std::vector<DrawnText> page = {{"Nơi sinh: Hải Phòng", 0.33, 0.50, 26, false}};
-  for (size_t i = 0; i < passportSpecimen.size(); ++i) page.push_back({passportSpecimen[i], 0.03, 0.80 + 0.11 * double(i), 20});
+  for (size_t i = 0; i < passportSpecimen.size(); ++i)
+    page.push_back({passportSpecimen[i], 0.03, 0.80 + 0.11 * double(i), 20});
   auto result = recogniseDocument(base64EncodedString(renderPNG(900, 560, page)), "", OCRType::PASSPORT);
   ASSERT_TRUE(result.isSuccess()) << printedName(result.error());
   const auto& data = result.value().document_data;

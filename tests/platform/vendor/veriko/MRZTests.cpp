@@ -6,13 +6,15 @@ namespace {
 
 TEST(MRZTest, CheckDigitsUseWeights731OverTheZoneAlphabet) {
   const std::pair<const char*, std::optional<int>> cases[] = {
-      {"L898902C3", 6}, {"740812", 2}, {"120415", 9}, {"D23145890", 7}, {"<<<<<<", 0}, {"", 0},
-      {"AB2134<<<", 5}, {"l898902c3", std::nullopt}, {"12 34", std::nullopt}};
+      {"L898902C3", 6},       {"740812", 2}, {"120415", 9},    {"D23145890", 7},
+      {"<<<<<<", 0},          {"", 0},       {"AB2134<<<", 5}, {"l898902c3", std::nullopt},
+      {"12 34", std::nullopt}};
   for (auto [field, expected] : cases) EXPECT_EQ(mrzCheckDigit(field), expected) << field;
 }
 
 TEST(MRZTest, ParsesTheSpecimensAndTheCardNumberOfACitizenCard) {
-  auto passport = parseMRZ({"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"});
+  auto passport =
+      parseMRZ({"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"});
   ASSERT_TRUE(passport.record);
   EXPECT_EQ(passport.record->documentCode, "P");
   EXPECT_EQ(passport.record->issuingState, "UTO");
@@ -20,7 +22,8 @@ TEST(MRZTest, ParsesTheSpecimensAndTheCardNumberOfACitizenCard) {
   EXPECT_EQ(passport.record->expiryDate, "120415");
   EXPECT_FALSE(passport.record->cardNumber);
 
-  auto card = parseMRZ({"IDVNM0123456784079012345678<<<", "9001158M3001156VNM<<<<<<<<<<<8", "NGUYEN<<VAN<AN<<<<<<<<<<<<<<<<"});
+  auto card =
+      parseMRZ({"IDVNM0123456784079012345678<<<", "9001158M3001156VNM<<<<<<<<<<<8", "NGUYEN<<VAN<AN<<<<<<<<<<<<<<<<"});
   ASSERT_TRUE(card.record) << card.field;
   EXPECT_EQ(card.record->format, MRZFormat::TD1);
   EXPECT_EQ(card.record->documentNumber, "012345678");
@@ -31,7 +34,8 @@ TEST(MRZTest, ParsesTheSpecimensAndTheCardNumberOfACitizenCard) {
 
 TEST(MRZTest, LookAlikesAreRepairedAndWrongCheckDigitsNameTheirField) {
   // O for 0 in the birth date, 5 for S in the name, O for 0 in the document number.
-  auto repaired = parseMRZ({"P<UTOERIK5SON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO74O8122F1204159ZE184226B<<<<<1O"});
+  auto repaired =
+      parseMRZ({"P<UTOERIK5SON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO74O8122F1204159ZE184226B<<<<<1O"});
   ASSERT_TRUE(repaired.record) << repaired.field;
   EXPECT_EQ(repaired.record->birthDate, "740812");
   EXPECT_EQ(repaired.record->surname, "ERIKSSON");
@@ -39,11 +43,13 @@ TEST(MRZTest, LookAlikesAreRepairedAndWrongCheckDigitsNameTheirField) {
 
   const std::pair<std::vector<std::string>, const char*> broken[] = {
       {{"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"}, ""},
-      {{"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "X9X7X4X6X0UTO7408122F1204159ZE184226B<<<<<10"}, "documentNumber"},
+      {{"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "X9X7X4X6X0UTO7408122F1204159ZE184226B<<<<<10"},
+       "documentNumber"},
       {{"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408123F1204159ZE184226B<<<<<10"}, "birthDate"},
       {{"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204158ZE184226B<<<<<10"}, "expiryDate"},
       {{"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<11"}, "composite"},
-      {{"I<UTOD231458907<<<<<<<<<<<<<<<", "7408122F1204159UTO<<<<<<<<<<<5", "ERIKSSON<<ANNA<MARIA<<<<<<<<<<"}, "composite"},
+      {{"I<UTOD231458907<<<<<<<<<<<<<<<", "7408122F1204159UTO<<<<<<<<<<<5", "ERIKSSON<<ANNA<MARIA<<<<<<<<<<"},
+       "composite"},
   };
   for (const auto& [lines, field] : broken) {
     if (!*field) {

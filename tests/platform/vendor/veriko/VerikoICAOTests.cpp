@@ -76,7 +76,8 @@ TEST_F(VerikoTest, IdentityLookupByCardPassportAndMobile) {
       EXPECT_EQ(result.error(), *c.error) << c.card << c.passport << c.mobile;
     }
   }
-  auto binh = ask<eIdentitySubjectGetResponse>(*env, [](auto done) { VerikoICAO::getIdentity("", "C1234567", "", "", done); });
+  auto binh =
+      ask<eIdentitySubjectGetResponse>(*env, [](auto done) { VerikoICAO::getIdentity("", "C1234567", "", "", done); });
   EXPECT_EQ(binh.value().personal_informations.personal_number, "P-77");
   EXPECT_EQ(binh.value().personal_informations.mobile, "84987654321");
 }
@@ -93,10 +94,12 @@ TEST_F(VerikoTest, PhoneThenEmailCodesGiveSignedTokensOnTheFrameworkQueue) {
   ASSERT_TRUE(phone.isSuccess());
   auto code = backend->lastCode("84911111111");
   ASSERT_TRUE(code);
-  auto wrong = ask<PerformVerificationResponse>(
-      *env, [&](auto done) { VerikoICAO::verifyOtp(*code == "000000" ? "111111" : "000000", subject, phone.value(), done); });
+  auto wrong = ask<PerformVerificationResponse>(*env, [&](auto done) {
+    VerikoICAO::verifyOtp(*code == "000000" ? "111111" : "000000", subject, phone.value(), done);
+  });
   EXPECT_EQ(wrong.error(), VERIKOError::OTP_CODE_IS_INVALID);
-  auto verified = ask<PerformVerificationResponse>(*env, [&](auto done) { VerikoICAO::verifyOtp(*code, subject, phone.value(), done); });
+  auto verified = ask<PerformVerificationResponse>(
+      *env, [&](auto done) { VerikoICAO::verifyOtp(*code, subject, phone.value(), done); });
   ASSERT_TRUE(verified.isSuccess());
   std::string phoneToken = verified.value().perform_result.final_result.claim_sources.JWT;
   auto claims = verifyEvidenceToken(phoneToken, backend->evidencePublicKeyPEM());
@@ -104,15 +107,18 @@ TEST_F(VerikoTest, PhoneThenEmailCodesGiveSignedTokensOnTheFrameworkQueue) {
   EXPECT_EQ((*claims)["sub"], subject.subject_id);
   EXPECT_EQ((*claims)["evidence"], "otp_mobile");
 
-  auto again = ask<PerformVerificationResponse>(*env, [&](auto done) { VerikoICAO::verifyOtp(*code, subject, phone.value(), done); });
+  auto again = ask<PerformVerificationResponse>(
+      *env, [&](auto done) { VerikoICAO::verifyOtp(*code, subject, phone.value(), done); });
   EXPECT_EQ(again.error(), VERIKOError::INVALID_PROCESS_STATUS) << "a code is good once";
 
   auto noToken = ask<ProcessesCreate>(*env, [&](auto done) {
-    VerikoICAO::createProcessId(subject, ProcessType::EMAIL_AUTHENTICATION, Purpose::CREATE, "", "", "an@example.com", done);
+    VerikoICAO::createProcessId(subject, ProcessType::EMAIL_AUTHENTICATION, Purpose::CREATE, "", "", "an@example.com",
+                                done);
   });
   EXPECT_EQ(noToken.error(), VERIKOError::INVALID_PROCESS_STATUS) << "an e-mail process needs the phone's token";
   auto email = ask<ProcessesCreate>(*env, [&](auto done) {
-    VerikoICAO::createProcessId(subject, ProcessType::EMAIL_AUTHENTICATION, Purpose::CREATE, phoneToken, "", "an@example.com", done);
+    VerikoICAO::createProcessId(subject, ProcessType::EMAIL_AUTHENTICATION, Purpose::CREATE, phoneToken, "",
+                                "an@example.com", done);
   });
   ASSERT_TRUE(email.isSuccess());
   auto emailToken = ask<PerformVerificationResponse>(*env, [&](auto done) {
@@ -120,7 +126,8 @@ TEST_F(VerikoTest, PhoneThenEmailCodesGiveSignedTokensOnTheFrameworkQueue) {
   });
   ASSERT_TRUE(emailToken.isSuccess());
   EXPECT_EQ((*verifyEvidenceToken(emailToken.value().perform_result.final_result.claim_sources.JWT,
-                                  backend->evidencePublicKeyPEM()))["evidence"], "otp_email");
+                                  backend->evidencePublicKeyPEM()))["evidence"],
+            "otp_email");
 
   // Codes and tokens are never kept in the call record.
   for (const auto& call : backend->calls())
@@ -143,7 +150,9 @@ TEST_F(VerikoTest, TokensThatAreNotOursOrTamperedDoNotVerify) {
       other->sign(JSON{{"sub", "s-1"}}),  // another run's key
       tampered,
       "eyJhbGciOiJub25lIn0.eyJzdWIiOiJzLTEifQ.",  // unsigned
-      "", "a.b", "a.b.c.d",
+      "",
+      "a.b",
+      "a.b.c.d",
   };
   for (const auto& bad : rejected) EXPECT_FALSE(verifyEvidenceToken(bad, backend->evidencePublicKeyPEM())) << bad;
   EXPECT_FALSE(verifyEvidenceToken(token, "not a key"));
@@ -154,9 +163,12 @@ TEST_F(VerikoTest, CodesExpireProcessesBlockAndResendFollowsTheProcessState) {
   backend->addIdentity({"", "", "84922222222", "", "", "subject-c"});
   SubjectCreate subject("subject-c");
   auto open = [&] {
-    return ask<ProcessesCreate>(*env, [&](auto done) {
-      VerikoICAO::createProcessId(subject, ProcessType::MOBILE_AUTHENTICATION, Purpose::AUTHORIZE, "", "", "", done);
-    }).value();
+    return ask<ProcessesCreate>(*env,
+                                [&](auto done) {
+                                  VerikoICAO::createProcessId(subject, ProcessType::MOBILE_AUTHENTICATION,
+                                                              Purpose::AUTHORIZE, "", "", "", done);
+                                })
+        .value();
   };
   auto verify = [&](const ProcessesCreate& p, const std::string& code) {
     Answer<PerformVerificationResponse> answer;
@@ -196,7 +208,8 @@ TEST_F(VerikoTest, CodesExpireProcessesBlockAndResendFollowsTheProcessState) {
   EXPECT_TRUE(version.wait(*env).value());
   EXPECT_EQ(VerikoCommons::version(), 2);
   backend->setLatency(0);
-  EXPECT_EQ(ask<bool>(*env, [](auto done) { VerikoCommons::setVersion(3, done); }).error(), VERIKOError::UNSUPPORTED_VERSION);
+  EXPECT_EQ(ask<bool>(*env, [](auto done) { VerikoCommons::setVersion(3, done); }).error(),
+            VERIKOError::UNSUPPORTED_VERSION);
 }
 
 TEST_F(VerikoTest, TheChipAnswersOnlyToTheKeyOfItsOwnZone) {

@@ -13,11 +13,11 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScene.h"
 #include "platform/uikit/UIViewController.h"
-#include "platform/vendor/veriko/VERIKOFaceAuthViewController.h"
-#include "platform/vendor/veriko/VerikoICAO.h"
 #include "platform/vendor/veriko/EvidenceToken.h"
+#include "platform/vendor/veriko/VERIKOFaceAuthViewController.h"
 #include "platform/vendor/veriko/VerikoBackend.h"
 #include "platform/vendor/veriko/VerikoConfiguration.h"
+#include "platform/vendor/veriko/VerikoICAO.h"
 
 #include "MRZImage.h"
 
@@ -79,11 +79,14 @@ TEST(VERIKOScanMRZViewTest, AReadZoneFillsTheMrzRecordOrEndsWithTheRightError) {
     for (size_t i = 0; i < c.frames.size(); ++i) {
       ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return view->previewLayer()->session()->isRunning(); }));
       // The camera keeps delivering; pictures that come while one is being read are dropped.
-      ASSERT_TRUE(env->mainRunLoop().runUntil([&] {
-        camera->showFrame(c.frames[i]);
-        std::lock_guard lock(listener->mutex);
-        return !listener->events.empty() && listener->events.back() == c.events[i];
-      }, 60)) << c.events[i];
+      ASSERT_TRUE(env->mainRunLoop().runUntil(
+          [&] {
+            camera->showFrame(c.frames[i]);
+            std::lock_guard lock(listener->mutex);
+            return !listener->events.empty() && listener->events.back() == c.events[i];
+          },
+          60))
+          << c.events[i];
     }
     std::vector<std::string> distinct;
     for (auto& event : listener->events)
@@ -105,7 +108,9 @@ TEST(VERIKOScanMRZViewTest, AReadZoneFillsTheMrzRecordOrEndsWithTheRightError) {
 struct FaceListener : VERIKOScanFaceViewDelegate {
   std::vector<std::string> events;
   std::string jwt;
-  void getFaceFrameTimeOut(VERIKOScanFaceView&, int seconds) override { events.push_back("timeout " + std::to_string(seconds)); }
+  void getFaceFrameTimeOut(VERIKOScanFaceView&, int seconds) override {
+    events.push_back("timeout " + std::to_string(seconds));
+  }
   void didCenterFace(VERIKOScanFaceView&, bool flag) override { events.push_back(flag ? "center" : "uncentered"); }
   void didHoldFaceSteady(VERIKOScanFaceView&, bool) override { events.push_back("steady"); }
   void didHadMoreOneFace(VERIKOScanFaceView&, bool) override { events.push_back("two faces"); }
@@ -156,8 +161,9 @@ TEST(VERIKOScanFaceViewTest, ScriptedEventsRunOnTheClockAndTheCheckGivesASignedT
   EXPECT_EQ(listener->events.back(), "FACE_MATCHING_FAIL");
 
   listener->events.clear();
-  FaceViewStandIn::shared()->setEvents({FaceEvent(1.0, FaceEvent::Kind::moreThanOneFace),
-                                        FaceEvent(3.0, FaceEvent::Kind::error, true, 0, VERIKOError::SCAN_FACE_TIME_OUT)});
+  FaceViewStandIn::shared()->setEvents(
+      {FaceEvent(1.0, FaceEvent::Kind::moreThanOneFace),
+       FaceEvent(3.0, FaceEvent::Kind::error, true, 0, VERIKOError::SCAN_FACE_TIME_OUT)});
   view->startSession();
   env->clock().advance(2.0);
   view->stopSession();

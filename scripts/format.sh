@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Formats every C++ file with the project's .clang-format. Usage: scripts/format.sh [--check]
+# With --check it changes nothing and fails, listing the files, when one is not formatted.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+mapfile -t files < <(git ls-files '*.cpp' '*.h')
+if [ "${1:-}" = "--check" ]; then
+  bad=()
+  for f in "${files[@]}"; do
+    clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || bad+=("$f")
+  done
+  if [ ${#bad[@]} -gt 0 ]; then
+    printf 'not formatted (run scripts/format.sh):\n'
+    printf '  %s\n' "${bad[@]}"
+    exit 1
+  fi
+  echo "format: ${#files[@]} files formatted"
+else
+  printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 20 clang-format -i
+fi
