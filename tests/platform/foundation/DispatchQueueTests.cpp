@@ -115,6 +115,7 @@ TEST_F(DispatchQueueTest, WorkerHopsBackToMainWithRunUntil) {
 }
 
 TEST_F(DispatchQueueTest, MainThreadOnlyUseOffMainIsReported) {
+  Environment::current().setOffMainFatal(false);
   testing::internal::CaptureStderr();
   Thread::checkMainThread("UIView.setNeedsLayout");
   DispatchQueue::global().sync([] { Thread::checkMainThread("UILabel.text"); });
