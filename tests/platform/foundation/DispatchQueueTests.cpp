@@ -123,6 +123,14 @@ TEST_F(DispatchQueueTest, MainThreadOnlyUseOffMainIsReported) {
   EXPECT_EQ(reported, "Main Thread Checker: UI API called on a background thread: UILabel.text\n");
 }
 
+// The sanitizer build keeps assert() on; elsewhere the call only returns without waiting.
+TEST_F(DispatchQueueTest, SyncOntoMainFromMainIsAMistakeThatAssertsWhereAssertionsRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  bool ran = false;
+  EXPECT_DEBUG_DEATH(DispatchQueue::main().sync([&] { ran = true; }), "waits for itself");
+  EXPECT_FALSE(ran);
+}
+
 TEST_F(DispatchQueueTest, SerialQueueRunsInOrderOneAtATime) {
   auto serial = DispatchQueue::make("com.example.serial");
   std::mutex seenMutex;
