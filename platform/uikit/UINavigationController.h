@@ -1,30 +1,11 @@
 #pragma once
 
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIViewController.h"
 
 #include <map>
 #include <string>
 #include <vector>
-
-/// The bar over a navigation controller's screens; a plain view with the bar's settings.
-class UINavigationBar : public UIView {
- public:
-  using UIView::UIView;
-  bool isTranslucent() const { return translucent_; }
-  void setTranslucent(bool t) { translucent_ = t; }
-  std::optional<UIColor> barTintColor() const { return barTint_; }
-  void setBarTintColor(std::optional<UIColor> c) { barTint_ = std::move(c); }
-  /// Text attributes of the title, by attribute name.
-  std::map<std::string, std::any> titleTextAttributes;
-  /// The look every new bar starts with (the platform's appearance proxy), per Environment.
-  static std::shared_ptr<UINavigationBar> appearance();
-  /// Takes the appearance's settings.
-  void applyAppearance();
-
- private:
-  bool translucent_ = true;
-  std::optional<UIColor> barTint_;
-};
 
 /// A stack of screens, the top one shown under the bar. Its top child gets its appearance
 /// callbacks. Pushes and pops swap at once (the callbacks' did-half after 0.3 s when animated).
@@ -54,6 +35,8 @@ class UINavigationController : public UIViewController {
  private:
   void show(const std::shared_ptr<UIViewController>& from, const std::shared_ptr<UIViewController>& to, bool animated);
   void layoutTop();
+  /// The bar shows the screens' navigation items, and its back button pops the top screen.
+  void syncBarItems();
   std::shared_ptr<UINavigationBar> bar_;
   bool barHidden_ = false;
 };

@@ -12,8 +12,6 @@ void UITableViewCell::initWithFrame(CGRect frame) {
 
 bool UITableViewCell::initWithCoder(NSCoder& coder) {
   if (!UIView::initWithCoder(coder)) return false;
-  coder.applyStandardAttributes(*this);
-  if (auto id = coder.decodeString("reuseIdentifier")) reuseIdentifier_ = *id;
   if (!contentView_) initWithFrame(frame());
   return true;
 }
