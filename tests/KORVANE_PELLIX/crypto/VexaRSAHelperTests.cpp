@@ -65,6 +65,14 @@ TEST_F(VexaRSAHelperTest, SignsWithTheDigestAndPaddingTheChallengeNames) {
     EXPECT_TRUE(SecKeyVerifySignature(verifier, c.expected, challenge, dataFromBase64(*signature).value(), nullptr))
         << c.oid;
   }
+  // Parameters that are no text read as absent: PKCS#1 v1.5.
+  const VexaAuthData objectParams(nlohmann::json{{"hashAlgorithmOID", "2.16.840.1.101.3.4.2.1"},
+                                                 {"signAlgoParams", {{"saltLength", 32}}},
+                                                 {"challenge", base64EncodedString(challenge)}});
+  auto signature = helper->calculateSignature(objectParams);
+  ASSERT_TRUE(signature);
+  EXPECT_TRUE(SecKeyVerifySignature(verifier, A::rsaSignatureMessagePKCS1v15SHA256, challenge,
+                                    dataFromBase64(*signature).value(), nullptr));
 }
 
 TEST_F(VexaRSAHelperTest, AnUnsignableChallengeGivesNothing) {
