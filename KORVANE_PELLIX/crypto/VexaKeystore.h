@@ -28,13 +28,13 @@ class VexaKeystore {
   /// written (then it lasts in memory only, until the process ends).
   bool store(const std::string& value, const std::string& keyName);
   /// The text, or nothing when absent, undecryptable or not UTF-8.
-  std::optional<std::string> load(const std::string& keyName);
+  [[nodiscard]] std::optional<std::string> load(const std::string& keyName);
   bool storeData(const Data& value, const std::string& keyName);
   /// The decrypted value; the caller wipes it once used.
-  std::optional<Data> loadAsData(const std::string& keyName);
+  [[nodiscard]] std::optional<Data> loadAsData(const std::string& keyName);
 
   /// The one-time code for the next signed operation, or nothing (the caller then sends none).
-  std::optional<std::string> currentOTP();
+  [[nodiscard]] std::optional<std::string> currentOTP();
 
   struct ActivationProof {
     std::optional<std::string> signature;  // Base64
