@@ -92,8 +92,7 @@ class CommandLine {
       j0 = ghash(*h, iv, 0, iv.size() * 8);
     }
     Block counter = j0;
-    for (int k = 15; k >= 12 && ++counter[static_cast<size_t>(k)] == 0; --k) {
-    }
+    for (int k = 15; k >= 12 && ++counter[static_cast<size_t>(k)] == 0; --k) {}
     const Data ciphertext(sealed.begin(), sealed.end() - 16);
     const Data tag(sealed.end() - 16, sealed.end());
     auto plaintext = run("enc -d -" + aes + "-ctr" + k + " -iv " + hexString(Data(counter.begin(), counter.end())) +
@@ -131,14 +130,13 @@ TEST_F(CommandLineInteropTest, TheKeyStoresBlobOpensWithTheDeviceKey) {
   const fs::path dir = environment->containerPath();
   writePEM(VexaECDSAHelper::shared()->deviceKey()->impl().pkey.get(), /*privateKey=*/true, dir / "device.pem");
   // The ephemeral point as a SubjectPublicKeyInfo on P-256.
-  Data peer = {0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01, 0x06,
-               0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07, 0x03, 0x42, 0x00};
+  Data peer = {0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01,
+               0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07, 0x03, 0x42, 0x00};
   peer.insert(peer.end(), point.begin(), point.end());
   writeFile(dir / "peer.der", peer);
 
-  const auto shared =
-      openssl.run("pkeyutl -derive -inkey " + (dir / "device.pem").string() + " -peerkey " + (dir / "peer.der").string() +
-                  " -peerform DER -out {out}");
+  const auto shared = openssl.run("pkeyutl -derive -inkey " + (dir / "device.pem").string() + " -peerkey " +
+                                  (dir / "peer.der").string() + " -peerform DER -out {out}");
   ASSERT_TRUE(shared);
   const auto derived = openssl.run("kdf -keylen 32 -kdfopt digest:SHA256 -kdfopt hexsecret:" + hexString(*shared) +
                                    " -kdfopt hexinfo:" + hexString(point) + " -binary -out {out} X963KDF");
@@ -163,9 +161,10 @@ TEST_F(CommandLineInteropTest, TheRecoveryWrapOpensWithTheCodeUserAndDevice) {
   const Data blob = dataFromBase64(*first.kakPrivateEncrypted).value();
   const Data iv(blob.begin(), blob.begin() + 12), sealed(blob.begin() + 12, blob.end());
 
-  const auto key = openssl.run("kdf -keylen 32 -kdfopt digest:SHA256 -kdfopt hexpass:" +
-                               hexString(dataFromString(code)) + " -kdfopt hexsalt:" +
-                               hexString(dataFromString(user + "|" + uuid)) + " -kdfopt iter:600000 -binary -out {out} PBKDF2");
+  const auto key =
+      openssl.run("kdf -keylen 32 -kdfopt digest:SHA256 -kdfopt hexpass:" + hexString(dataFromString(code)) +
+                  " -kdfopt hexsalt:" + hexString(dataFromString(user + "|" + uuid)) +
+                  " -kdfopt iter:600000 -binary -out {out} PBKDF2");
   ASSERT_TRUE(key);
   const auto pkcs1 = openssl.openGCM(*key, iv, sealed);
   ASSERT_TRUE(pkcs1);

@@ -13,7 +13,9 @@ struct Fields {
   std::optional<std::string> hashAlgorithmOID, signAlgo, signAlgoParams, challenge;
   friend bool operator==(const Fields&, const Fields&) = default;
   friend std::ostream& operator<<(std::ostream& out, const Fields& f) {
-    auto show = [&out](const std::optional<std::string>& field) { out << (field ? '"' + *field + '"' : "none") << " "; };
+    auto show = [&out](const std::optional<std::string>& field) {
+      out << (field ? '"' + *field + '"' : "none") << " ";
+    };
     show(f.hashAlgorithmOID);
     show(f.signAlgo);
     show(f.signAlgoParams);
