@@ -88,13 +88,25 @@ TEST_F(VexaKeystoreTest, AnUnreadableDeviceKeyLosesNoValueAndMakesNoKey) {
     return VexaKeystore::shared()->load("owner_cccd");
   };
 
-  environment->restartProcess();
-  {
-    DescriptorsExhausted exhausted;  // a passing failure to read
-    EXPECT_EQ(VexaKeystore::shared()->load("owner_cccd"), std::nullopt);
-    EXPECT_FALSE(VexaECDSAHelper::shared()->deviceKey());
-  }
+  // A failure to read the device key: a folder stands in its place for a while.
+  const std::filesystem::path moved = SecKeychainDeviceKeyFile().string() + ".moved";
+  std::filesystem::rename(SecKeychainDeviceKeyFile(), moved);
+  std::filesystem::create_directory(SecKeychainDeviceKeyFile());
+  EXPECT_EQ(valueAfterARestart(), std::nullopt);
+  EXPECT_FALSE(VexaECDSAHelper::shared()->deviceKey());
+  std::filesystem::remove(SecKeychainDeviceKeyFile());
+  std::filesystem::rename(moved, SecKeychainDeviceKeyFile());
+  EXPECT_EQ(VexaKeystore::shared()->load("owner_cccd"), "0123456789") << "read again once the failure passes";
   EXPECT_EQ(valueAfterARestart(), "0123456789");
+  if (DescriptorsExhausted::isUsable()) {
+    environment->restartProcess();
+    {
+      DescriptorsExhausted exhausted;  // no file opens
+      EXPECT_EQ(VexaKeystore::shared()->load("owner_cccd"), std::nullopt);
+      EXPECT_FALSE(VexaECDSAHelper::shared()->deviceKey());
+    }
+    EXPECT_EQ(valueAfterARestart(), "0123456789");
+  }
 
   std::filesystem::remove(SecKeychainDeviceKeyFile());  // the store lost its key
   EXPECT_EQ(valueAfterARestart(), std::nullopt);

@@ -8,6 +8,18 @@
 /// up its descriptors: a passing failure, over once this is destroyed.
 class DescriptorsExhausted {
  public:
+  /// False in the sanitizer build, whose checks open descriptors of their own and would report
+  /// the failure as a fault of the program.
+  static constexpr bool isUsable() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+    return !__has_feature(address_sanitizer);
+#else
+    return true;
+#endif
+  }
+
   DescriptorsExhausted() {
     ::getrlimit(RLIMIT_NOFILE, &saved_);
     const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -163,15 +163,17 @@ TEST_F(SecItemTest, AFailedReadReplacesNothingAndPasses) {
   ASSERT_EQ(deviceKey.size(), 32u);
 
   // Every open of a file fails for a while.
-  environment->restartProcess();
-  {
-    DescriptorsExhausted exhausted;
-    OSStatus status = 0;
-    EXPECT_EQ(read("pinCode", &status), std::nullopt);
-    EXPECT_EQ(status, errSecIO);
-    EXPECT_EQ(SecItemAdd(withValue(password("new"), "x"), nullptr), errSecIO);
+  if (DescriptorsExhausted::isUsable()) {
+    environment->restartProcess();
+    {
+      DescriptorsExhausted exhausted;
+      OSStatus status = 0;
+      EXPECT_EQ(read("pinCode", &status), std::nullopt);
+      EXPECT_EQ(status, errSecIO);
+      EXPECT_EQ(SecItemAdd(withValue(password("new"), "x"), nullptr), errSecIO);
+    }
+    EXPECT_EQ(read("pinCode"), "1234") << "the same process reads the store once the failure passes";
   }
-  EXPECT_EQ(read("pinCode"), "1234") << "the same process reads the store once the failure passes";
 
   // The key file, or an item file, cannot be read: a directory stands in its place.
   for (const fs::path& unreadable : {SecKeychainDeviceKeyFile(), itemFiles().at(0)}) {
