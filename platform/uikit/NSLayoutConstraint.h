@@ -100,6 +100,7 @@ class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstrain
 
  private:
   friend class UIView;
+  friend class LayoutEngine;
   void changed();
   NSLayoutItem first_;
   NSLayoutAttribute firstAttribute_ = NSLayoutAttribute::notAnAttribute;
@@ -113,6 +114,7 @@ class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstrain
   std::weak_ptr<UIView> holder_;
   bool generated_ = false;
   uint64_t serial_ = 0;
+  bool conflictReported_ = false;  // a broken constraint is reported once in its life
 };
 
 /// One attribute of an item, the start of a constraint.
@@ -170,12 +172,14 @@ class UILayoutGuide : public std::enable_shared_from_this<UILayoutGuide> {
   NSLayoutAnchor centerXAnchor() { return anchor(NSLayoutAttribute::centerX); }
   NSLayoutAnchor centerYAnchor() { return anchor(NSLayoutAttribute::centerY); }
 
-  /// Margin and safe-area guides follow their view's insets; plain guides are free.
-  enum class Kind { plain, margins, safeArea };
+  /// Margin and safe-area guides follow their view's insets; a scroll view's content and frame
+  /// guides are its content area and its frame; plain guides are free.
+  enum class Kind { plain, margins, safeArea, contentArea, frameArea };
   Kind kind() const { return kind_; }
 
  private:
   friend class UIView;
+  friend class UIScrollView;
   friend class LayoutEngine;
   NSLayoutAnchor anchor(NSLayoutAttribute a) { return NSLayoutAnchor(NSLayoutItem{{}, weak_from_this()}, a); }
   std::weak_ptr<UIView> owningView_;

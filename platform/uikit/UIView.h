@@ -249,6 +249,11 @@ class UIView : public UIResponder, public CALayerDelegate {
   CGSize systemLayoutSizeFitting(CGSize target) const;
   CGSize systemLayoutSizeFitting(CGSize target, UILayoutPriority horizontal, UILayoutPriority vertical) const;
   virtual CGSize intrinsicContentSize() const { return {UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric}; }
+  /// For views whose intrinsic height follows their width (wrapping text): the intrinsic size
+  /// when laid out `width` wide. Layout measures again at the solved width within the same pass.
+  virtual std::optional<CGSize> intrinsicContentSizeAtWidth(CGFloat /*width*/) const { return std::nullopt; }
+  /// Layout asks a view for its intrinsic size again only after this (also told to the superview,
+  /// whose size may be made of this one's).
   void invalidateIntrinsicContentSize();
   UIViewAutoresizing autoresizingMask() const { return autoresizingMask_; }
   void setAutoresizingMask(unsigned mask) { autoresizingMask_ = UIViewAutoresizing(mask); }
@@ -270,8 +275,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   void setContentCompressionResistancePriority(UILayoutPriority p, NSLayoutConstraintAxis axis);
   UIEdgeInsets layoutMargins() const { return layoutMargins_; }
   void setLayoutMargins(UIEdgeInsets m);
-  UIEdgeInsets safeAreaInsets() const { return safeAreaInsets_; }
-  /// Zero unless set (a window of the program has no notch).
+  /// A window's are its unsafe edges (none unless set: a window of the program has no notch); any
+  /// other view's are the part of its window's unsafe area it overlaps, plus what was set on it.
+  UIEdgeInsets safeAreaInsets() const;
   void setSafeAreaInsets(UIEdgeInsets i);
   std::shared_ptr<UILayoutGuide> layoutMarginsGuide();
   std::shared_ptr<UILayoutGuide> safeAreaLayoutGuide();
@@ -371,6 +377,8 @@ class UIView : public UIResponder, public CALayerDelegate {
   static void runLayoutPass();
 
  protected:
+  /// Tells the layout engine that something it reads changed.
+  void noteEngineChange();
   NSLayoutAnchor anchor(NSLayoutAttribute a) { return NSLayoutAnchor(NSLayoutItem{weakView(), {}}, a); }
   std::weak_ptr<UIView> weakView() { return std::static_pointer_cast<UIView>(shared_from_this()); }
   std::shared_ptr<UIView> selfView() { return std::static_pointer_cast<UIView>(shared_from_this()); }
@@ -392,7 +400,6 @@ class UIView : public UIResponder, public CALayerDelegate {
   void layoutSubtree();
   void updateConstraintsSubtree();
   void displaySubtree();
-  void noteEngineChange();
   void applyEngineFrames();
   void activate(const std::shared_ptr<NSLayoutConstraint>& c);
   void deactivate(const std::shared_ptr<NSLayoutConstraint>& c);
@@ -427,6 +434,7 @@ class UIView : public UIResponder, public CALayerDelegate {
   UILayoutPriority compression_[2] = {UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh};
   UIEdgeInsets layoutMargins_{8, 8, 8, 8};
   UIEdgeInsets safeAreaInsets_;
+  uint64_t intrinsicGeneration_ = 1;
   std::vector<std::shared_ptr<UILayoutGuide>> guides_;
   std::shared_ptr<UILayoutGuide> marginsGuide_;
   std::shared_ptr<UILayoutGuide> safeAreaGuide_;
