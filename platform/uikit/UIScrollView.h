@@ -25,7 +25,7 @@ class UIScrollViewDelegate {
 /// relations to views outside are its frame.
 class UIScrollView : public UIView {
  public:
-  std::string className() const override { return "UIScrollView"; }
+  using UIView::UIView;
   CGPoint contentOffset() const { return bounds().origin; }
   void setContentOffset(CGPoint offset);
   void setContentOffset(CGPoint offset, bool /*animated*/) { setContentOffset(offset); }

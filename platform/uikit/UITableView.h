@@ -18,10 +18,9 @@ class UITableView;
 /// subclass for their own. The title label is inset like the rows' text.
 class UITableViewHeaderFooterView : public UIView {
  public:
-  UITableViewHeaderFooterView() = default;
-  explicit UITableViewHeaderFooterView(std::optional<std::string> reuseIdentifier)
-      : reuseIdentifier_(std::move(reuseIdentifier)) {}
-  std::string className() const override { return "UITableViewHeaderFooterView"; }
+  explicit UITableViewHeaderFooterView(UIFactoryKey key) : UIView(key) {}
+  UITableViewHeaderFooterView(UIFactoryKey key, std::optional<std::string> reuseIdentifier)
+      : UIView(key), reuseIdentifier_(std::move(reuseIdentifier)) {}
   void initWithFrame(CGRect frame) override;
   const std::optional<std::string>& reuseIdentifier() const { return reuseIdentifier_; }
   std::shared_ptr<UIView> contentView() const { return contentView_; }
@@ -79,9 +78,8 @@ class UITableViewDelegate : public UIScrollViewDelegate {
 /// titles; they are subviews while on screen, and float at the top in the plain style.
 class UITableView : public UIScrollView {
  public:
-  UITableView() = default;
-  explicit UITableView(UITableViewStyle style) : style_(style) {}
-  std::string className() const override { return "UITableView"; }
+  using UIScrollView::UIScrollView;
+  UITableView(UIFactoryKey key, UITableViewStyle style) : UIScrollView(key), style_(style) {}
   UITableViewStyle style() const { return style_; }
 
   std::shared_ptr<UITableViewDataSource> dataSource() const { return dataSource_.lock(); }

@@ -10,10 +10,9 @@
 namespace {
 
 // The standard accessories: a grey chevron, or a checkmark in the tint colour.
-class AccessoryGlyph : public UIView {
+class UITableViewCellAccessoryGlyph : public UIView {
  public:
-  explicit AccessoryGlyph(UITableViewCellAccessoryType type) : type_(type) {}
-  std::string className() const override { return "UITableViewCellAccessoryGlyph"; }
+  UITableViewCellAccessoryGlyph(UIFactoryKey key, UITableViewCellAccessoryType type) : UIView(key), type_(type) {}
   bool drawsContent() const override { return true; }
   void setType(UITableViewCellAccessoryType t) {
     if (t == type_) return;
@@ -72,11 +71,11 @@ void UITableViewCell::setAccessoryType(UITableViewCellAccessoryType a) {
     accessoryGlyph_->removeFromSuperview();
     accessoryGlyph_.reset();
   } else if (drawn && !accessoryGlyph_) {
-    accessoryGlyph_ = UIView::make<AccessoryGlyph>({}, a);
+    accessoryGlyph_ = UIView::make<UITableViewCellAccessoryGlyph>({}, a);
     accessoryGlyph_->setUserInteractionEnabled(false);
     addSubview(accessoryGlyph_);
   } else if (drawn) {
-    static_cast<AccessoryGlyph&>(*accessoryGlyph_).setType(a);
+    static_cast<UITableViewCellAccessoryGlyph&>(*accessoryGlyph_).setType(a);
   }
   setNeedsLayout();
 }
@@ -184,7 +183,7 @@ void UITableViewCell::layoutSubviews() {
     CGSize s = accessoryView_->frame().size;
     accessoryView_->setFrame({b.size.width - s.width - 16, (b.size.height - s.height) / 2, s.width, s.height});
   } else if (accessoryGlyph_) {
-    CGSize s = AccessoryGlyph::sizeFor(accessory_);
+    CGSize s = UITableViewCellAccessoryGlyph::sizeFor(accessory_);
     accessoryGlyph_->setFrame({b.size.width - s.width - 16, (b.size.height - s.height) / 2, s.width, s.height});
   }
   CGFloat hairline = 1 / UIScreen::main().scale();

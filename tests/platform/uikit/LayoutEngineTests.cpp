@@ -117,6 +117,7 @@ TEST_F(LayoutEngineTest, ContentAndFrameLayoutGuides) {
 
 TEST_F(LayoutEngineTest, WrappingLabelsAreTallAfterOneLayoutPass) {
   struct Observed : UIView {
+    using UIView::UIView;
     std::vector<CGFloat> heightsSeen;
     std::shared_ptr<UILabel> watched;
     void layoutSubviews() override {
@@ -200,10 +201,9 @@ TEST_F(LayoutEngineTest, WindowSafeAreaReachesTheViewsThatOverlapIt) {
 TEST_F(LayoutEngineTest, AConflictIsReportedOncePerConstraintEvenAtAReusedAddress) {
   auto v = constrained();
   window->addSubview(v);
-  NSLayoutConstraint::activate({v->leftAnchor().constraintEqualTo(window->leftAnchor()),
-                                v->topAnchor().constraintEqualTo(window->topAnchor()),
-                                v->heightAnchor().constraintEqualToConstant(10),
-                                v->widthAnchor().constraintEqualToConstant(100)});
+  NSLayoutConstraint::activate(
+      {v->leftAnchor().constraintEqualTo(window->leftAnchor()), v->topAnchor().constraintEqualTo(window->topAnchor()),
+       v->heightAnchor().constraintEqualToConstant(10), v->widthAnchor().constraintEqualToConstant(100)});
   auto count = [](const std::string& text) {
     int n = 0;
     for (size_t at = text.find("breaking"); at != std::string::npos; at = text.find("breaking", at + 1)) ++n;
@@ -227,6 +227,7 @@ TEST_F(LayoutEngineTest, AConflictIsReportedOncePerConstraintEvenAtAReusedAddres
 
 TEST_F(LayoutEngineTest, EditsAreAppliedWithoutAskingUnchangedViewsAgain) {
   struct Sized : UIView {
+    using UIView::UIView;
     mutable int asked = 0;
     CGSize size{40, 20};
     CGSize intrinsicContentSize() const override {
@@ -262,8 +263,7 @@ TEST_F(LayoutEngineTest, EditsAreAppliedWithoutAskingUnchangedViewsAgain) {
   items[9]->removeFromSuperview();
   NSLayoutConstraint::activate({items[8]->trailingAnchor().constraintEqualTo(window->trailingAnchor())});
   window->layoutIfNeeded();
-  EXPECT_EQ(items[8]->frame().origin.x + items[8]->frame().size.width, 320)
-      << "the views give way to a required edge";
+  EXPECT_EQ(items[8]->frame().origin.x + items[8]->frame().size.width, 320) << "the views give way to a required edge";
 }
 
 }  // namespace
