@@ -301,18 +301,18 @@ class UIView : public UIResponder, public CALayerDelegate {
   /// Constraints the view makes for itself (a stack view's), rebuilt on demand.
   virtual void generatedConstraints(std::vector<std::shared_ptr<NSLayoutConstraint>>& /*out*/) {}
 
-  NSLayoutAnchor leadingAnchor() { return anchor(NSLayoutAttribute::leading); }
-  NSLayoutAnchor trailingAnchor() { return anchor(NSLayoutAttribute::trailing); }
-  NSLayoutAnchor leftAnchor() { return anchor(NSLayoutAttribute::left); }
-  NSLayoutAnchor rightAnchor() { return anchor(NSLayoutAttribute::right); }
-  NSLayoutAnchor topAnchor() { return anchor(NSLayoutAttribute::top); }
-  NSLayoutAnchor bottomAnchor() { return anchor(NSLayoutAttribute::bottom); }
-  NSLayoutAnchor widthAnchor() { return anchor(NSLayoutAttribute::width); }
-  NSLayoutAnchor heightAnchor() { return anchor(NSLayoutAttribute::height); }
-  NSLayoutAnchor centerXAnchor() { return anchor(NSLayoutAttribute::centerX); }
-  NSLayoutAnchor centerYAnchor() { return anchor(NSLayoutAttribute::centerY); }
-  NSLayoutAnchor firstBaselineAnchor() { return anchor(NSLayoutAttribute::firstBaseline); }
-  NSLayoutAnchor lastBaselineAnchor() { return anchor(NSLayoutAttribute::lastBaseline); }
+  NSLayoutXAxisAnchor leadingAnchor() { return {layoutItem(), NSLayoutAttribute::leading}; }
+  NSLayoutXAxisAnchor trailingAnchor() { return {layoutItem(), NSLayoutAttribute::trailing}; }
+  NSLayoutXAxisAnchor leftAnchor() { return {layoutItem(), NSLayoutAttribute::left}; }
+  NSLayoutXAxisAnchor rightAnchor() { return {layoutItem(), NSLayoutAttribute::right}; }
+  NSLayoutYAxisAnchor topAnchor() { return {layoutItem(), NSLayoutAttribute::top}; }
+  NSLayoutYAxisAnchor bottomAnchor() { return {layoutItem(), NSLayoutAttribute::bottom}; }
+  NSLayoutDimension widthAnchor() { return {layoutItem(), NSLayoutAttribute::width}; }
+  NSLayoutDimension heightAnchor() { return {layoutItem(), NSLayoutAttribute::height}; }
+  NSLayoutXAxisAnchor centerXAnchor() { return {layoutItem(), NSLayoutAttribute::centerX}; }
+  NSLayoutYAxisAnchor centerYAnchor() { return {layoutItem(), NSLayoutAttribute::centerY}; }
+  NSLayoutYAxisAnchor firstBaselineAnchor() { return {layoutItem(), NSLayoutAttribute::firstBaseline}; }
+  NSLayoutYAxisAnchor lastBaselineAnchor() { return {layoutItem(), NSLayoutAttribute::lastBaseline}; }
 
   // Direction and traits.
   UISemanticContentAttribute semanticContentAttribute() const { return semantic_; }
@@ -397,7 +397,7 @@ class UIView : public UIResponder, public CALayerDelegate {
  protected:
   /// Tells the layout engine that something it reads changed.
   void noteEngineChange();
-  NSLayoutAnchor anchor(NSLayoutAttribute a) { return NSLayoutAnchor(NSLayoutItem{weakView(), {}}, a); }
+  NSLayoutItem layoutItem() { return NSLayoutItem{weakView(), {}}; }
   std::weak_ptr<UIView> weakView() { return std::static_pointer_cast<UIView>(shared_from_this()); }
   std::shared_ptr<UIView> selfView() { return std::static_pointer_cast<UIView>(shared_from_this()); }
   std::shared_ptr<const UIView> selfView() const { return std::static_pointer_cast<const UIView>(shared_from_this()); }

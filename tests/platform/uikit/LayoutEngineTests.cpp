@@ -267,3 +267,45 @@ TEST_F(LayoutEngineTest, EditsAreAppliedWithoutAskingUnchangedViewsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class A, class B>
+concept Relatable = requires(const A& a, const B& b) {
+  a.constraintEqualTo(b);
+};
+template <class A>
+concept Multipliable = requires(const A& a) {
+  a.constraintEqualTo(a, 2.0, 1.0);
+};
+
+// Anchors of different axes do not make a constraint: the mistake does not compile.
+static_assert(Relatable<NSLayoutXAxisAnchor, NSLayoutXAxisAnchor>);
+static_assert(Relatable<NSLayoutYAxisAnchor, NSLayoutYAxisAnchor>);
+static_assert(Relatable<NSLayoutDimension, NSLayoutDimension>);
+static_assert(!Relatable<NSLayoutXAxisAnchor, NSLayoutDimension>);
+static_assert(!Relatable<NSLayoutXAxisAnchor, NSLayoutYAxisAnchor>);
+static_assert(!Relatable<NSLayoutYAxisAnchor, NSLayoutDimension>);
+static_assert(!Relatable<NSLayoutDimension, NSLayoutXAxisAnchor>);
+static_assert(Multipliable<NSLayoutDimension>);
+static_assert(!Multipliable<NSLayoutXAxisAnchor>);
+
+TEST_F(LayoutEngineTest, AnchorMakersTakeTheMultiplierBeforeTheConstant) {
+  auto a = UIView::make(), b = UIView::make();
+  auto both = a->widthAnchor().constraintEqualTo(b->heightAnchor(), 2, 3);
+  EXPECT_EQ(both->multiplier(), 2);
+  EXPECT_EQ(both->constant(), 3);
+  auto one = a->widthAnchor().constraintLessThanOrEqualTo(b->widthAnchor(), 5);
+  EXPECT_EQ(one->multiplier(), 1) << "a single number is the constant";
+  EXPECT_EQ(one->constant(), 5);
+  EXPECT_EQ(one->relation(), NSLayoutRelation::lessThanOrEqual);
+  auto edge = a->leadingAnchor().constraintGreaterThanOrEqualTo(b->trailingAnchor(), 8);
+  EXPECT_EQ(edge->firstAttribute(), NSLayoutAttribute::leading);
+  EXPECT_EQ(edge->secondAttribute(), NSLayoutAttribute::trailing);
+  EXPECT_EQ(edge->constant(), 8);
+  auto fixed = a->heightAnchor().constraintGreaterThanOrEqualToConstant(44);
+  EXPECT_EQ(fixed->secondAttribute(), NSLayoutAttribute::notAnAttribute);
+  EXPECT_EQ(fixed->constant(), 44);
+}
+
+}  // namespace
