@@ -22,7 +22,7 @@ class UIButton : public UIControl {
     if (type == UIButtonType::system) b->setTitleColor(UIColor::systemBlue(), UIControlStateNormal);
     return b;
   }
-  std::string className() const override { return "UIButton"; }
+  using UIControl::UIControl;
   UIButtonType buttonType() const { return buttonType_; }
 
   std::shared_ptr<UILabel> titleLabel();

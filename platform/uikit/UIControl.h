@@ -51,7 +51,7 @@ using UIControlAction = std::function<void(UIControl& sender)>;
 /// added; an action added while sending is not called by that send.
 class UIControl : public UIView {
  public:
-  std::string className() const override { return "UIControl"; }
+  using UIView::UIView;
 
   bool isEnabled() const { return enabled_; }
   virtual void setEnabled(bool enabled);

@@ -4,7 +4,6 @@
 #include "platform/foundation/Environment.h"
 #include "platform/uikit/UIView.h"
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -114,18 +113,10 @@ class UITestDriver {
   std::string dumpLog() const;
   /// One line per animation running on a view's layer: view class, key path, duration.
   std::string dumpAnimations() const;
-  /// Everything above, in sections: views, controllers, animations, log.
+  /// Everything above, in sections: views, controllers, animations, log. Pictures of the
+  /// window come from platform/render (`LayerRenderer::screenshot`).
   std::string dump() const;
-  /// A PNG of the window (the caller links platform_render).
-  bool screenshot(const std::filesystem::path& path) const;
 
  private:
   std::shared_ptr<UIWindow> window_;
 };
-
-#include "platform/render/LayerRenderer.h"
-
-inline bool UITestDriver::screenshot(const std::filesystem::path& path) const {
-  auto w = window();
-  return w && LayerRenderer::screenshot(*w, path);
-}

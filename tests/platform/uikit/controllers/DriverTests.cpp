@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/render/LayerRenderer.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -20,6 +21,7 @@ namespace {
 /// The second screen: a list of certificates; a tap shows the choice.
 class DemoListController : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {
  public:
+  using UIViewController::UIViewController;
   std::vector<std::string> items{"Certificate 1", "Certificate 2", "Certificate 3"};
   std::shared_ptr<UITableView> table;
   std::shared_ptr<UILabel> choice;
@@ -46,6 +48,7 @@ class DemoListController : public UIViewController, public UITableViewDataSource
 /// The first screen, from its interface file: a phone field and a send button that asks first.
 class DemoFormController : public UIViewController {
  public:
+  using UIViewController::UIViewController;
   std::weak_ptr<UITextField> phoneField;
   void send(UIButton&) {
     auto field = phoneField.lock();
@@ -89,7 +92,7 @@ std::string fileText(const std::filesystem::path& p) {
 
 void registerDemoClasses() {
   auto& r = UIClassRegistry::shared();
-  r.registerClass<DemoFormController>("DemoFormController", "UIViewController")
+  r.registerClass<DemoFormController, UIViewController>()
       .outlet("phoneField", &DemoFormController::phoneField)
       .action("send:", &DemoFormController::send);
   r.registerNib("DemoFormController",
@@ -137,7 +140,7 @@ TEST(DriverTest, APersonTypesSendsConfirmsAndPicksARow) {
   EXPECT_NE(d.dumpLog().find("present <DemoListController> on <DemoFormController>"), std::string::npos);
 
   auto shot = app.env->containerPath() / "list.png";
-  EXPECT_TRUE(d.screenshot(shot));
+  EXPECT_TRUE(LayerRenderer::screenshot(*d.window(), shot));
   EXPECT_TRUE(std::filesystem::exists(shot));
 }
 

@@ -35,6 +35,7 @@ struct JournalDelegate : UITextFieldDelegate {
 /// A field whose backspace does more after the base, as an inset field does.
 class AfterBaseField : public UITextField {
  public:
+  using UITextField::UITextField;
   std::shared_ptr<Journal> journal;
   void deleteBackward() override {
     UITextField::deleteBackward();
