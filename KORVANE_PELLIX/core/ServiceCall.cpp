@@ -153,9 +153,9 @@ void callService(std::string_view path, const JSON& body, const ServiceAuth& aut
   }
   const bool onSessionQueue = session.callback == ServiceSession::Callback::sessionQueue;
   auto task = urlSession->dataTask(
-      std::move(*signedRequest), [held, onSessionQueue, path = std::string(path)](
-                                     std::optional<Data> data, std::shared_ptr<URLResponse> response,
-                                     std::optional<NSError> error) {
+      std::move(*signedRequest),
+      [held, onSessionQueue, path = std::string(path)](std::optional<Data> data, std::shared_ptr<URLResponse> response,
+                                                       std::optional<NSError> error) {
         auto outcome = parse(path, std::move(data), response, std::move(error));
         if (onSessionQueue) return (*held)(std::move(outcome));
         answerOnMain(held, std::move(outcome));

@@ -47,9 +47,8 @@ TEST_F(CompletionTest, RunsOnceAndLetsGoOfWhatItCapturedRightAfter) {
 
   // No arguments, and a body that holds another completion: completions nest by moving.
   int inner = 0;
-  Completion<> outer("outer", [next = Completion<int>("inner", [&](int value) { inner = value; })]() mutable {
-    next(7);
-  });
+  Completion<> outer("outer",
+                     [next = Completion<int>("inner", [&](int value) { inner = value; })]() mutable { next(7); });
   outer();
   EXPECT_EQ(inner, 7);
   EXPECT_TRUE(ledger->dropped().empty());

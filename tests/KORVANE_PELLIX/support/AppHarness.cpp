@@ -88,11 +88,10 @@ ServiceOutcome AppHarness::sendAndWait(std::string_view path, const JSON& body, 
                                        const ServiceTrust& trust, const ServiceSession& session) {
   // Shared: an answer that comes after the wait gave up must still land somewhere alive.
   auto answer = std::make_shared<std::optional<ServiceOutcome>>();
-  callService(
-      path, body, auth, trust,
-      Completion<ServiceOutcome>("sendAndWait " + std::string(path),
-                                 [answer](ServiceOutcome outcome) { *answer = std::move(outcome); }),
-      session);
+  callService(path, body, auth, trust,
+              Completion<ServiceOutcome>("sendAndWait " + std::string(path),
+                                         [answer](ServiceOutcome outcome) { *answer = std::move(outcome); }),
+              session);
   if (!runUntil([&] { return answer->has_value(); })) {
     ADD_FAILURE() << "no answer to " << path << " in time";
     ServiceOutcome none;

@@ -21,7 +21,7 @@ namespace {
 /// member and its block reaches the screen through `weakSelf`.
 class CountdownController : public UIViewController {
  public:
-  explicit CountdownController(std::shared_ptr<int> ticks) : ticks_(std::move(ticks)) {}
+  CountdownController(UIFactoryKey key, std::shared_ptr<int> ticks) : UIViewController(key), ticks_(std::move(ticks)) {}
   void viewDidLoad() override {
     UIViewController::viewDidLoad();
     label_ = UIView::make<UILabel>(CGRect{20, 100, 200, 40});
@@ -88,10 +88,11 @@ TEST(AppHarnessTest, TheServiceIsPinnedAndTheDeviceIsAPhone) {
   EXPECT_EQ(harness.env().device().identifierForVendor, AppHarness::vendorID);
   EXPECT_TRUE(harness.env().isOffMainFatal());
   EXPECT_TRUE(harness.window()->isKeyWindow());
-  harness.service().addRoute("/preLogin", {standin::TokenForm::none, "", standin::Presence::optional, {},
-                                           [](standin::Call&, standin::StandIn&) {
-                                             return standin::Reply{200, standin::JSON{{"error", 0}}};
-                                           }});
+  harness.service().addRoute(
+      "/preLogin",
+      {standin::TokenForm::none, "", standin::Presence::optional, {}, [](standin::Call&, standin::StandIn&) {
+         return standin::Reply{200, standin::JSON{{"error", 0}}};
+       }});
   auto outcome = harness.sendAndWait("/preLogin", serviceBody(), ServiceAuth::withoutToken());
   EXPECT_TRUE(outcome.isSuccess());
   // A restart keeps the files and the pinned stand-in; the classes are registered again.
