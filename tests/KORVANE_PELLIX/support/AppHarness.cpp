@@ -84,6 +84,32 @@ void AppHarness::restartProcess() {
   registerApplicationClasses();
 }
 
+std::optional<standin::SeededDevice> AppHarness::seedActivatedDevice(const ActivatedDeviceSeed& seed) {
+  auto& stand = service();
+  const standin::JSON ownerInfo{{"fullName", seed.fullName},
+                                {"identificationType", seed.identificationType},
+                                {"identification", seed.identification}};
+  stand.seedOwner(
+      standin::OwnerSeed{seed.username, ownerPassword, seed.deviceUUID, vendorID, seed.ssoEnable, ownerInfo});
+  std::optional<standin::SeededDevice> issued;
+  bool seeded = ::seedActivatedDevice(seed, [&](const std::string& kakPublicKey) -> std::optional<JSON> {
+    issued = stand.seedActivatedDevice(standin::DeviceSeed{seed.username, seed.deviceUUID, vendorID, kakPublicKey, ""});
+    if (!issued) return std::nullopt;
+    return JSON{{"error", 0},
+                {"errorDescription", ""},
+                {"accessToken", issued->accessToken},
+                {"refreshToken", issued->refreshToken},
+                {"refreshExpiresIn", static_cast<int64_t>(stand.config().refreshTokenLifetime)},
+                {"otpEncrypted", issued->otpEncrypted},
+                {"ownerInfo", ownerInfo}};
+  });
+  if (!seeded) {
+    ADD_FAILURE() << "the device could not be seeded as activated";
+    return std::nullopt;
+  }
+  return issued;
+}
+
 ServiceOutcome AppHarness::sendAndWait(std::string_view path, const JSON& body, const ServiceAuth& auth,
                                        const ServiceTrust& trust, const ServiceSession& session) {
   // Shared: an answer that comes after the wait gave up must still land somewhere alive.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KORVANE_PELLIX/activation/ActivatedDeviceSeed.h"
 #include "KORVANE_PELLIX/core/ServiceCall.h"
 #include "platform/foundation/Environment.h"
 #include "platform/uikit/UITestDriver.h"
@@ -61,6 +62,12 @@ class AppHarness {
   /// A simulated restart of the process: the in-memory state goes, the files stay, and the
   /// application's classes are registered again as the program would at start.
   void restartProcess();
+
+  /// The device as an accepted activation leaves it (`seedActivatedDevice` of the application)
+  /// with its owner known to the stand-in (password `ownerPassword`) and its key registered
+  /// there; what the stand-in issued comes back. A seed that fails fails the test.
+  std::optional<standin::SeededDevice> seedActivatedDevice(const ActivatedDeviceSeed& seed = {});
+  static constexpr const char* ownerPassword = "Owner-Passw0rd";
 
   /// `callService` run to its completion on the main loop. A call that gets no answer in time
   /// fails the test and gives a not-sent outcome saying so.
