@@ -23,6 +23,7 @@ class UIButton : public UIControl {
     return b;
   }
   using UIControl::UIControl;
+  bool ownsSingleTap() const override { return true; }
   UIButtonType buttonType() const { return buttonType_; }
 
   std::shared_ptr<UILabel> titleLabel();

@@ -109,6 +109,10 @@ class UIControl : public UIView {
   void touchesCancelled(const UITouches& touches) override;
   /// A disabled control takes no touches: they go to what lies below.
   std::shared_ptr<UIView> hitTest(CGPoint point) override;
+  /// Whether a single-finger single tap is the control's own action, so that a tap recogniser on
+  /// an ancestor does not fire for it (buttons, switches, steppers, segmented and page controls;
+  /// not text fields).
+  virtual bool ownsSingleTap() const { return false; }
   bool initWithCoder(NSCoder& coder) override;
 
  protected:

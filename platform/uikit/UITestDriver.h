@@ -28,12 +28,15 @@ class UITestDriver {
     std::optional<std::string> identifier{};  // accessibility identifier
     std::optional<int> tag{};
     bool visibleOnly = true;
+    /// Also views that a presented controller (an alert among them) lies over.
+    bool includeCovered = false;
   };
 
   explicit UITestDriver(std::shared_ptr<UIWindow> window = nullptr) : window_(std::move(window)) {}
   std::shared_ptr<UIWindow> window() const;
 
   // Finding.
+  /// In drawing order; views under a presented controller's view are left out unless asked for.
   std::vector<std::shared_ptr<UIView>> findAll(const Query& query) const;
   std::shared_ptr<UIView> find(const Query& query) const;
   std::shared_ptr<UIView> findText(const std::string& text) const {
@@ -60,6 +63,8 @@ class UITestDriver {
   static std::optional<std::string> textOf(const UIView& view);
 
   // Acting. False when there was nothing to act on.
+  /// Touches the middle of `view`; false, touching nothing, when it is not shown or something else
+  /// lies over that point (a view that takes no touches passes it to its container).
   bool tap(const std::shared_ptr<UIView>& view);
   bool tap(CGPoint pointInWindow);
   bool tapText(const std::string& text) { return tap(findText(text)); }

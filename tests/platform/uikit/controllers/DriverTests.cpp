@@ -161,6 +161,51 @@ TEST(DriverTest, CancellingTheAlertLeavesTheFormAndVisibilityRulesHold) {
   EXPECT_TRUE(d.find(q));
 }
 
+TEST(DriverTest, ATapLandsOnlyWhereAPersonsFingerWouldAndAlertsHideWhatIsUnder) {
+  Screen s;
+  s.show(s.controller("root", UIModalPresentationStyle::fullScreen));
+  auto root = rootViewController(*s.window);
+  auto balance = UIView::make<UILabel>(CGRect{16, 100, 200, 30});
+  balance->setText("Balance");
+  root->view()->addSubview(balance);
+  int taps = 0;
+  auto button = UIButton::button(UIButtonType::system, {16, 200, 120, 44});
+  button->setTitle("Pay", UIControlStateNormal);
+  button->addAction([&](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
+  root->view()->addSubview(button);
+  auto banner = UIView::make(CGRect{0, 210, 390, 30});  // over the button's middle
+  root->view()->addSubview(banner);
+  s.driver.layout();
+
+  EXPECT_FALSE(s.driver.tap(button)) << "the banner lies over the button's middle";
+  EXPECT_EQ(taps, 0) << "and nothing else was touched";
+  banner->setUserInteractionEnabled(false);
+  EXPECT_TRUE(s.driver.tap(button)) << "a banner that takes no touches lets them through";
+  EXPECT_EQ(taps, 1);
+  EXPECT_TRUE(s.driver.tap(balance)) << "a label passes the touch to its container";
+  button->setHidden(true);
+  EXPECT_FALSE(s.driver.tap(button));
+  button->setHidden(false);
+
+  auto alert = UIAlertController::make("Session ended", "Sign in again", UIAlertControllerStyle::alert);
+  alert->addAction(UIAlertAction::make("OK", UIAlertActionStyle::default_));
+  root->present(alert, false);
+  s.driver.runUntilIdle();
+  EXPECT_TRUE(s.driver.findText("Session ended"));
+  EXPECT_FALSE(s.driver.findText("Balance")) << "under the alert";
+  UITestDriver::Query covered;
+  covered.text = "Balance";
+  covered.includeCovered = true;
+  EXPECT_EQ(s.driver.find(covered), balance);
+  EXPECT_FALSE(s.driver.tap(button)) << "the alert takes the touch";
+  EXPECT_EQ(taps, 1);
+  EXPECT_TRUE(s.driver.tap(s.driver.findText("OK")));
+  s.driver.advance(UIPresentationAnimationDuration);
+  EXPECT_EQ(s.driver.findText("Balance"), balance);
+  EXPECT_TRUE(s.driver.tap(button));
+  EXPECT_EQ(taps, 2);
+}
+
 TEST(ApplicationTest, SceneLifeCycleAndNotificationsInOrder) {
   App app({UIOpenURLContext{"korvane://open?transactionID=7", std::nullopt}});
   auto application = UIApplication::shared();
