@@ -9,6 +9,7 @@
 #include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <cmath>

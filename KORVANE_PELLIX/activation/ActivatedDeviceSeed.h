@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/JSON.h"
+#include "platform/foundation/JSONFwd.h"
 
 #include <functional>
 #include <optional>
@@ -29,4 +29,4 @@ using RegisterDeviceKey = std::function<std::optional<JSON>(const std::string& k
 /// stored, the activation flags set, the PIN in the keychain. False, with the reason logged,
 /// when a key cannot be made or `registerKey` gives no reply with both tokens; what was stored
 /// before that step stays.
-bool seedActivatedDevice(const ActivatedDeviceSeed& seed, const RegisterDeviceKey& registerKey);
+[[nodiscard]] bool seedActivatedDevice(const ActivatedDeviceSeed& seed, const RegisterDeviceKey& registerKey);

@@ -14,7 +14,7 @@ class AppPinStore {
   /// "pinCode" moves into the keychain first (and leaves user defaults once that write held).
   std::optional<std::string> currentPin();
   /// Replaces the stored PIN; false when the keychain refused, and the previous PIN stays.
-  bool setPin(const std::string& pin);
+  [[nodiscard]] bool setPin(const std::string& pin);
   /// Deletes the PIN; nothing when there is none.
   void removePin();
 };

@@ -35,7 +35,7 @@ class ServiceAuth {
   static ServiceAuth withoutToken(std::optional<bool> addClientUUID = std::nullopt);
 
   /// The signed copy of `request`, or nothing when `ver2` refuses it (then nothing is sent).
-  std::optional<URLRequest> sign(const URLRequest& request) const;
+  [[nodiscard]] std::optional<URLRequest> sign(const URLRequest& request) const;
 
  private:
   enum class Variant { accessToken, bearerToken, basicToken, userCredentials, clientUUID, withoutToken };

@@ -58,12 +58,14 @@ TEST(ActivatedDeviceSeedTest, LeavesWhatAnActivationLeavesAndTheServiceKnowsTheD
   auto otp = keystore->currentOTP();
   ASSERT_TRUE(otp);
   EXPECT_EQ(harness.service().checkDeviceOTP(seed.deviceUUID, *otp, /*rotate=*/false), standin::OTPCheck::ok);
-  harness.service().addRoute("/requests/list", {standin::TokenForm::bearer, "session", standin::Presence::optional,
-                                                {{"requestID", standin::JSONType::string}},
-                                                [](standin::Call& call, standin::StandIn&) {
-                                                  return standin::Reply{
-                                                      200, standin::JSON{{"error", 0}, {"owner", call.token->owner}}};
-                                                }});
+  harness.service().addRoute("/requests/list",
+                             {standin::TokenForm::bearer,
+                              "session",
+                              standin::Presence::optional,
+                              {{"requestID", standin::JSONType::string}},
+                              [](standin::Call& call, standin::StandIn&) {
+                                return standin::Reply{200, standin::JSON{{"error", 0}, {"owner", call.token->owner}}};
+                              }});
   auto outcome = harness.sendAndWait("/requests/list", serviceBody(),
                                      ServiceAuth::accessToken(SecurityToken::shared()->accessToken));
   ASSERT_TRUE(outcome.isSuccess());
