@@ -2,7 +2,6 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ScopedTimer.h"
-#include "platform/foundation/Thread.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINib.h"
@@ -78,7 +77,8 @@ TEST(AppHarnessDeathTest, TouchingTheScreenOffTheMainThreadStopsTheTest) {
   EXPECT_DEATH(
       {
         AppHarness harness(AppHarness::Options{AppHarness::defaultDevice(), /*startService=*/false});
-        std::thread([] { Thread::checkMainThread("UIView.setHidden"); }).join();
+        auto label = UIView::make<UILabel>();
+        std::thread([&label] { label->setText("from a worker"); }).join();
       },
       "UI API called on a background thread");
 }
