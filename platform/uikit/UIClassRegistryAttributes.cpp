@@ -142,12 +142,12 @@ void UIClassRegistry::registerBuiltinAttributes() {
       .property("selected", &UIControl::setSelected)
       .property("highlighted", &UIControl::setHighlighted)
       .property("contentHorizontalAlignment", &UIControl::setContentHorizontalAlignment, UINibCases(horizontal))
-      .property("contentVerticalAlignment", &UIControl::setContentVerticalAlignment,
-                UINibCases(Cases<UIControlContentVerticalAlignment>{
-                    {"center", UIControlContentVerticalAlignment::center},
-                    {"top", UIControlContentVerticalAlignment::top},
-                    {"bottom", UIControlContentVerticalAlignment::bottom},
-                    {"fill", UIControlContentVerticalAlignment::fill}}));
+      .property(
+          "contentVerticalAlignment", &UIControl::setContentVerticalAlignment,
+          UINibCases(Cases<UIControlContentVerticalAlignment>{{"center", UIControlContentVerticalAlignment::center},
+                                                              {"top", UIControlContentVerticalAlignment::top},
+                                                              {"bottom", UIControlContentVerticalAlignment::bottom},
+                                                              {"fill", UIControlContentVerticalAlignment::fill}}));
 
   entry(typeid(UIButton))
       .property("title", forState(&UIButton::setTitle, UIControlStateNormal))
@@ -251,13 +251,13 @@ void UIClassRegistry::registerBuiltinAttributes() {
       .property("axis", &UIStackView::setAxis,
                 UINibCases(Cases<NSLayoutConstraintAxis>{{"horizontal", NSLayoutConstraintAxis::horizontal},
                                                          {"vertical", NSLayoutConstraintAxis::vertical}}))
-      .property("distribution", &UIStackView::setDistribution,
-                UINibCases(Cases<UIStackViewDistribution>{
-                    {"fill", UIStackViewDistribution::fill},
-                    {"fillEqually", UIStackViewDistribution::fillEqually},
-                    {"fillProportionally", UIStackViewDistribution::fillProportionally},
-                    {"equalSpacing", UIStackViewDistribution::equalSpacing},
-                    {"equalCentering", UIStackViewDistribution::equalCentering}}))
+      .property(
+          "distribution", &UIStackView::setDistribution,
+          UINibCases(Cases<UIStackViewDistribution>{{"fill", UIStackViewDistribution::fill},
+                                                    {"fillEqually", UIStackViewDistribution::fillEqually},
+                                                    {"fillProportionally", UIStackViewDistribution::fillProportionally},
+                                                    {"equalSpacing", UIStackViewDistribution::equalSpacing},
+                                                    {"equalCentering", UIStackViewDistribution::equalCentering}}))
       .property("alignment", &UIStackView::setAlignment,
                 UINibCases(Cases<UIStackViewAlignment>{{"fill", UIStackViewAlignment::fill},
                                                        {"leading", UIStackViewAlignment::leading},
@@ -277,10 +277,10 @@ void UIClassRegistry::registerBuiltinAttributes() {
       .property("sectionHeaderHeight", &UITableView::setSectionHeaderHeight)
       .property("sectionFooterHeight", &UITableView::setSectionFooterHeight)
       .property("sectionHeaderTopPadding", &UITableView::setSectionHeaderTopPadding)
-      .property("separatorStyle", &UITableView::setSeparatorStyle,
-                UINibCases(Cases<UITableViewCellSeparatorStyle>{
-                    {"none", UITableViewCellSeparatorStyle::none},
-                    {"singleLine", UITableViewCellSeparatorStyle::singleLine}}))
+      .property(
+          "separatorStyle", &UITableView::setSeparatorStyle,
+          UINibCases(Cases<UITableViewCellSeparatorStyle>{{"none", UITableViewCellSeparatorStyle::none},
+                                                          {"singleLine", UITableViewCellSeparatorStyle::singleLine}}))
       .property("separatorColor", &UITableView::setSeparatorColor);
 
   entry(typeid(UITableViewCell))

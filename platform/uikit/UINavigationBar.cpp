@@ -11,10 +11,10 @@
 
 namespace {
 constexpr CGFloat kHeight = 44;
-constexpr CGFloat kMargin = 16;      // from the bar's edges to the outer items
-constexpr CGFloat kSpacing = 8;      // between neighbouring items, and around the title
-constexpr CGFloat kBackInset = 8;    // the back chevron sits closer to the edge
-constexpr CGFloat kChevronGap = 6;   // between the chevron and the back title
+constexpr CGFloat kMargin = 16;     // from the bar's edges to the outer items
+constexpr CGFloat kSpacing = 8;     // between neighbouring items, and around the title
+constexpr CGFloat kBackInset = 8;   // the back chevron sits closer to the edge
+constexpr CGFloat kChevronGap = 6;  // between the chevron and the back title
 
 // The back chevron, a template image so that it takes the bar's tint.
 std::shared_ptr<UIImage> chevron() {
@@ -154,13 +154,12 @@ void UINavigationBar::rebuild() {
   auto itemView = [](const std::shared_ptr<UIBarButtonItem>& item) {
     auto v = item->view();
     if (auto b = std::dynamic_pointer_cast<UIButton>(v); b && !item->customView())
-      b->titleLabel()->setFont(
-          UIFont::systemFont(17, item->style() == UIBarButtonItemStyle::done ? UIFontWeight::semibold
-                                                                              : UIFontWeight::regular));
+      b->titleLabel()->setFont(UIFont::systemFont(
+          17, item->style() == UIBarButtonItemStyle::done ? UIFontWeight::semibold : UIFontWeight::regular));
     return v;
   };
-  if (auto below = backItem(); below && !top->hidesBackButton() &&
-                               (top->leftBarButtonItems().empty() || top->leftItemsSupplementBackButton())) {
+  if (auto below = backItem();
+      below && !top->hidesBackButton() && (top->leftBarButtonItems().empty() || top->leftItemsSupplementBackButton())) {
     std::string title = "Back";
     if (auto item = below->backBarButtonItem(); item && item->title())
       title = *item->title();

@@ -41,9 +41,7 @@ class UINavigationBar : public UIView {
   /// Nothing when only one item is left.
   std::shared_ptr<UINavigationItem> popItem(bool animated = false);
   std::shared_ptr<UINavigationItem> topItem() const { return items_.empty() ? nullptr : items_.back(); }
-  std::shared_ptr<UINavigationItem> backItem() const {
-    return items_.size() < 2 ? nullptr : items_[items_.size() - 2];
-  }
+  std::shared_ptr<UINavigationItem> backItem() const { return items_.size() < 2 ? nullptr : items_[items_.size() - 2]; }
   /// What the back button does; without one it pops the top item.
   void setBackAction(std::function<void(UINavigationBar&)> action) { backAction_ = std::move(action); }
   /// The back button while it shows (for tests: its title is the item below's).
