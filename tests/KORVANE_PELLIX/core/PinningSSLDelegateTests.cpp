@@ -151,6 +151,20 @@ TEST_F(StandInClientTest, TheListTheServiceWritesForTheDemoIsReadAsItIs) {
   EXPECT_EQ(service->last("/test/open")->verdict, "ok");
 }
 
+TEST_F(StandInClientTest, ALinkWrittenWithTrailingSlashesReachesTheService) {
+  const auto& config = service->config();
+  ASSERT_TRUE(replaceResource("vexaapi.plist",
+                              plistXML(vexaapiEntries(service->origin() + "/", config.accessKey, config.secretKey,
+                                                      config.apiKey, config.servicePath + "/", config.version))));
+  auto signedRequest = ver2::signWithoutToken(request("/test/open", JSON{{"requestID", "r"}}), true);
+  ASSERT_TRUE(signedRequest);
+  auto outcome = send(*signedRequest, std::make_shared<PinningSSLDelegate>());
+  EXPECT_EQ(outcome.status, 200);
+  ASSERT_TRUE(service->last());
+  EXPECT_EQ(service->last()->path, "/test/open");
+  EXPECT_EQ(service->last()->verdict, "ok");
+}
+
 TEST_F(StandInClientTest, AWrongSignatureIsRefusedByTheService) {
   auto signedRequest = ver2::signWithoutToken(request("/test/open", JSON{{"requestID", "r"}}), true);
   ASSERT_TRUE(signedRequest);
