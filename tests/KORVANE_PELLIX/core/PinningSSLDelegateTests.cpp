@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/core/AWSV4Info.h"
 #include "KORVANE_PELLIX/core/ApiEndpoints.h"
 #include "KORVANE_PELLIX/core/ver2.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/urlloading/URLResponse.h"
 #include "platform/urlloading/URLSession.h"
