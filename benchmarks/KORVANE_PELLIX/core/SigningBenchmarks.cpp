@@ -2,6 +2,7 @@
 #include "KORVANE_PELLIX/core/ver2.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/JSON.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
