@@ -6,6 +6,8 @@
 #include "service/TestCA.h"
 #include "service/routes/Routes.h"
 
+#include "KORVANE_PELLIX/core/LogRedaction.h"
+
 #include <httplib.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -55,23 +57,15 @@ bool validUTF8(std::string_view text) {
   return true;
 }
 
-/// Names whose values never reach the journal.
-bool isSecretName(const std::string& name) {
-  std::string key = lower(name);
-  for (const char* part : {"password", "passphrase", "token", "otp", "recovery", "kakprivate", "secret"})
-    if (key.find(part) != std::string::npos) return true;
-  for (const char* exact : {"pin", "pincode", "code", "activationcode", "authcode", "smscode", "puk"})
-    if (key == exact) return true;
-  return false;
-}
-
+// The values of secret names (the application log's rule, `isSecretName`) replaced; true when
+// one was.
 bool redact(JSON& value) {
   bool changed = false;
   if (value.is_object()) {
     for (auto it = value.begin(); it != value.end(); ++it) {
       if (isSecretName(it.key()) && !it.value().is_null()) {
+        changed |= it.value() != "<redacted>";
         it.value() = "<redacted>";
-        changed = true;
       } else {
         changed |= redact(it.value());
       }
@@ -80,6 +74,45 @@ bool redact(JSON& value) {
     for (auto& item : value) changed |= redact(item);
   }
   return changed;
+}
+
+// Whether a secret name still holds a value (not null, empty or masked).
+bool holdsSecret(const JSON& value) {
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const JSON& member = it.value();
+      if (isSecretName(it.key()) && !member.is_null() && member != "<redacted>" && member != "") return true;
+      if (holdsSecret(member)) return true;
+    }
+  } else if (value.is_array()) {
+    for (const auto& item : value)
+      if (holdsSecret(item)) return true;
+  }
+  return false;
+}
+
+struct JournalText {
+  std::string text;
+  bool redacted = false;
+};
+
+// A JSON body as received, with the secret values masked in place (a sent "\/" stays "\/").
+// A name the masking cannot see (written with escapes) is caught by the parsed form, and the
+// body is then written from it. Anything else is kept only as its length and hash: it may hold
+// anything, a password included.
+JournalText journalBody(const std::string& bytes, const JSON& parsed) {
+  if (bytes.empty()) return {};
+  if (parsed.is_discarded())
+    return {"<not JSON: " + std::to_string(bytes.size()) + " bytes, SHA-256 " + sha256Hex(bytes) + ">", true};
+  JournalText out{redactSecrets(bytes), false};
+  JSON masked = JSON::parse(out.text, nullptr, /*allow_exceptions=*/false);
+  if (masked.is_discarded() || holdsSecret(masked)) {
+    JSON copy = parsed;
+    redact(copy);
+    out.text = copy.dump();
+  }
+  out.redacted = out.text != bytes;
+  return out;
 }
 
 std::string redactedHeader(const std::string& name, const std::string& value) {
@@ -413,11 +446,12 @@ StandIn::Impl::Exchange StandIn::Impl::journalIn(const httplib::Request& request
   entry.bodyLength = request.body.size();
   entry.bodySHA256 = sha256Hex(request.body);
   exchange.parsed = JSON::parse(request.body, nullptr, /*allow_exceptions=*/false);
+  auto journalled = journalBody(request.body, exchange.parsed);
   if (exchange.parsed.is_discarded()) exchange.parsed = nullptr;
-  JSON redactedBody = exchange.parsed;
-  entry.bodyRedacted = redact(redactedBody);
-  entry.parsedBody = redactedBody;
-  entry.body = entry.bodyRedacted ? redactedBody.dump() : request.body;
+  entry.body = std::move(journalled.text);
+  entry.bodyRedacted = journalled.redacted;
+  entry.parsedBody = exchange.parsed;
+  redact(entry.parsedBody);
   const JSON& parsed = exchange.parsed;
   if (parsed.is_object() && parsed.contains("requestID") && parsed["requestID"].is_string()) {
     std::string requestID = parsed["requestID"];
@@ -683,10 +717,8 @@ void StandIn::Impl::answer(Exchange& exchange, httplib::Response& response) {
     entry.reply = "<" + std::to_string(bytes.size()) + " bytes>";  // only injected bodies are this big
   } else {
     JSON replyJSON = JSON::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (!replyJSON.is_discarded() && redact(replyJSON))
-      entry.reply = replyJSON.dump();
-    else
-      entry.reply = bytes.size() > 4096 ? bytes.substr(0, 4096) : bytes;
+    // The stand-in's own replies and injected bodies: masked in place, a page kept as text.
+    entry.reply = replyJSON.is_discarded() ? redactSecrets(bytes.substr(0, 4096)) : journalBody(bytes, replyJSON).text;
   }
   {
     std::lock_guard lock(journalMutex);

@@ -159,8 +159,10 @@ struct JournalEntry {
   std::string method;
   std::string path;  // the REST path
   HeaderList headers;
-  std::string body;  // the bytes received, or the redacted JSON when something was redacted
-  bool bodyRedacted = false;
+  /// The bytes received, secret values masked in place; a body that is not JSON only as
+  /// "<not JSON: N bytes, SHA-256 hex>".
+  std::string body;
+  bool bodyRedacted = false;  // `body` is not the bytes received
   std::string bodySHA256;
   size_t bodyLength = 0;
   JSON parsedBody;  // redacted
