@@ -172,8 +172,10 @@ JSON refusalBody(int code, const std::string& description) {
   return JSON{{"error", code}, {"errorDescription", description}};
 }
 
-constexpr TLSProfile kProfiles[] = {TLSProfile::good, TLSProfile::otherCA, TLSProfile::unknownCA, TLSProfile::expired,
-                                    TLSProfile::wrongHost};
+constexpr TLSProfile kProfiles[] = {
+    TLSProfile::good,           TLSProfile::otherCA,          TLSProfile::unknownCA,      TLSProfile::expired,
+    TLSProfile::wrongHost,      TLSProfile::withIntermediate, TLSProfile::rootAppended,   TLSProfile::sameNameOtherKey,
+    TLSProfile::selfSignedLeaf, TLSProfile::notYetValid,      TLSProfile::clientAuthOnly, TLSProfile::nonCAIssuer};
 
 }  // namespace
 
@@ -185,6 +187,13 @@ std::string_view profileName(TLSProfile profile) {
     case TLSProfile::expired: return "expired";
     case TLSProfile::wrongHost: return "wrongHost";
     case TLSProfile::abortHandshake: return "abortHandshake";
+    case TLSProfile::withIntermediate: return "withIntermediate";
+    case TLSProfile::rootAppended: return "rootAppended";
+    case TLSProfile::sameNameOtherKey: return "sameNameOtherKey";
+    case TLSProfile::selfSignedLeaf: return "selfSignedLeaf";
+    case TLSProfile::notYetValid: return "notYetValid";
+    case TLSProfile::clientAuthOnly: return "clientAuthOnly";
+    case TLSProfile::nonCAIssuer: return "nonCAIssuer";
   }
   return "?";
 }
@@ -302,8 +311,16 @@ struct StandIn::Impl {
   Config config;
   std::unique_ptr<Database> db;
   std::unique_ptr<TestCA> root, otherRoot, unknownRoot;
-  std::map<TLSProfile, std::unique_ptr<CertifiedKey>> leaves;
-  std::mutex profileMutex;  // guards profile, profileHandshakes
+  /// What a profile presents: its leaf, then the certificates sent after it (owned by `issuers`
+  /// and the roots).
+  struct ServedChain {
+    std::unique_ptr<CertifiedKey> leaf;
+    std::vector<X509*> rest;
+  };
+  std::map<TLSProfile, ServedChain> served;
+  std::unique_ptr<TestCA> intermediate;
+  std::vector<std::unique_ptr<TestCA>> issuers;  // the others that sign served chains
+  std::mutex profileMutex;                       // guards profile, profileHandshakes
   TLSProfile profile = TLSProfile::good;
   int profileHandshakes = 0;  // 0: until changed
 
@@ -798,20 +815,43 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
   for (auto& name : impl->config.extraHostNames) leaf.dnsNames.push_back(name);
   leaf.notBefore = earliest;
   leaf.notAfter = latest + year;
-  impl->leaves[TLSProfile::good] = impl->root->issue(leaf);
-  impl->leaves[TLSProfile::otherCA] = impl->otherRoot->issue(leaf);
-  impl->leaves[TLSProfile::unknownCA] = impl->unknownRoot->issue(leaf);
+  auto& served = impl->served;
+  served[TLSProfile::good].leaf = impl->root->issue(leaf);
+  served[TLSProfile::otherCA].leaf = impl->otherRoot->issue(leaf);
+  served[TLSProfile::unknownCA].leaf = impl->unknownRoot->issue(leaf);
   LeafRequest expired = leaf;
   expired.notBefore = earliest - 60 * 86400;
   expired.notAfter = earliest - 30 * 86400;
-  impl->leaves[TLSProfile::expired] = impl->root->issue(expired);
+  served[TLSProfile::expired].leaf = impl->root->issue(expired);
   LeafRequest wrongHost = leaf;
   wrongHost.commonName = "wrong-host.invalid";
   wrongHost.dnsNames = {"wrong-host.invalid"};
   wrongHost.ipAddresses = {"192.0.2.1"};
-  impl->leaves[TLSProfile::wrongHost] = impl->root->issue(wrongHost);
+  served[TLSProfile::wrongHost].leaf = impl->root->issue(wrongHost);
+
+  impl->intermediate =
+      impl->root->issueAuthority("KORVANE_PELLIX test intermediate", earliest - year, latest + 5 * year);
+  auto sameName = TestCA::make("KORVANE_PELLIX test root", earliest - year, latest + 10 * year);
+  LeafRequest issuerLeaf = leaf;
+  issuerLeaf.commonName = "KORVANE_PELLIX leaf that is no CA";
+  auto nonCA = TestCA::adopt(impl->root->issue(issuerLeaf));
+  if (!impl->intermediate || !sameName || !nonCA) return nullptr;
+  served[TLSProfile::withIntermediate] = {impl->intermediate->issue(leaf), {impl->intermediate->root().certificate()}};
+  served[TLSProfile::rootAppended] = {impl->unknownRoot->issue(leaf),
+                                      {impl->unknownRoot->root().certificate(), impl->root->root().certificate()}};
+  served[TLSProfile::sameNameOtherKey] = {sameName->issue(leaf), {sameName->root().certificate()}};
+  served[TLSProfile::selfSignedLeaf].leaf = TestCA::selfSigned(leaf);
+  LeafRequest notYetValid = leaf;
+  notYetValid.notBefore = latest;
+  served[TLSProfile::notYetValid].leaf = impl->root->issue(notYetValid);
+  LeafRequest clientOnly = leaf;
+  clientOnly.extendedKeyUsage = "clientAuth";
+  served[TLSProfile::clientAuthOnly].leaf = impl->root->issue(clientOnly);
+  served[TLSProfile::nonCAIssuer] = {nonCA->issue(leaf), {nonCA->root().certificate()}};
+  impl->issuers.push_back(std::move(sameName));
+  impl->issuers.push_back(std::move(nonCA));
   for (auto profile : kProfiles)
-    if (!impl->leaves[profile]) return nullptr;
+    if (!served[profile].leaf) return nullptr;
 
   Impl* raw = impl.get();
   impl->server = std::make_unique<httplib::SSLServer>([raw](SSL_CTX& context) {
@@ -823,8 +863,13 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
           TLSProfile profile = self->takeProfile();
           SSL_set_ex_data(ssl, profileIndex(), reinterpret_cast<void*>(static_cast<intptr_t>(profile)));
           if (profile == TLSProfile::abortHandshake) return 0;
-          auto& leaf = self->leaves.at(profile);
-          return SSL_use_certificate(ssl, leaf->certificate()) == 1 && SSL_use_PrivateKey(ssl, leaf->key()) == 1;
+          const auto& chain = self->served.at(profile);
+          if (SSL_use_certificate(ssl, chain.leaf->certificate()) != 1 ||
+              SSL_use_PrivateKey(ssl, chain.leaf->key()) != 1)
+            return 0;
+          for (X509* certificate : chain.rest)
+            if (SSL_add1_chain_cert(ssl, certificate) != 1) return 0;
+          return 1;
         },
         raw);
     return true;
@@ -880,6 +925,7 @@ std::string StandIn::baseURL() const { return origin() + impl_->config.servicePa
 double StandIn::now() const { return impl_->now(); }
 Bytes StandIn::rootCertificateDER() const { return impl_->root->root().der(); }
 Bytes StandIn::otherCACertificateDER() const { return impl_->otherRoot->root().der(); }
+Bytes StandIn::intermediateCertificateDER() const { return impl_->intermediate->root().der(); }
 std::string StandIn::rootCertificatePEM() const { return impl_->root->root().pem(); }
 void StandIn::setTLSProfile(TLSProfile profile, int handshakes) {
   std::lock_guard lock(impl_->profileMutex);
