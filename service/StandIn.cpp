@@ -807,7 +807,10 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
   int64_t earliest = static_cast<int64_t>(std::min(clockNow, realNow)) - 86400;
   int64_t latest = static_cast<int64_t>(std::max(clockNow, realNow)) + 86400;
   int64_t year = 365 * 86400;
-  impl->root = TestCA::make("KORVANE_PELLIX test root", earliest - year, latest + 10 * year);
+  const Config& kept = impl->config;
+  impl->root = kept.rootCertificatePEM.empty() && kept.rootKeyPEM.empty()
+                   ? TestCA::make("KORVANE_PELLIX test root", earliest - year, latest + 10 * year)
+                   : TestCA::fromPEM(kept.rootCertificatePEM, kept.rootKeyPEM);
   impl->otherRoot = TestCA::make("KORVANE_PELLIX other root", earliest - year, latest + 10 * year);
   impl->unknownRoot = TestCA::make("KORVANE_PELLIX unknown root", earliest - year, latest + 10 * year);
   if (!impl->root || !impl->otherRoot || !impl->unknownRoot) return nullptr;
@@ -831,7 +834,7 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
 
   impl->intermediate =
       impl->root->issueAuthority("KORVANE_PELLIX test intermediate", earliest - year, latest + 5 * year);
-  auto sameName = TestCA::make("KORVANE_PELLIX test root", earliest - year, latest + 10 * year);
+  auto sameName = impl->root->impostor(earliest - year, latest + 10 * year);
   LeafRequest issuerLeaf = leaf;
   issuerLeaf.commonName = "KORVANE_PELLIX leaf that is no CA";
   auto nonCA = TestCA::adopt(impl->root->issue(issuerLeaf));

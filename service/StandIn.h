@@ -56,6 +56,10 @@ struct Config {
   double refreshTokenLifetime = 2592000;
   /// Host names the certificates carry besides localhost and 127.0.0.1.
   std::vector<std::string> extraHostNames;
+  /// The root authority in PEM, certificate and private key, so that a root a client pins lasts
+  /// across starts (the demo keeps it in its folder); both empty: a fresh root for this run.
+  std::string rootCertificatePEM;
+  std::string rootKeyPEM;
 
   /// Fresh random keys for one run, so no key is built into the code.
   static Config forTests(std::function<double()> now);

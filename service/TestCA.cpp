@@ -152,6 +152,16 @@ std::unique_ptr<CertifiedKey> TestCA::issue(const LeafRequest& request) const {
   return std::make_unique<CertifiedKey>(certificate, key);
 }
 
+std::unique_ptr<TestCA> TestCA::impostor(int64_t notBefore, int64_t notAfter) const {
+  auto made = make("", notBefore, notAfter);
+  if (!made) return nullptr;
+  X509* certificate = made->root_->certificate();
+  X509_set_subject_name(certificate, X509_get_subject_name(root_->certificate()));
+  X509_set_issuer_name(certificate, X509_get_subject_name(root_->certificate()));
+  X509_sign(certificate, made->root_->key(), EVP_sha256());
+  return made;
+}
+
 std::unique_ptr<TestCA> TestCA::issueAuthority(const std::string& commonName, int64_t notBefore,
                                                int64_t notAfter) const {
   EVP_PKEY* key = makeKey();

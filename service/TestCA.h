@@ -57,6 +57,8 @@ class TestCA {
   const CertifiedKey& root() const { return *root_; }
   /// A server certificate signed by this CA, for the names asked.
   std::unique_ptr<CertifiedKey> issue(const LeafRequest& request) const;
+  /// A root with this one's name but a fresh key: what an attacker presents as this root.
+  std::unique_ptr<TestCA> impostor(int64_t notBefore, int64_t notAfter) const;
   /// An intermediate authority under this one.
   std::unique_ptr<TestCA> issueAuthority(const std::string& commonName, int64_t notBefore, int64_t notAfter) const;
 

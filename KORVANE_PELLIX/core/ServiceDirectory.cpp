@@ -9,8 +9,7 @@
 namespace {
 
 bool refuse(const std::filesystem::path& file, std::string_view why) {
-  log("KORVANE_PELLIX/ServiceDirectory-useServiceDirectory-" + file.string() + " " + std::string(why),
-      LogLevel::error);
+  log("KORVANE_PELLIX/ServiceDirectory-useServiceDirectory-" + file.string() + " " + std::string(why), LogLevel::error);
   return false;
 }
 
