@@ -38,10 +38,14 @@ class DemoServiceProcess {
     if (::pipe(output) != 0) return nullptr;
     const std::string portText = std::to_string(port);
     const std::string folderText = folder.string();
-    std::vector<char*> arguments = {const_cast<char*>(KP_DEMO_SERVICE),    const_cast<char*>("--data-dir"),
-                                    const_cast<char*>(folderText.c_str()), const_cast<char*>("--port"),
-                                    const_cast<char*>(portText.c_str()),   const_cast<char*>("--control-port"),
-                                    const_cast<char*>("0"),                nullptr};
+    std::vector<char*> arguments = {const_cast<char*>(KP_DEMO_SERVICE),
+                                    const_cast<char*>("--data-dir"),
+                                    const_cast<char*>(folderText.c_str()),
+                                    const_cast<char*>("--port"),
+                                    const_cast<char*>(portText.c_str()),
+                                    const_cast<char*>("--control-port"),
+                                    const_cast<char*>("0"),
+                                    nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
@@ -110,8 +114,8 @@ struct Answer {
 Answer sendSignedRequest(Environment& environment) {
   auto config = AWSV4Info::shared();
   if (!config) return {};
-  auto request = ver2::jsonRequest(*URL::make(config->link + "/demo/no-such-path"),
-                                   JSON{{"requestID", "demo"}, {"lang", "EN"}});
+  auto request =
+      ver2::jsonRequest(*URL::make(config->link + "/demo/no-such-path"), JSON{{"requestID", "demo"}, {"lang", "EN"}});
   auto signedRequest = ver2::signWithoutToken(*request, true);
   if (!signedRequest) return {};
   auto answer = std::make_shared<Answer>();
