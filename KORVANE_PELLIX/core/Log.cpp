@@ -294,8 +294,14 @@ void recoverLocked(LogFileState& state) {
 
   auto leftovers = asides(state);
   if (!leftovers.empty()) state.nextAside = leftovers.back().first + 1;
-  // A file that begins with these lines (or, cut at the limit, is the start of them) got them.
+  // A file written after these journals' last line that begins with their lines (or, cut at the
+  // limit, is the start of them) got them. Written after: the same lines logged again since the
+  // last fold are new lines. In doubt (the same instant) they are folded: twice beats never.
   auto folded = [&](const std::vector<std::pair<unsigned, std::filesystem::path>>& journals) {
+    const auto written = std::filesystem::last_write_time(state.file, error);
+    if (error) return false;
+    for (const auto& [number, path] : journals)
+      if (std::filesystem::last_write_time(path, error) >= written || error) return false;
     auto newest = newestFirst(journals);
     return newest && !newest->empty() && loadContent(state) &&
            (state.content.starts_with(*newest) ||

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <set>
@@ -149,29 +150,42 @@ TEST(LogTest, AFoldCutOffByACrashIsNeitherLostNorRepeated) {
   ASSERT_EQ(logFileContents(), "b  \r\na  \r\n");
   const auto folder = logFilePath().parent_path();
   const auto journal = folder / ".vexa-console.txt.journal";
+  // Written a second ago, so the file written next is plainly later, as a fold's would be.
   auto write = [](const std::filesystem::path& path, const std::string& text) {
-    return writeData(dataFromString(text), path, DataWritingOptions::atomic);
+    if (!writeData(dataFromString(text), path, DataWritingOptions::atomic)) return false;
+    std::error_code error;
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1),
+                                     error);
+    return !error;
+  };
+  auto writeFile = [](const std::string& text) {
+    return writeData(dataFromString(text), logFilePath(), DataWritingOptions::atomic);
   };
 
-  // Killed after the file got the batch, before its journal went.
-  ASSERT_TRUE(write(journal, record("c") + record("d")));
-  ASSERT_TRUE(write(logFilePath(), "d  \r\nc  \r\nb  \r\na  \r\n"));
+  // Killed after the file got a batch set aside, before the batch went; lines journalled since.
+  ASSERT_TRUE(write(folder / ".vexa-console.txt.journal.3", record("c") + record("d")));
+  ASSERT_TRUE(write(journal, record("e")));
+  ASSERT_TRUE(writeFile("d  \r\nc  \r\nb  \r\na  \r\n"));
   env->restartProcess();
-  EXPECT_EQ(logFileContents(), "d  \r\nc  \r\nb  \r\na  \r\n");
+  EXPECT_EQ(logFileContents(), "e  \r\nd  \r\nc  \r\nb  \r\na  \r\n");
 
-  // The same with the batch set aside, and lines journalled after it was.
-  ASSERT_TRUE(write(folder / ".vexa-console.txt.journal.3", record("e")));
+  // An earlier version folded the journal without setting it aside.
   ASSERT_TRUE(write(journal, record("f")));
-  ASSERT_TRUE(write(logFilePath(), "e  \r\nd  \r\nc  \r\nb  \r\na  \r\n"));
+  ASSERT_TRUE(writeFile("f  \r\ne  \r\nd  \r\nc  \r\nb  \r\na  \r\n"));
   env->restartProcess();
   EXPECT_EQ(logFileContents(), "f  \r\ne  \r\nd  \r\nc  \r\nb  \r\na  \r\n");
 
-  // Killed before the file got the batch: folded at the next start, after older batches.
+  // Killed before the file got the batches: folded at the next start, after older ones.
   ASSERT_TRUE(write(folder / ".vexa-console.txt.journal.7", record("g")));
   ASSERT_TRUE(write(folder / ".vexa-console.txt.journal.12", record("h") + record("i")));
   env->restartProcess();
   appendToLogFile("j");
   EXPECT_EQ(logFileContents(), "j  \r\ni  \r\nh  \r\ng  \r\nf  \r\ne  \r\nd  \r\nc  \r\nb  \r\na  \r\n");
+
+  // The same line again after a fold is a new line, not a batch the file already has.
+  appendToLogFile("j");
+  env->restartProcess();
+  EXPECT_EQ(logFileContents().substr(0, 11), "j  \r\nj  \r\ni");
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"vexa-console.txt"}) << "no journal is left behind";
