@@ -2,6 +2,4 @@
 
 #include "platform/uikit/UIClassRegistry.h"
 
-void registerInfrastructureClasses() {
-  [[maybe_unused]] auto& registry = UIClassRegistry::shared();
-}
+void registerInfrastructureClasses() { [[maybe_unused]] auto& registry = UIClassRegistry::shared(); }

@@ -2,6 +2,4 @@
 
 #include "platform/uikit/UIClassRegistry.h"
 
-void registerStyledClasses() {
-  [[maybe_unused]] auto& registry = UIClassRegistry::shared();
-}
+void registerStyledClasses() { [[maybe_unused]] auto& registry = UIClassRegistry::shared(); }
