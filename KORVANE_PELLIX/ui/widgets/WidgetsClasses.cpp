@@ -2,6 +2,4 @@
 
 #include "platform/uikit/UIClassRegistry.h"
 
-void registerWidgetsClasses() {
-  [[maybe_unused]] auto& registry = UIClassRegistry::shared();
-}
+void registerWidgetsClasses() { [[maybe_unused]] auto& registry = UIClassRegistry::shared(); }
