@@ -85,7 +85,7 @@ void LabelCertInfoInButton::drawText(const CGRect& rect) {
   NSParagraphStyle paragraph;
   paragraph.alignment = textAlignment();
   ::draw(NSAttributedString(*text(), {{NSAttributedStringKeys::font, font()},
-                                    {NSAttributedStringKeys::paragraphStyle, paragraph},
-                                    {NSAttributedStringKeys::foregroundColor, *disabledTextColor}}),
-       rect);
+                                      {NSAttributedStringKeys::paragraphStyle, paragraph},
+                                      {NSAttributedStringKeys::foregroundColor, *disabledTextColor}}),
+         rect);
 }

@@ -27,11 +27,11 @@ bool isOneOf(std::string_view word, std::initializer_list<std::string_view> word
 
 }  // namespace
 
-FinalInputInfo::FinalInputInfo(const std::string& username, const std::string& fullname,
-                               const std::string& dateOfBirth, const std::string& gender,
-                               const std::string& idCardNumber, const std::string& placeOfResidence,
-                               const std::string& nationality, const std::string& ethnic, const std::string& religion,
-                               const std::string& placeOfOrigin, const std::string& address)
+FinalInputInfo::FinalInputInfo(const std::string& username, const std::string& fullname, const std::string& dateOfBirth,
+                               const std::string& gender, const std::string& idCardNumber,
+                               const std::string& placeOfResidence, const std::string& nationality,
+                               const std::string& ethnic, const std::string& religion, const std::string& placeOfOrigin,
+                               const std::string& address)
     : username(displayUppercased(trimmed(username))),
       fullname(displayUppercased(fullname)),
       dateOfBirth(trimmed(dateOfBirth)),

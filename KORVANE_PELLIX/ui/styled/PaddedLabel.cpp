@@ -49,7 +49,8 @@ void PaddedLabel::applyLayoutLook() {
 
 void PaddedLabel::setBounds(const CGRect& bounds) {
   UILabel::setBounds(bounds);
-  if (style_.preferredWidthFollowsBounds) setPreferredMaxLayoutWidth(bounds.size.width - padding_.left - padding_.right);
+  if (style_.preferredWidthFollowsBounds)
+    setPreferredMaxLayoutWidth(bounds.size.width - padding_.left - padding_.right);
 }
 
 void PaddedLabel::drawText(const CGRect& rect) {

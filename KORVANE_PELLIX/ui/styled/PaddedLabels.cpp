@@ -80,7 +80,9 @@ const PaddedLabelStyle kSetting{eightTen,
                                   adjusts(l);
                                   leftEnabled(l);
                                 },
-                                left, true, true};
+                                left,
+                                true,
+                                true};
 const PaddedLabelStyle kNotTrans{eightTen,
                                  [](PaddedLabel& l) {
                                    applyStandardText(l);
@@ -252,7 +254,8 @@ const PaddedLabelStyle kOrderlistRight{{0, 10, 3, 0},
                                          l.setFont(regular(12));
                                          adjusts(l);
                                        },
-                                       nullptr, rightEnabled};
+                                       nullptr,
+                                       rightEnabled};
 const PaddedLabelStyle kSupportTop{{2, 5, 2, 5}, centredMediumCoded<14>, centredMedium<12>, centre};
 const PaddedLabelStyle kSupportBot{{2, 5, 2, 5},
                                    [](PaddedLabel& l) {
@@ -289,7 +292,8 @@ const PaddedLabelStyle kNumberTransactionPadding{{2, 2, 2, 2},
                                                    l.sizeToFit();
                                                    removeTextShadow(l);
                                                  },
-                                                 nullptr, /*preferredWidthFollowsBounds=*/false};
+                                                 nullptr,
+                                                 /*preferredWidthFollowsBounds=*/false};
 const PaddedLabelStyle kToastMessage{{10, 10, 10, 10}};
 
 // Title bands, field rows, cell texts and links.
@@ -358,7 +362,8 @@ const PaddedLabelStyle kVerticalBot{{0, 10, 10, 10},
                                       l.sizeToFit();
                                       shadowOffsetZero(l);
                                     },
-                                    enableColour, false};
+                                    enableColour,
+                                    false};
 // The table-list labels' bottom inset is negative: the text sits 7 points lower at full height.
 template <int size, NSTextAlignment alignment>
 void tableListSetup(PaddedLabel& l) {
@@ -390,8 +395,8 @@ const PaddedLabelStyle kTableListLeft{{7, 10, -7, 10},
                                         removeTextShadow(l);
                                       },
                                       leftEnabled};
-const PaddedLabelStyle kTableListRight{{7, 10, -7, 10}, tableListSetup<12, NSTextAlignment::right>,
-                                       tableListInterfaceFile<12>, rightEnabled};
+const PaddedLabelStyle kTableListRight{
+    {7, 10, -7, 10}, tableListSetup<12, NSTextAlignment::right>, tableListInterfaceFile<12>, rightEnabled};
 const PaddedLabelStyle kLeftCell{{10, 10, 10, 10}, [](PaddedLabel& l) {
                                    noMask(l);
                                    l.setFont(medium(14));
@@ -413,10 +418,12 @@ const PaddedLabelStyle kRightCell{{10, 10, 10, 10},
                                     l.setClipsToBounds(true);
                                     adjusts(l);
                                   },
-                                  nullptr, leftEnabled};
+                                  nullptr,
+                                  leftEnabled};
 // Its font and text colour come from the interface file; it shows left-aligned text from its
 // first layout pass on.
-const PaddedLabelStyle kMessageCustom{{10, 8, 10, 8}, nullptr,
+const PaddedLabelStyle kMessageCustom{{10, 8, 10, 8},
+                                      nullptr,
                                       [](PaddedLabel& l) {
                                         noMask(l);
                                         linesWordWrap(l);
@@ -442,7 +449,8 @@ const PaddedLabelStyle kLabelChecked{eightTen,
                                        clearBackground(l);
                                        l.setFont(medium(14));
                                      },
-                                     true, true};
+                                     true,
+                                     true};
 const PaddedLabelStyle kCancel{eightTen,
                                [](PaddedLabel& l) {
                                  l.setFont(medium(14));
@@ -476,7 +484,8 @@ UILabelPadding::UILabelPadding(UIFactoryKey key) : PaddedLabel(key, kPadding), e
 UILabel_InPlace_Button::UILabel_InPlace_Button(UIFactoryKey key)
     : PaddedLabel(key, kInPlaceButton), enableColor(enableTextColor()) {}
 UILabelPadding_Center::UILabelPadding_Center(UIFactoryKey key) : CenteredPaddedLabel(key, kCenter) {}
-UILabelPadding_Center_NoBold::UILabelPadding_Center_NoBold(UIFactoryKey key) : CenteredPaddedLabel(key, kCenterNoBold) {}
+UILabelPadding_Center_NoBold::UILabelPadding_Center_NoBold(UIFactoryKey key)
+    : CenteredPaddedLabel(key, kCenterNoBold) {}
 
 inbox_right_label::inbox_right_label(UIFactoryKey key) : PaddedLabel(key, kInboxRight) {}
 
@@ -504,8 +513,10 @@ UILabel_Errors::UILabel_Errors(UIFactoryKey key) : PaddedLabel(key, kErrors) {}
 UILabel_Pin_Result::UILabel_Pin_Result(UIFactoryKey key) : PaddedLabel(key, kPinResult) {}
 UILabel_Button_Home::UILabel_Button_Home(UIFactoryKey key) : PaddedLabel(key, kButtonHome) {}
 UILabel_email_alignmentRight::UILabel_email_alignmentRight(UIFactoryKey key) : PaddedLabel(key, kEmailRight) {}
-UILabel_left_padding_right_on_stackView::UILabel_left_padding_right_on_stackView(UIFactoryKey key) : PaddedLabel(key, kOnStackView) {}
-UILabel_right_padding_left_on_stackView::UILabel_right_padding_left_on_stackView(UIFactoryKey key) : PaddedLabel(key, kOnStackView) {}
+UILabel_left_padding_right_on_stackView::UILabel_left_padding_right_on_stackView(UIFactoryKey key)
+    : PaddedLabel(key, kOnStackView) {}
+UILabel_right_padding_left_on_stackView::UILabel_right_padding_left_on_stackView(UIFactoryKey key)
+    : PaddedLabel(key, kOnStackView) {}
 UILabelPadding_Left::UILabelPadding_Left(UIFactoryKey key) : PaddedLabel(key, kLeft) {}
 UILabelPadding_Left_2::UILabelPadding_Left_2(UIFactoryKey key) : PaddedLabel(key, kLeft2) {}
 UILabel_padding_push_vc::UILabel_padding_push_vc(UIFactoryKey key) : PaddedLabel(key, kPushVc) {}

@@ -2,8 +2,8 @@
 
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
-#include "platform/quartzcore/CAGradientLayer.h"
 #include "KORVANE_PELLIX/ui/styled/ViewHelpers.h"
+#include "platform/quartzcore/CAGradientLayer.h"
 
 namespace {
 

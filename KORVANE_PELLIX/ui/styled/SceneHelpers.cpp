@@ -43,12 +43,11 @@ std::shared_ptr<UIViewController> topViewController() {
 
 void addCancelToRootButton(const std::shared_ptr<UINavigationItem>& self) {
   auto button = UIButton::button(UIButtonType::custom);
-  button->setAttributedTitle(
-      NSAttributedString(localizedText("button.title.citizen.cancel"),
-                         {{NSAttributedStringKeys::font, appFont(AppFontKind::medium, 14)},
-                          {NSAttributedStringKeys::foregroundColor, mainBackgroundColor()},
-                          {NSAttributedStringKeys::underlineStyle, NSAttributeList{}}}),
-      UIControlStateNormal);
+  button->setAttributedTitle(NSAttributedString(localizedText("button.title.citizen.cancel"),
+                                                {{NSAttributedStringKeys::font, appFont(AppFontKind::medium, 14)},
+                                                 {NSAttributedStringKeys::foregroundColor, mainBackgroundColor()},
+                                                 {NSAttributedStringKeys::underlineStyle, NSAttributeList{}}}),
+                             UIControlStateNormal);
   button->sizeToFit();
   // The item owns the button through its bar item: the button reaches back weakly.
   std::weak_ptr<UINavigationItem> item = self;

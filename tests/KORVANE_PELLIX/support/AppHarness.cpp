@@ -25,6 +25,7 @@ DeviceFacts AppHarness::defaultDevice() {
 AppHarness::AppHarness(Options options) : expectedAuthFailures_(options.expectedAuthFailures) {
   Environment::Options environment;
   environment.device = std::move(options.device);
+  environment.bundle = std::move(options.bundle);
   env_ = Environment::make(std::move(environment));
   env_->setOffMainFatal(true);
   // Made now, so that a completion dropped while the Environment ends still finds it.

@@ -7,6 +7,7 @@
 #include "service/StandIn.h"
 #include "tests/service/StandInFixture.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@ class AppHarness {
     bool startService = true;
     /// Auth failures the test provokes on purpose.
     size_t expectedAuthFailures = 0;
+    /// Another bundle than the project's resources (a test's own artwork).
+    std::filesystem::path bundle{};
   };
   /// A phone with a vendor identifier, a passcode and the network, in Ho Chi Minh City's zone.
   static DeviceFacts defaultDevice();
