@@ -59,7 +59,8 @@ Environment::Environment(Options options)
       bundle_(std::move(options.bundle)),
       clock_(std::make_unique<Clock>(options.clock)),
       device_(std::move(options.device)),
-      workers_(std::make_shared<WorkerPool>()) {
+      workers_(std::make_shared<WorkerPool>()),
+      offMainFatal_(options.clock == ClockKind::manual) {
   if (container_.empty()) {
     container_ = makeTemporaryContainer();
     ownsContainer_ = true;

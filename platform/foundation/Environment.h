@@ -129,8 +129,8 @@ class Environment {
   /// environment ends.
   std::shared_ptr<WorkerPool> workerPool() const { return workers_; }
 
-  /// Whether a main-thread-only object touched off the main thread stops the process (default:
-  /// a line on stderr only).
+  /// Whether a main-thread-only object touched off the main thread stops the process. By default
+  /// a manual-clock environment (a test) stops, a system-clock one (the program) writes a line.
   bool isOffMainFatal() const { return offMainFatal_.load(); }
   void setOffMainFatal(bool fatal) { offMainFatal_.store(fatal); }
 

@@ -23,13 +23,13 @@ UIClassRegistry& UIClassRegistry::shared() {
 }
 
 UIClassRegistry::UIClassRegistry() {
-  registerClass<UIView>("UIView", "");
-  registerClass<UILabel>("UILabel", "UIView");
-  registerClass<UIImageView>("UIImageView", "UIView");
-  registerClass<UIStackView>("UIStackView", "UIView");
-  registerClass<UIControl>("UIControl", "UIView");
-  registerClass<UIButton>("UIButton", "UIControl");
-  registerClass<UIViewController>("UIViewController", "").outlet("view", &UIViewController::setView);
+  registerClass<UIView>();
+  registerClass<UILabel, UIView>();
+  registerClass<UIImageView, UIView>();
+  registerClass<UIStackView, UIView>();
+  registerClass<UIControl, UIView>();
+  registerClass<UIButton, UIControl>();
+  registerClass<UIViewController>().outlet("view", &UIViewController::setView);
   registerBuiltinControls();
 }
 
@@ -77,18 +77,18 @@ const std::string* UIClassRegistry::nibText(const std::string& name) const {
 
 const UIClassInfo* NSClassFromString(const std::string& name) { return UIClassRegistry::shared().find(name); }
 void UIClassRegistry::registerBuiltinControls() {
-  registerClass<UITextField>("UITextField", "UIControl");
-  registerClass<UIScrollView>("UIScrollView", "UIView");
-  registerClass<UITableView>("UITableView", "UIScrollView");
-  registerClass<UITableViewCell>("UITableViewCell", "UIView");
-  registerClass<UINavigationController>("UINavigationController", "UIViewController");
-  registerClass<UIAlertController>("UIAlertController", "UIViewController");
-  registerClass<UITextView>("UITextView", "UIScrollView");
-  registerClass<UIPickerView>("UIPickerView", "UIView");
-  registerClass<UIProgressView>("UIProgressView", "UIView");
-  registerClass<UIActivityIndicatorView>("UIActivityIndicatorView", "UIView");
-  registerClass<UIDatePicker>("UIDatePicker", "UIControl");
-  registerClass<UIRefreshControl>("UIRefreshControl", "UIControl");
-  registerClass<UIToolbar>("UIToolbar", "UIView");
-  registerClass<UITabBarController>("UITabBarController", "UIViewController");
+  registerClass<UITextField, UIControl>();
+  registerClass<UIScrollView, UIView>();
+  registerClass<UITableView, UIScrollView>();
+  registerClass<UITableViewCell, UIView>();
+  registerClass<UINavigationController, UIViewController>();
+  registerClass<UIAlertController, UIViewController>();
+  registerClass<UITextView, UIScrollView>();
+  registerClass<UIPickerView, UIView>();
+  registerClass<UIProgressView, UIView>();
+  registerClass<UIActivityIndicatorView, UIView>();
+  registerClass<UIDatePicker, UIControl>();
+  registerClass<UIRefreshControl, UIControl>();
+  registerClass<UIToolbar, UIView>();
+  registerClass<UITabBarController, UIViewController>();
 }

@@ -82,13 +82,15 @@ class UIClassRegistry {
   static UIClassRegistry& shared();
   UIClassRegistry();
 
-  /// Registers `T` under `name` (replacing an earlier entry) and returns it for outlets and actions.
-  template <class T>
-  UIClassInfo& registerClass(const std::string& name, const std::string& superclass);
+  /// Registers `T` under its type's name (`UIClassNameOf`), with `Super`'s as its superclass
+  /// (none only for the roots, UIView and UIViewController), replacing an earlier entry; returns
+  /// it for outlets and actions.
+  template <class T, class Super = void>
+  UIClassInfo& registerClass();
   /// A class with no code initialiser: it is made only from interface files.
-  template <class T>
-  UIClassInfo& registerCoderOnlyClass(const std::string& name, const std::string& superclass) {
-    auto& info = registerClass<T>(name, superclass);
+  template <class T, class Super>
+  UIClassInfo& registerCoderOnlyClass() {
+    auto& info = registerClass<T, Super>();
     info.make = nullptr;
     return info;
   }
@@ -120,12 +122,17 @@ const UIClassInfo* NSClassFromString(const std::string& name);
 
 #include "platform/uikit/UIViewController.h"
 
-template <class T>
-UIClassInfo& UIClassRegistry::registerClass(const std::string& name, const std::string& superclass) {
+template <class T, class Super>
+UIClassInfo& UIClassRegistry::registerClass() {
+  if constexpr (std::is_void_v<Super>)
+    static_assert(std::is_same_v<T, UIView> || std::is_same_v<T, UIViewController>, "name the superclass");
+  else
+    static_assert(std::is_base_of_v<Super, T> && !std::is_same_v<Super, T>, "Super must be a base of T");
+  std::string name = UIClassNameOf(typeid(T));
   auto& info = classes_[name];
   info = UIClassInfo{};
   info.name = name;
-  info.superclass = superclass;
+  if constexpr (!std::is_void_v<Super>) info.superclass = UIClassNameOf(typeid(Super));
   if constexpr (std::is_base_of_v<UIView, T>) {
     info.make = [] { return std::static_pointer_cast<UIResponder>(UIView::make<T>()); };
     info.makeWithCoder = [](NSCoder& c) { return std::static_pointer_cast<UIResponder>(UIView::makeWithCoder<T>(c)); };

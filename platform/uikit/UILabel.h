@@ -10,7 +10,7 @@ enum class UIBaselineAdjustment { alignBaselines, alignCenters, none };
 /// with the environment's text measurer.
 class UILabel : public UIView {
  public:
-  std::string className() const override { return "UILabel"; }
+  using UIView::UIView;
   void initWithFrame(CGRect frame) override;
 
   /// Nothing is not "": a label without text has no attributed text either.

@@ -9,7 +9,7 @@
 /// The bar over a navigation controller's screens; a plain view with the bar's settings.
 class UINavigationBar : public UIView {
  public:
-  std::string className() const override { return "UINavigationBar"; }
+  using UIView::UIView;
   bool isTranslucent() const { return translucent_; }
   void setTranslucent(bool t) { translucent_ = t; }
   std::optional<UIColor> barTintColor() const { return barTint_; }
@@ -30,6 +30,7 @@ class UINavigationBar : public UIView {
 /// callbacks. Pushes and pops swap at once (the callbacks' did-half after 0.3 s when animated).
 class UINavigationController : public UIViewController {
  public:
+  using UIViewController::UIViewController;
   static std::shared_ptr<UINavigationController> make(std::shared_ptr<UIViewController> root);
 
   const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return children(); }

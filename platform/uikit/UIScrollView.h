@@ -20,7 +20,7 @@ class UIScrollViewDelegate {
 /// plays a person's drag (will-begin-dragging, did-scroll, end), clamped to the content.
 class UIScrollView : public UIView {
  public:
-  std::string className() const override { return "UIScrollView"; }
+  using UIView::UIView;
   CGPoint contentOffset() const { return bounds().origin; }
   void setContentOffset(CGPoint offset);
   void setContentOffset(CGPoint offset, bool /*animated*/) { setContentOffset(offset); }

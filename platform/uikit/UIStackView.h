@@ -24,7 +24,7 @@ enum class UIStackViewAlignment {
 /// the solver sees with everything else. Hidden arranged views take no space and no spacing.
 class UIStackView : public UIView {
  public:
-  std::string className() const override { return "UIStackView"; }
+  using UIView::UIView;
 
   const std::vector<std::shared_ptr<UIView>>& arrangedSubviews() const { return arranged_; }
   void addArrangedSubview(const std::shared_ptr<UIView>& view);

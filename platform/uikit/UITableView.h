@@ -49,9 +49,8 @@ class UITableViewDelegate : public UIScrollViewDelegate {
 /// answered with nothing. Visible cells follow a reload as soon as they are asked for.
 class UITableView : public UIScrollView {
  public:
-  UITableView() = default;
-  explicit UITableView(UITableViewStyle style) : style_(style) {}
-  std::string className() const override { return "UITableView"; }
+  using UIScrollView::UIScrollView;
+  UITableView(UIFactoryKey key, UITableViewStyle style) : UIScrollView(key), style_(style) {}
   UITableViewStyle style() const { return style_; }
 
   std::shared_ptr<UITableViewDataSource> dataSource() const { return dataSource_.lock(); }

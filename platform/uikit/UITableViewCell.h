@@ -20,10 +20,9 @@ class UITableViewCell : public UIView {
     return UIView::make<T>(CGRect{0, 0, 320, 44}, style, std::move(reuseIdentifier));
   }
   /// Subclasses take these with `using UITableViewCell::UITableViewCell;`.
-  UITableViewCell() = default;
-  UITableViewCell(UITableViewCellStyle style, std::optional<std::string> reuseIdentifier)
-      : style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {}
-  std::string className() const override { return "UITableViewCell"; }
+  explicit UITableViewCell(UIFactoryKey key) : UIView(key) {}
+  UITableViewCell(UIFactoryKey key, UITableViewCellStyle style, std::optional<std::string> reuseIdentifier)
+      : UIView(key), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {}
   void initWithFrame(CGRect frame) override;
   bool initWithCoder(NSCoder& coder) override;
 

@@ -1,6 +1,7 @@
 #include "platform/uikit/UITextField.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/String.h"
 #include "platform/uikit/NSCoder.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -190,12 +191,9 @@ void UITextField::deleteBackward() {
     return;
   }
   if (selection_.location == 0) return;
+  // The whole character before the caret: a skin-toned emoji or a flag goes at once.
   size_t caret = utf8Offset(text_, selection_.location);
-  size_t start = caret;
-  do {
-    --start;
-  } while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xc0) == 0x80);
-  size_t units = utf16Units(text_.substr(start, caret - start));
+  size_t units = utf16Units(suffix(std::string_view(text_).substr(0, caret), 1));
   replace({selection_.location - units, units}, "");
 }
 

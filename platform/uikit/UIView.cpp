@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/uikit/LayoutEngine.h"
 #include "platform/uikit/NSCoder.h"
 #include "platform/uikit/UIGestureRecognizer.h"
@@ -10,8 +11,11 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIViewState.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 // ---- Responder ----
 
@@ -57,6 +61,25 @@ void UIResponder::touchesCancelled(const UITouches& t) {
 
 // ---- Creation ----
 
+std::string UIClassNameOf(const std::type_info& type) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string full = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  // Drop the qualifiers outside template arguments: "app::(anonymous namespace)::Cell" is "Cell".
+  size_t start = 0;
+  int depth = 0;
+  for (size_t i = 0; i < full.size(); ++i) {
+    char c = full[i];
+    if (c == '<' || c == '(') ++depth;
+    if (c == '>' || c == ')') --depth;
+    if (depth == 0 && c == ':' && i + 1 < full.size() && full[i + 1] == ':') start = i + 2;
+  }
+  return full.substr(start);
+}
+
+void UIView::checkMainThread(const char* what) { Thread::checkMainThread(what); }
+
 UIView::~UIView() {
   if (!Environment::hasCurrent()) return;
   if (auto st = Environment::current().sharedIfMade<UIViewState>()) {
@@ -84,11 +107,15 @@ bool UIView::initWithCoder(NSCoder& coder) {
 }
 
 void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& g) { ::addGestureRecognizer(*this, g); }
-void UIView::removeGestureRecognizer(const UIGestureRecognizer& g) { ::removeGestureRecognizer(*this, g); }
+void UIView::removeGestureRecognizer(const UIGestureRecognizer& g) {
+  checkMainThread("UIView.removeGestureRecognizer");
+  ::removeGestureRecognizer(*this, g);
+}
 std::vector<std::shared_ptr<UIGestureRecognizer>> UIView::gestureRecognizers() const {
   return ::gestureRecognizers(*this);
 }
 void UIView::addGestureRecognizer(UIView& view, const std::shared_ptr<UIGestureRecognizer>& g) {
+  checkMainThread("UIView.addGestureRecognizer");
   ::addGestureRecognizer(view, g);
 }
 void UIView::removeGestureRecognizer(UIView& view, const UIGestureRecognizer& g) { ::removeGestureRecognizer(view, g); }
@@ -101,6 +128,7 @@ std::vector<std::shared_ptr<UIGestureRecognizer>> UIView::gestureRecognizers(con
 CGRect UIView::frame() const { return layer_->frame(); }
 
 void UIView::setFrame(const CGRect& f) {
+  checkMainThread("UIView.setFrame");
   CGRect r = f.standardized();
   if (r.isNull()) return;
   // Through the two setters the platform itself calls, so overrides see every change.
@@ -114,6 +142,7 @@ void UIView::setFrame(const CGRect& f) {
 }
 
 void UIView::setBounds(const CGRect& b) {
+  checkMainThread("UIView.setBounds");
   CGRect old = layer_->bounds();
   if (b == old) return;
   recordAnimation("bounds", old, b);
@@ -126,6 +155,7 @@ void UIView::setBounds(const CGRect& b) {
 }
 
 void UIView::setCenter(CGPoint c) {
+  checkMainThread("UIView.setCenter");
   CGPoint old = layer_->position();
   if (c == old) return;
   recordAnimation("position", old, c);
@@ -134,6 +164,7 @@ void UIView::setCenter(CGPoint c) {
 }
 
 void UIView::setTransform(const CGAffineTransform& t) {
+  checkMainThread("UIView.setTransform");
   if (t == transform_) return;
   recordAnimation("transform", CATransform3DMakeAffineTransform(transform_), CATransform3DMakeAffineTransform(t));
   transform_ = t;
@@ -170,6 +201,7 @@ void UIView::resizeSubviews(CGSize oldSize) {
 // ---- Looks ----
 
 void UIView::setAlpha(CGFloat a) {
+  checkMainThread("UIView.setAlpha");
   float value = float(a);
   if (value == layer_->opacity()) return;
   recordAnimation("opacity", double(layer_->opacity()), double(value));
@@ -177,6 +209,7 @@ void UIView::setAlpha(CGFloat a) {
 }
 
 void UIView::setHidden(bool hidden) {
+  checkMainThread("UIView.setHidden");
   if (hidden == layer_->isHidden()) return;
   layer_->setHidden(hidden);
   // A stack view leaves hidden arranged views out of its arrangement.
@@ -187,6 +220,7 @@ void UIView::setHidden(bool hidden) {
 }
 
 void UIView::setBackgroundColor(std::optional<UIColor> color) {
+  checkMainThread("UIView.setBackgroundColor");
   if (color == backgroundColor_) return;
   auto traits = traitCollection();
   std::optional<CGColor> from =
@@ -205,6 +239,7 @@ UIColor UIView::tintColor() const {
 }
 
 void UIView::setTintColor(std::optional<UIColor> color) {
+  checkMainThread("UIView.setTintColor");
   if (color == tintColor_) return;
   tintColor_ = std::move(color);
   std::function<void(UIView&)> tell = [&](UIView& v) {
@@ -216,12 +251,14 @@ void UIView::setTintColor(std::optional<UIColor> color) {
 }
 
 void UIView::setContentMode(UIViewContentMode m) {
+  checkMainThread("UIView.setContentMode");
   if (m == contentMode_) return;
   contentMode_ = m;
   setNeedsDisplay();
 }
 
 void UIView::setMaskView(std::shared_ptr<UIView> mask) {
+  checkMainThread("UIView.setMaskView");
   mask_ = std::move(mask);
   layer_->setMask(mask_ ? mask_->layer_ : nullptr);
 }
@@ -245,6 +282,7 @@ void UIView::insertSubviewBelow(const std::shared_ptr<UIView>& view, const std::
 }
 
 void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index) {
+  checkMainThread("UIView.insertSubviewAt");
   if (!view || view.get() == this || isDescendant(*view)) return;
   auto self = selfView();
   if (view->superview().get() == this) {
@@ -309,6 +347,7 @@ void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view) {
 }
 
 void UIView::exchangeSubview(size_t a, size_t b) {
+  checkMainThread("UIView.exchangeSubview");
   if (a >= subviews_.size() || b >= subviews_.size() || a == b) return;
   auto va = subviews_[a], vb = subviews_[b];
   insertSubviewAt(va, b);
@@ -316,6 +355,7 @@ void UIView::exchangeSubview(size_t a, size_t b) {
 }
 
 void UIView::removeFromSuperview() {
+  checkMainThread("UIView.removeFromSuperview");
   auto parent = superview();
   if (!parent) return;
   auto self = selfView();
@@ -450,6 +490,7 @@ std::shared_ptr<UIResponder> UIView::nextResponder() const {
 // ---- Layout ----
 
 void UIView::setNeedsLayout() {
+  checkMainThread("UIView.setNeedsLayout");
   auto& st = UIViewState::current();
   if (st.passDepth == 0) {
     // Something outside layout changed: a stopped feedback loop gets another chance.
@@ -466,6 +507,7 @@ void UIView::setNeedsLayout() {
 }
 
 void UIView::setNeedsUpdateConstraints() {
+  checkMainThread("UIView.setNeedsUpdateConstraints");
   needsUpdateConstraints_ = true;
   setNeedsLayout();
 }
@@ -505,6 +547,7 @@ void UIView::applyEngineFrames() {
 void UIView::layoutSubviews() { applyEngineFrames(); }
 
 void UIView::layoutIfNeeded() {
+  checkMainThread("UIView.layoutIfNeeded");
   auto& st = UIViewState::current();
   UIView* start = this;
   for (UIView* v = this; v; v = v->superview().get())
@@ -584,12 +627,14 @@ CGSize UIView::systemLayoutSizeFitting(CGSize target, UILayoutPriority h, UILayo
 }
 
 void UIView::invalidateIntrinsicContentSize() {
+  checkMainThread("UIView.invalidateIntrinsicContentSize");
   noteEngineChange();
   if (auto s = superview()) s->setNeedsLayout();
   setNeedsLayout();
 }
 
 void UIView::setTranslatesAutoresizingMaskIntoConstraints(bool t) {
+  checkMainThread("UIView.setTranslatesAutoresizingMaskIntoConstraints");
   if (t == translatesMask_) return;
   translatesMask_ = t;
   noteEngineChange();
@@ -617,6 +662,7 @@ void UIView::deactivate(const std::shared_ptr<NSLayoutConstraint>& c) {
 }
 
 void UIView::addConstraint(const std::shared_ptr<NSLayoutConstraint>& c) {
+  checkMainThread("UIView.addConstraint");
   if (!c) return;
   if (auto h = c->holder(); h && h.get() != this) h->deactivate(c);
   activate(c);
@@ -627,6 +673,7 @@ void UIView::addConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint
 }
 
 void UIView::removeConstraint(const std::shared_ptr<NSLayoutConstraint>& c) {
+  checkMainThread("UIView.removeConstraint");
   if (c) deactivate(c);
 }
 
@@ -658,6 +705,7 @@ void UIView::dropConstraintsLeaving(const UIView& subtree) {
 
 UILayoutPriority UIView::contentHuggingPriority(NSLayoutConstraintAxis axis) const { return hugging_[int(axis)]; }
 void UIView::setContentHuggingPriority(UILayoutPriority p, NSLayoutConstraintAxis axis) {
+  checkMainThread("UIView.setContentHuggingPriority");
   if (hugging_[int(axis)] == p) return;
   hugging_[int(axis)] = p;
   invalidateIntrinsicContentSize();
@@ -666,12 +714,14 @@ UILayoutPriority UIView::contentCompressionResistancePriority(NSLayoutConstraint
   return compression_[int(axis)];
 }
 void UIView::setContentCompressionResistancePriority(UILayoutPriority p, NSLayoutConstraintAxis axis) {
+  checkMainThread("UIView.setContentCompressionResistancePriority");
   if (compression_[int(axis)] == p) return;
   compression_[int(axis)] = p;
   invalidateIntrinsicContentSize();
 }
 
 void UIView::setLayoutMargins(UIEdgeInsets m) {
+  checkMainThread("UIView.setLayoutMargins");
   if (m == layoutMargins_) return;
   layoutMargins_ = m;
   noteEngineChange();
@@ -679,6 +729,7 @@ void UIView::setLayoutMargins(UIEdgeInsets m) {
 }
 
 void UIView::setSafeAreaInsets(UIEdgeInsets i) {
+  checkMainThread("UIView.setSafeAreaInsets");
   if (i == safeAreaInsets_) return;
   safeAreaInsets_ = i;
   noteEngineChange();
@@ -686,6 +737,7 @@ void UIView::setSafeAreaInsets(UIEdgeInsets i) {
 }
 
 void UIView::addLayoutGuide(const std::shared_ptr<UILayoutGuide>& guide) {
+  checkMainThread("UIView.addLayoutGuide");
   if (!guide || std::find(guides_.begin(), guides_.end(), guide) != guides_.end()) return;
   guide->owningView_ = weakView();
   guides_.push_back(guide);
@@ -714,6 +766,7 @@ std::shared_ptr<UILayoutGuide> UIView::safeAreaLayoutGuide() {
 // ---- Direction and traits ----
 
 void UIView::setSemanticContentAttribute(UISemanticContentAttribute a) {
+  checkMainThread("UIView.setSemanticContentAttribute");
   if (a == semantic_) return;
   semantic_ = a;
   noteEngineChange();
@@ -739,6 +792,7 @@ UIUserInterfaceLayoutDirection UIView::effectiveUserInterfaceLayoutDirection() c
 }
 
 void UIView::setOverrideUserInterfaceStyle(UIUserInterfaceStyle s) {
+  checkMainThread("UIView.setOverrideUserInterfaceStyle");
   if (s == overrideStyle_) return;
   overrideStyle_ = s;
   std::function<void(UIView&)> walk = [&](UIView& v) {
@@ -766,6 +820,7 @@ UITraitCollection UIView::traitCollection() const {
 // ---- Drawing ----
 
 void UIView::setNeedsDisplay() {
+  checkMainThread("UIView.setNeedsDisplay");
   needsDisplay_ = true;
   if (window()) UIViewState::current().schedulePass();
 }
@@ -802,6 +857,7 @@ bool UIView::displayLayer(CALayer& layer) {
 // ---- Editing ----
 
 bool UIView::endEditing(bool force) {
+  checkMainThread("UIView.endEditing");
   auto first = UIViewState::current().firstResponder.lock();
   auto view = std::dynamic_pointer_cast<UIView>(first);
   if (!view || !view->isDescendant(*this)) return true;
@@ -816,6 +872,7 @@ bool UIView::endEditing(bool force) {
 // ---- Associated objects ----
 
 void UIView::setAssociatedObject(const std::string& key, std::any value) {
+  checkMainThread("UIView.setAssociatedObject");
   if (!value.has_value())
     associated_.erase(key);
   else
@@ -865,6 +922,7 @@ CGFloat UIWindow::screenScale() { return UIScreen::main().scale(); }
 
 std::shared_ptr<UIViewController> UIWindow::rootViewController() const { return ::rootViewController(*this); }
 void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller) {
+  checkMainThread("UIWindow.setRootViewController");
   ::setRootViewController(*this, std::move(controller));
 }
 std::shared_ptr<UIWindowScene> UIWindow::windowScene() const { return ::windowScene(*this); }
@@ -883,6 +941,7 @@ void UIWindow::initWithFrame(CGRect frame) {
 }
 
 void UIWindow::makeKeyAndVisible() {
+  checkMainThread("UIWindow.makeKeyAndVisible");
   makeKey();
   setHidden(false);
   auto& st = UIViewState::current();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 class NSCoder;
@@ -101,6 +102,18 @@ enum UIViewAnimationOptions : unsigned {
   UIViewAnimationOptionCurveLinear = 3 << 16,
 };
 
+/// Made only by the view and controller factories, so nothing builds a view or controller past its
+/// initialiser sequence (`std::make_shared<UILabel>()` does not compile). Every constructor of a
+/// view or controller takes it first; a subclass inherits its base's with `using Base::Base;`.
+class UIFactoryKey {
+  friend class UIView;
+  friend class UIViewController;
+  UIFactoryKey() = default;
+};
+
+/// A class's name as interface files spell it: the type's own name, without namespaces.
+std::string UIClassNameOf(const std::type_info& type);
+
 inline constexpr CGFloat UIViewNoIntrinsicMetric = -1;
 inline constexpr CGSize UILayoutFittingCompressedSize{0, 0};
 inline constexpr CGSize UILayoutFittingExpandedSize{10000, 10000};
@@ -120,7 +133,8 @@ class UIView : public UIResponder, public CALayerDelegate {
  public:
   template <class T = UIView, class... Args>
   static std::shared_ptr<T> make(CGRect frame = {}, Args&&... args) {
-    auto view = std::make_shared<T>(std::forward<Args>(args)...);
+    checkMainThread("UIView.make");
+    auto view = std::make_shared<T>(UIFactoryKey{}, std::forward<Args>(args)...);
     view->attachLayer();
     view->initWithFrame(frame);
     return view;
@@ -128,19 +142,20 @@ class UIView : public UIResponder, public CALayerDelegate {
   /// The interface-file path: nothing when the class refuses `initWithCoder`.
   template <class T = UIView, class... Args>
   static std::shared_ptr<T> makeWithCoder(NSCoder& coder, Args&&... args) {
-    auto view = std::make_shared<T>(std::forward<Args>(args)...);
+    checkMainThread("UIView.makeWithCoder");
+    auto view = std::make_shared<T>(UIFactoryKey{}, std::forward<Args>(args)...);
     view->attachLayer();
     if (!view->initWithCoder(coder)) return nullptr;
     return view;
   }
 
-  UIView() = default;
+  explicit UIView(UIFactoryKey) {}
   ~UIView() override;
   UIView(const UIView&) = delete;
   UIView& operator=(const UIView&) = delete;
 
-  /// The class's name, for logs and lookups by class.
-  virtual std::string className() const { return "UIView"; }
+  /// The class's name from its type (`UIClassNameOf`), for interface files, logs and lookups.
+  std::string className() const { return UIClassNameOf(typeid(*this)); }
 
   // Initialisers.
   virtual void initWithFrame(CGRect frame);
@@ -370,6 +385,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   /// Runs a layout pass for every window with marked views, then draws; the main queue runs it.
   static void runLayoutPass();
 
+  /// The main-thread rule of views, layers and controllers (`Thread::checkMainThread`).
+  static void checkMainThread(const char* what);
+
  protected:
   NSLayoutAnchor anchor(NSLayoutAttribute a) { return NSLayoutAnchor(NSLayoutItem{weakView(), {}}, a); }
   std::weak_ptr<UIView> weakView() { return std::static_pointer_cast<UIView>(shared_from_this()); }
@@ -451,7 +469,7 @@ class UIView : public UIResponder, public CALayerDelegate {
 /// in the environment (weakly) while they are visible.
 class UIWindow : public UIView {
  public:
-  std::string className() const override { return "UIWindow"; }
+  using UIView::UIView;
   void initWithFrame(CGRect frame) override;
   void makeKeyAndVisible();
   void makeKey();

@@ -8,8 +8,6 @@
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIViewState.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -29,17 +27,6 @@ std::string describe(const UIViewController* vc) { return vc ? "<" + vc->classNa
 
 UIViewController::~UIViewController() = default;
 
-std::string UIViewController::className() const {
-  const char* mangled = typeid(*this).name();
-  int status = 0;
-  char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string out = status == 0 && name ? name : mangled;
-  std::free(name);
-  // Interface files and logs know a class by its bare name.
-  if (auto colon = out.rfind("::"); colon != std::string::npos) out = out.substr(colon + 2);
-  return out;
-}
-
 bool UIViewController::initWithCoder(NSCoder& coder) {
   if (auto t = coder.decodeString("title")) title_ = *t;
   init();
@@ -49,6 +36,7 @@ bool UIViewController::initWithCoder(NSCoder& coder) {
 // ---- View ----
 
 std::shared_ptr<UIView> UIViewController::view() {
+  UIView::checkMainThread("UIViewController.view");
   if (!view_ && !loadingView_) {
     loadingView_ = true;
     loadView();
@@ -60,6 +48,7 @@ std::shared_ptr<UIView> UIViewController::view() {
 }
 
 void UIViewController::setView(std::shared_ptr<UIView> view) {
+  UIView::checkMainThread("UIViewController.setView");
   if (view_ == view) return;
   auto& st = UIViewState::current();
   if (view_) {
@@ -89,6 +78,7 @@ void UIViewController::loadView() {
 }
 
 void UIViewController::setTitle(std::optional<std::string> title) {
+  UIView::checkMainThread("UIViewController.setTitle");
   title_ = std::move(title);
   if (navigationItem_) navigationItem_->setTitle(title_);
 }
@@ -145,6 +135,7 @@ void UIViewController::endAppearanceTransition() {
 // ---- Containment ----
 
 void UIViewController::addChild(const std::shared_ptr<UIViewController>& child) {
+  UIView::checkMainThread("UIViewController.addChild");
   if (!child || child.get() == this) return;
   if (auto old = child->parent()) {
     if (old.get() == this) return;
@@ -156,6 +147,7 @@ void UIViewController::addChild(const std::shared_ptr<UIViewController>& child) 
 }
 
 void UIViewController::removeFromParent() {
+  UIView::checkMainThread("UIViewController.removeFromParent");
   auto p = parent();
   if (!p) return;
   auto keep = selfController();
@@ -191,6 +183,7 @@ bool UIViewController::coversPresenter(UIModalPresentationStyle s) {
 
 void UIViewController::present(std::shared_ptr<UIViewController> controller, bool animated,
                                std::function<void()> completion) {
+  UIView::checkMainThread("UIViewController.present");
   if (!controller) return;
   // A child presents through its outermost container.
   auto presenter = selfController();
@@ -264,6 +257,7 @@ void UIViewController::runPresentation(std::shared_ptr<UIViewController> vc, boo
 }
 
 void UIViewController::dismiss(bool animated, std::function<void()> completion) {
+  UIView::checkMainThread("UIViewController.dismiss");
   auto target = selfController();
   if (!presented_) {
     if (auto p = presenting_.lock())

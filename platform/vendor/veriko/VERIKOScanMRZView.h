@@ -30,7 +30,7 @@ class VERIKOScanMRZViewDelegate {
 /// zone with a wrong check digit with MRZ_CHECK_DIGIT_INVALID. Pictures without a zone go on.
 class VERIKOScanMRZView : public UIView, public AVCaptureVideoDataOutputSampleBufferDelegate {
  public:
-  std::string className() const override { return "VERIKOScanMRZView"; }
+  using UIView::UIView;
   void initWithFrame(CGRect frame) override;
   void layoutSubviews() override;
 

@@ -14,12 +14,12 @@
 namespace {
 
 struct Counting : UIView {
-  Counting(std::vector<std::string>* l = nullptr, std::string n = {}) : log(l), name(std::move(n)) {}
+  explicit Counting(UIFactoryKey key, std::vector<std::string>* l = nullptr, std::string n = {})
+      : UIView(key), log(l), name(std::move(n)) {}
   std::vector<std::string>* log = nullptr;
   std::string name;
   int passes = 0;
   std::function<void(Counting&)> duringLayout;
-  std::string className() const override { return "Counting"; }
   void initWithFrame(CGRect f) override {
     UIView::initWithFrame(f);
     if (log) log->push_back(name + ".init");
@@ -123,6 +123,7 @@ TEST_F(UIViewLayoutTest, ALabelUpdatedEverySecondGivesOnePassATick) {
 }
 
 struct BaseStyled : UIView {
+  using UIView::UIView;
   std::vector<std::string> steps;
   virtual int style() const { return 0; }
   void initWithFrame(CGRect f) override {
@@ -131,6 +132,7 @@ struct BaseStyled : UIView {
   }
 };
 struct DerivedStyled : BaseStyled {
+  using BaseStyled::BaseStyled;
   int chosen = 7;  // a stored default, in place before any initialiser runs
   int style() const override { return chosen; }
   void initWithFrame(CGRect f) override {

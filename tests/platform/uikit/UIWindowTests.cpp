@@ -44,6 +44,7 @@ TEST(UIWindowTest, ViewsOwnTheirGestureRecognizersThroughMembers) {
 TEST(UIWindowTest, CoderAttributesLandBeforeASubclassesOwnCoderSetUp) {
   auto env = Environment::make();
   struct Reading : UILabel {
+    using UILabel::UILabel;
     std::optional<std::string> seenText;
     int seenTag = -1;
     bool initWithCoder(NSCoder& coder) override {

@@ -19,7 +19,7 @@ Journal* journal = nullptr;  // the test's, for objects the file makes
 
 class JournalLabel : public UILabel {
  public:
-  std::string className() const override { return "JournalLabel"; }
+  using UILabel::UILabel;
   void initWithFrame(CGRect frame) override {
     UILabel::initWithFrame(frame);
     setFont(*UIFont::named("Roboto-Medium", 14));  // the code's own look
@@ -35,11 +35,13 @@ class JournalLabel : public UILabel {
 
 class RefusingView : public UIView {
  public:
+  using UIView::UIView;
   bool initWithCoder(NSCoder&) override { return false; }
 };
 
 class NibOrderController : public UIViewController {
  public:
+  using UIViewController::UIViewController;
   std::weak_ptr<UILabel> titleLabel_;
   int sent = 0;
   void setTitleLabel(std::shared_ptr<UILabel> l) {
@@ -57,7 +59,6 @@ class NibOrderController : public UIViewController {
 class SignatureCell : public UITableViewCell {
  public:
   using UITableViewCell::UITableViewCell;
-  std::string className() const override { return "SignatureCell"; }
   std::weak_ptr<UILabel> nameLabel;
   bool awokeWithOutlet = false;
   void awakeFromNib() override { awokeWithOutlet = nameLabel.lock() != nullptr; }
@@ -65,13 +66,13 @@ class SignatureCell : public UITableViewCell {
 
 void registerTestClasses() {
   auto& r = UIClassRegistry::shared();
-  r.registerClass<JournalLabel>("JournalLabel", "UILabel")
-      .attribute<JournalLabel>("journalKey", [](JournalLabel& l, const std::string& v) { l.setJournalKey(v); });
-  r.registerClass<RefusingView>("RefusingView", "UIView");
-  r.registerClass<NibOrderController>("NibOrderController", "UIViewController")
+  r.registerClass<JournalLabel, UILabel>().attribute<JournalLabel>(
+      "journalKey", [](JournalLabel& l, const std::string& v) { l.setJournalKey(v); });
+  r.registerClass<RefusingView, UIView>();
+  r.registerClass<NibOrderController, UIViewController>()
       .outlet("titleLabel", &NibOrderController::setTitleLabel)
       .action("send:", &NibOrderController::send);
-  r.registerClass<SignatureCell>("SignatureCell", "UITableViewCell").outlet("nameLabel", &SignatureCell::nameLabel);
+  r.registerClass<SignatureCell, UITableViewCell>().outlet("nameLabel", &SignatureCell::nameLabel);
 }
 
 }  // namespace
