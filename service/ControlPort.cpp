@@ -234,6 +234,7 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
           JSON{{"kind", item.kind}, {"code", item.code}, {"format", item.format}, {"issuedAt", item.issuedAt}});
     reply(response, 200, out);
   });
+  listenAlone(server);
   impl->port = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (impl->port <= 0) return nullptr;
   impl->thread = std::thread([&server] { server.listen_after_bind(); });
