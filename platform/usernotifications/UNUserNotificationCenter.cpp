@@ -7,6 +7,37 @@
 #include "platform/uikit/UIApplication.h"
 
 #include <cstdio>
+#include <vector>
+
+namespace {
+
+std::any valueFromPayload(const JSON& value) {
+  switch (value.type()) {
+    case JSON::value_t::object: return userInfoFromPayload(value);
+    case JSON::value_t::array: {
+      std::vector<std::any> items;
+      for (const auto& item : value) items.push_back(valueFromPayload(item));
+      return items;
+    }
+    case JSON::value_t::string: return value.get<std::string>();
+    case JSON::value_t::boolean: return value.get<bool>();
+    case JSON::value_t::number_integer: return value.get<int64_t>();
+    case JSON::value_t::number_unsigned:
+      if (auto integer = integerValue(value)) return *integer;
+      return value.get<double>();
+    case JSON::value_t::number_float: return value.get<double>();
+    default: return std::any();
+  }
+}
+
+}  // namespace
+
+std::map<std::string, std::any> userInfoFromPayload(const JSON& payload) {
+  std::map<std::string, std::any> userInfo;
+  if (!payload.is_object()) return userInfo;
+  for (auto it = payload.begin(); it != payload.end(); ++it) userInfo[it.key()] = valueFromPayload(it.value());
+  return userInfo;
+}
 
 std::shared_ptr<UNUserNotificationCenter> UNUserNotificationCenter::current() {
   return Environment::current().shared<UNUserNotificationCenter>([] {
@@ -174,4 +205,22 @@ void UserNotificationsStandIn::deliver(std::map<std::string, std::any> userInfo,
             DispatchQueue::main().async([center, notification] { center->receiveTap(notification); });
         });
   });
+}
+
+void UserNotificationsStandIn::deliverRemote(const JSON& payload, bool tapped) {
+  auto userInfo = userInfoFromPayload(payload);
+  if (authorizationStatus() == UNAuthorizationStatus::denied) return record({"notShown", std::move(userInfo), 0});
+  auto app = UIApplication::shared();
+  if (!app->hasFinishedLaunching()) {
+    if (tapped)
+      deliver(std::move(userInfo), Delivery::tap);
+    else
+      record({"banner", std::move(userInfo), 0});
+  } else if (app->applicationState() == UIApplication::State::active) {
+    deliver(std::move(userInfo), tapped ? Delivery::foregroundThenTap : Delivery::foreground);
+  } else if (tapped) {
+    app->openFromNotification([&] { deliver(std::move(userInfo), Delivery::tap); });
+  } else {
+    record({"banner", std::move(userInfo), 0});
+  }
 }

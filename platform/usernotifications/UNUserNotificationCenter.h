@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/NSError.h"
 
 #include <any>
@@ -118,6 +119,12 @@ class RemoteNotificationsDelegate {
 /// Registers the app with the push service; the answer reaches `delegate` on main.
 void registerForRemoteNotifications(std::weak_ptr<RemoteNotificationsDelegate> delegate);
 
+/// The userInfo of a remote notification whose payload is `payload`: objects as
+/// std::map<std::string, std::any>, arrays as std::vector<std::any>, strings as std::string,
+/// integers as int64_t, other numbers as double, Booleans as bool, null as an empty std::any.
+/// Nothing but an object gives an empty map.
+std::map<std::string, std::any> userInfoFromPayload(const JSON& payload);
+
 /// The person, the device's notification settings and the push service, as tests and the
 /// service stand-in drive them. Calls from any thread; delegate calls always run on main. It is
 /// the device's, so the permission and the answers last across `Environment::restartProcess()`.
@@ -132,7 +139,8 @@ class UserNotificationsStandIn {
     tap,                // from the lock screen or the background: didReceive only
   };
   struct Record {
-    // "requestAuthorization", "register", "willPresent", "presented", "didReceive", "notShown"
+    // "requestAuthorization", "register", "willPresent", "presented", "didReceive", "notShown",
+    // "banner"
     std::string call;
     std::map<std::string, std::any> userInfo;
     UNNotificationPresentationOptions presentationOptions = 0;
@@ -149,6 +157,13 @@ class UserNotificationsStandIn {
   void setRegistrationAnswer(std::optional<Data> deviceToken);
   /// Delivers a push with `userInfo` (e.g. "transactionID", "x-cluster-name").
   void deliver(std::map<std::string, std::any> userInfo, Delivery delivery);
+  /// A push from the push service with `payload` (a JSON object) as its userInfo, met as the
+  /// device meets it: with the app in front it comes to willPresent, and its banner, when shown,
+  /// is tapped if `tapped`; with the app launched but not in front the person taps it on the lock
+  /// screen if `tapped`, which brings the app to the front first; before the app has launched the
+  /// tap starts it (the tap waits for the launching app's delegate). Not tapped and not in front,
+  /// it is recorded as "banner" only. Main thread.
+  void deliverRemote(const JSON& payload, bool tapped = true);
   std::vector<Record> records() const;
 
  private:

@@ -1,5 +1,7 @@
 #include "service/ControlPort.h"
 
+#include "tests/service/FreshDeviceKey.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sys/wait.h>
@@ -81,6 +83,37 @@ TEST(ControlPortTest, VerbsOverLoopback) {
   ASSERT_TRUE(state);
   EXPECT_EQ(JSON::parse(state->body).value("state", ""), "EXPIRED");
   EXPECT_EQ(client.Get("/requests?id=none")->status, 404);
+}
+
+TEST(ControlPortTest, PushesWaitForTheDeviceToFetchThem) {
+  double now = 1798761600;
+  auto service = StandIn::start(Config::forTests([&] { return now; }));
+  ASSERT_TRUE(service);
+  auto control = ControlPort::start(*service, 0);
+  ASSERT_TRUE(control);
+  service->seedOwner(OwnerSeed{"erin", "pw", "device-e", "vendor-e"});
+  ASSERT_TRUE(
+      service->seedActivatedDevice(DeviceSeed{"erin", "device-e", "vendor-e", freshDevicePublicKey(), "fcm-e"}));
+  std::string first = service->createRequest("erin");
+  std::string second = service->createRequest("erin", RequestSpec{.clusterName = "cluster-2"});
+
+  httplib::Client client("127.0.0.1", control->port());
+  auto all = client.Get("/pushes");
+  ASSERT_TRUE(all);
+  auto pushes = JSON::parse(all->body)["pushes"];
+  ASSERT_EQ(pushes.size(), 2u);
+  EXPECT_EQ(pushes[0]["firebaseID"], "fcm-e");
+  EXPECT_EQ(pushes[0]["payload"]["transactionID"], first);
+  EXPECT_EQ(pushes[1]["payload"]["x-cluster-name"], "cluster-2");
+  auto later = client.Get("/pushes?after=" + pushes[0]["id"].dump());
+  ASSERT_TRUE(later);
+  auto rest = JSON::parse(later->body)["pushes"];
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0]["payload"]["transactionID"], second);
+  EXPECT_EQ(client.Get("/pushes?after=two")->status, 400);
+
+  control.reset();
+  EXPECT_FALSE(service->push("erin", JSON::object())) << "the route closed with the control port";
 }
 
 // Runs the demo's service program and gives its exit code and what it wrote.

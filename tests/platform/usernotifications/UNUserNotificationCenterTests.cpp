@@ -216,4 +216,63 @@ TEST(UNUserNotificationCenterTest, ARestartKeepsThePermissionAndDropsTheDelegate
   EXPECT_FALSE(granted) << "a denial is not asked again after a restart";
 }
 
+TEST(UNUserNotificationCenterTest, APushPayloadBecomesTheUserInfo) {
+  auto info = userInfoFromPayload(JSON::parse(
+      R"({"transactionID": "T1", "aps": {"alert": {"title": "New", "body": "Sign"}}, "badge": 3,
+          "ratio": 1.5, "big": 18446744073709551615, "silent": true, "tags": [1, "a"], "gone": null})"));
+  EXPECT_EQ(std::any_cast<std::string>(info.at("transactionID")), "T1");
+  auto aps = std::any_cast<std::map<std::string, std::any>>(info.at("aps"));
+  auto alert = std::any_cast<std::map<std::string, std::any>>(aps.at("alert"));
+  EXPECT_EQ(std::any_cast<std::string>(alert.at("body")), "Sign");
+  EXPECT_EQ(std::any_cast<int64_t>(info.at("badge")), 3);
+  EXPECT_EQ(std::any_cast<double>(info.at("ratio")), 1.5);
+  EXPECT_EQ(std::any_cast<double>(info.at("big")), 18446744073709551615.0);
+  EXPECT_TRUE(std::any_cast<bool>(info.at("silent")));
+  auto tags = std::any_cast<std::vector<std::any>>(info.at("tags"));
+  ASSERT_EQ(tags.size(), 2u);
+  EXPECT_EQ(std::any_cast<int64_t>(tags[0]), 1);
+  EXPECT_FALSE(info.at("gone").has_value());
+  EXPECT_TRUE(userInfoFromPayload(JSON::array({1})).empty());
+}
+
+TEST(UNUserNotificationCenterTest, ARemotePushIsMetAsTheApplicationsStateAllows) {
+  auto env = Environment::make();
+  auto standIn = UserNotificationsStandIn::shared();
+  auto payload = [](const std::string& id) { return JSON{{"transactionID", id}, {"x-cluster-name", "cluster-a"}}; };
+  standIn->deliverRemote(payload("T1"));  // the tap that starts the app
+  env->mainRunLoop().runUntilIdle();
+  auto app = std::make_shared<LaunchingAppDelegate>();
+  app->notifications = std::make_shared<RecordingDelegate>();
+  auto application = UIApplication::shared();
+  application->launch(app, {});
+  env->mainRunLoop().runUntilIdle();
+  auto& calls = app->notifications->calls;
+  EXPECT_EQ(calls, std::vector<std::string>{"didReceive T1 cluster-a"});
+
+  calls.clear();
+  standIn->deliverRemote(payload("T2"));  // in front: the banner is shown and tapped
+  standIn->deliverRemote(payload("T3"), /*tapped=*/false);
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(calls, (std::vector<std::string>{"willPresent T2", "willPresent T3", "didReceive T2 cluster-a"}));
+
+  calls.clear();
+  application->enterBackground();
+  standIn->deliverRemote(payload("T4"), /*tapped=*/false);
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(standIn->records().back().call, "banner");
+  standIn->deliverRemote(payload("T5"));
+  EXPECT_EQ(application->applicationState(), UIApplication::State::active) << "the tap brought it to the front";
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(calls, std::vector<std::string>{"didReceive T5 cluster-a"});
+
+  calls.clear();
+  application->enterBackground();
+  standIn->setAuthorizationStatus(UNAuthorizationStatus::denied);
+  standIn->deliverRemote(payload("T6"));
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(application->applicationState(), UIApplication::State::background) << "nothing shown to tap";
+}
+
 }  // namespace
