@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Date.h"
-#include "platform/foundation/JSON.h"
+#include "platform/foundation/JSONFwd.h"
 #include "platform/foundation/URL.h"
 #include "platform/urlloading/URLRequest.h"
 
@@ -24,32 +24,40 @@ class ver2 {
  public:
   /// A POST of `body` to `url`, written without escaping "/" (nothing escapes it back later, so a
   /// typed quote stays inside its text); nothing when the body cannot be written.
-  static std::optional<URLRequest> jsonRequest(const URL& url, const JSON& body,
-                                               TimeInterval timeout = URLRequest::defaultTimeoutInterval);
+  [[nodiscard]] static std::optional<URLRequest> jsonRequest(const URL& url, const JSON& body,
+                                                             TimeInterval timeout = URLRequest::defaultTimeoutInterval);
 
   /// "X-Amz-Security-Token" = "Bearer " + accessToken, and "x-cluster-name" when the name is not
   /// empty.
-  static std::optional<URLRequest> signWithAccessToken(const URLRequest& request, std::string_view secretKey,
-                                                       std::string_view accessKey, std::string_view accessToken,
-                                                       std::string_view clusterName);
+  [[nodiscard]] static std::optional<URLRequest> signWithAccessToken(const URLRequest& request,
+                                                                     std::string_view secretKey,
+                                                                     std::string_view accessKey,
+                                                                     std::string_view accessToken,
+                                                                     std::string_view clusterName);
   /// "X-Amz-Security-Token" = "Bearer " + token.
-  static std::optional<URLRequest> signWithBearerToken(const URLRequest& request, std::string_view secretKey,
-                                                       std::string_view accessKey, std::string_view token);
+  [[nodiscard]] static std::optional<URLRequest> signWithBearerToken(const URLRequest& request,
+                                                                     std::string_view secretKey,
+                                                                     std::string_view accessKey,
+                                                                     std::string_view token);
   /// "X-Amz-Security-Token" = "Basic " + token (the caller's Base64).
-  static std::optional<URLRequest> signWithBasicToken(const URLRequest& request, std::string_view secretKey,
-                                                      std::string_view accessKey, std::string_view token);
+  [[nodiscard]] static std::optional<URLRequest> signWithBasicToken(const URLRequest& request,
+                                                                    std::string_view secretKey,
+                                                                    std::string_view accessKey, std::string_view token);
   /// "X-Amz-Security-Token" = "Basic " + Base64 of "USERNAME:" + username + ":" + password.
-  static std::optional<URLRequest> signWithUserCredentials(const URLRequest& request, std::string_view secretKey,
-                                                           std::string_view accessKey, std::string_view username,
-                                                           std::string_view password);
+  [[nodiscard]] static std::optional<URLRequest> signWithUserCredentials(const URLRequest& request,
+                                                                         std::string_view secretKey,
+                                                                         std::string_view accessKey,
+                                                                         std::string_view username,
+                                                                         std::string_view password);
   /// No security token; "X-Client-UUID" only when an identifier is given.
-  static std::optional<URLRequest> signWithClientUUID(const URLRequest& request, std::string_view secretKey,
-                                                      std::string_view accessKey,
-                                                      std::optional<std::string> clientUUID);
+  [[nodiscard]] static std::optional<URLRequest> signWithClientUUID(const URLRequest& request,
+                                                                    std::string_view secretKey,
+                                                                    std::string_view accessKey,
+                                                                    std::optional<std::string> clientUUID);
   /// No security token, the configuration's own keys; "X-Client-UUID" = the vendor identifier
   /// only when `addClientUUID` is true.
-  static std::optional<URLRequest> signWithoutToken(const URLRequest& request,
-                                                    std::optional<bool> addClientUUID = std::nullopt);
+  [[nodiscard]] static std::optional<URLRequest> signWithoutToken(const URLRequest& request,
+                                                                  std::optional<bool> addClientUUID = std::nullopt);
 
   /// "yyyyMMdd'T'HHmmss'Z'" of `date`, in UTC.
   static std::string amzDate(Date date);

@@ -53,7 +53,9 @@ void removeOtherKeys(const std::string& username, const Data& kept) {
     if (!item.applicationLabel || *item.applicationLabel == kept) continue;
     SecItemAttributes old = keychainQuery(username);
     old.applicationLabel = item.applicationLabel;
-    SecItemDelete(old);
+    // A key left behind is only a stale item: the kept one is found by its label.
+    if (OSStatus status = SecItemDelete(old); status != errSecSuccess && status != errSecItemNotFound)
+      cryptoLogError("VexaRSAHelper.removeOtherKeys", "cannot delete an old key item: " + std::to_string(status));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/UUID.h"
 #include "platform/vendor/veriko/MRZ.h"
 

@@ -5,6 +5,7 @@
 #include "KORVANE_PELLIX/core/ApiEndpoints.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/JSON.h"
 #include "service/SigV4.h"
 #include "tests/KORVANE_PELLIX/core/CoreTestSupport.h"
 

@@ -3,6 +3,7 @@
 #include "platform/corenfc/NFCTagReaderSession.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/vendor/veriko/EvidenceToken.h"
