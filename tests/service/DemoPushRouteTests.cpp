@@ -32,8 +32,8 @@ struct Taps : UNUserNotificationCenterDelegate {
 TEST(DemoPushRouteTest, PushesForThisDeviceReachItsNotificationCentre) {
   auto env = Environment::make();
   Environment* raw = env.get();
-  auto service = standin::StandIn::start(standin::Config::forTests(
-      [raw] { return raw->clock().now() + Date::timeIntervalBetween1970AndReferenceDate; }));
+  auto service = standin::StandIn::start(
+      standin::Config::forTests([raw] { return raw->clock().now() + Date::timeIntervalBetween1970AndReferenceDate; }));
   ASSERT_TRUE(service);
   auto control = standin::ControlPort::start(*service, 0);
   ASSERT_TRUE(control);

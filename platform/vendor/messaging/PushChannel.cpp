@@ -64,7 +64,7 @@ void PushChannel::received(const Data& body) {
     std::fprintf(stderr, "PushChannel: %s answered no list of pushes\n", endpoint_.absoluteString().c_str());
     return;
   }
-  auto token = PushMessaging::messaging()->fcmToken();
+  auto token = PushMessaging::messaging()->registeredToken();
   for (const auto& push : *pushes) {
     auto id = integerField(push, "id");
     auto payload = objectField(push, "payload");

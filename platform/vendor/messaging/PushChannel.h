@@ -13,7 +13,7 @@ class Timer;
 /// The demo's route for pushes from the signing service's stand-in, which runs there as another
 /// process: every `interval` seconds on the main run loop it asks `endpoint` (the stand-in's
 /// "GET /pushes", plain HTTP on loopback) for the pushes after the last one seen, and hands each
-/// one addressed to this client's registration token to `handler` on main, oldest first. A push
+/// one addressed to this install's registration token to `handler` on main, oldest first. A push
 /// for another token (another device, or one sent before this client registered) is skipped with
 /// a line on stderr; an endpoint that cannot be reached or answers garbage is asked again at the
 /// next poll. Tests run the service in process and take its pushes from its push sink instead.

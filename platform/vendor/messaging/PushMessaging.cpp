@@ -54,6 +54,11 @@ std::optional<std::string> PushMessaging::fcmToken() const {
   return token_;
 }
 
+std::optional<std::string> PushMessaging::registeredToken() const {
+  std::lock_guard lock(mutex_);
+  return token_;
+}
+
 void PushMessaging::scriptToken(std::optional<std::string> token) {
   std::lock_guard lock(mutex_);
   scripted_ = std::move(token);

@@ -42,6 +42,9 @@ class PushMessaging : public std::enable_shared_from_this<PushMessaging> {
   /// The current registration token, or none before registration or before this process
   /// configured the client.
   std::optional<std::string> fcmToken() const;
+  /// The registration the push service holds for this install, whether or not this process has
+  /// configured the client yet: where the push service delivers.
+  std::optional<std::string> registeredToken() const;
 
   // Test hooks.
   /// The token the service will issue at registration (default: one made from the device token).

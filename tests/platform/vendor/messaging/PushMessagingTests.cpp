@@ -64,6 +64,7 @@ TEST(PushMessagingTest, ARestartKeepsTheRegistrationAndDropsTheConfigurationAndD
   EXPECT_EQ(PushMessaging::messaging(), messaging);
   EXPECT_FALSE(messaging->isConfigured());
   EXPECT_FALSE(messaging->fcmToken()) << "not configured in this process yet";
+  EXPECT_EQ(messaging->registeredToken(), "rotated") << "where the push service delivers all the same";
   auto after = std::make_shared<Listener>();
   messaging->setDelegate(after);
   PushMessaging::configure();
