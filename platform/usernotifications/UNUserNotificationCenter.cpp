@@ -99,11 +99,17 @@ void UNUserNotificationCenter::receiveTap(const UNNotification& notification) {
                  notification.request.identifier.c_str());
     return;
   }
-  std::lock_guard lock(mutex_);
-  keptTaps_.push_back(notification);
-  if (launchObserver_) return;
+  bool observing;
+  {
+    std::lock_guard lock(mutex_);
+    keptTaps_.push_back(notification);
+    observing = launchObserving_;
+    launchObserving_ = true;
+  }
+  if (observing) return;
   std::weak_ptr<UNUserNotificationCenter> weak = shared_from_this();
-  launchObserver_ = NotificationCenter::defaultCenter().addObserver(
+  // The token is not kept: the observer goes with the process's notification centre.
+  NotificationCenter::defaultCenter().addObserver(
       UIApplicationDidFinishLaunchingNotification, nullptr, nullptr, [weak](const Notification&) {
         if (auto self = weak.lock()) self->dropKeptTaps("the app finished launching without a delegate");
       });

@@ -100,10 +100,10 @@ class UNUserNotificationCenter : public std::enable_shared_from_this<UNUserNotif
   void receiveTap(const UNNotification& notification);
   void dropKeptTaps(const char* why);
 
-  mutable std::mutex mutex_;  // guards delegate_, keptTaps_, launchObserver_
+  mutable std::mutex mutex_;  // guards delegate_, keptTaps_, launchObserving_
   std::weak_ptr<UNUserNotificationCenterDelegate> delegate_;
   std::vector<UNNotification> keptTaps_;
-  std::shared_ptr<void> launchObserver_;
+  bool launchObserving_ = false;
   std::shared_ptr<DispatchQueue> queue_;
 };
 
