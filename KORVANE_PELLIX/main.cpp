@@ -1,4 +1,5 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/core/ServiceDirectory.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/URL.h"
 #include "platform/usernotifications/UNUserNotificationCenter.h"
@@ -46,6 +47,13 @@ std::shared_ptr<PushChannel> openPushChannel(int argc, char** argv) {
                            [](const JSON& payload) { UserNotificationsStandIn::shared()->deliverRemote(payload); });
 }
 
+/// `--service-dir DIR`: the demo service's folder (its --data-dir), whose root is pinned and
+/// whose "vexaapi.plist" is used instead of the bundle's.
+std::filesystem::path serviceDirectory(int argc, char** argv) {
+  if (auto dir = option(argc, argv, "--service-dir")) return *dir;
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +62,10 @@ int main(int argc, char** argv) {
   options.container = containerPath(argc, argv);
   auto environment = Environment::make(std::move(options));
   registerApplicationClasses();
+  if (auto service = serviceDirectory(argc, argv); !service.empty() && !useServiceDirectory(service)) {
+    std::fprintf(stderr, "KORVANE_PELLIX: cannot use the service folder %s\n", service.c_str());
+    return 1;
+  }
   auto pushes = openPushChannel(argc, argv);
   std::puts("KORVANE_PELLIX: phone client of the remote-signing and mobile-PKI service");
   return 0;

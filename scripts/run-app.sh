@@ -18,4 +18,4 @@ done
 head -1 "$service_dir/service.log"
 
 # The service pushes to the device through its control port.
-"$build/KORVANE_PELLIX/KORVANE_PELLIX" --push-channel http://127.0.0.1:8444/pushes "$@"
+"$build/KORVANE_PELLIX/KORVANE_PELLIX" --service-dir "$service_dir" --push-channel http://127.0.0.1:8444/pushes "$@"
