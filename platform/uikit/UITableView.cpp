@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 void report(const std::string& message) {
@@ -178,10 +179,11 @@ CGFloat UITableView::sectionViewHeight(long section, bool header) const {
   auto view = sectionView(section, header);
   if (!view) return 0;
   // A view sized by constraints takes their height at the table's width; others keep their own.
-  bool constrained = std::any_of(view->subviews().begin(), view->subviews().end(), [](auto& v) {
-    return !v->translatesAutoresizingMaskIntoConstraints() || !v->subviews().empty();
-  });
-  if (constrained) {
+  std::function<bool(const UIView&)> constrained = [&](const UIView& v) {
+    return std::any_of(v.subviews().begin(), v.subviews().end(),
+                       [&](auto& s) { return !s->translatesAutoresizingMaskIntoConstraints() || constrained(*s); });
+  };
+  if (constrained(*view)) {
     CGFloat h = view->systemLayoutSizeFitting({bounds().size.width, 0}, UILayoutPriorityRequired,
                                               UILayoutPriorityFittingSizeLevel)
                     .height;

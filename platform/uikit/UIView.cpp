@@ -152,6 +152,8 @@ void UIView::setBounds(const CGRect& b) {
     setNeedsLayout();
     if (translatesMask_ || !superview()) noteEngineChange();
   }
+  // Subviews' frames are in bounds coordinates: a new origin moves what the engine placed.
+  if (b.origin != old.origin) noteEngineChange();
 }
 
 void UIView::setCenter(CGPoint c) {

@@ -3,6 +3,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/OSLog.h"
 #include "platform/uikit/NSCoder.h"
+#include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UINib.h"
@@ -28,7 +29,7 @@ std::string describe(const UIViewController* vc) { return vc ? "<" + vc->classNa
 UIViewController::~UIViewController() = default;
 
 bool UIViewController::initWithCoder(NSCoder& coder) {
-  if (auto t = coder.decodeString("title")) title_ = *t;
+  coder.applyAttributes(UINibObject(selfController()));
   init();
   return true;
 }
@@ -241,13 +242,15 @@ void UIViewController::runPresentation(std::shared_ptr<UIViewController> vc, boo
   presentedView->layoutIfNeeded();
   auto self = selfController();
   auto finish = [self, vc, covers, completion = std::move(completion)]() mutable {
-    // The transition is over before the did-calls run, so they may present or dismiss.
-    self->transitionPending_ = vc->transitionPending_ = vc->beingPresented_ = false;
+    // The transition is over before the did-calls run, so they may present or dismiss; as on
+    // the platform, the presented one still says it is being presented in its did-appear.
+    self->transitionPending_ = vc->transitionPending_ = false;
     if (covers) {
       if (self->view_) self->view_->removeFromSuperview();
       self->presenterHidden_ = true;
     }
     vc->endAppearanceTransition();
+    vc->beingPresented_ = false;
     if (covers) self->endAppearanceTransition();
     if (completion) DispatchQueue::main().async(std::move(completion));
   };
@@ -318,7 +321,6 @@ void UIViewController::runDismissal(bool animated, std::function<void()> complet
     for (auto& c : stack) {
       c->presented_.reset();
       c->presenterHidden_ = false;
-      c->beingDismissed_ = false;
     }
     self->presented_.reset();
     self->transitionPending_ = false;
@@ -326,6 +328,7 @@ void UIViewController::runDismissal(bool animated, std::function<void()> complet
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
       if ((*it)->view_) (*it)->view_->removeFromSuperview();
       (*it)->endAppearanceTransition();
+      (*it)->beingDismissed_ = false;
     }
     if (reveal) self->endAppearanceTransition();
     // The dismissed keep their presenter link through the completion, then lose it (unless

@@ -82,6 +82,34 @@ TEST_F(LayoutEngineTest, EdgeConstraintsToAScrollViewDefineItsContentAndTheConte
   EXPECT_EQ(rows[10]->convertPointTo({0, 0}, nullptr), CGPoint(0, 50)) << "the content moved with the offset";
 }
 
+TEST_F(LayoutEngineTest, AStackOfWrappingTextInAScrollViewIsMeasuredInOnePass) {
+  // The shape of a long consent screen: a column pinned to the scroll view's edges and width.
+  auto scroll = UIView::make<UIScrollView>({0, 0, 320, 300});
+  window->addSubview(scroll);
+  auto stack = constrained<UIStackView>();
+  stack->setAxis(NSLayoutConstraintAxis::vertical);
+  stack->setSpacing(10);
+  stack->setLayoutMargins({0, 10, 0, 10});
+  stack->setLayoutMarginsRelativeArrangement(true);
+  scroll->addSubview(stack);
+  auto title = label("Terms");
+  auto body = label(std::string(150, 'z'), 0);  // 1500 points in 300: five lines
+  stack->addArrangedSubview(title);
+  stack->addArrangedSubview(body);
+  pin(stack, scroll);
+  NSLayoutConstraint::activate({stack->widthAnchor().constraintEqualTo(scroll->widthAnchor())});
+  window->layoutIfNeeded();
+  EXPECT_EQ(body->frame(), CGRect(10, 30, 300, 100));
+  EXPECT_EQ(scroll->contentSize(), CGSize(320, 130));
+  scroll->setContentOffset({0, scroll->maximumContentOffset().y});
+  EXPECT_EQ(scroll->contentOffset().y, 0) << "all of it fits in 300";
+  body->setText(std::string(600, 'z'));  // twenty lines
+  window->layoutIfNeeded();
+  EXPECT_EQ(scroll->contentSize().height, 30 + 400);
+  scroll->scrollBy({0, 1000});
+  EXPECT_EQ(scroll->contentOffset().y, 130) << "the end of the text can be reached";
+}
+
 TEST_F(LayoutEngineTest, ContentAndFrameLayoutGuides) {
   auto scroll = UIView::make<UIScrollView>({0, 0, 300, 200});
   window->addSubview(scroll);

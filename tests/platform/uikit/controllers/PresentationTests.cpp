@@ -342,7 +342,7 @@ TEST(PresentationTest, TheTransitionIsOverWhenDidAppearRuns) {
   auto a = hooked(s, "a"), b = hooked(s, "b");
   a->onDidAppear = [&](HookController& self) { self.present(b, false); };
   b->onDidAppear = [&](HookController& self) {
-    EXPECT_FALSE(self.isBeingPresented());
+    EXPECT_TRUE(self.isBeingPresented()) << "as on the platform, through its did-appear";
     self.dismiss(false);
   };
   root->present(a, false);

@@ -337,3 +337,41 @@ TEST(TableViewTest, ScrollToRowPlacesTheRowAsAsked) {
     EXPECT_NE(std::find(visible.begin(), visible.end(), IndexPath{c.row, 0}), visible.end());
   }
 }
+
+TEST(TableViewTest, AHeaderSizedByItsConstraintsTakesTheirHeight) {
+  struct Headed : UITableViewDataSource, UITableViewDelegate {
+    long numberOfRows(UITableView&, long) override { return 2; }
+    std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, IndexPath ip) override {
+      return table.dequeueReusableCell("InputCell", ip);
+    }
+    std::shared_ptr<UIView> viewForHeader(UITableView&, long) override {
+      auto header = UIView::make<UITableViewHeaderFooterView>();
+      auto label = UIView::make<UILabel>();
+      label->setText("Signed documents");
+      label->setTranslatesAutoresizingMaskIntoConstraints(false);
+      header->contentView()->addSubview(label);
+      auto c = header->contentView();
+      NSLayoutConstraint::activate({label->leadingAnchor().constraintEqualTo(c->leadingAnchor(), 16),
+                                    label->topAnchor().constraintEqualTo(c->topAnchor(), 20),
+                                    label->bottomAnchor().constraintEqualTo(c->bottomAnchor(), -8)});
+      return header;
+    }
+    std::optional<CGFloat> heightForHeader(UITableView&, long) override { return UITableViewAutomaticDimension; }
+  };
+  Screen s;
+  TextMeasurer::setCurrent(std::make_shared<FixedTextMeasurer>([](const TextMeasurer::Request& r) {
+    return CGSize{10.0 * double(r.text->length()), 20};
+  }));
+  s.show(s.controller("root"));
+  auto data = std::make_shared<Headed>();
+  auto table = UIView::make<UITableView>(CGRect{0, 0, 390, 600});
+  table->registerClass<UITableViewCell>("InputCell");
+  table->setDataSource(data);
+  table->setTableDelegate(data);
+  rootViewController(*s.window)->view()->addSubview(table);
+  s.driver.layout();
+  EXPECT_EQ(table->rectForHeader(0), CGRect(0, 0, 390, 20 + 20 + 8));
+  EXPECT_EQ(table->rectForRow({0, 0}).origin.y, 48);
+  ASSERT_TRUE(s.driver.findText("Signed documents"));
+  EXPECT_EQ(s.driver.findText("Signed documents")->frame(), CGRect(16, 20, 160, 20));
+}
