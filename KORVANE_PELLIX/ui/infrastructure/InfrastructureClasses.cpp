@@ -6,6 +6,9 @@
 #include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ResultAlertView.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ResultController.h"
+#include "KORVANE_PELLIX/ui/infrastructure/SingleLeftLabelCell.h"
+#include "KORVANE_PELLIX/ui/infrastructure/UILabelPadding_Right.h"
+#include "KORVANE_PELLIX/ui/infrastructure/VerticalAlignLabel.h"
 #include "KORVANE_PELLIX/ui/infrastructure/image_result.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIClassRegistry.h"
@@ -13,23 +16,34 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIStackView.h"
 
+#include <string>
+
 void registerInfrastructureClasses() {
-  auto& registry = UIClassRegistry::shared();
-  registry.registerClass<ResultController, UIViewController>()
+  auto& r = UIClassRegistry::shared();
+  r.registerClass<UILabelPadding_Right, UILabel>();
+  r.registerClass<VerticalAlignLabel, UILabel>().attribute<VerticalAlignLabel>(
+      "verticalAlignment", [](VerticalAlignLabel& label, const std::string& value) {
+        using Alignment = VerticalAlignLabel::VerticalAlignment;
+        if (value == "top") label.verticalAlignment = Alignment::top;
+        if (value == "middle") label.verticalAlignment = Alignment::middle;
+        if (value == "bottom") label.verticalAlignment = Alignment::bottom;
+      });
+  r.registerClass<SingleLeftLabelCell, UITableViewCell>().outlet("label", &SingleLeftLabelCell::label);
+  r.registerClass<ResultController, UIViewController>()
       .outlet("img_view", &ResultController::img_view)
       .outlet("img_view_top", &ResultController::img_view_top)
       .outlet("img_view_mid", &ResultController::img_view_mid)
       .outlet("lbl_result", &ResultController::lbl_result);
-  registry.registerClass<ResultAlertView, UIView>()
+  r.registerClass<ResultAlertView, UIView>()
       .outlet("titleLabel", &ResultAlertView::titleLabel)
       .outlet("centerImage", &ResultAlertView::centerImage)
       .outlet("messageLabel", &ResultAlertView::messageLabel)
       .outlet("actionButtonStack", &ResultAlertView::actionButtonStack)
       .outlet("actionButtonView", &ResultAlertView::actionButtonView);
-  registry.registerClass<AlertActionButton, UIButton>();
-  registry.registerClass<AlertTitle, UILabel>();
-  registry.registerClass<AlertView, UILabel>();
-  registry.registerClass<image_result, UIImageView>();
+  r.registerClass<AlertActionButton, UIButton>();
+  r.registerClass<AlertTitle, UILabel>();
+  r.registerClass<AlertView, UILabel>();
+  r.registerClass<image_result, UIImageView>();
   // Every alert hides the overlay a screen left for it once it has gone.
   UIAlertController::setDidDisappearExtension([](UIAlertController& alert, bool) { alertControllerDidDisappear(alert); });
 }
