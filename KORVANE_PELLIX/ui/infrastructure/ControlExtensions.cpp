@@ -38,7 +38,8 @@ void setMaxLength(UITextField& self, int length) {
       std::weak_ptr<void>(field), kFixSelector,
       [weak](UIControl& sender) {
         auto receiver = weak.lock();
-        if (auto* edited = dynamic_cast<UITextField*>(&sender); receiver && edited) fixWithTextField(*receiver, *edited);
+        if (auto* edited = dynamic_cast<UITextField*>(&sender); receiver && edited)
+          fixWithTextField(*receiver, *edited);
       },
       UIControlEventEditingChanged);
 }
@@ -55,11 +56,8 @@ void applyStandardHeight(UIView& self, UIView& reference) {
     case UIUserInterfaceIdiom::pad:
       self.heightAnchor().constraintEqualTo(reference.widthAnchor(), /*multiplier=*/0.05, 0)->setActive(true);
       break;
-    case UIUserInterfaceIdiom::phone:
-      self.heightAnchor().constraintEqualToConstant(35)->setActive(true);
-      break;
-    default:
-      break;
+    case UIUserInterfaceIdiom::phone: self.heightAnchor().constraintEqualToConstant(35)->setActive(true); break;
+    default: break;
   }
 }
 

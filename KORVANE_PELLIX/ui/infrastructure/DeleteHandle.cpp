@@ -31,19 +31,19 @@ void DeleteHandle::showDeleteOwnerAlert(const std::shared_ptr<UIViewController>&
                                                     {NSAttributedStringKeys::foregroundColor, enableTextColor()},
                                                     {NSAttributedStringKeys::paragraphStyle, left}}));
     alert->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::light);
-    handle->saveAction = UIAlertAction::make(
-        localizedText("text.register.prompt.sendcapture.ok"), UIAlertActionStyle::default_,
-        [weakController](UIAlertAction&) {
-          DispatchQueue::main().async([weakController] {
-            auto presenter = weakController.lock();
-            if (!presenter) return;
-            auto password = UIViewController::make<AuthorizeForBioLoginVC>();
-            password->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
-            password->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
-            password->isDeleteAccount = true;
-            presenter->present(password, /*animated=*/false);
-          });
-        });
+    handle->saveAction =
+        UIAlertAction::make(localizedText("text.register.prompt.sendcapture.ok"), UIAlertActionStyle::default_,
+                            [weakController](UIAlertAction&) {
+                              DispatchQueue::main().async([weakController] {
+                                auto presenter = weakController.lock();
+                                if (!presenter) return;
+                                auto password = UIViewController::make<AuthorizeForBioLoginVC>();
+                                password->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+                                password->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
+                                password->isDeleteAccount = true;
+                                presenter->present(password, /*animated=*/false);
+                              });
+                            });
     handle->cancelAction = UIAlertAction::make(localizedText("button.title.cancel"), UIAlertActionStyle::cancel);
     alert->addAction(handle->saveAction);
     alert->addAction(handle->cancelAction);

@@ -10,7 +10,7 @@ struct HRToastConfig {
   double HRToastDefaultDuration = 3.0;  // seconds, for the operations that take no duration
   double HRToastFadeDuration = 0.2;     // fade-in, and fade-out of a replaced or hidden toast
   CGFloat HRToastHorizontalMargin = 0;
-  CGFloat HRToastVerticalMargin = 0;         // also the distance of an edge activity toast
+  CGFloat HRToastVerticalMargin = 0;           // also the distance of an edge activity toast
   CGFloat HRToastPositionVerticalOffset = 70;  // a "top" or "bottom" toast's distance from that edge
   std::string HRToastPosition = "bottom";
   CGFloat HRToastzPosition = 2;

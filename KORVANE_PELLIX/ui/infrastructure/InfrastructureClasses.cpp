@@ -45,5 +45,6 @@ void registerInfrastructureClasses() {
   r.registerClass<AlertView, UILabel>();
   r.registerClass<image_result, UIImageView>();
   // Every alert hides the overlay a screen left for it once it has gone.
-  UIAlertController::setDidDisappearExtension([](UIAlertController& alert, bool) { alertControllerDidDisappear(alert); });
+  UIAlertController::setDidDisappearExtension(
+      [](UIAlertController& alert, bool) { alertControllerDidDisappear(alert); });
 }

@@ -121,19 +121,14 @@ void ResultController::viewDidLoad() {
   if (auto image = img_view.lock()) {
     std::optional<CGFloat> side;
     switch (UIDevice::current().userInterfaceIdiom()) {
-      case UIUserInterfaceIdiom::phone:
-        side = 35;
-        break;
-      case UIUserInterfaceIdiom::pad:
-        side = 50;
-        break;
-      default:
-        break;
+      case UIUserInterfaceIdiom::phone: side = 35; break;
+      case UIUserInterfaceIdiom::pad: side = 50; break;
+      default: break;
     }
     if (side) {
       image->setTranslatesAutoresizingMaskIntoConstraints(false);
-      NSLayoutConstraint::activate(
-          {image->widthAnchor().constraintEqualToConstant(*side), image->heightAnchor().constraintEqualToConstant(*side)});
+      NSLayoutConstraint::activate({image->widthAnchor().constraintEqualToConstant(*side),
+                                    image->heightAnchor().constraintEqualToConstant(*side)});
     }
   }
   lang = UserDefaults::standard().string("lang") == "en_lang" ? "EN" : "VN";
@@ -198,10 +193,8 @@ void ResultController::continueFor(const std::string& name) {
       });
       return;
     }
-    case Continuation::H2:
-      return presentHome(/*withName=*/true);
-    case Continuation::H3:
-      return presentHome(/*withName=*/false);
+    case Continuation::H2: return presentHome(/*withName=*/true);
+    case Continuation::H3: return presentHome(/*withName=*/false);
     case Continuation::S1:
       return quietly([](const std::shared_ptr<UIViewController>& presenter) {
         auto sims = std::dynamic_pointer_cast<SimCertList>(presenter);
@@ -209,8 +202,7 @@ void ResultController::continueFor(const std::string& name) {
         sims->cert_in_sim();
         if (auto table = sims->table_list_sim.lock()) table->reloadData();
       });
-    case Continuation::F1:
-      return afterFailedActivation();
+    case Continuation::F1: return afterFailedActivation();
     case Continuation::C1:
       return back([](const std::shared_ptr<UIViewController>& presenter) {
         auto detail = std::dynamic_pointer_cast<CertificateInfo>(presenter);
@@ -273,8 +265,7 @@ void ResultController::continueFor(const std::string& name) {
       return back([](const std::shared_ptr<UIViewController>& presenter) {
         if (presenter) presenter->dismiss(/*animated=*/false);
       });
-    case Continuation::X1:
-      return logOutAfterPasswordChange();
+    case Continuation::X1: return logOutAfterPasswordChange();
   }
 }
 
@@ -308,7 +299,8 @@ void ResultController::logOutAfterPasswordChange() {
   SecurityToken::shared()->accessToken.clear();
   VexaKeystore::shared()->store("", "refreshToken");
   // Without a vendor identifier the expiry's key cannot be formed, and there is nothing to remove.
-  if (auto vendor = UIDevice::current().identifierForVendor()) defaults.removeObject("refreshTokenExpiresTime" + *vendor);
+  if (auto vendor = UIDevice::current().identifierForVendor())
+    defaults.removeObject("refreshTokenExpiresTime" + *vendor);
   login->loginFrom = "change_passwd_success";
   presentOverFullScreen(*this, login);
 }

@@ -380,6 +380,11 @@ void hideToastActivity(UIView& self, const HRToastConfig& config) {
 
 std::shared_ptr<UIView> currentToast(const UIView& self) { return currentToastKey.value(self, nullptr); }
 
+std::shared_ptr<Timer> toastTimer(const UIView& toast) {
+  auto timer = toastTimerKey.get(toast);
+  return timer && *timer ? (*timer)->timer() : nullptr;
+}
+
 std::shared_ptr<UIView> toastActivityView(const UIView& self) { return activityViewKey.value(self, nullptr); }
 
 UIColor toastBackgroundColor() {

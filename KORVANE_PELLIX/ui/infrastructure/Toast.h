@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+class Timer;
 class UIImage;
 class UIView;
 
@@ -54,6 +55,9 @@ void hideToastActivity(UIView& self, const HRToastConfig& config);
 
 /// The host's current toast (the last shown there, kept after it has gone), or nothing.
 std::shared_ptr<UIView> currentToast(const UIView& self);
+/// The timer that ends `toast` once its fade-in is over (invalid once the toast ended another
+/// way), or nothing before then.
+std::shared_ptr<Timer> toastTimer(const UIView& toast);
 /// The host's activity toast while it is shown, or nothing.
 std::shared_ptr<UIView> toastActivityView(const UIView& self);
 

@@ -16,13 +16,14 @@ void handleTokenRefreshResponse(const std::optional<Data>& reply, Completion<> c
   std::string description = stringField(*object, "errorDescription").value_or("");
   if (*code >= 3208 && *code <= 3210) {
     continuation.abandon("the session was rejected: the login screen resumes the operation");
-    onMain(std::weak_ptr<UIViewController>(controller), [loginFrom = std::move(loginFrom)](UIViewController& presenter) {
-      auto login = UIViewController::make<userLoginViewController>();
-      login->loginFrom = loginFrom;
-      login->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
-      login->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
-      presenter.present(login, /*animated=*/false);
-    })();
+    onMain(std::weak_ptr<UIViewController>(controller),
+           [loginFrom = std::move(loginFrom)](UIViewController& presenter) {
+             auto login = UIViewController::make<userLoginViewController>();
+             login->loginFrom = loginFrom;
+             login->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+             login->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
+             presenter.present(login, /*animated=*/false);
+           })();
     return;
   }
   if (*code >= 3211 && *code <= 3213) {

@@ -34,7 +34,9 @@ void presentOverFullScreen(UIViewController& presenter, const std::shared_ptr<UI
   presenter.present(screen, /*animated=*/false, std::move(completion));
 }
 
-void showToastNow(UIViewController& screen, const std::string& text) { makeToast(*screen.view(), text, HRToastConfig{}); }
+void showToastNow(UIViewController& screen, const std::string& text) {
+  makeToast(*screen.view(), text, HRToastConfig{});
+}
 
 /// Queues `body` on the main queue for `self`, also when called there.
 template <class Body>
@@ -54,7 +56,9 @@ void animateWindowTransition(UIViewController& self, CATransitionSubtype subtype
   if (auto window = view ? view->window() : nullptr) window->layer()->addAnimation(transition, "transition");
 }
 
-void animateTransitionFromRight(UIViewController& self) { animateWindowTransition(self, CATransitionSubtype::fromRight); }
+void animateTransitionFromRight(UIViewController& self) {
+  animateWindowTransition(self, CATransitionSubtype::fromRight);
+}
 void animateTransitionFromLeft(UIViewController& self) { animateWindowTransition(self, CATransitionSubtype::fromLeft); }
 void animateTransitionFromTop(UIViewController& self) { animateWindowTransition(self, CATransitionSubtype::fromTop); }
 
@@ -75,8 +79,9 @@ std::string deviceLockedKey() { return AppSecurity::shared()->uuid + "-deviceLoc
 void presentSecurityScreen(UIViewController& self, SecurityScreenType controllerType, std::string operation,
                            Completion<bool> completion) {
   UserDefaults::standard().set(true, deviceLockedKey());
-  auto screen = controllerType == SecurityScreenType::PinSercurity ? makeLockScreen<PinSercurity>(std::move(operation))
-                                                                   : makeLockScreen<TouchSercurity>(std::move(operation));
+  auto screen = controllerType == SecurityScreenType::PinSercurity
+                    ? makeLockScreen<PinSercurity>(std::move(operation))
+                    : makeLockScreen<TouchSercurity>(std::move(operation));
   screen->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
   screen->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
   animateTransitionFromRight(self);

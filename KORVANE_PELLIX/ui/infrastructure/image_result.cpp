@@ -16,14 +16,9 @@ void image_result::layoutSubviews() {
     sized_ = true;
     std::optional<CGFloat> side;
     switch (UIDevice::current().userInterfaceIdiom()) {
-      case UIUserInterfaceIdiom::phone:
-        side = 40;
-        break;
-      case UIUserInterfaceIdiom::pad:
-        side = 50;
-        break;
-      default:
-        break;
+      case UIUserInterfaceIdiom::phone: side = 40; break;
+      case UIUserInterfaceIdiom::pad: side = 50; break;
+      default: break;
     }
     if (side)
       NSLayoutConstraint::activate(
