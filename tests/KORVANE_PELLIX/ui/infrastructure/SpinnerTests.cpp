@@ -43,7 +43,8 @@ TEST(SpinnerTest, TheOverlayTakesEveryTouchAndGoesByItselfAtTheHundredAndTwentyF
   ASSERT_TRUE(overlay) << driver.dumpViews();
   EXPECT_EQ(overlay->frame(), (CGRect{0, 0, 390, 844}));
   EXPECT_EQ(overlay->imgLoading->frame(), (CGRect{175, 402, 40, 40}));
-  auto rotation = std::dynamic_pointer_cast<CABasicAnimation>(overlay->imgLoading->layer()->animation("SpinnerRotation"));
+  auto rotation =
+      std::dynamic_pointer_cast<CABasicAnimation>(overlay->imgLoading->layer()->animation("SpinnerRotation"));
   ASSERT_TRUE(rotation);
   EXPECT_EQ(rotation->keyPath(), "transform.rotation");
   EXPECT_EQ(asDouble(rotation->toValue()), double(6.2831855f));

@@ -83,9 +83,9 @@ TEST(ToastTest, PositionsByNameInAnyCaseOrByNumberAndTheWidthIsFourFifthsOfTheHo
   auto host = showHost(harness);
   const CGFloat hostHeight = host->view()->bounds().size.height;
   ASSERT_EQ(hostHeight, 844);
-  for (const auto& [position, expectedMidY] : {Case{std::string("TOP"), -1}, Case{std::string("Bottom"), -2},
-                                                Case{std::string("somewhere"), 422}, Case{CGFloat(200), 200},
-                                                Case{CGPoint{10, 10}, 422}}) {
+  for (const auto& [position, expectedMidY] :
+       {Case{std::string("TOP"), -1}, Case{std::string("Bottom"), -2}, Case{std::string("somewhere"), 422},
+        Case{CGFloat(200), 200}, Case{CGPoint{10, 10}, 422}}) {
     makeToast(*host->view(), "where", 3, position, HRToastConfig{});
     harness.driver().runUntilIdle();
     auto toast = currentToast(*host->view());

@@ -40,7 +40,8 @@ void fromWorker(AppHarness& harness, std::function<void()> call) {
 std::optional<std::string> toastText(UIViewController& screen) {
   auto toast = currentToast(*screen.view());
   if (!toast || !toast->superview() || toast->alpha() == 0) return std::nullopt;
-  std::function<std::optional<std::string>(const UIView&)> find = [&](const UIView& view) -> std::optional<std::string> {
+  std::function<std::optional<std::string>(const UIView&)> find =
+      [&](const UIView& view) -> std::optional<std::string> {
     if (dynamic_cast<const UILabelPadding_Center*>(&view)) return UITestDriver::textOf(view);
     for (const auto& sub : view.subviews())
       if (auto text = find(*sub)) return text;
@@ -53,10 +54,10 @@ TEST(ViewControllerHelpersTest, ResultToastsShowOnTheMainThreadWhateverThreadCal
   AppHarness harness(offlineHarness());
   auto host = showHost(harness);
   const std::string failure = localizedText("result.server.connect.failure");
-  const std::string remaining = "Wrong PIN. " + localizedText("result.remaing.counter") + " 2 " +
-                                localizedText("result.time.to.attemp");
-  const std::string remainingNone = "Wrong PIN. " + localizedText("result.remaing.counter") + " 0 " +
-                                    localizedText("result.time.to.attemp");
+  const std::string remaining =
+      "Wrong PIN. " + localizedText("result.remaing.counter") + " 2 " + localizedText("result.time.to.attemp");
+  const std::string remainingNone =
+      "Wrong PIN. " + localizedText("result.remaing.counter") + " 0 " + localizedText("result.time.to.attemp");
   struct Case {
     const char* name;
     std::function<void(UIViewController&)> call;
@@ -122,9 +123,9 @@ TEST(ViewControllerHelpersTest, LockScreensGetTheKeyAndTheDeviceLockedFlagStaysE
     SecurityScreenType type;
     bool alreadyPresenting;
   };
-  for (auto [type, alreadyPresenting] : {Case{SecurityScreenType::PinSercurity, false},
-                                         Case{SecurityScreenType::TouchSercurity, false},
-                                         Case{SecurityScreenType::PinSercurity, true}}) {
+  for (auto [type, alreadyPresenting] :
+       {Case{SecurityScreenType::PinSercurity, false}, Case{SecurityScreenType::TouchSercurity, false},
+        Case{SecurityScreenType::PinSercurity, true}}) {
     UserDefaults::standard().removeObject(lockedKey);
     auto host = showHost(harness);
     if (alreadyPresenting) {
@@ -170,9 +171,8 @@ TEST(ViewControllerHelpersTest, ThePushTransitionGoesOnTheWindowOnlyWhenTheScree
   animateTransitionFromRight(*offscreen);
   EXPECT_FALSE(harness.window()->layer()->animation("transition"));
   auto host = showHost(harness);
-  for (auto [run, subtype] :
-       {std::pair{&animateTransitionFromRight, CATransitionSubtype::fromRight},
-        std::pair{&animateTransitionFromLeft, CATransitionSubtype::fromLeft}}) {
+  for (auto [run, subtype] : {std::pair{&animateTransitionFromRight, CATransitionSubtype::fromRight},
+                              std::pair{&animateTransitionFromLeft, CATransitionSubtype::fromLeft}}) {
     run(*host);
     auto push = std::dynamic_pointer_cast<CATransition>(harness.window()->layer()->animation("transition"));
     ASSERT_TRUE(push);
@@ -228,7 +228,8 @@ TEST(ViewControllerHelpersTest, TheCodeHintSitsUnderItsAnchorTwentyPointsInFromT
   host->view()->addSubview(anchor);
   addOTPHintLabel(*host->view(), *anchor);
   harness.driver().layout();
-  auto hint = std::dynamic_pointer_cast<UILabel_message_otp>(harness.driver().findText(localizedText("label.otp.enter")));
+  auto hint =
+      std::dynamic_pointer_cast<UILabel_message_otp>(harness.driver().findText(localizedText("label.otp.enter")));
   ASSERT_TRUE(hint);
   EXPECT_EQ(hint->frame().origin.x, 20);
   EXPECT_EQ(hint->frame().size.width, 350);
