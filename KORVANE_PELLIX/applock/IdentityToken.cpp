@@ -21,9 +21,7 @@ void presentIdentityLock(UIViewController& self, std::string typeSercurity, bool
     if (!presenter) return;
     auto screen = withToken ? makeIdentityScreen<IdentityToken>(typeSercurity)
                             : makeIdentityScreen<IdentityNonToken>(typeSercurity);
-    screen->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
-    screen->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
     animateTransitionFromTop(*presenter);
-    presenter->present(screen, /*animated=*/false);
+    presentOverFullScreen(*presenter, screen);
   });
 }

@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 
 void presentNewMainController(const std::shared_ptr<UIViewController>& from, std::string message) {
@@ -9,9 +10,7 @@ void presentNewMainController(const std::shared_ptr<UIViewController>& from, std
     auto presenter = weak.lock();
     if (!presenter) return;
     auto start = UIViewController::make<NewMainController>();
-    start->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
-    start->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
-    presenter->present(start, /*animated=*/false, [weak, start = std::weak_ptr<NewMainController>(start), message] {
+    presentOverFullScreen(*presenter, start, [weak, start = std::weak_ptr<NewMainController>(start), message] {
       if (auto shown = start.lock()) makeToast(*shown->view(), message, HRToastConfig{});
       if (auto presenter = weak.lock()) hideSpinner(*presenter);
     });

@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
 #include "platform/uikit/UIAlertController.h"
@@ -31,19 +32,16 @@ void DeleteHandle::showDeleteOwnerAlert(const std::shared_ptr<UIViewController>&
                                                     {NSAttributedStringKeys::foregroundColor, enableTextColor()},
                                                     {NSAttributedStringKeys::paragraphStyle, left}}));
     alert->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::light);
-    handle->saveAction =
-        UIAlertAction::make(localizedText("text.register.prompt.sendcapture.ok"), UIAlertActionStyle::default_,
-                            [weakController](UIAlertAction&) {
-                              DispatchQueue::main().async([weakController] {
-                                auto presenter = weakController.lock();
-                                if (!presenter) return;
-                                auto password = UIViewController::make<AuthorizeForBioLoginVC>();
-                                password->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
-                                password->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
-                                password->isDeleteAccount = true;
-                                presenter->present(password, /*animated=*/false);
-                              });
-                            });
+    handle->saveAction = UIAlertAction::make(localizedText("text.register.prompt.sendcapture.ok"),
+                                             UIAlertActionStyle::default_, [weakController](UIAlertAction&) {
+                                               DispatchQueue::main().async([weakController] {
+                                                 auto presenter = weakController.lock();
+                                                 if (!presenter) return;
+                                                 auto password = UIViewController::make<AuthorizeForBioLoginVC>();
+                                                 password->isDeleteAccount = true;
+                                                 presentOverFullScreen(*presenter, password);
+                                               });
+                                             });
     handle->cancelAction = UIAlertAction::make(localizedText("button.title.cancel"), UIAlertActionStyle::cancel);
     alert->addAction(handle->saveAction);
     alert->addAction(handle->cancelAction);

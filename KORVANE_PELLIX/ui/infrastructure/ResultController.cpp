@@ -81,13 +81,6 @@ void dismissQuietly(const std::shared_ptr<UIViewController>& screen, Next then) 
   screen->dismiss(/*animated=*/false, [below, then = std::move(then)] { then(below); });
 }
 
-void presentOverFullScreen(UIViewController& presenter, const std::shared_ptr<UIViewController>& screen,
-                           std::function<void()> completion = {}) {
-  screen->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
-  screen->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
-  presenter.present(screen, /*animated=*/false, std::move(completion));
-}
-
 /// The reload a credential detail screen does when an outcome returns to it.
 enum class DetailRefresh { reloadTable, scrollToTop };
 

@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/core/NewMainController.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIViewController.h"
@@ -20,9 +21,7 @@ void handleTokenRefreshResponse(const std::optional<Data>& reply, Completion<> c
            [loginFrom = std::move(loginFrom)](UIViewController& presenter) {
              auto login = UIViewController::make<userLoginViewController>();
              login->loginFrom = loginFrom;
-             login->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
-             login->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
-             presenter.present(login, /*animated=*/false);
+             presentOverFullScreen(presenter, login);
            })();
     return;
   }

@@ -27,13 +27,6 @@ std::shared_ptr<UIViewController> makeLockScreen(std::string typeSercurity) {
   return screen;
 }
 
-void presentOverFullScreen(UIViewController& presenter, const std::shared_ptr<UIViewController>& screen,
-                           std::function<void()> completion = {}) {
-  screen->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
-  screen->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
-  presenter.present(screen, /*animated=*/false, std::move(completion));
-}
-
 void showToastNow(UIViewController& screen, const std::string& text) {
   makeToast(*screen.view(), text, HRToastConfig{});
 }
@@ -61,6 +54,13 @@ void animateTransitionFromRight(UIViewController& self) {
 }
 void animateTransitionFromLeft(UIViewController& self) { animateWindowTransition(self, CATransitionSubtype::fromLeft); }
 void animateTransitionFromTop(UIViewController& self) { animateWindowTransition(self, CATransitionSubtype::fromTop); }
+
+void presentOverFullScreen(UIViewController& self, const std::shared_ptr<UIViewController>& screen,
+                           std::function<void()> completion) {
+  screen->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+  screen->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
+  self.present(screen, /*animated=*/false, std::move(completion));
+}
 
 void addEndEditingTapGesture(UIViewController& self) {
   auto tap = UIGestureRecognizer::make<UITapGestureRecognizer>();

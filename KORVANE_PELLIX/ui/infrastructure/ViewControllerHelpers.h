@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/core/Completion.h"
 #include "platform/quartzcore/CAAnimation.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,11 @@ void animateWindowTransition(UIViewController& self, CATransitionSubtype subtype
 void animateTransitionFromRight(UIViewController& self);
 void animateTransitionFromLeft(UIViewController& self);
 void animateTransitionFromTop(UIViewController& self);
+
+/// Presents `screen` from `self` as every screen goes forward: over full screen with
+/// cross-dissolve, unanimated; `completion` once it is shown. Main thread.
+void presentOverFullScreen(UIViewController& self, const std::shared_ptr<UIViewController>& screen,
+                           std::function<void()> completion = {});
 
 /// A tap anywhere on `self`'s view ends editing with force; taps still reach the controls.
 void addEndEditingTapGesture(UIViewController& self);

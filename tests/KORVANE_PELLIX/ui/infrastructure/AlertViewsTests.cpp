@@ -66,12 +66,14 @@ TEST(AlertViewsTest, ACardWithoutItsOutletsStillLoads) {
 }
 
 TEST(AlertViewsTest, TheResultIconIsACircleSizedByTheDevice) {
-  for (auto [idiom, side] : {std::pair{UIUserInterfaceIdiom::phone, 40.0}, std::pair{UIUserInterfaceIdiom::pad, 50.0}}) {
+  for (auto [idiom, side] :
+       {std::pair{UIUserInterfaceIdiom::phone, 40.0}, std::pair{UIUserInterfaceIdiom::pad, 50.0}}) {
     DeviceFacts device = AppHarness::defaultDevice();
     device.idiom = idiom;
     AppHarness harness(offlineHarness(device));
     auto host = showHost(harness);
-    auto nib = UINib::makeFromText("Icon", R"(<interface><object class="image_result" frame="20 20 80 80"/></interface>)");
+    auto nib =
+        UINib::makeFromText("Icon", R"(<interface><object class="image_result" frame="20 20 80 80"/></interface>)");
     auto icon = firstOf<image_result>(nib->instantiate(nullptr));
     ASSERT_TRUE(icon);
     host->view()->addSubview(icon);

@@ -129,8 +129,7 @@ std::vector<ModeCase> modeCases() {
     EXPECT_EQ(detail.table_info.lock()->contentOffset().y, 0);
   };
   return {
-      {"ChangeDevice", "label.activate.result.success", "result-success",
-       [] { return std::vector{plain()}; },
+      {"ChangeDevice", "label.activate.result.success", "result-success", [] { return std::vector{plain()}; },
        [](AppHarness& harness, auto&, ResultController& result) {
          auto home = top<HomeController>(harness);
          ASSERT_TRUE(home);
@@ -138,7 +137,9 @@ std::vector<ModeCase> modeCases() {
          EXPECT_TRUE(logged("HomeController-fetchRequestsOrOpenTransaction")) << "refreshed once shown";
        }},
       {"activatePKISim", "result.sim.bind.success", "result-success",
-       [] { return std::vector<std::shared_ptr<UIViewController>>{plain(), UIViewController::make<SimCertList>()}; },
+       [] {
+         return std::vector<std::shared_ptr<UIViewController>>{plain(), UIViewController::make<SimCertList>()};
+       },
        [](AppHarness& harness, auto& stack, ResultController&) {
          EXPECT_EQ(harness.driver().topViewController(), stack[1]);
          EXPECT_TRUE(logged("SimCertList-cert_in_sim"));
@@ -150,7 +151,9 @@ std::vector<ModeCase> modeCases() {
          EXPECT_TRUE(logged("SimCertList-cert_in_sim"));
        }},
       {"activateFailed", "label.activate.result.failure", "result-failed",
-       [] { return std::vector{plain(), plain()}; },
+       [] {
+         return std::vector{plain(), plain()};
+       },
        [](AppHarness& harness, auto& stack, ResultController&) {
          auto start = top<NewMainController>(harness);
          ASSERT_TRUE(start) << "a device that is not activated goes to the start";
@@ -170,7 +173,7 @@ std::vector<ModeCase> modeCases() {
       {"changePin", "result.pin.change.success", "result-success",
        [] {
          return std::vector<std::shared_ptr<UIViewController>>{plain(), UIViewController::make<SecurityNoneAPI>(),
-                                                                plain(), plain()};
+                                                               plain(), plain()};
        },
        [](AppHarness& harness, auto& stack, ResultController&) {
          EXPECT_EQ(harness.driver().topViewController(), stack[0]) << "down through the PIN sign-off";
@@ -210,8 +213,7 @@ std::vector<ModeCase> modeCases() {
          EXPECT_TRUE(logged("CertificateInfo-loadCredentialInfo"));
          scrolledToTop(harness, *detail);
        }},
-      {"approveNewCert", "result.certificate.activate.success", "result-success",
-       [] { return std::vector{plain()}; },
+      {"approveNewCert", "result.certificate.activate.success", "result-success", [] { return std::vector{plain()}; },
        [](AppHarness& harness, auto& stack, ResultController&) {
          auto list = top<CertListController>(harness);
          ASSERT_TRUE(list);
@@ -236,8 +238,7 @@ std::vector<ModeCase> modeCases() {
          EXPECT_TRUE(harness.runUntil([] { return logged("CertListController-handleCredentialListReply"); }));
        },
        /*needsService=*/true},
-      {"change_passwd_success", "user.password.change.success", "result-success",
-       [] { return std::vector{plain()}; },
+      {"change_passwd_success", "user.password.change.success", "result-success", [] { return std::vector{plain()}; },
        [](AppHarness& harness, auto&, ResultController& result) {
          auto login = top<userLoginViewController>(harness);
          ASSERT_TRUE(login);
@@ -245,7 +246,9 @@ std::vector<ModeCase> modeCases() {
          EXPECT_EQ(login->loginFrom, "change_passwd_success");
        }},
       {"ResetPassword", "result.password.change.successfully", "result-success",
-       [] { return std::vector{plain(), plain(), plain()}; },
+       [] {
+         return std::vector{plain(), plain(), plain()};
+       },
        [](AppHarness& harness, auto& stack, ResultController&) {
          EXPECT_EQ(harness.driver().topViewController(), stack[1]) << "the presenter dismissed itself too";
        }},

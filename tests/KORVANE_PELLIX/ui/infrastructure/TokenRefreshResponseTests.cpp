@@ -85,10 +85,11 @@ TEST(TokenRefreshResponseTest, TheContinuationRunsOnceOnMainAfterWorkQueuedBefor
   DispatchQueue::global().async([host, order, done] {
     DispatchQueue::main().async([order] { order->push_back("token stored"); });
     const std::string reply = R"({"error":0,"accessToken":"new"})";
-    handleTokenRefreshResponse(Data(reply.begin(), reply.end()), Completion<>("continuation", [order] {
-                                 order->push_back(Thread::isMainThread() ? "resumed on main" : "resumed off main");
-                               }),
-                               "orders_info", host);
+    handleTokenRefreshResponse(
+        Data(reply.begin(), reply.end()),
+        Completion<>("continuation",
+                     [order] { order->push_back(Thread::isMainThread() ? "resumed on main" : "resumed off main"); }),
+        "orders_info", host);
     done->store(true);
   });
   ASSERT_TRUE(harness.runUntil([&] { return done->load() && order->size() == 2; }));
