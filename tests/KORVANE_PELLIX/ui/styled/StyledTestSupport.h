@@ -78,3 +78,25 @@ std::shared_ptr<T> fromInterfaceFile(const std::string& className, const std::st
   EXPECT_TRUE(made) << className << " is not the expected kind of view";
   return made;
 }
+
+/// The first top-level view of an interface file holding `objects` (XML), checked for names
+/// nothing knows.
+inline std::shared_ptr<UIView> viewFromInterfaceText(const std::string& objects) {
+  auto nib = UINib::makeFromText("Test", "<interface>" + objects + "</interface>");
+  if (!nib) {
+    ADD_FAILURE() << "the interface text does not read";
+    return nullptr;
+  }
+  EXPECT_EQ(nib->unresolvedNames(), std::vector<std::string>{});
+  auto made = nib->instantiate(nullptr);
+  return made.empty() ? nullptr : std::dynamic_pointer_cast<UIView>(made.front());
+}
+
+/// The first view of class `T` under `root`, depth first.
+template <class T>
+std::shared_ptr<T> firstOf(const std::shared_ptr<UIView>& root) {
+  if (auto found = std::dynamic_pointer_cast<T>(root)) return found;
+  for (const auto& sub : root->subviews())
+    if (auto found = firstOf<T>(sub)) return found;
+  return nullptr;
+}
