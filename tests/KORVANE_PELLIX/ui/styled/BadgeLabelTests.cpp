@@ -43,9 +43,9 @@ TEST(CountBadgeTest, TheInboxCountDrawsItsFiveTintGradientAroundAPaddedText) {
   auto gradient = std::dynamic_pointer_cast<CAGradientLayer>(count->layer());
   ASSERT_TRUE(gradient);
   const auto tint = enableTextColor().cgColor();
-  EXPECT_EQ(gradient->colors(), (std::vector<CGColor>{tint.copyWithAlpha(1.0), tint.copyWithAlpha(0.9),
-                                                      tint.copyWithAlpha(0.8), tint.copyWithAlpha(0.9),
-                                                      tint.copyWithAlpha(1.0)}));
+  EXPECT_EQ(gradient->colors(),
+            (std::vector<CGColor>{tint.copyWithAlpha(1.0), tint.copyWithAlpha(0.9), tint.copyWithAlpha(0.8),
+                                  tint.copyWithAlpha(0.9), tint.copyWithAlpha(1.0)}));
   EXPECT_EQ(gradient->locations(), (std::vector<float>{0, 0.3f, 0.5f, 0.7f, 1}));
   EXPECT_EQ(gradient->startPoint(), (CGPoint{0, 0.5}));
   EXPECT_EQ(gradient->endPoint(), (CGPoint{1, 0.5}));
@@ -55,8 +55,8 @@ TEST(CountBadgeTest, TheInboxCountDrawsItsFiveTintGradientAroundAPaddedText) {
 
 TEST(StepLabelTest, TheInterfaceFilePassSetsTheLookWhateverTheFileSaid) {
   HostedHarness host;
-  auto number = fromInterfaceFile<UILabel>("LabelFirstBaseLine_Left",
-                                           R"(text="1" font="Roboto-Regular 40" textColor="#FF0000" textAlignment="right")");
+  auto number = fromInterfaceFile<UILabel>(
+      "LabelFirstBaseLine_Left", R"(text="1" font="Roboto-Regular 40" textColor="#FF0000" textAlignment="right")");
   auto step = fromInterfaceFile<UILabel>("LabelFirstBaseLine_Right", R"(text="Photograph the card" numberOfLines="1")");
   ASSERT_TRUE(number && step);
   EXPECT_EQ(number->font(), appFont(AppFontKind::medium, 23));

@@ -29,7 +29,8 @@ class ArtworkBundle {
     for (const auto& entry : fs::directory_iterator(resources))
       if (entry.path().filename() != "Assets") fs::create_symlink(entry.path(), path_ / entry.path().filename());
     for (const auto& entry : fs::directory_iterator(resources / "Assets"))
-      if (entry.path().filename() != "Images") fs::create_symlink(entry.path(), path_ / "Assets" / entry.path().filename());
+      if (entry.path().filename() != "Images")
+        fs::create_symlink(entry.path(), path_ / "Assets" / entry.path().filename());
     for (const auto& entry : fs::directory_iterator(resources / "Assets" / "Images")) {
       auto file = entry.path().filename().string();
       auto name = file.substr(0, file.find('@'));

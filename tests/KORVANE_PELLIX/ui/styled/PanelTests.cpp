@@ -3,8 +3,8 @@
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "KORVANE_PELLIX/ui/styled/SeparatorLines.h"
 #include "KORVANE_PELLIX/ui/styled/ViewHelpers.h"
-#include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/foundation/StandardStreams.h"
+#include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/quartzcore/CGPath.h"
 #include "tests/KORVANE_PELLIX/ui/styled/StyledTestSupport.h"
 
@@ -38,7 +38,8 @@ TEST(GradientViewTest, TheDefaultsReachTheLayerOnlyWithTheFirstTraitChange) {
 TEST(GradientViewTest, AnInterfaceFileSetsItsSettings) {
   HostedHarness host;
   auto view = fromInterfaceFile<GradientView>(
-      "GradientView", R"(startColor="#FF0000" endColor="vexa-backgroundColor" horizontalMode="YES" diagonalMode="YES")");
+      "GradientView",
+      R"(startColor="#FF0000" endColor="vexa-backgroundColor" horizontalMode="YES" diagonalMode="YES")");
   ASSERT_TRUE(view);
   EXPECT_EQ(view->startColor(), UIColor::red());
   EXPECT_EQ(view->endColor(), mainBackgroundColor());

@@ -16,16 +16,17 @@ class HostScreen : public UIViewController {
  public:
   using UIViewController::UIViewController;
   /// Adds `view` to the screen's view, held at `frame` by constraints (styled views stop
-  /// translating their autoresizing masks).
-  void host(const std::shared_ptr<UIView>& view, CGRect frame = {20, 100, 300, 60}) {
+  /// translating their autoresizing masks); a view that sizes itself is only placed.
+  void host(const std::shared_ptr<UIView>& view, CGRect frame = {20, 100, 300, 60}, bool sized = true) {
     this->view()->addSubview(view);
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
     NSLayoutConstraint::activate({
         view->leadingAnchor().constraintEqualTo(this->view()->leadingAnchor(), frame.origin.x),
         view->topAnchor().constraintEqualTo(this->view()->topAnchor(), frame.origin.y),
-        view->widthAnchor().constraintEqualToConstant(frame.size.width),
-        view->heightAnchor().constraintEqualToConstant(frame.size.height),
     });
+    if (sized)
+      NSLayoutConstraint::activate({view->widthAnchor().constraintEqualToConstant(frame.size.width),
+                                    view->heightAnchor().constraintEqualToConstant(frame.size.height)});
   }
 };
 

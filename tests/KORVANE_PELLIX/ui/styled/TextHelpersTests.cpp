@@ -36,15 +36,15 @@ TEST(EmailCheckTest, TheWholeTextMustHaveTheFormOfAnAddress) {
       {"nguyen.van-a_1@mail.example.vn", true},
       {"a@b.co", true},
       {"a%b+c@d.org", true},
-      {"a@b.c", false},             // one letter after the last dot
-      {"a@bcom", false},            // no dot after the @
-      {"a @b.com", false},          // a space anywhere
-      {" a@b.com", false},          // a leading blank
-      {"a@b.com ", false},          // a trailing one
-      {"a@b@c.com", false},         // two @ signs
-      {"@b.com", false},            // no local part
-      {"a@b.c0m", false},           // the final part is letters only
-      {"a@b." + letters64, true},   // 64 final letters
+      {"a@b.c", false},                   // one letter after the last dot
+      {"a@bcom", false},                  // no dot after the @
+      {"a @b.com", false},                // a space anywhere
+      {" a@b.com", false},                // a leading blank
+      {"a@b.com ", false},                // a trailing one
+      {"a@b@c.com", false},               // two @ signs
+      {"@b.com", false},                  // no local part
+      {"a@b.c0m", false},                 // the final part is letters only
+      {"a@b." + letters64, true},         // 64 final letters
       {"a@b." + letters64 + "a", false},  // 65
       {"", false},
   };
@@ -63,10 +63,9 @@ TEST(GenderTextTest, CodesAndWordsInEitherLanguageAndEitherUnicodeForm) {
     std::string expected;
   };
   const Case cases[] = {
-      {"m", false, "NAM"},      {"MaLe", false, "NAM"},    {"Nam", false, "NAM"},
-      {"F", false, "NỮ"},       {"female", false, "NỮ"},   {nfc, false, "NỮ"},
-      {nfd, false, "NỮ"},       {"N\u1EEE", false, "NỮ"},  {" male", false, " male"},
-      {" male", true, ""},      {"Other", false, "Other"}, {"", false, ""},
+      {"m", false, "NAM"},       {"MaLe", false, "NAM"}, {"Nam", false, "NAM"},     {"F", false, "NỮ"},
+      {"female", false, "NỮ"},   {nfc, false, "NỮ"},     {nfd, false, "NỮ"},        {"N\u1EEE", false, "NỮ"},
+      {" male", false, " male"}, {" male", true, ""},    {"Other", false, "Other"}, {"", false, ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(localizedGenderText(c.input, c.emptyIfUnknown), c.expected)
