@@ -169,7 +169,8 @@ TEST(LayerRendererTest, TextIsDrawnAtTheScaleOfTheRenderNotResampled) {
   for (int y = 0; y < sharp->height(); ++y)
     for (int x = 0; x < sharp->width(); ++x) {
       uint32_t a = sharp->pixel(x, y), b = fromThree->pixel(x, y);
-      for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+      for (int shift : {0, 8, 16})
+        worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
     }
   EXPECT_LE(worst, 2) << "content drawn at 3 shows as if drawn at 2";
   EXPECT_LT(darkest(*sharp, {0, 0, 240, 80}), 60) << "and there is text";
