@@ -16,11 +16,16 @@ TEST(UIFontMetricsTest, EachStyleScalesAsThePlatformsSizesForTheTextSize) {
     CGFloat base, expected;
   };
   const Case cases[] = {
-      {S::body, C::large, 17, 17},           {S::body, C::extraSmall, 17, 14},
-      {S::body, C::extraExtraExtraLarge, 17, 23}, {S::body, C::extraLarge, 34, 38},  // twice the size
-      {S::caption1, C::large, 12, 12},       {S::caption1, C::extraSmall, 12, 11},
-      {S::caption1, C::extraExtraExtraLarge, 12, 18}, {S::footnote, C::small, 13, 12},
-      {S::title1, C::extraExtraLarge, 28, 32}, {S::headline, C::medium, 17, 16},
+      {S::body, C::large, 17, 17},
+      {S::body, C::extraSmall, 17, 14},
+      {S::body, C::extraExtraExtraLarge, 17, 23},
+      {S::body, C::extraLarge, 34, 38},  // twice the size
+      {S::caption1, C::large, 12, 12},
+      {S::caption1, C::extraSmall, 12, 11},
+      {S::caption1, C::extraExtraExtraLarge, 12, 18},
+      {S::footnote, C::small, 13, 12},
+      {S::title1, C::extraExtraLarge, 28, 32},
+      {S::headline, C::medium, 17, 16},
       {S::caption2, C::extraExtraExtraLarge, 11, 17},
   };
   for (auto& c : cases) {

@@ -8,13 +8,16 @@
 
 namespace {
 
-uint32_t argb(int a, int r, int g, int b) { return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+uint32_t argb(int a, int r, int g, int b) {
+  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
 
 TEST(UIImageTest, WithTintColorKeepsTheShapeAndTakesTheColour) {
   auto env = Environment::make();
   // Premultiplied pixels: opaque red, half-covered green, nothing.
   std::vector<uint32_t> px = {argb(255, 255, 0, 0), argb(128, 0, 128, 0), argb(0, 0, 0, 0)};
-  auto image = UIImage::fromCGImage(CGImage::make(3, 1, px), 2)->withRenderingMode(UIImageRenderingMode::alwaysTemplate);
+  auto image =
+      UIImage::fromCGImage(CGImage::make(3, 1, px), 2)->withRenderingMode(UIImageRenderingMode::alwaysTemplate);
   struct Case {
     UIColor tint;
     std::vector<uint32_t> expected;
