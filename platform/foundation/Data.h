@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,7 @@ std::string base64EncodedString(const Data& data);
 std::optional<Data> dataFromBase64(std::string_view text, Base64DecodingOptions options = Base64DecodingOptions::none);
 
 /// Lower-case hexadecimal, two digits a byte, no separators.
-std::string hexString(const Data& data);
+std::string hexString(std::span<const uint8_t> bytes);
 
 /// The whole contents of a file (`Data(contentsOf:)`), nothing when it cannot be read.
 std::optional<Data> dataContentsOfFile(const std::filesystem::path& path);

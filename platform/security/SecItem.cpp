@@ -31,17 +31,6 @@ constexpr size_t kIVLength = 12;
 constexpr size_t kHeaderLength = sizeof kMagic + 2 + kHintLength;
 constexpr const char* kItemExtension = ".item";
 
-std::string hex(const Data& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (uint8_t b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
-}
-
 std::optional<Data> unhex(const std::string& text) {
   if (text.size() % 2) return std::nullopt;
   Data out;
@@ -85,12 +74,12 @@ nlohmann::json toJSON(const StoredItem& item) {
   if (a.account) j["account"] = *a.account;
   if (a.label) j["label"] = *a.label;
   j["accessible"] = static_cast<int>(a.accessible.value_or(SecAttrAccessible::whenUnlocked));
-  if (a.applicationTag) j["tag"] = hex(*a.applicationTag);
-  if (a.applicationLabel) j["applicationLabel"] = hex(*a.applicationLabel);
+  if (a.applicationTag) j["tag"] = hexString(*a.applicationTag);
+  if (a.applicationLabel) j["applicationLabel"] = hexString(*a.applicationLabel);
   if (a.keyClass) j["keyClass"] = static_cast<int>(*a.keyClass);
   if (a.keyType) j["keyType"] = static_cast<int>(*a.keyType);
   if (a.tokenID) j["token"] = static_cast<int>(*a.tokenID);
-  j["value"] = hex(item.value);
+  j["value"] = hexString(item.value);
   return j;
 }
 
@@ -214,7 +203,7 @@ class Keychain {
     if (item.file.empty()) {
       Data name(16);
       if (SecRandomCopyBytes(kSecRandomDefault, name.size(), name.data()) != 0) return false;
-      item.file = hex(name) + kItemExtension;
+      item.file = hexString(name) + kItemExtension;
     }
     Data header(kMagic, kMagic + sizeof kMagic);
     header.push_back(kVersion);
