@@ -150,7 +150,7 @@ void foldLocked(LogFileState& state) {
   if (content.size() < kLogFileLimit + 2)
     content.append(state.content, 0, std::min(state.content.size(), kLogFileLimit + 2 - content.size()));
   dropOldestLines(content);
-  if (!writeData(Data(content.begin(), content.end()), state.file, DataWritingOptions::atomic)) {
+  if (!writeFileAtomically(state.file, Data(content.begin(), content.end()), 0600)) {
     state.contentKnown = false;
     return;  // the journal keeps the lines for the next try
   }

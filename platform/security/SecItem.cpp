@@ -8,10 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -120,24 +116,8 @@ std::optional<StoredItem> fromJSON(const nlohmann::json& j) {
   return item;
 }
 
-bool writeFileAtomically(const fs::path& path, const Data& bytes) {
-  const fs::path temporary = path.string() + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  const bool ok = written == bytes.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
-}
+/// Item and key files are the owner's alone.
+bool writePrivateFile(const fs::path& path, const Data& bytes) { return writeFileAtomically(path, bytes, 0600); }
 
 Data flipLast(Data bytes) {
   bytes.back() ^= 0x01;
@@ -175,7 +155,7 @@ class Keychain {
     fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::replace, ec);
     for (const auto& entry : fs::directory_iterator(directory_, ec)) {
       const fs::path path = entry.path();
-      if (path.extension() == ".tmp") {
+      if (isAtomicWriteLeftover(path)) {
         fs::remove(path, ec);  // a write that never reached its rename
         continue;
       }
@@ -223,7 +203,7 @@ class Keychain {
     Data bytes = header;
     bytes.insert(bytes.end(), iv.begin(), iv.end());
     bytes.insert(bytes.end(), sealed->begin(), sealed->end());
-    return writeFileAtomically(directory_ / item.file, bytes);
+    return writePrivateFile(directory_ / item.file, bytes);
   }
 
   bool removeFile(const std::string& file) {
@@ -234,7 +214,7 @@ class Keychain {
   /// Breaks the tag of `item`'s file so that it no longer authenticates, and keeps it as unreadable.
   bool damage(const StoredItem& item) {
     std::optional<Data> bytes = readFile(directory_ / item.file);
-    if (!bytes || bytes->empty() || !writeFileAtomically(directory_ / item.file, flipLast(*bytes))) return false;
+    if (!bytes || bytes->empty() || !writePrivateFile(directory_ / item.file, flipLast(*bytes))) return false;
     unreadable_.push_back({item.file, item.attributes.itemClass, hintFor(item.attributes)});
     return true;
   }
@@ -261,7 +241,7 @@ class Keychain {
     fs::permissions(keyFile_.parent_path(), fs::perms::owner_all, fs::perm_options::replace, ec);
     Data key(32);
     if (SecRandomCopyBytes(kSecRandomDefault, key.size(), key.data()) != 0) return false;
-    if (!writeFileAtomically(keyFile_, key)) {
+    if (!writePrivateFile(keyFile_, key)) {
       wipe(key);
       return false;
     }

@@ -78,6 +78,9 @@ TEST(LogTest, NewestLineFirstAcrossRestartsAndDirectAppends) {
   appendToLogFile("fourth");
   EXPECT_EQ(logFileContents(), "fourth  \r\nthird  \r\nsecond  \r\nfirst  \r\n");
   EXPECT_EQ(stringFromBytes(*dataContentsOfFile(logFilePath())), logFileContents()) << "the file itself";
+  EXPECT_EQ(std::filesystem::status(logFilePath()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "the log is the owner's alone";
 }
 
 TEST(LogTest, AJournalCutShortByACrashLosesOnlyItsLastRecord) {
