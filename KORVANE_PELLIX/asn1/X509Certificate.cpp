@@ -4,10 +4,13 @@
 #include "KORVANE_PELLIX/asn1/ASN1DistinguishedNameFormatter.h"
 #include "KORVANE_PELLIX/asn1/ASN1DistinguishedNames.h"
 #include "KORVANE_PELLIX/asn1/X509Extension.h"
+#include "KORVANE_PELLIX/core/Log.h"
 #include "platform/foundation/String.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -63,6 +66,19 @@ X509Certificate X509Certificate::fromData(const Data& data) {
     return fromPEM(data);
   }
   return fromDER(data);
+}
+
+std::optional<X509Certificate> X509Certificate::parse(const Data& data) {
+  const char* reason = "it is no certificate";
+  try {
+    return fromData(data);
+  } catch (ASN1Error error) {
+    reason = error == ASN1Error::outOfBuffer ? "the data ends inside an element" : "it is no certificate";
+  } catch (const std::exception&) {
+    reason = "it could not be read";
+  }
+  log(std::string("KORVANE_PELLIX/asn1 X509Certificate.parse: ") + reason, LogLevel::error);
+  return std::nullopt;
 }
 
 X509Certificate X509Certificate::fromPEM(const Data& pem) {

@@ -57,6 +57,9 @@ class X509Certificate {
   static X509Certificate fromPEM(const Data& pem);
   /// Over an already decoded Certificate node; `parseError` when it has no children.
   static X509Certificate fromASN1(std::shared_ptr<ASN1Object> certificate);
+  /// `fromData` that never throws, for callers that only show a certificate: nothing, with the
+  /// reason logged at ERROR, when the bytes give none.
+  static std::optional<X509Certificate> parse(const Data& data);
   /// The DER of every BEGIN/END CERTIFICATE block, one after the other; nothing for non-ASCII
   /// input, input without a block, or Base64 that does not decode strictly.
   static std::optional<Data> derFromPEM(const Data& pem);

@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/asn1/ASN1DistinguishedNames.h"
 #include "KORVANE_PELLIX/asn1/X509Extension.h"
+#include "KORVANE_PELLIX/core/Log.h"
 #include "tests/KORVANE_PELLIX/asn1/DERBuilder.h"
 #include "tests/KORVANE_PELLIX/asn1/OpenSSLFixtures.h"
 
@@ -392,6 +393,35 @@ TEST_F(X509CertificateTest, ConstructionErrors) {
     EXPECT_EQ(constructionError(cases[i].first), cases[i].second) << "case " << i;
   }
   EXPECT_EQ(X509Certificate::fromPEM(pem("\r\n")).serialNumber(), X509Certificate::fromDER(good).serialNumber());
+}
+
+TEST_F(X509CertificateTest, ParseNeverThrowsAndSaysWhyNothingCame) {
+  const Data good = ossl::makeCertificate({});
+  Data hostile;  // a megabyte of nested open-ended sequences
+  while (hostile.size() < (1u << 20)) hostile.insert(hostile.end(), {0x30, 0x84, 0x7F, 0xFF, 0xFF, 0xFF});
+  Data noise(1u << 20);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+  const std::pair<Data, const char*> cases[] = {
+      {good, nullptr},
+      {dataFromString("-----BEGIN CERTIFICATE-----\n" + base64EncodedString(good) + "\n-----END CERTIFICATE-----\n"),
+       nullptr},
+      {Data(good.begin(), good.begin() + 100), "the data ends inside an element"},
+      {{}, "it is no certificate"},
+      {hostile, nullptr},
+      {noise, nullptr},
+  };
+  for (const auto& [data, reason] : cases) {
+    std::optional<X509Certificate> certificate;
+    EXPECT_NO_THROW(certificate = X509Certificate::parse(data));
+    const bool wanted = &data == &cases[0].first || &data == &cases[1].first;
+    EXPECT_EQ(certificate.has_value(), wanted) << data.size();
+    if (wanted) {
+      EXPECT_EQ(certificate->serialNumber(), X509Certificate::fromDER(good).serialNumber());
+    }
+    if (reason) {
+      EXPECT_NE(logFileContents().find(std::string("X509Certificate.parse: ") + reason), std::string::npos);
+    }
+  }
 }
 
 TEST_F(X509CertificateTest, ConcatenatedPEMKeepsEveryCertificate) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -71,24 +72,32 @@ class StandInClientTest : public ::testing::Test {
   }
 
   Outcome send(const URLRequest& signedRequest, std::shared_ptr<URLSessionDelegate> delegate) {
-    auto outcome = std::make_shared<Outcome>();
+    // Shared with the completion, which may still run after a wait that gave up has returned.
+    struct Pending {
+      std::mutex mutex;  // guards outcome
+      Outcome outcome;
+      std::atomic<bool> finished{false};
+    };
+    auto pending = std::make_shared<Pending>();
     auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), std::move(delegate));
-    std::atomic<bool> finished{false};
     session
-        ->dataTask(signedRequest,
-                   [outcome, &finished](std::optional<Data> data, std::shared_ptr<URLResponse> response,
-                                        std::optional<NSError> error) {
-                     outcome->data = std::move(data);
-                     if (auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response))
-                       outcome->status = http->statusCode();
-                     outcome->error = std::move(error);
-                     finished = true;
-                   })
+        ->dataTask(
+            signedRequest,
+            [pending](std::optional<Data> data, std::shared_ptr<URLResponse> response, std::optional<NSError> error) {
+              std::lock_guard lock(pending->mutex);
+              pending->outcome.data = std::move(data);
+              if (auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response))
+                pending->outcome.status = http->statusCode();
+              pending->outcome.error = std::move(error);
+              pending->finished = true;
+            })
         ->resume();
-    EXPECT_TRUE(env->mainRunLoop().runUntil([&] { return finished.load(); }, 20));
+    EXPECT_TRUE(env->mainRunLoop().runUntil([&] { return pending->finished.load(); }, 20));
     session->finishTasksAndInvalidate();
-    outcome->done = finished;
-    return *outcome;
+    std::lock_guard lock(pending->mutex);
+    Outcome outcome = pending->outcome;
+    outcome.done = pending->finished;
+    return outcome;
   }
 
   std::shared_ptr<Environment> env;
