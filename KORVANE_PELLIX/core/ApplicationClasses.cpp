@@ -2,4 +2,8 @@
 
 // Each folder with view or controller classes adds its `register<Folder>Classes()` here, in the
 // order of the layers (screen infrastructure first), and declares it in ApplicationClasses.h.
-void registerApplicationClasses() {}
+void registerApplicationClasses() {
+  registerInfrastructureClasses();
+  registerStyledClasses();
+  registerWidgetsClasses();
+}

@@ -7,3 +7,8 @@
 /// program calls it at start and after nothing else; the test harness calls it for each test and
 /// after each simulated restart. Calling it again registers the same classes again.
 void registerApplicationClasses();
+
+/// Per-folder registration, in the order `registerApplicationClasses()` calls them.
+void registerInfrastructureClasses();  // ui/infrastructure
+void registerStyledClasses();          // ui/styled
+void registerWidgetsClasses();         // ui/widgets

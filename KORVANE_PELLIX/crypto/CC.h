@@ -3,6 +3,7 @@
 #include "platform/foundation/Data.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 /// The application's small wrapper over CommonCrypto: digests, HMAC, AES-GCM, PBKDF2, random.
@@ -35,4 +36,8 @@ struct CC {
   [[nodiscard]] static std::optional<Data> aes256ECB(Operation operation, const Data& data, const Data& key);
 
   [[nodiscard]] static std::optional<Data> randomBytes(size_t count);
+
+  /// Zeroes a secret that is not kept (a key, a code, a decrypted value) before it is released.
+  static void wipe(Data& bytes);
+  static void wipe(std::string& text);
 };

@@ -29,11 +29,14 @@ class VexaRSAHelper {
 
   /// A new pair (e = 65537) in memory only; logged and left unchanged on failure.
   void generateKeyPair();
-  /// Persists the pair in memory for the key store's user name and keychain setting.
-  void saveKakPrivateKey();
+  /// Persists the pair in memory for the key store's user name and keychain setting; false
+  /// (logged) as `storeSeckey`, or without a pair in memory.
+  bool saveKakPrivateKey();
   /// Replaces `username`'s persisted key (keychain item, or EC-encrypted key-store copy) and
-  /// keeps it in memory.
-  void storeSeckey(const std::string& username, const SecKeyRef& seckey, bool isUsingKeyChain);
+  /// keeps it in memory. False, with an ERROR line in the log, when the key is not persisted
+  /// (the keychain refused it, or the user defaults could not be written): it then lasts in
+  /// memory only, until the process ends.
+  bool storeSeckey(const std::string& username, const SecKeyRef& seckey, bool isUsingKeyChain);
 
   struct FirstActivation {
     std::optional<std::string> kakPrivateEncrypted;  // Base64 of the recovery-code wrap

@@ -16,13 +16,9 @@ Data dataFromString(std::string_view text) { return Data(text.begin(), text.end(
 std::string stringFromBytes(const Data& data) { return std::string(data.begin(), data.end()); }
 
 std::string hexString(std::span<const uint8_t> bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (uint8_t byte : bytes) {
-    out.push_back(digits[byte >> 4]);
-    out.push_back(digits[byte & 0x0F]);
-  }
+  appendHexString(out, bytes);
   return out;
 }
 

@@ -32,6 +32,15 @@ std::optional<Data> dataFromBase64(std::string_view text, Base64DecodingOptions 
 
 /// Lower-case hexadecimal, two digits a byte, no separators.
 std::string hexString(std::span<const uint8_t> bytes);
+/// The same appended to any container of characters: a buffer the caller wipes, for secrets.
+template <class Out>
+void appendHexString(Out& out, std::span<const uint8_t> bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  for (uint8_t byte : bytes) {
+    out.push_back(static_cast<typename Out::value_type>(digits[byte >> 4]));
+    out.push_back(static_cast<typename Out::value_type>(digits[byte & 0x0F]));
+  }
+}
 
 /// The whole contents of a file (`Data(contentsOf:)`), nothing when it cannot be read.
 std::optional<Data> dataContentsOfFile(const std::filesystem::path& path);

@@ -39,6 +39,9 @@ struct SecItemAttributes {
   SecMatchLimit matchLimit = SecMatchLimit::one;
 };
 
+/// Every call: errSecIO when the store's files cannot be read now (nothing is replaced; a later
+/// call reads again), errSecDecode while the store has lost its device key.
+///
 /// errSecDuplicateItem when the item is there already, errSecParam for an item without its value
 /// (or a key given as data), errSecInteractionNotAllowed while the device is locked (for items
 /// that need it unlocked), errSecIO when the store cannot be written. `result` gets the item as a
@@ -51,5 +54,6 @@ struct SecItemAttributes {
 /// Sets `changes`' present service, account, label, accessibility and value on every match.
 [[nodiscard]] OSStatus SecItemUpdate(const SecItemAttributes& query, const SecItemAttributes& changes);
 /// Deletes every match (a query naming only the class deletes the whole class), and any
-/// unreadable item file that may be one of them. errSecItemNotFound when nothing matched.
+/// unreadable item file that may be one of them. errSecItemNotFound when nothing matched. A query
+/// naming only the class also removes that class's files of a store that lost its device key.
 [[nodiscard]] OSStatus SecItemDelete(const SecItemAttributes& query);

@@ -26,8 +26,10 @@ class UINavigationBar : public UIView {
   std::optional<UIColor> barTint_;
 };
 
-/// A stack of screens, the top one shown under the bar. Its top child gets its appearance
-/// callbacks. Pushes and pops swap at once (the callbacks' did-half after 0.3 s when animated).
+/// A stack of screens, the top one shown under the bar. The shown child gets its appearance
+/// callbacks. Pushes and pops change the stack at the call; the views swap with their appearance
+/// callbacks at the end of the current main task, the new view laid out before its did-appear
+/// (0.3 s later on the clock when animated). Several changes in one task make one transition.
 class UINavigationController : public UIViewController {
  public:
   using UIViewController::UIViewController;
@@ -52,8 +54,13 @@ class UINavigationController : public UIViewController {
   std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
 
  private:
-  void show(const std::shared_ptr<UIViewController>& from, const std::shared_ptr<UIViewController>& to, bool animated);
+  void scheduleTransition(bool animated);
+  void runTransition();
   void layoutTop();
   std::shared_ptr<UINavigationBar> bar_;
   bool barHidden_ = false;
+  // The child whose view is under the bar; it becomes the top at the end of the task.
+  std::shared_ptr<UIViewController> shown_;
+  bool transitionPosted_ = false;
+  bool transitionAnimated_ = false;
 };

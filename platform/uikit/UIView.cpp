@@ -152,6 +152,8 @@ void UIView::setBounds(const CGRect& b) {
     setNeedsLayout();
     if (translatesMask_ || !superview()) noteEngineChange();
   }
+  // Subviews' frames are in bounds coordinates: a new origin moves what the engine placed.
+  if (b.origin != old.origin) noteEngineChange();
 }
 
 void UIView::setCenter(CGPoint c) {
@@ -628,6 +630,8 @@ CGSize UIView::systemLayoutSizeFitting(CGSize target, UILayoutPriority h, UILayo
 
 void UIView::invalidateIntrinsicContentSize() {
   checkMainThread("UIView.invalidateIntrinsicContentSize");
+  ++intrinsicGeneration_;
+  if (auto s = superview()) ++s->intrinsicGeneration_;
   noteEngineChange();
   if (auto s = superview()) s->setNeedsLayout();
   setNeedsLayout();
@@ -726,6 +730,20 @@ void UIView::setLayoutMargins(UIEdgeInsets m) {
   layoutMargins_ = m;
   noteEngineChange();
   setNeedsLayout();
+}
+
+UIEdgeInsets UIView::safeAreaInsets() const {
+  if (dynamic_cast<const UIWindow*>(this)) return safeAreaInsets_;
+  auto w = window();
+  if (!w) return safeAreaInsets_;
+  UIEdgeInsets unsafe = w->safeAreaInsets_, out = safeAreaInsets_;
+  CGRect r = convertRectTo(bounds(), nullptr), wb = w->bounds();
+  auto clamp = [](CGFloat value, CGFloat most) { return std::clamp<CGFloat>(value, 0, std::max<CGFloat>(0, most)); };
+  out.top += clamp(wb.minY() + unsafe.top - r.minY(), r.height());
+  out.left += clamp(wb.minX() + unsafe.left - r.minX(), r.width());
+  out.bottom += clamp(r.maxY() - (wb.maxY() - unsafe.bottom), r.height());
+  out.right += clamp(r.maxX() - (wb.maxX() - unsafe.right), r.width());
+  return out;
 }
 
 void UIView::setSafeAreaInsets(UIEdgeInsets i) {

@@ -241,13 +241,16 @@ void UIViewController::runPresentation(std::shared_ptr<UIViewController> vc, boo
   presentedView->layoutIfNeeded();
   auto self = selfController();
   auto finish = [self, vc, covers, completion = std::move(completion)]() mutable {
-    vc->endAppearanceTransition();
+    // The transition is over before the did-calls run, so they may present or dismiss; as on
+    // the platform, the presented one still says it is being presented in its did-appear.
+    self->transitionPending_ = vc->transitionPending_ = false;
     if (covers) {
-      self->endAppearanceTransition();
       if (self->view_) self->view_->removeFromSuperview();
       self->presenterHidden_ = true;
     }
-    self->transitionPending_ = vc->transitionPending_ = vc->beingPresented_ = false;
+    vc->endAppearanceTransition();
+    vc->beingPresented_ = false;
+    if (covers) self->endAppearanceTransition();
     if (completion) DispatchQueue::main().async(std::move(completion));
   };
   if (animated)
@@ -287,8 +290,16 @@ void UIViewController::runDismissal(bool animated, std::function<void()> complet
   std::vector<uint64_t> serials;
   for (auto& c : stack) serials.push_back(c->presentationSerial_);
   record("dismiss " + describe(stack.back().get()) + " to " + describe(this) + (animated ? " animated" : ""));
-  auto bottomView = stack.front()->view_;
-  auto window = bottomView ? bottomView->window() : nullptr;
+  // Levels covered by a full-screen one above are out of the window: the top one is in it.
+  std::shared_ptr<UIWindow> window;
+  for (auto it = stack.rbegin(); it != stack.rend() && !window; ++it)
+    if ((*it)->view_) window = (*it)->view_->window();
+  std::shared_ptr<UIView> lowestShown;
+  for (auto& c : stack)
+    if (c->view_ && window && c->view_->superview() == window) {
+      lowestShown = c->view_;
+      break;
+    }
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
     (*it)->beingDismissed_ = true;
     (*it)->beginAppearanceTransition(false, animated);
@@ -296,8 +307,8 @@ void UIViewController::runDismissal(bool animated, std::function<void()> complet
   bool reveal = presenterHidden_;
   if (reveal && view_ && window) {
     view_->setFrame(window->bounds());
-    if (bottomView && bottomView->superview() == window)
-      window->insertSubviewBelow(view_, bottomView);
+    if (lowestShown)
+      window->insertSubviewBelow(view_, lowestShown);
     else
       window->addSubview(view_);
     beginAppearanceTransition(true, animated);
@@ -305,21 +316,20 @@ void UIViewController::runDismissal(bool animated, std::function<void()> complet
   }
   auto self = selfController();
   auto finish = [self, stack, serials, reveal, completion = std::move(completion)]() mutable {
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-      if ((*it)->view_) (*it)->view_->removeFromSuperview();
-      (*it)->endAppearanceTransition();
-      (*it)->beingDismissed_ = false;
-    }
-    if (reveal) {
-      self->endAppearanceTransition();
-      self->presenterHidden_ = false;
-    }
+    // Links and flags first: the did-calls below see the transition over.
     for (auto& c : stack) {
       c->presented_.reset();
       c->presenterHidden_ = false;
     }
     self->presented_.reset();
     self->transitionPending_ = false;
+    if (reveal) self->presenterHidden_ = false;
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+      if ((*it)->view_) (*it)->view_->removeFromSuperview();
+      (*it)->endAppearanceTransition();
+      (*it)->beingDismissed_ = false;
+    }
+    if (reveal) self->endAppearanceTransition();
     // The dismissed keep their presenter link through the completion, then lose it (unless
     // presented again meanwhile).
     DispatchQueue::main().async([self, stack, serials, completion = std::move(completion)] {

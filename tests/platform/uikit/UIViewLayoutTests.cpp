@@ -151,12 +151,44 @@ TEST_F(UIViewLayoutTest, InitialiserSequenceRunsDefaultsThenBaseThenSubclass) {
 }
 
 TEST_F(UIViewLayoutTest, AutoresizingFollowsTheSuperviewAtOnce) {
-  auto parent = UIView::make({0, 0, 100, 100});
-  auto flex = UIView::make({10, 10, 80, 80});
-  flex->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
-  parent->addSubview(flex);
-  parent->setFrame({0, 0, 200, 150});
-  EXPECT_EQ(flex->frame(), CGRect(10, 10, 180, 80));
+  // A 100 x 100 superview grows to 200 x 150 around a child at (10, 20, 60, 40); the change goes
+  // to the flexible parts in proportion to their sizes.
+  struct Case {
+    unsigned mask;
+    CGRect expected;
+  } cases[] = {
+      {UIViewAutoresizingNone, {10, 20, 60, 40}},
+      {UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin, {10, 20, 160, 40}},
+      {UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight, {10, 20, 160, 90}},
+      {UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleTopMargin, {110, 70, 60, 40}},
+      {UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin,
+       {10 + 100 * 10.0 / 40, 20, 60, 40}},
+      {UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleRightMargin,
+       {20, 20, 120, 40}},
+      {UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleHeight,
+       {10, 20 + 50 * 20.0 / 60, 60, 40 + 50 * 40.0 / 60}},
+  };
+  for (auto& c : cases) {
+    auto parent = UIView::make({0, 0, 100, 100});
+    auto child = UIView::make({10, 20, 60, 40});
+    child->setAutoresizingMask(c.mask);
+    parent->addSubview(child);
+    parent->setFrame({0, 0, 200, 150});
+    EXPECT_EQ(child->frame(), c.expected) << "mask " << c.mask;
+    // Frames laid out by the engine around it agree with the mask.
+    window->addSubview(parent);
+    auto follower = UIView::make();
+    follower->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent->addSubview(follower);
+    NSLayoutConstraint::activate({follower->leadingAnchor().constraintEqualTo(child->trailingAnchor()),
+                                  follower->topAnchor().constraintEqualTo(child->bottomAnchor()),
+                                  follower->widthAnchor().constraintEqualToConstant(1),
+                                  follower->heightAnchor().constraintEqualToConstant(1)});
+    parent->setFrame({0, 0, 100, 100});
+    window->layoutIfNeeded();
+    EXPECT_EQ(follower->frame().origin, CGPoint(child->frame().maxX(), child->frame().maxY())) << "mask " << c.mask;
+    parent->removeFromSuperview();
+  }
 }
 
 TEST_F(UIViewLayoutTest, ConstraintsPlaceViewsAndLabelsTakeTheirMeasuredSize) {
