@@ -1,4 +1,5 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/core/ServiceDirectory.h"
 #include "platform/foundation/Environment.h"
 
 #include <cstdio>
@@ -20,6 +21,14 @@ std::filesystem::path containerPath(int argc, char** argv) {
   return {};
 }
 
+/// `--service-dir DIR`: the demo service's folder (its --data-dir), whose root is pinned and
+/// whose "vexaapi.plist" is used instead of the bundle's.
+std::filesystem::path serviceDirectory(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string_view(argv[i]) == "--service-dir") return argv[i + 1];
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,6 +37,10 @@ int main(int argc, char** argv) {
   options.container = containerPath(argc, argv);
   auto environment = Environment::make(std::move(options));
   registerApplicationClasses();
+  if (auto service = serviceDirectory(argc, argv); !service.empty() && !useServiceDirectory(service)) {
+    std::fprintf(stderr, "KORVANE_PELLIX: cannot use the service folder %s\n", service.c_str());
+    return 1;
+  }
   std::puts("KORVANE_PELLIX: phone client of the remote-signing and mobile-PKI service");
   return 0;
 }

@@ -17,4 +17,4 @@ for _ in $(seq 50); do
 done
 head -1 "$service_dir/service.log"
 
-"$build/KORVANE_PELLIX/KORVANE_PELLIX" "$@"
+"$build/KORVANE_PELLIX/KORVANE_PELLIX" --service-dir "$service_dir" "$@"

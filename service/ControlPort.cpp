@@ -11,7 +11,9 @@ namespace {
 
 std::optional<TLSProfile> profileFromName(const std::string& name) {
   for (auto profile : {TLSProfile::good, TLSProfile::otherCA, TLSProfile::unknownCA, TLSProfile::expired,
-                       TLSProfile::wrongHost, TLSProfile::abortHandshake})
+                       TLSProfile::wrongHost, TLSProfile::abortHandshake, TLSProfile::withIntermediate,
+                       TLSProfile::rootAppended, TLSProfile::sameNameOtherKey, TLSProfile::selfSignedLeaf,
+                       TLSProfile::notYetValid, TLSProfile::clientAuthOnly, TLSProfile::nonCAIssuer})
     if (profileName(profile) == name) return profile;
   return std::nullopt;
 }

@@ -6,6 +6,8 @@
 #include "service/TestCA.h"
 #include "service/routes/Routes.h"
 
+#include "KORVANE_PELLIX/core/LogRedaction.h"
+
 #include <httplib.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -55,23 +57,15 @@ bool validUTF8(std::string_view text) {
   return true;
 }
 
-/// Names whose values never reach the journal.
-bool isSecretName(const std::string& name) {
-  std::string key = lower(name);
-  for (const char* part : {"password", "passphrase", "token", "otp", "recovery", "kakprivate", "secret"})
-    if (key.find(part) != std::string::npos) return true;
-  for (const char* exact : {"pin", "pincode", "code", "activationcode", "authcode", "smscode", "puk"})
-    if (key == exact) return true;
-  return false;
-}
-
+// The values of secret names (the application log's rule, `isSecretName`) replaced; true when
+// one was.
 bool redact(JSON& value) {
   bool changed = false;
   if (value.is_object()) {
     for (auto it = value.begin(); it != value.end(); ++it) {
       if (isSecretName(it.key()) && !it.value().is_null()) {
+        changed |= it.value() != "<redacted>";
         it.value() = "<redacted>";
-        changed = true;
       } else {
         changed |= redact(it.value());
       }
@@ -80,6 +74,45 @@ bool redact(JSON& value) {
     for (auto& item : value) changed |= redact(item);
   }
   return changed;
+}
+
+// Whether a secret name still holds a value (not null, empty or masked).
+bool holdsSecret(const JSON& value) {
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const JSON& member = it.value();
+      if (isSecretName(it.key()) && !member.is_null() && member != "<redacted>" && member != "") return true;
+      if (holdsSecret(member)) return true;
+    }
+  } else if (value.is_array()) {
+    for (const auto& item : value)
+      if (holdsSecret(item)) return true;
+  }
+  return false;
+}
+
+struct JournalText {
+  std::string text;
+  bool redacted = false;
+};
+
+// A JSON body as received, with the secret values masked in place (a sent "\/" stays "\/").
+// A name the masking cannot see (written with escapes) is caught by the parsed form, and the
+// body is then written from it. Anything else is kept only as its length and hash: it may hold
+// anything, a password included.
+JournalText journalBody(const std::string& bytes, const JSON& parsed) {
+  if (bytes.empty()) return {};
+  if (parsed.is_discarded())
+    return {"<not JSON: " + std::to_string(bytes.size()) + " bytes, SHA-256 " + sha256Hex(bytes) + ">", true};
+  JournalText out{redactSecrets(bytes), false};
+  JSON masked = JSON::parse(out.text, nullptr, /*allow_exceptions=*/false);
+  if (masked.is_discarded() || holdsSecret(masked)) {
+    JSON copy = parsed;
+    redact(copy);
+    out.text = copy.dump();
+  }
+  out.redacted = out.text != bytes;
+  return out;
 }
 
 std::string redactedHeader(const std::string& name, const std::string& value) {
@@ -139,8 +172,10 @@ JSON refusalBody(int code, const std::string& description) {
   return JSON{{"error", code}, {"errorDescription", description}};
 }
 
-constexpr TLSProfile kProfiles[] = {TLSProfile::good, TLSProfile::otherCA, TLSProfile::unknownCA, TLSProfile::expired,
-                                    TLSProfile::wrongHost};
+constexpr TLSProfile kProfiles[] = {
+    TLSProfile::good,           TLSProfile::otherCA,          TLSProfile::unknownCA,      TLSProfile::expired,
+    TLSProfile::wrongHost,      TLSProfile::withIntermediate, TLSProfile::rootAppended,   TLSProfile::sameNameOtherKey,
+    TLSProfile::selfSignedLeaf, TLSProfile::notYetValid,      TLSProfile::clientAuthOnly, TLSProfile::nonCAIssuer};
 
 }  // namespace
 
@@ -152,6 +187,13 @@ std::string_view profileName(TLSProfile profile) {
     case TLSProfile::expired: return "expired";
     case TLSProfile::wrongHost: return "wrongHost";
     case TLSProfile::abortHandshake: return "abortHandshake";
+    case TLSProfile::withIntermediate: return "withIntermediate";
+    case TLSProfile::rootAppended: return "rootAppended";
+    case TLSProfile::sameNameOtherKey: return "sameNameOtherKey";
+    case TLSProfile::selfSignedLeaf: return "selfSignedLeaf";
+    case TLSProfile::notYetValid: return "notYetValid";
+    case TLSProfile::clientAuthOnly: return "clientAuthOnly";
+    case TLSProfile::nonCAIssuer: return "nonCAIssuer";
   }
   return "?";
 }
@@ -269,8 +311,16 @@ struct StandIn::Impl {
   Config config;
   std::unique_ptr<Database> db;
   std::unique_ptr<TestCA> root, otherRoot, unknownRoot;
-  std::map<TLSProfile, std::unique_ptr<CertifiedKey>> leaves;
-  std::mutex profileMutex;  // guards profile, profileHandshakes
+  /// What a profile presents: its leaf, then the certificates sent after it (owned by `issuers`
+  /// and the roots).
+  struct ServedChain {
+    std::unique_ptr<CertifiedKey> leaf;
+    std::vector<X509*> rest;
+  };
+  std::map<TLSProfile, ServedChain> served;
+  std::unique_ptr<TestCA> intermediate;
+  std::vector<std::unique_ptr<TestCA>> issuers;  // the others that sign served chains
+  std::mutex profileMutex;                       // guards profile, profileHandshakes
   TLSProfile profile = TLSProfile::good;
   int profileHandshakes = 0;  // 0: until changed
 
@@ -413,11 +463,12 @@ StandIn::Impl::Exchange StandIn::Impl::journalIn(const httplib::Request& request
   entry.bodyLength = request.body.size();
   entry.bodySHA256 = sha256Hex(request.body);
   exchange.parsed = JSON::parse(request.body, nullptr, /*allow_exceptions=*/false);
+  auto journalled = journalBody(request.body, exchange.parsed);
   if (exchange.parsed.is_discarded()) exchange.parsed = nullptr;
-  JSON redactedBody = exchange.parsed;
-  entry.bodyRedacted = redact(redactedBody);
-  entry.parsedBody = redactedBody;
-  entry.body = entry.bodyRedacted ? redactedBody.dump() : request.body;
+  entry.body = std::move(journalled.text);
+  entry.bodyRedacted = journalled.redacted;
+  entry.parsedBody = exchange.parsed;
+  redact(entry.parsedBody);
   const JSON& parsed = exchange.parsed;
   if (parsed.is_object() && parsed.contains("requestID") && parsed["requestID"].is_string()) {
     std::string requestID = parsed["requestID"];
@@ -683,10 +734,8 @@ void StandIn::Impl::answer(Exchange& exchange, httplib::Response& response) {
     entry.reply = "<" + std::to_string(bytes.size()) + " bytes>";  // only injected bodies are this big
   } else {
     JSON replyJSON = JSON::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (!replyJSON.is_discarded() && redact(replyJSON))
-      entry.reply = replyJSON.dump();
-    else
-      entry.reply = bytes.size() > 4096 ? bytes.substr(0, 4096) : bytes;
+    // The stand-in's own replies and injected bodies: masked in place, a page kept as text.
+    entry.reply = replyJSON.is_discarded() ? redactSecrets(bytes.substr(0, 4096)) : journalBody(bytes, replyJSON).text;
   }
   {
     std::lock_guard lock(journalMutex);
@@ -758,7 +807,10 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
   int64_t earliest = static_cast<int64_t>(std::min(clockNow, realNow)) - 86400;
   int64_t latest = static_cast<int64_t>(std::max(clockNow, realNow)) + 86400;
   int64_t year = 365 * 86400;
-  impl->root = TestCA::make("KORVANE_PELLIX test root", earliest - year, latest + 10 * year);
+  const Config& kept = impl->config;
+  impl->root = kept.rootCertificatePEM.empty() && kept.rootKeyPEM.empty()
+                   ? TestCA::make("KORVANE_PELLIX test root", earliest - year, latest + 10 * year)
+                   : TestCA::fromPEM(kept.rootCertificatePEM, kept.rootKeyPEM);
   impl->otherRoot = TestCA::make("KORVANE_PELLIX other root", earliest - year, latest + 10 * year);
   impl->unknownRoot = TestCA::make("KORVANE_PELLIX unknown root", earliest - year, latest + 10 * year);
   if (!impl->root || !impl->otherRoot || !impl->unknownRoot) return nullptr;
@@ -766,20 +818,43 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
   for (auto& name : impl->config.extraHostNames) leaf.dnsNames.push_back(name);
   leaf.notBefore = earliest;
   leaf.notAfter = latest + year;
-  impl->leaves[TLSProfile::good] = impl->root->issue(leaf);
-  impl->leaves[TLSProfile::otherCA] = impl->otherRoot->issue(leaf);
-  impl->leaves[TLSProfile::unknownCA] = impl->unknownRoot->issue(leaf);
+  auto& served = impl->served;
+  served[TLSProfile::good].leaf = impl->root->issue(leaf);
+  served[TLSProfile::otherCA].leaf = impl->otherRoot->issue(leaf);
+  served[TLSProfile::unknownCA].leaf = impl->unknownRoot->issue(leaf);
   LeafRequest expired = leaf;
   expired.notBefore = earliest - 60 * 86400;
   expired.notAfter = earliest - 30 * 86400;
-  impl->leaves[TLSProfile::expired] = impl->root->issue(expired);
+  served[TLSProfile::expired].leaf = impl->root->issue(expired);
   LeafRequest wrongHost = leaf;
   wrongHost.commonName = "wrong-host.invalid";
   wrongHost.dnsNames = {"wrong-host.invalid"};
   wrongHost.ipAddresses = {"192.0.2.1"};
-  impl->leaves[TLSProfile::wrongHost] = impl->root->issue(wrongHost);
+  served[TLSProfile::wrongHost].leaf = impl->root->issue(wrongHost);
+
+  impl->intermediate =
+      impl->root->issueAuthority("KORVANE_PELLIX test intermediate", earliest - year, latest + 5 * year);
+  auto sameName = impl->root->impostor(earliest - year, latest + 10 * year);
+  LeafRequest issuerLeaf = leaf;
+  issuerLeaf.commonName = "KORVANE_PELLIX leaf that is no CA";
+  auto nonCA = TestCA::adopt(impl->root->issue(issuerLeaf));
+  if (!impl->intermediate || !sameName || !nonCA) return nullptr;
+  served[TLSProfile::withIntermediate] = {impl->intermediate->issue(leaf), {impl->intermediate->root().certificate()}};
+  served[TLSProfile::rootAppended] = {impl->unknownRoot->issue(leaf),
+                                      {impl->unknownRoot->root().certificate(), impl->root->root().certificate()}};
+  served[TLSProfile::sameNameOtherKey] = {sameName->issue(leaf), {sameName->root().certificate()}};
+  served[TLSProfile::selfSignedLeaf].leaf = TestCA::selfSigned(leaf);
+  LeafRequest notYetValid = leaf;
+  notYetValid.notBefore = latest;
+  served[TLSProfile::notYetValid].leaf = impl->root->issue(notYetValid);
+  LeafRequest clientOnly = leaf;
+  clientOnly.extendedKeyUsage = "clientAuth";
+  served[TLSProfile::clientAuthOnly].leaf = impl->root->issue(clientOnly);
+  served[TLSProfile::nonCAIssuer] = {nonCA->issue(leaf), {nonCA->root().certificate()}};
+  impl->issuers.push_back(std::move(sameName));
+  impl->issuers.push_back(std::move(nonCA));
   for (auto profile : kProfiles)
-    if (!impl->leaves[profile]) return nullptr;
+    if (!served[profile].leaf) return nullptr;
 
   Impl* raw = impl.get();
   impl->server = std::make_unique<httplib::SSLServer>([raw](SSL_CTX& context) {
@@ -791,8 +866,13 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
           TLSProfile profile = self->takeProfile();
           SSL_set_ex_data(ssl, profileIndex(), reinterpret_cast<void*>(static_cast<intptr_t>(profile)));
           if (profile == TLSProfile::abortHandshake) return 0;
-          auto& leaf = self->leaves.at(profile);
-          return SSL_use_certificate(ssl, leaf->certificate()) == 1 && SSL_use_PrivateKey(ssl, leaf->key()) == 1;
+          const auto& chain = self->served.at(profile);
+          if (SSL_use_certificate(ssl, chain.leaf->certificate()) != 1 ||
+              SSL_use_PrivateKey(ssl, chain.leaf->key()) != 1)
+            return 0;
+          for (X509* certificate : chain.rest)
+            if (SSL_add1_chain_cert(ssl, certificate) != 1) return 0;
+          return 1;
         },
         raw);
     return true;
@@ -848,6 +928,7 @@ std::string StandIn::baseURL() const { return origin() + impl_->config.servicePa
 double StandIn::now() const { return impl_->now(); }
 Bytes StandIn::rootCertificateDER() const { return impl_->root->root().der(); }
 Bytes StandIn::otherCACertificateDER() const { return impl_->otherRoot->root().der(); }
+Bytes StandIn::intermediateCertificateDER() const { return impl_->intermediate->root().der(); }
 std::string StandIn::rootCertificatePEM() const { return impl_->root->root().pem(); }
 void StandIn::setTLSProfile(TLSProfile profile, int handshakes) {
   std::lock_guard lock(impl_->profileMutex);

@@ -17,9 +17,11 @@
 /// method "POST" and the headers "Content-Type" ("application/json"), "host", "User-Agent",
 /// "X-Amz-Date", "X-Version-Dorv", "X-Api-key", the variant's own, and last "Authorization" over
 /// all of them and the body. It gives nothing, and the caller then sends nothing, when the URL,
-/// its host, the body or the keys are missing, the body is not UTF-8, a header value would hold a
-/// line break, or the configuration cannot be read. Signed headers are never logged: the Basic
-/// forms carry passwords.
+/// its host, the body or the keys are missing, the body is not UTF-8, a header value or the access
+/// key holds a control character other than a tab (logged at ERROR, without the value), or the
+/// configuration cannot be read. Signed headers are never logged: the Basic forms carry passwords.
+/// The canonical URI is the standard one (segments resolved and encoded again), so any verifier
+/// that follows the standard accepts the signature.
 class ver2 {
  public:
   /// A POST of `body` to `url`, written without escaping "/" (nothing escapes it back later, so a
@@ -59,9 +61,9 @@ class ver2 {
   [[nodiscard]] static std::optional<URLRequest> signWithoutToken(const URLRequest& request,
                                                                   std::optional<bool> addClientUUID = std::nullopt);
 
-  /// "yyyyMMdd'T'HHmmss'Z'" of `date`, in UTC.
+  /// "yyyyMMdd'T'HHmmss'Z'" of `date`, in UTC; "" for a date that has none.
   static std::string amzDate(Date date);
-  /// CFBundleName + "/" + short version + " (iOS " + system version + ")".
+  /// CFBundleName + "/" + short version + " (iOS " + system version + ")", made once per process.
   static std::string userAgent();
 
  private:

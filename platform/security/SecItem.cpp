@@ -227,7 +227,10 @@ class Keychain {
     std::optional<Data> key;
     if (const OSStatus status = readDeviceKey(key); status != errSecSuccess) return status;
     std::vector<ItemFile> files;
-    if (const OSStatus status = readItemFiles(files); status != errSecSuccess) return status;
+    if (const OSStatus status = readItemFiles(files); status != errSecSuccess) {
+      if (key) wipe(*key);
+      return status;
+    }
     if (!key && !files.empty()) {
       // Items made under a key that is gone cannot be read, but they are not given up either: a
       // fresh key would make every lookup answer "not found" and callers would replace them.

@@ -2,6 +2,7 @@
 // shows as the same bytes per second at both sizes (and as O(N) in the fitted complexity).
 #include "KORVANE_PELLIX/asn1/ASN1DERDecoder.h"
 #include "KORVANE_PELLIX/asn1/X509Certificate.h"
+#include "tests/KORVANE_PELLIX/asn1/DER.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,19 +10,7 @@
 
 namespace {
 
-Data tlv(uint8_t tag, const Data& content) {
-  Data out{tag};
-  if (content.size() < 0x80) {
-    out.push_back(static_cast<uint8_t>(content.size()));
-  } else {
-    Data octets;
-    for (size_t rest = content.size(); rest != 0; rest >>= 8) octets.insert(octets.begin(), static_cast<uint8_t>(rest));
-    out.push_back(static_cast<uint8_t>(0x80 | octets.size()));
-    out.insert(out.end(), octets.begin(), octets.end());
-  }
-  out.insert(out.end(), content.begin(), content.end());
-  return out;
-}
+using der::tlv;
 
 void append(Data& out, const Data& part) { out.insert(out.end(), part.begin(), part.end()); }
 
