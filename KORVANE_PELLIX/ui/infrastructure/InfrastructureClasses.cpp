@@ -16,18 +16,13 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIStackView.h"
 
-#include <string>
-
 void registerInfrastructureClasses() {
   auto& r = UIClassRegistry::shared();
   r.registerClass<UILabelPadding_Right, UILabel>();
-  r.registerClass<VerticalAlignLabel, UILabel>().attribute<VerticalAlignLabel>(
-      "verticalAlignment", [](VerticalAlignLabel& label, const std::string& value) {
-        using Alignment = VerticalAlignLabel::VerticalAlignment;
-        if (value == "top") label.verticalAlignment = Alignment::top;
-        if (value == "middle") label.verticalAlignment = Alignment::middle;
-        if (value == "bottom") label.verticalAlignment = Alignment::bottom;
-      });
+  using Alignment = VerticalAlignLabel::VerticalAlignment;
+  r.registerClass<VerticalAlignLabel, UILabel>().property<VerticalAlignLabel, Alignment>(
+      "verticalAlignment", [](VerticalAlignLabel& label, Alignment alignment) { label.verticalAlignment = alignment; },
+      UINibCases<Alignment>({{"top", Alignment::top}, {"middle", Alignment::middle}, {"bottom", Alignment::bottom}}));
   r.registerClass<SingleLeftLabelCell, UITableViewCell>().outlet("label", &SingleLeftLabelCell::label);
   r.registerClass<ResultController, UIViewController>()
       .outlet("img_view", &ResultController::img_view)
