@@ -3,7 +3,8 @@
 #include "platform/foundation/Environment.h"
 #include "platform/uikit/UILabel.h"
 
-<<<<<<< HEAD
+#include <cmath>
+
 namespace {
 struct DidDisappearExtension {
   std::function<void(UIAlertController&, bool)> run;
@@ -12,9 +13,6 @@ std::shared_ptr<DidDisappearExtension> didDisappearExtension() {
   return Environment::current().shared<DidDisappearExtension>([] { return std::make_shared<DidDisappearExtension>(); });
 }
 }  // namespace
-=======
-#include <cmath>
->>>>>>> main
 
 std::shared_ptr<UIAlertController> UIAlertController::make(std::optional<std::string> title,
                                                            std::optional<std::string> message,
