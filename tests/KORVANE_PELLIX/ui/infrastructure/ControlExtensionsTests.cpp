@@ -10,7 +10,7 @@
 
 namespace {
 
-std::shared_ptr<UITextField> addField(HostScreen& host) {
+std::shared_ptr<UITextField> addField(SendScreen& host) {
   auto field = UIView::make<UITextField>(CGRect{20, 200, 350, 40});
   host.view()->addSubview(field);
   return field;
@@ -49,7 +49,7 @@ TEST(ControlExtensionsTest, TheLimitLivesWithTheFieldSoADismissedScreenFreesIt) 
   std::weak_ptr<UITextField> field;
   std::weak_ptr<UIViewController> screen;
   {
-    auto form = UIViewController::make<HostScreen>();
+    auto form = UIViewController::make<SendScreen>();
     form->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
     host->present(form, /*animated=*/false);
     harness.driver().runUntilIdle();

@@ -10,7 +10,7 @@
 #include <string>
 
 /// A plain screen with one button, "Send", that counts its taps: what the helpers are used from.
-class HostScreen : public UIViewController {
+class SendScreen : public UIViewController {
  public:
   using UIViewController::UIViewController;
   void viewDidLoad() override {
@@ -37,9 +37,9 @@ inline AppHarness::Options offlineHarness(DeviceFacts device = AppHarness::defau
   return options;
 }
 
-/// `harness` shows a fresh `HostScreen` as the window's root and gives it back.
-inline std::shared_ptr<HostScreen> showHost(AppHarness& harness) {
-  auto host = UIViewController::make<HostScreen>();
+/// `harness` shows a fresh `SendScreen` as the window's root and gives it back.
+inline std::shared_ptr<SendScreen> showHost(AppHarness& harness) {
+  auto host = UIViewController::make<SendScreen>();
   harness.show(host);
   return host;
 }

@@ -63,7 +63,7 @@ int rowsAsked(CertificateInfo& detail) {
   return rows->asked;
 }
 
-std::shared_ptr<UIViewController> plain() { return UIViewController::make<HostScreen>(); }
+std::shared_ptr<UIViewController> plain() { return UIViewController::make<SendScreen>(); }
 
 bool logged(const std::string& what) { return logFileContents().find(what) != std::string::npos; }
 

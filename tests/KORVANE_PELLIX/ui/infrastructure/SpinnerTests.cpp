@@ -23,7 +23,7 @@ size_t overlays(UITestDriver& driver) {
 }
 
 /// A host whose button starts the spinner, as a screen does before a request.
-std::shared_ptr<HostScreen> showSpinnerHost(AppHarness& harness) {
+std::shared_ptr<SendScreen> showSpinnerHost(AppHarness& harness) {
   auto host = showHost(harness);
   host->button->addAction(
       [weak = weakSelf(host.get())](UIControl&) {
@@ -104,7 +104,7 @@ TEST(SpinnerTest, HidingFromAPresentedScreenFreesTheScreenBelow) {
   auto& driver = harness.driver();
   showSpinner(*host);
   driver.runUntilIdle();
-  auto presented = UIViewController::make<HostScreen>();
+  auto presented = UIViewController::make<SendScreen>();
   presented->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
   host->present(presented, /*animated=*/false);
   driver.runUntilIdle();

@@ -129,7 +129,7 @@ TEST(ViewControllerHelpersTest, LockScreensGetTheKeyAndTheDeviceLockedFlagStaysE
     UserDefaults::standard().removeObject(lockedKey);
     auto host = showHost(harness);
     if (alreadyPresenting) {
-      host->present(UIViewController::make<HostScreen>(), /*animated=*/false);
+      host->present(UIViewController::make<SendScreen>(), /*animated=*/false);
       harness.driver().runUntilIdle();
     }
     auto answers = std::make_shared<std::vector<bool>>();
@@ -140,7 +140,7 @@ TEST(ViewControllerHelpersTest, LockScreensGetTheKeyAndTheDeviceLockedFlagStaysE
     EXPECT_TRUE(UserDefaults::standard().boolValue(lockedKey));
     auto top = harness.driver().topViewController();
     if (alreadyPresenting) {
-      EXPECT_TRUE(std::dynamic_pointer_cast<HostScreen>(top)) << "the platform refused the second present";
+      EXPECT_TRUE(std::dynamic_pointer_cast<SendScreen>(top)) << "the platform refused the second present";
     } else if (type == SecurityScreenType::PinSercurity) {
       auto pin = std::dynamic_pointer_cast<PinSercurity>(top);
       ASSERT_TRUE(pin);
@@ -166,7 +166,7 @@ TEST(ViewControllerHelpersTest, LockScreensGetTheKeyAndTheDeviceLockedFlagStaysE
 
 TEST(ViewControllerHelpersTest, ThePushTransitionGoesOnTheWindowOnlyWhenTheScreenIsInOne) {
   AppHarness harness(offlineHarness());
-  auto offscreen = UIViewController::make<HostScreen>();
+  auto offscreen = UIViewController::make<SendScreen>();
   offscreen->loadViewIfNeeded();
   animateTransitionFromRight(*offscreen);
   EXPECT_FALSE(harness.window()->layer()->animation("transition"));
