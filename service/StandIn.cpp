@@ -896,6 +896,7 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
   server.Put(".*", handler);
   server.Delete(".*", handler);
   server.Patch(".*", handler);
+  listenAlone(server);
   if (self->impl_->config.port == 0) {
     self->impl_->port = server.bind_to_any_port("127.0.0.1");
   } else {
@@ -915,7 +916,8 @@ void StandIn::stop() {
     impl_->stopping = true;
   }
   impl_->holdChanged.notify_all();
-  waitUntilRunning(*impl_->server);
+  // A server that never listened (its port was taken) has no accept loop to wait for.
+  if (impl_->thread.joinable()) waitUntilRunning(*impl_->server);
   impl_->server->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
   impl_->server.reset();

@@ -6,8 +6,11 @@
 #include "service/StandIn.h"
 #include "service/TestCA.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -73,6 +76,24 @@ bool keepAuthority(const std::filesystem::path& dataDir, standin::Config& config
   return true;
 }
 
+// Why 127.0.0.1:port cannot be listened on, for the message: the server library keeps the cause.
+std::string whyNotListening(int port) {
+  int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (probe < 0) return std::strerror(errno);
+  int yes = 1;
+  ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string why = "cannot listen";
+  if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    why = errno == EADDRINUSE ? "is already in use (another copy of the service?); stop it or choose another port"
+                              : std::strerror(errno);
+  ::close(probe);
+  return why;
+}
+
 int usage(const char* program) {
   std::fprintf(stderr, "usage: %s --data-dir DIR [--port N] [--control-port N]\n", program);
   return 2;
@@ -132,12 +153,13 @@ int main(int argc, char** argv) {
   config.port = port;
   auto service = standin::StandIn::start(config);
   if (!service) {
-    std::fprintf(stderr, "service: cannot listen on 127.0.0.1:%d\n", port);
+    std::fprintf(stderr, "service: 127.0.0.1:%d %s (--port)\n", port, whyNotListening(port).c_str());
     return 1;
   }
   auto control = standin::ControlPort::start(*service, controlPort);
   if (!control) {
-    std::fprintf(stderr, "service: cannot listen on 127.0.0.1:%d for control\n", controlPort);
+    std::fprintf(stderr, "service: 127.0.0.1:%d %s (--control-port)\n", controlPort,
+                 whyNotListening(controlPort).c_str());
     return 1;
   }
   auto root = service->rootCertificateDER();

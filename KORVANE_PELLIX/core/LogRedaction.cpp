@@ -110,16 +110,26 @@ bool isJSONLiteral(std::string_view token) {
   return true;
 }
 
-// Whether ":" or "=" follows a name ending at `nameEnd` (after its closing quote and blanks):
-// only then can it name a value.
-bool namesAValue(std::string_view text, size_t nameEnd) {
-  size_t i = nameEnd;
-  if (i < text.size() && (text[i] == '"' || text[i] == '\''))
-    ++i;
-  else if (i + 1 < text.size() && text[i] == '\\' && text[i + 1] == '"')
-    i += 2;
-  while (i < text.size() && isBlank(text[i])) ++i;
-  return i < text.size() && (text[i] == ':' || text[i] == '=');
+// The start of the name that ends before the separator at `separator` (after its closing quote
+// and blanks), and its end; nothing when no name stands there.
+std::optional<std::pair<size_t, size_t>> nameBefore(std::string_view text, size_t separator) {
+  size_t end = separator;
+  while (end > 0 && isBlank(text[end - 1])) --end;
+  if (end > 0 && (text[end - 1] == '"' || text[end - 1] == '\'')) {
+    --end;
+    if (end > 0 && text[end] == '"' && text[end - 1] == '\\') --end;
+  }
+  size_t begin = end;
+  while (begin > 0 && isNameChar(text[begin - 1])) --begin;
+  if (begin == end) return std::nullopt;
+  return std::pair{begin, end};
+}
+
+// Each position of `c`, found by memchr: the scans below jump from one
+// candidate to the next instead of looking at every character.
+template <class Visit>
+void eachPosition(std::string_view text, char c, Visit&& visit) {
+  for (size_t at = text.find(c); at != std::string_view::npos; at = text.find(c, at + 1)) visit(at);
 }
 
 // The value after the secret name ending at `nameEnd`, or nothing when no ":" or "=" follows,
@@ -229,8 +239,13 @@ bool isSecretName(std::string_view name) {
   }
   for (std::string_view secret : kSecretNames)
     if (lower == secret) return true;
-  for (std::string_view part : kSecretParts)
-    if (lower.find(part) != std::string_view::npos) return true;
+  // One pass for the parts, by their first letters: most names hold none of them.
+  for (size_t i = 0; i < lower.size(); ++i) {
+    const char c = lower[i];
+    if (c != 'p' && c != 's' && c != 'k') continue;
+    for (std::string_view part : kSecretParts)
+      if (part[0] == c && lower.substr(i, part.size()) == part) return true;
+  }
   // Words: split at "_" and "-", before an upper-case letter that follows a lower-case one or a
   // digit or starts a capitalised word ("OTPCode": OTP, Code), and between letters and digits.
   size_t begin = 0;
@@ -253,28 +268,51 @@ bool isSecretName(std::string_view name) {
 
 std::string redactSecrets(std::string_view text, const std::vector<std::string>& literals) {
   std::vector<Span> spans;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!isNameChar(text[i])) {
-      ++i;
-      continue;
-    }
-    const size_t begin = i;
-    while (i < text.size() && isNameChar(text[i])) ++i;
-    const std::string_view run = text.substr(begin, i - begin);
-    std::optional<Span> found;
-    if (i < text.size() && isBlank(text[i]) && (equalsIgnoringCase(run, "bearer") || equalsIgnoringCase(run, "basic")))
-      found = tokenAfterScheme(text, run, i);
-    else if (i < text.size() && text[i] == ' ' && equalsIgnoringCase(run, "aws4-hmac-sha256"))
-      found = awsAuthorization(text, i);
-    else if (namesAValue(text, i) && isSecretName(run))
-      found =
-          valueAfterName(text, i, run.find('-') != std::string_view::npos || equalsIgnoringCase(run, "authorization"));
-    if (found && found->end > found->begin) {
-      spans.push_back(*found);
-      i = std::max(i, found->end);  // nothing inside a hidden value needs a second look
+  // Names and their values: at each ":" and "=" in order, the name before it. A separator inside
+  // a value already hidden is part of that value, so each value is read once.
+  size_t hiddenUntil = 0;
+  size_t colon = text.find(':'), equals = text.find('=');
+  while (colon != std::string_view::npos || equals != std::string_view::npos) {
+    const size_t separator = std::min(colon, equals);
+    if (separator == colon)
+      colon = text.find(':', colon + 1);
+    else
+      equals = text.find('=', equals + 1);
+    if (separator < hiddenUntil) continue;
+    auto name = nameBefore(text, separator);
+    if (!name) continue;
+    const std::string_view run = text.substr(name->first, name->second - name->first);
+    if (!isSecretName(run)) continue;
+    auto value = valueAfterName(text, name->second,
+                                run.find('-') != std::string_view::npos || equalsIgnoringCase(run, "authorization"));
+    if (value && value->end > value->begin) {
+      spans.push_back(*value);
+      hiddenUntil = std::max(hiddenUntil, value->end);
     }
   }
+  // Schemes: "Bearer" and "Basic" in any case, as whole words followed by a blank.
+  for (char initial : {'B', 'b'}) {
+    eachPosition(text, initial, [&](size_t at) {
+      if (at > 0 && isNameChar(text[at - 1])) return;
+      for (std::string_view scheme : {std::string_view("bearer"), std::string_view("basic")}) {
+        const size_t end = at + scheme.size();
+        if (end >= text.size() || !isBlank(text[end]) || !equalsIgnoringCase(text.substr(at, scheme.size()), scheme))
+          continue;
+        if (auto token = tokenAfterScheme(text, text.substr(at, scheme.size()), end)) spans.push_back(*token);
+      }
+    });
+  }
+  // AWS authorisations, found by their "4".
+  constexpr std::string_view kAWS = "aws4-hmac-sha256";
+  eachPosition(text, '4', [&](size_t at) {
+    if (at < 3) return;
+    const size_t begin = at - 3, end = begin + kAWS.size();
+    if (end >= text.size() || text[end] != ' ' || (begin > 0 && isNameChar(text[begin - 1])) ||
+        !equalsIgnoringCase(text.substr(begin, kAWS.size()), kAWS))
+      return;
+    Span span = awsAuthorization(text, end);
+    if (span.end > span.begin) spans.push_back(span);
+  });
   for (const std::string& literal : literals) {
     if (literal.size() < 4) continue;  // too short to tell from ordinary text
     for (size_t at = text.find(literal); at != std::string_view::npos; at = text.find(literal, at + literal.size()))

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -96,7 +97,7 @@ Environment::~Environment() {
   }
   mainRunLoop_->reset();
   {
-    std::map<std::type_index, std::any> deviceShared;
+    std::map<std::type_index, KeptSlot> deviceShared;
     {
       std::lock_guard lock(sharedMutex_);
       deviceShared.swap(deviceShared_);
@@ -154,6 +155,14 @@ void Environment::restartProcess() {
     shared.swap(shared_);
   }
   shared.clear();
+  // Kept instances let go of their process memory (delegates, open sessions) in the old process.
+  std::vector<std::function<void()>> restarted;
+  {
+    std::lock_guard lock(sharedMutex_);
+    for (auto& [type, slot] : deviceShared_)
+      if (slot.restarted) restarted.push_back(slot.restarted);
+  }
+  for (auto& tell : restarted) tell();
   // What the dropped instances queued on their way out belongs to the old process too.
   workers_->setGeneration(mainRunLoop_->generation() + 1);
   mainRunLoop_->reset();

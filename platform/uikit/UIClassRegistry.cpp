@@ -31,6 +31,7 @@ UIClassRegistry::UIClassRegistry() {
   registerClass<UIButton, UIControl>();
   registerClass<UIViewController>().outlet("view", &UIViewController::setView);
   registerBuiltinControls();
+  registerBuiltinAttributes();
 }
 
 const UIClassInfo* UIClassRegistry::find(const std::string& name) const {
@@ -62,12 +63,34 @@ const UIClassInfo::Attribute* UIClassRegistry::attribute(const std::string& cls,
   return nullptr;
 }
 
+const UIClassInfo::Attribute* UIClassRegistry::attributeOf(const UINibObject& object, const std::string& cls,
+                                                           const std::string& key) const {
+  return attribute(find(cls) ? cls : registeredClassOf(object), key);
+}
+
+std::string UIClassRegistry::registeredClassOf(const UINibObject& object) const {
+  std::string best;
+  size_t bestDepth = 0;
+  for (auto& [name, info] : classes_) {
+    if (!info.isInstance || !info.isInstance(object)) continue;
+    size_t depth = 1;
+    for (auto* c = find(info.superclass); c; c = find(c->superclass)) ++depth;
+    if (depth > bestDepth) best = name, bestDepth = depth;
+  }
+  return best;
+}
+
 bool UIClassRegistry::performAction(UIResponder& target, const std::string& cls, const std::string& selector,
-                                    UIResponder* sender) const {
+                                    const UINibObject& sender) const {
   auto* a = action(cls, selector);
   if (!a) return false;
-  (*a)(target, sender);
+  (*a)(UINibObject(target.shared_from_this()), sender);
   return true;
+}
+
+bool UIClassRegistry::performAction(UIResponder& target, const std::string& cls, const std::string& selector,
+                                    UIResponder* sender) const {
+  return performAction(target, cls, selector, sender ? UINibObject(sender->shared_from_this()) : UINibObject());
 }
 
 const std::string* UIClassRegistry::nibText(const std::string& name) const {

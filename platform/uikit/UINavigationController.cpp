@@ -2,25 +2,10 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
+#include "platform/uikit/UINavigationItem.h"
 
 namespace {
 constexpr CGFloat kBarHeight = 44;
-}
-
-std::shared_ptr<UINavigationBar> UINavigationBar::appearance() {
-  struct Appearance {
-    std::shared_ptr<UINavigationBar> bar = UIView::make<UINavigationBar>();
-  };
-  return Environment::current().shared<Appearance>([] { return std::make_shared<Appearance>(); })->bar;
-}
-
-void UINavigationBar::applyAppearance() {
-  auto a = appearance();
-  if (a.get() == this) return;
-  translucent_ = a->translucent_;
-  barTint_ = a->barTint_;
-  titleTextAttributes = a->titleTextAttributes;
-  if (auto bg = a->backgroundColor()) setBackgroundColor(bg);
 }
 
 std::shared_ptr<UINavigationController> UINavigationController::make(std::shared_ptr<UIViewController> root) {
@@ -33,8 +18,18 @@ std::shared_ptr<UINavigationBar> UINavigationController::navigationBar() {
   if (!bar_) {
     bar_ = UIView::make<UINavigationBar>(CGRect{0, 0, UIWindow::screenBounds().size.width, kBarHeight});
     bar_->applyAppearance();
+    std::weak_ptr<UINavigationController> weak = std::static_pointer_cast<UINavigationController>(selfController());
+    bar_->setBackAction([weak](UINavigationBar&) {
+      if (auto self = weak.lock()) self->popViewController(true);
+    });
   }
   return bar_;
+}
+
+void UINavigationController::syncBarItems() {
+  std::vector<std::shared_ptr<UINavigationItem>> items;
+  for (auto& c : children()) items.push_back(c->navigationItem());
+  if (items != navigationBar()->items()) navigationBar()->setItems(std::move(items));
 }
 
 void UINavigationController::loadView() {
@@ -66,6 +61,7 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool) {
 }
 
 void UINavigationController::layoutTop() {
+  syncBarItems();
   if (!isViewLoaded() || !shown_) return;
   auto v = viewIfLoaded();
   auto tv = shown_->view();

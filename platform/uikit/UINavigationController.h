@@ -1,30 +1,11 @@
 #pragma once
 
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIViewController.h"
 
 #include <map>
 #include <string>
 #include <vector>
-
-/// The bar over a navigation controller's screens; a plain view with the bar's settings.
-class UINavigationBar : public UIView {
- public:
-  using UIView::UIView;
-  bool isTranslucent() const { return translucent_; }
-  void setTranslucent(bool t) { translucent_ = t; }
-  std::optional<UIColor> barTintColor() const { return barTint_; }
-  void setBarTintColor(std::optional<UIColor> c) { barTint_ = std::move(c); }
-  /// Text attributes of the title, by attribute name.
-  std::map<std::string, std::any> titleTextAttributes;
-  /// The look every new bar starts with (the platform's appearance proxy), per Environment.
-  static std::shared_ptr<UINavigationBar> appearance();
-  /// Takes the appearance's settings.
-  void applyAppearance();
-
- private:
-  bool translucent_ = true;
-  std::optional<UIColor> barTint_;
-};
 
 /// A stack of screens, the top one shown under the bar. The shown child gets its appearance
 /// callbacks. Pushes and pops change the stack at the call; the views swap with their appearance
@@ -57,6 +38,8 @@ class UINavigationController : public UIViewController {
   void scheduleTransition(bool animated);
   void runTransition();
   void layoutTop();
+  /// The bar shows the screens' navigation items, and its back button pops the top screen.
+  void syncBarItems();
   std::shared_ptr<UINavigationBar> bar_;
   bool barHidden_ = false;
   // The child whose view is under the bar; it becomes the top at the end of the task.

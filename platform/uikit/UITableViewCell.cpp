@@ -108,8 +108,6 @@ std::optional<CGFloat> UITableViewCell::fittingHeight(CGFloat width) {
 
 bool UITableViewCell::initWithCoder(NSCoder& coder) {
   if (!UIView::initWithCoder(coder)) return false;
-  coder.applyStandardAttributes(*this);
-  if (auto id = coder.decodeString("reuseIdentifier")) reuseIdentifier_ = *id;
   if (!contentView_) initWithFrame(frame());
   return true;
 }

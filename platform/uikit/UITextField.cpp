@@ -29,11 +29,6 @@ bool UITextField::initWithCoder(NSCoder& coder) {
     label_ = UIView::make<UILabel>();
     addSubview(label_);
   }
-  if (auto t = coder.decodeString("text")) text_ = *t;
-  if (auto p = coder.decodeString("placeholder")) placeholder_ = *p;
-  if (auto f = coder.decodeFont("font")) font_ = *f;
-  if (auto c = coder.decodeColor("textColor")) textColor_ = *c;
-  if (auto s = coder.decodeBool("secureTextEntry")) secure_ = *s;
   selection_ = {utf16Units(text_), 0};
   refresh();
   return true;

@@ -37,9 +37,6 @@ bool UITextView::initWithCoder(NSCoder& coder) {
     label_->setNumberOfLines(0);
     addSubview(label_);
   }
-  if (auto t = coder.decodeString("text")) text_ = *t;
-  if (auto f = coder.decodeFont("font")) font_ = *f;
-  if (auto e = coder.decodeBool("editable")) editable_ = *e;
   refresh();
   return true;
 }

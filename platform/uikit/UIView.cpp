@@ -294,6 +294,12 @@ void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index) 
     subviews_.erase(it);
     if (index > old) --index;
     index = std::min(index, subviews_.size());
+    if (index == old) {
+      // Already where it goes (a view that adds its subview again at every layout): an equal
+      // value, so nothing changes and nothing is marked.
+      subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), view);
+      return;
+    }
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), view);
     view->layer_->removeFromSuperlayer();
     if (index > 0)

@@ -3,6 +3,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/OSLog.h"
 #include "platform/uikit/NSCoder.h"
+#include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UINib.h"
@@ -28,7 +29,7 @@ std::string describe(const UIViewController* vc) { return vc ? "<" + vc->classNa
 UIViewController::~UIViewController() = default;
 
 bool UIViewController::initWithCoder(NSCoder& coder) {
-  if (auto t = coder.decodeString("title")) title_ = *t;
+  coder.applyAttributes(UINibObject(selfController()));
   init();
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include "service/DeviceCrypto.h"
 #include "service/SigV4.h"
+#include "tests/service/FreshDeviceKey.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -15,17 +16,6 @@
 namespace {
 
 using namespace standin;
-
-// A new P-256 device key's public half, as the device registers it (Base64 SubjectPublicKeyInfo).
-std::string freshDevicePublicKey() {
-  EVP_PKEY* kak = EVP_EC_gen("P-256");
-  unsigned char* der = nullptr;
-  int length = i2d_PUBKEY(kak, &der);
-  std::string publicKey = base64(Bytes(der, der + length));
-  OPENSSL_free(der);
-  EVP_PKEY_free(kak);
-  return publicKey;
-}
 
 struct Outgoing {
   std::string method = "POST";

@@ -23,7 +23,7 @@ std::string lowercase(std::string s) {
 }  // namespace
 
 std::shared_ptr<VerikoBackend> VerikoBackend::shared() {
-  return Environment::current().shared<VerikoBackend>([] { return std::make_shared<VerikoBackend>(); });
+  return Environment::current().deviceShared<VerikoBackend>([] { return std::make_shared<VerikoBackend>(); });
 }
 
 VerikoBackend::VerikoBackend()
@@ -86,6 +86,11 @@ void VerikoBackend::setVersion(int version) {
 int VerikoBackend::version() const {
   std::lock_guard lock(mutex_);
   return version_;
+}
+
+void VerikoBackend::processRestarted() {
+  std::lock_guard lock(mutex_);
+  version_ = initialVersion;
 }
 
 std::optional<VERIKOError> VerikoBackend::record(const std::string& name, std::vector<std::string> arguments) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIScene.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/vendor/messaging/PushMessaging.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ DeviceFacts AppHarness::defaultDevice() {
 AppHarness::AppHarness(Options options) : expectedAuthFailures_(options.expectedAuthFailures) {
   Environment::Options environment;
   environment.device = std::move(options.device);
+  environment.bundle = std::move(options.bundle);
   env_ = Environment::make(std::move(environment));
   env_->setOffMainFatal(true);
   // Made now, so that a completion dropped while the Environment ends still finds it.
@@ -32,6 +34,7 @@ AppHarness::AppHarness(Options options) : expectedAuthFailures_(options.expected
   if (options.startService) {
     standIn_ = StandInFixture::start(*env_);
     EXPECT_TRUE(standIn_) << "the service stand-in did not start";
+    if (standIn_) pushes_ = std::make_unique<PushBridge>(standIn_->service(), *env_);
   }
   registerApplicationClasses();
   scene_ = std::make_shared<UIWindowScene>();
@@ -55,8 +58,17 @@ AppHarness::~AppHarness() {
   driver_ = UITestDriver();
   window_.reset();
   scene_.reset();
+  pushes_.reset();
   standIn_.reset();
   env_.reset();
+}
+
+PushBridge& AppHarness::pushes() {
+  if (!pushes_) {
+    ADD_FAILURE() << "AppHarness: the service stand-in was not started";
+    std::abort();
+  }
+  return *pushes_;
 }
 
 standin::StandIn& AppHarness::service() {
@@ -93,7 +105,10 @@ std::optional<standin::SeededDevice> AppHarness::seedActivatedDevice(const Activ
       standin::OwnerSeed{seed.username, ownerPassword, seed.deviceUUID, vendorID, seed.ssoEnable, ownerInfo});
   std::optional<standin::SeededDevice> issued;
   bool seeded = ::seedActivatedDevice(seed, [&](const std::string& kakPublicKey) -> std::optional<JSON> {
-    issued = stand.seedActivatedDevice(standin::DeviceSeed{seed.username, seed.deviceUUID, vendorID, kakPublicKey, ""});
+    // The activation sends the push registration, once the device has one.
+    auto pushToken = PushMessaging::messaging()->fcmToken().value_or("");
+    issued = stand.seedActivatedDevice(
+        standin::DeviceSeed{seed.username, seed.deviceUUID, vendorID, kakPublicKey, pushToken});
     if (!issued) return std::nullopt;
     return JSON{{"error", 0},
                 {"errorDescription", ""},

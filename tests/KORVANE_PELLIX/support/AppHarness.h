@@ -5,8 +5,10 @@
 #include "platform/foundation/Environment.h"
 #include "platform/uikit/UITestDriver.h"
 #include "service/StandIn.h"
+#include "tests/KORVANE_PELLIX/support/PushBridge.h"
 #include "tests/service/StandInFixture.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +38,8 @@ class AppHarness {
     bool startService = true;
     /// Auth failures the test provokes on purpose.
     size_t expectedAuthFailures = 0;
+    /// Another bundle than the project's resources (a test's own artwork).
+    std::filesystem::path bundle{};
   };
   /// A phone with a vendor identifier, a passcode and the network, in Ho Chi Minh City's zone.
   static DeviceFacts defaultDevice();
@@ -49,6 +53,8 @@ class AppHarness {
   Environment& env() { return *env_; }
   standin::StandIn& service();
   StandInFixture& standIn() { return *standIn_; }
+  /// The pushes the stand-in sends, on their way to the device as remote notifications.
+  PushBridge& pushes();
   const std::shared_ptr<UIWindow>& window() const { return window_; }
   UITestDriver& driver() { return driver_; }
   void setExpectedAuthFailures(size_t count) { expectedAuthFailures_ = count; }
@@ -65,7 +71,8 @@ class AppHarness {
 
   /// The device as an accepted activation leaves it (`seedActivatedDevice` of the application)
   /// with its owner known to the stand-in (password `ownerPassword`) and its key registered
-  /// there; what the stand-in issued comes back. A seed that fails fails the test.
+  /// there, with the device's push registration when it has one; what the stand-in issued comes
+  /// back. A seed that fails fails the test.
   std::optional<standin::SeededDevice> seedActivatedDevice(const ActivatedDeviceSeed& seed = {});
   static constexpr const char* ownerPassword = "Owner-Passw0rd";
 
@@ -80,6 +87,7 @@ class AppHarness {
 
   std::shared_ptr<Environment> env_;
   std::unique_ptr<StandInFixture> standIn_;
+  std::unique_ptr<PushBridge> pushes_;
   std::shared_ptr<UIWindowScene> scene_;
   std::shared_ptr<UIWindow> window_;
   UITestDriver driver_;

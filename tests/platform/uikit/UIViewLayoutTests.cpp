@@ -100,6 +100,24 @@ TEST_F(UIViewLayoutTest, MarksRaisedInOwnLayoutWaitForTheNextPassAndALoopIsStopp
   EXPECT_GT(view->passes, stoppedAt);
 }
 
+TEST_F(UIViewLayoutTest, AddingASubviewAgainWhereItStandsMarksNothing) {
+  auto view = UIView::make<Counting>({0, 0, 50, 50});
+  auto back = UIView::make<UIView>(), front = UIView::make<UIView>();
+  view->addSubview(back);
+  view->addSubview(front);
+  view->duringLayout = [&](Counting& self) { self.addSubview(front); };  // already the frontmost
+  window->addSubview(view);
+  turn();
+  int settled = view->passes;
+  EXPECT_EQ(settled, 1) << "the re-add is an equal value";
+  turn();
+  EXPECT_EQ(view->passes, settled);
+  view->addSubview(back);  // a real move still lays out again
+  EXPECT_EQ(view->subviews().back(), back);
+  turn();
+  EXPECT_GT(view->passes, settled);
+}
+
 TEST_F(UIViewLayoutTest, ALabelUpdatedEverySecondGivesOnePassATick) {
   auto host = UIView::make<Counting>({0, 0, 300, 100});
   auto label = UIView::make<UILabel>();

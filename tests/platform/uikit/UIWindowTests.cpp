@@ -57,7 +57,7 @@ TEST(UIWindowTest, CoderAttributesLandBeforeASubclassesOwnCoderSetUp) {
       return true;
     }
   };
-  NSCoder coder({{"text", "Xin chào"}, {"tag", "700"}});
+  NSCoder coder(NSCoder::Attributes{{"text", "Xin chào"}, {"tag", "700"}});
   auto label = UIView::makeWithCoder<Reading>(coder);
   ASSERT_TRUE(label);
   EXPECT_EQ(label->seenText, "Xin chào");
