@@ -400,15 +400,22 @@ std::vector<MarqueeStep> MarqueeLabel::defaultScrollSequence() const {
   switch (type_) {
     case MarqueeType::left:
     case MarqueeType::right:
-      return {ScrollStep{0, linear, P::home(), trail}, ScrollStep{d, linear, P::home(), trail},
-              FadeStep{0.2, linear, both},           FadeStep{-0.2, linear, both},
-              ScrollStep{D, C, P::away(), lead},     ScrollStep{d, linear, P::away(), lead}};
+      return {ScrollStep{0, linear, P::home(), trail},
+              ScrollStep{d, linear, P::home(), trail},
+              FadeStep{0.2, linear, both},
+              FadeStep{-0.2, linear, both},
+              ScrollStep{D, C, P::away(), lead},
+              ScrollStep{d, linear, P::away(), lead}};
     case MarqueeType::leftRight:
     case MarqueeType::rightLeft:
-      return {ScrollStep{0, linear, P::home(), trail}, ScrollStep{d, linear, P::home(), trail},
-              FadeStep{0.2, linear, both},           FadeStep{-0.2, linear, both},
-              ScrollStep{D, C, P::away(), lead},     ScrollStep{d, linear, P::away(), lead},
-              FadeStep{0.2, linear, both},           FadeStep{-0.2, linear, both},
+      return {ScrollStep{0, linear, P::home(), trail},
+              ScrollStep{d, linear, P::home(), trail},
+              FadeStep{0.2, linear, both},
+              FadeStep{-0.2, linear, both},
+              ScrollStep{D, C, P::away(), lead},
+              ScrollStep{d, linear, P::away(), lead},
+              FadeStep{0.2, linear, both},
+              FadeStep{-0.2, linear, both},
               ScrollStep{D, C, P::home(), trail}};
     case MarqueeType::continuous:
     case MarqueeType::continuousReverse: {

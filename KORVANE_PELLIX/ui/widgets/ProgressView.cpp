@@ -31,7 +31,8 @@ bool ProgressView::initWithCoder(NSCoder& /*coder*/) {
 
 const std::shared_ptr<ProgressShapeLayer>& ProgressView::shapeLayer() {
   assert(!colors.empty() && "a ProgressView needs a colour");
-  if (!shapeLayer_) shapeLayer_ = ProgressShapeLayer::make(colors.empty() ? UIColor::clear() : colors.front(), lineWidth);
+  if (!shapeLayer_)
+    shapeLayer_ = ProgressShapeLayer::make(colors.empty() ? UIColor::clear() : colors.front(), lineWidth);
   return shapeLayer_;
 }
 

@@ -47,7 +47,8 @@ struct MarqueeFixture {
 
   /// A label 100 × 20 at (10, 100) of the screen, laid out and shown.
   template <class T = CountingLabel>
-  std::shared_ptr<T> host(const std::string& text, const std::type_identity_t<std::function<void(T&)>>& configure = {}) {
+  std::shared_ptr<T> host(const std::string& text,
+                          const std::type_identity_t<std::function<void(T&)>>& configure = {}) {
     auto label = UIView::make<T>(CGRect{10, 100, 100, 20});
     label->setText(text);
     if (configure) configure(*label);
@@ -164,8 +165,8 @@ TEST(MarqueeLabelTest, ALeftRightCycleMovesAndFadesOnItsKeyTimes) {
   EXPECT_EQ(position->duration(), 10) << "the cycle's transaction gives it its interval";
   EXPECT_EQ(position->keyTimes(), (std::vector<float>{0, 0.1f, 0.5f, 0.6f, 1}));
   const CGFloat away = 100 - 300;
-  EXPECT_EQ(position->values(), (std::vector<CAValue>{CGPoint{0, 0}, CGPoint{0, 0}, CGPoint{away, 0},
-                                                      CGPoint{away, 0}, CGPoint{0, 0}}));
+  EXPECT_EQ(position->values(),
+            (std::vector<CAValue>{CGPoint{0, 0}, CGPoint{0, 0}, CGPoint{away, 0}, CGPoint{away, 0}, CGPoint{0, 0}}));
   EXPECT_EQ(position->timingFunctions().size(), 4u);
   EXPECT_EQ(std::any_cast<bool>(position->value(MLAnimationCompletion)), true);
 
@@ -350,8 +351,9 @@ TEST(MarqueeLabelTest, AZeroWidthLabelOrATimelessSequenceGivesNoInfiniteOrNaNVal
       << "made again once the bounds change";
 
   auto timeless = f.host(longText(), [](CountingLabel& l) {
-    l.setScrollSequence(std::vector<MarqueeStep>{ScrollStep{0, UIViewAnimationCurve::linear, ScrollPosition::home(), {}},
-                                                 ScrollStep{0, UIViewAnimationCurve::linear, ScrollPosition::away(), {}}});
+    l.setScrollSequence(
+        std::vector<MarqueeStep>{ScrollStep{0, UIViewAnimationCurve::linear, ScrollPosition::home(), {}},
+                                 ScrollStep{0, UIViewAnimationCurve::linear, ScrollPosition::away(), {}}});
   });
   EXPECT_FALSE(MarqueeFixture::position(*timeless)) << "no cycle";
   EXPECT_EQ(timeless->sublabel()->frame(), timeless->homeLabelFrame());
