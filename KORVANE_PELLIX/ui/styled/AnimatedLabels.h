@@ -13,7 +13,9 @@ class PaddedMarqueeLabel : public MarqueeLabel {
  public:
   PaddedMarqueeLabel(UIFactoryKey key, UIEdgeInsets padding, bool preferredWidthFollowsBounds, SpeedLimit speed,
                      CGFloat fadeLength)
-      : MarqueeLabel(key, speed, fadeLength), padding(padding), preferredWidthFollowsBounds_(preferredWidthFollowsBounds) {}
+      : MarqueeLabel(key, speed, fadeLength),
+        padding(padding),
+        preferredWidthFollowsBounds_(preferredWidthFollowsBounds) {}
 
   void drawText(const CGRect& rect) override;
   /// The base's, plus the insets.
@@ -34,43 +36,50 @@ class PaddedMarqueeLabel : public MarqueeLabel {
 
 class UILabel_Animated_Insetting : public PaddedMarqueeLabel {
  public:
-  explicit UILabel_Animated_Insetting(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0), CGFloat fadeLength = 0);
+  explicit UILabel_Animated_Insetting(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0),
+                                      CGFloat fadeLength = 0);
   void layoutSubviews() override;
 };
 
 class UILabel_Animated_Table_Row : public PaddedMarqueeLabel {
  public:
-  explicit UILabel_Animated_Table_Row(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0), CGFloat fadeLength = 0);
+  explicit UILabel_Animated_Table_Row(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0),
+                                      CGFloat fadeLength = 0);
   void layoutSubviews() override;
 };
 
 class UILabel_Animated_SubjectDN : public PaddedMarqueeLabel {
  public:
-  explicit UILabel_Animated_SubjectDN(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0), CGFloat fadeLength = 0);
+  explicit UILabel_Animated_SubjectDN(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0),
+                                      CGFloat fadeLength = 0);
   void layoutSubviews() override;
 };
 
 class UILabel_Animated_User_Home_View : public PaddedMarqueeLabel {
  public:
-  explicit UILabel_Animated_User_Home_View(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0), CGFloat fadeLength = 0);
+  explicit UILabel_Animated_User_Home_View(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0),
+                                           CGFloat fadeLength = 0);
   void layoutSubviews() override;
 };
 
 class UILabel_Animated_Nav_Bar : public PaddedMarqueeLabel {
  public:
-  explicit UILabel_Animated_Nav_Bar(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0), CGFloat fadeLength = 0);
+  explicit UILabel_Animated_Nav_Bar(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0),
+                                    CGFloat fadeLength = 0);
   void layoutSubviews() override;
 };
 
 class UILabelSubDNOrderList : public PaddedMarqueeLabel {
  public:
-  explicit UILabelSubDNOrderList(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0), CGFloat fadeLength = 0);
+  explicit UILabelSubDNOrderList(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0),
+                                 CGFloat fadeLength = 0);
   void layoutSubviews() override;
 };
 
 class UILabelTypeDesOrderList : public PaddedMarqueeLabel {
  public:
-  explicit UILabelTypeDesOrderList(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0), CGFloat fadeLength = 0);
+  explicit UILabelTypeDesOrderList(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0),
+                                   CGFloat fadeLength = 0);
   void layoutSubviews() override;
 };
 

@@ -24,7 +24,8 @@ void UILabel_ICCID::applyInterfaceFileLook() {
 }
 
 void UILabel_ICCID::applyLayoutLook() {
-  CGFloat caption = sizeWithAttributes(" ICCID ", {{NSAttributedStringKeys::font, appFont(AppFontKind::medium, 14)}}).width;
+  CGFloat caption =
+      sizeWithAttributes(" ICCID ", {{NSAttributedStringKeys::font, appFont(AppFontKind::medium, 14)}}).width;
   CGFloat width = caption + padding().left + padding().right;
   if (widthConstraint_) {
     widthConstraint_->setConstant(width);

@@ -26,7 +26,6 @@ class UILabel_ICCID : public PaddedLabel {
 /// restores its scrolling settings whatever a host set.
 class UILabel_ICCID_Result : public PaddedMarqueeLabel {
  public:
-  explicit UILabel_ICCID_Result(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0),
-                                CGFloat fadeLength = 0);
+  explicit UILabel_ICCID_Result(UIFactoryKey key, SpeedLimit speed = SpeedLimit::duration(7.0), CGFloat fadeLength = 0);
   void layoutSubviews() override;
 };

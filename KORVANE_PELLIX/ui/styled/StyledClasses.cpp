@@ -2,7 +2,9 @@
 #include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/BadgeLabels.h"
 #include "KORVANE_PELLIX/ui/styled/BorderedViews.h"
+#include "KORVANE_PELLIX/ui/styled/Checkmark.h"
 #include "KORVANE_PELLIX/ui/styled/CircularProgressView.h"
+#include "KORVANE_PELLIX/ui/styled/CustomProgressBar.h"
 #include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
 #include "KORVANE_PELLIX/ui/styled/ICCIDLabels.h"
 #include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
@@ -148,4 +150,7 @@ void registerStyledClasses() {
   r.registerClass<PlaceLabelAnimate, MarqueeLabel>();
   r.registerClass<UILabel_ICCID, UILabel>();
   r.registerClass<UILabel_ICCID_Result, MarqueeLabel>();
+  // The loading and result animations placed from interface files.
+  r.registerClass<Checkmark, UIView>();
+  r.registerClass<CustomProgressBar, UIProgressView>();
 }
