@@ -336,6 +336,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   std::vector<CGContextOperation> lastDrawOperations() const;
   /// True for classes that draw themselves in `draw`; the display pass draws only those.
   virtual bool drawsContent() const { return false; }
+  /// Runs `draw` straight into `ctx`, in the view's bounds and clipped to them: the renderer's way
+  /// to show the content at a scale other than the one it was drawn at, without resampling.
+  void drawContent(const std::shared_ptr<CGContext>& ctx);
 
   // Gestures: the view owns its recognisers, in the order added.
   void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& g);
