@@ -2,8 +2,6 @@
 
 #include "service/DeviceCrypto.h"
 
-#include <cstdio>
-
 namespace standin {
 namespace {
 
@@ -22,20 +20,6 @@ std::optional<Owner> ownerFrom(const std::vector<SQLRow>& rows) {
 }
 
 constexpr const char* kOwnerColumns = "SELECT username, device, client, sso, info, state FROM owners";
-
-std::string newDeviceUUID() {
-  Bytes bytes = randomBytes(16);
-  bytes[6] = (bytes[6] & 0x0f) | 0x40;
-  bytes[8] = (bytes[8] & 0x3f) | 0x80;
-  std::string out;
-  char hex[3];
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
-    out += hex;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -101,7 +85,7 @@ Reply activationLoginReply(StandIn& standIn, const Owner& owner) {
   {
     std::lock_guard lock(db.mutex());
     if (device.empty()) {
-      device = newDeviceUUID();
+      device = newUUID();
       db.execute("UPDATE owners SET device = ? WHERE username = ?", {device, owner.username});
     }
     changeDevice = !db.query("SELECT uuid FROM devices WHERE owner = ? AND state = 'ACTIVE'", {owner.username}).empty();
