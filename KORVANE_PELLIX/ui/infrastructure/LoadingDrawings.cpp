@@ -18,9 +18,15 @@ namespace {
 constexpr double pi = std::numbers::pi;
 const std::string kKey = "animation";
 
-std::shared_ptr<CAMediaTimingFunction> curveT1() { return std::make_shared<CAMediaTimingFunction>(0.2f, 0.68f, 0.18f, 1.08f); }
-std::shared_ptr<CAMediaTimingFunction> curveT2() { return std::make_shared<CAMediaTimingFunction>(0.21f, 0.53f, 0.56f, 0.8f); }
-std::shared_ptr<CAMediaTimingFunction> named(CAMediaTimingFunctionName name) { return CAMediaTimingFunction::named(name); }
+std::shared_ptr<CAMediaTimingFunction> curveT1() {
+  return std::make_shared<CAMediaTimingFunction>(0.2f, 0.68f, 0.18f, 1.08f);
+}
+std::shared_ptr<CAMediaTimingFunction> curveT2() {
+  return std::make_shared<CAMediaTimingFunction>(0.21f, 0.53f, 0.56f, 0.8f);
+}
+std::shared_ptr<CAMediaTimingFunction> named(CAMediaTimingFunctionName name) {
+  return CAMediaTimingFunction::named(name);
+}
 
 CGPath circle(CGPoint center, CGFloat radius) { return UIBezierPath::arc(center, radius, 0, 2 * pi, false)->cgPath(); }
 /// A circle of diameter `d` in a d × d box.
@@ -103,7 +109,8 @@ void drawScalingBars(CALayer& host, CGSize size, const CGColor& color) {
 void drawPulse(CALayer& host, CGSize size, const CGColor& color) {
   auto pulse = group({basic("transform.scale", 0.0, 1.0, 1), basic("opacity", 1.0, 0.0, 1)}, 1,
                      named(CAMediaTimingFunctionName::easeInEaseOut));
-  auto layer = filled({0, 0, size.width, size.height}, circle({size.width / 2, size.height / 2}, size.width / 2), color);
+  auto layer =
+      filled({0, 0, size.width, size.height}, circle({size.width / 2, size.height / 2}, size.width / 2), color);
   layer->addAnimation(pulse, kKey);
   host.addSublayer(layer);
 }
@@ -184,9 +191,9 @@ void drawBarSpinner(CALayer& host, CGSize size, const CGColor& color) {
 
 void drawOrbitingDots(CALayer& host, CGSize size, const CGColor& color) {
   CGFloat d = (size.width - 12) / 3.5;
-  CGPath orbit = UIBezierPath::arc({size.width / 2, size.height / 2}, (size.width - d) / 2, 3 * pi / 2,
-                                   3 * pi / 2 + 2 * pi, true)
-                     ->cgPath();
+  CGPath orbit =
+      UIBezierPath::arc({size.width / 2, size.height / 2}, (size.width - d) / 2, 3 * pi / 2, 3 * pi / 2 + 2 * pi, true)
+          ->cgPath();
   CGPath path = dot(d);
   for (int i = 0; i < 5; ++i) {
     float rate = float(i) / 5;
@@ -216,7 +223,8 @@ void drawArcSpinner(CALayer& host, CGSize size, const CGColor& color, CGFloat li
   spin->setFillMode(CAMediaTimingFillMode::forwards);
   auto layer = CAShapeLayer::make();
   layer->setFrame({0, 0, size.width, size.height});
-  layer->setPath(UIBezierPath::arc({size.width / 2, size.height / 2}, size.width / 2, -pi / 2, 3 * pi / 2, true)->cgPath());
+  layer->setPath(
+      UIBezierPath::arc({size.width / 2, size.height / 2}, size.width / 2, -pi / 2, 3 * pi / 2, true)->cgPath());
   layer->setFillColor(std::nullopt);
   layer->setStrokeColor(color);
   layer->setLineWidth(lineWidth);
@@ -225,8 +233,7 @@ void drawArcSpinner(CALayer& host, CGSize size, const CGColor& color, CGFloat li
   host.addSublayer(layer);
 }
 
-void drawStrokes(CALayer& host, const std::vector<CGPath>& paths, const CGColor& color, double duration,
-                 double delay) {
+void drawStrokes(CALayer& host, const std::vector<CGPath>& paths, const CGColor& color, double duration, double delay) {
   auto draw = basic("strokeEnd", 0.0, 1.0, duration);
   draw->setFillMode(CAMediaTimingFillMode::forwards);
   draw->setRemovedOnCompletion(false);

@@ -36,8 +36,7 @@ void drawArcSpinner(CALayer& host, CGSize size, const CGColor& color, CGFloat li
 
 /// Strokes drawn one after another, 0.25 s apart, each over `duration`, the first after `delay`:
 /// 9 points wide with round caps and joins, left drawn. The paths are in the host's coordinates.
-void drawStrokes(CALayer& host, const std::vector<CGPath>& paths, const CGColor& color, double duration,
-                 double delay);
+void drawStrokes(CALayer& host, const std::vector<CGPath>& paths, const CGColor& color, double duration, double delay);
 
 /// The icons' paths, in a square `width` wide.
 CGPath checkmarkPath(CGFloat width);

@@ -385,8 +385,8 @@ void ProgressHUD::layoutPanel() {
   }
   toolbarHUD->setBounds({0, 0, width, height});
   CGPoint center{width / 2, hasText ? 55 : height / 2};
-  for (auto& content : std::initializer_list<std::shared_ptr<UIView>>{viewProgress, viewAnimation, viewAnimatedIcon,
-                                                                       staticImageView})
+  for (auto& content :
+       std::initializer_list<std::shared_ptr<UIView>>{viewProgress, viewAnimation, viewAnimatedIcon, staticImageView})
     if (content) content->setCenter(center);
 }
 
@@ -420,8 +420,7 @@ void ProgressHUD::setupPosition(const Notification* notification) {
 CGFloat ProgressHUD::keyboardHeight() const {
   const std::string windowClass = "UIRemoteKeyboardWindow", containerClass = "UIInputSetContainerView",
                     hostClass = "UIInputSetHostView";
-  if (!NSClassFromString(windowClass) || !NSClassFromString(containerClass) || !NSClassFromString(hostClass))
-    return 0;
+  if (!NSClassFromString(windowClass) || !NSClassFromString(containerClass) || !NSClassFromString(hostClass)) return 0;
   auto& registry = UIClassRegistry::shared();
   for (auto& window : UIApplication::shared()->windows()) {
     if (!registry.isSubclass(window->className(), windowClass)) continue;

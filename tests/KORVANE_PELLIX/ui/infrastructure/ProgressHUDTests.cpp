@@ -66,7 +66,8 @@ TEST(ProgressHUDTest, ThePanelFitsTheStatusText) {
     ASSERT_TRUE(hud->viewAnimation);
     EXPECT_EQ(hud->viewAnimation->center(), c.content);
     EXPECT_EQ(hud->viewBackground->superview(), f.harness.window()) << "the backdrop is in the first window";
-    EXPECT_EQ(hud->toolbarHUD->center(), (CGPoint{f.harness.window()->bounds().midX(), f.harness.window()->bounds().midY()}));
+    EXPECT_EQ(hud->toolbarHUD->center(),
+              (CGPoint{f.harness.window()->bounds().midX(), f.harness.window()->bounds().midY()}));
   }
 }
 
@@ -144,8 +145,9 @@ TEST(ProgressHUDTest, ThePanelStaysAboveTheKeyboard) {
   ProgressHUD::show("Waiting");
   f.settle();
   auto& center = NotificationCenter::defaultCenter();
-  center.post(UIKeyboardWillShowNotification, nullptr,
-              {{UIKeyboardFrameEndUserInfoKey, CGRect{0, 500, 390, 300}}, {UIKeyboardAnimationDurationUserInfoKey, 0.25}});
+  center.post(
+      UIKeyboardWillShowNotification, nullptr,
+      {{UIKeyboardFrameEndUserInfoKey, CGRect{0, 500, 390, 300}}, {UIKeyboardAnimationDurationUserInfoKey, 0.25}});
   EXPECT_EQ(f.hud()->toolbarHUD->center(), (CGPoint{195, 250}));
   center.post(UIKeyboardWillHideNotification, nullptr, {{UIKeyboardFrameEndUserInfoKey, CGRect{0, 800, 390, 300}}});
   EXPECT_EQ(f.hud()->toolbarHUD->center(), (CGPoint{195, 400}));

@@ -5,12 +5,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/quartzcore/CAReplicatorLayer.h"
+#include "platform/render/LayerRenderer.h"
 #include "platform/uikit/TextMeasurer.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIViewController.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -441,6 +443,41 @@ TEST(MarqueeLabelTest, AReleasedLabelGoesAndStopsListening) {
   MarqueeLabel::labelizeLabels(f.screen);
   f.harness.driver().enterBackground();
   f.harness.driver().enterForeground();
+}
+
+/// The darkest channel of the window's pixels in columns [x0, x1) of the row band [y0, y1).
+int darkest(const CGImage& image, int x0, int x1, int y0, int y1) {
+  int value = 255;
+  for (int x = x0; x < x1; ++x)
+    for (int y = y0; y < y1; ++y) {
+      uint32_t p = image.pixel(x, y);
+      value = std::min({value, int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)});
+    }
+  return value;
+}
+
+TEST(MarqueeLabelTest, APersonSeesTheCutOffEdgeFadedAndTheCopyFollowing) {
+  AppHarness harness(AppHarness::Options{AppHarness::defaultDevice(), /*startService=*/false});
+  auto screen = UIViewController::make<UIViewController>();
+  harness.show(screen);
+  screen->view()->setBackgroundColor(UIColor::white());
+  auto label = UIView::make<MarqueeLabel>(CGRect{10, 100, 100, 20});
+  label->setText(std::string(40, 'W'));
+  label->setFadeLength(10);
+  label->setSpeed(Speed::duration(4));
+  screen->view()->addSubview(label);
+  harness.driver().runUntilIdle();
+
+  auto resting = LayerRenderer::snapshot(*harness.window());
+  ASSERT_TRUE(resting);
+  EXPECT_LT(darkest(*resting, 12, 18, 100, 120), 80) << "the text stands at its left edge";
+  EXPECT_GT(darkest(*resting, 107, 110, 100, 120), 170) << "the cut-off right edge fades out";
+
+  // At the end of the movement the copy stands where the text began.
+  harness.advance(1 + 4 - 0.001);
+  auto moved = LayerRenderer::snapshot(*harness.window());
+  ASSERT_TRUE(moved);
+  EXPECT_LT(darkest(*moved, 12, 18, 100, 120), 80);
 }
 
 }  // namespace
