@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
+#include "KORVANE_PELLIX/credentials/service/OTPInfo.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
 #include "KORVANE_PELLIX/ui/infrastructure/OTPTextFormat.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -52,4 +53,13 @@ void CustomTextField::paste() {
   const std::string& grouping = isEmptyFormat ? std::string("-") : separator;
   setText(replacingOccurrences(*pasted, grouping, "", StringCompareOptions::literal));
   formatOTPText(*this, grouping, /*isDeleting=*/false, handlerButton.get(), std::nullopt);
+}
+
+void CustomTextField::applyFormat(const OTPInfo& info) {
+  leftLeng = info.leftLeng;
+  rightLeng = info.rightLeng;
+  leng = info.leng;
+  isEmptyFormat = info.isEmptyFormat;
+  separator = info.separator;
+  setNeedsLayout();
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+struct OTPInfo;
+
 /// The application's text field: user name and password fields, and above all the one-time and
 /// activation code fields (`isOTP`), whose text is grouped by the code's format (`separator`,
 /// `leftLeng`, `rightLeng`, `leng`, `isEmptyFormat`, copied in by `OTPHandler`) as it is typed,
@@ -22,6 +24,9 @@ class CustomTextField : public UITextField {
   /// After the platform's paste a code of at most `leng` characters replaces the whole text,
   /// regrouped.
   void paste() override;
+  /// Takes `info`'s format (separator, lengths, empty-format flag); `maxLength` follows at the next
+  /// layout pass, which this asks for.
+  void applyFormat(const OTPInfo& info);
 
   std::string separator;
   /// Length of the complete code with its separators.

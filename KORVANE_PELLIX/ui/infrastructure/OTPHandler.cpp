@@ -82,15 +82,8 @@ void OTPHandler::applyOTPFormat(std::optional<OTPSentToast> toast, const std::sh
                                 const std::vector<std::shared_ptr<CustomTextField>>& fields, identifyTimer context,
                                 const std::optional<JSON>& reply, bool isExpiry) {
   const OTPInfo info(otpFormat(reply));
-  for (const auto& field : fields) {
-    if (!field) continue;
-    field->leftLeng = info.leftLeng;
-    field->rightLeng = info.rightLeng;
-    field->leng = info.leng;
-    field->isEmptyFormat = info.isEmptyFormat;
-    field->separator = info.separator;
-    field->setNeedsLayout();
-  }
+  for (const auto& field : fields)
+    if (field) field->applyFormat(info);
   storeOtpInfo(JSON{{"duration", nextOtpDelay(reply)},
                     {"separator", separator(reply)},
                     {"lengLeft", info.leftLeng},

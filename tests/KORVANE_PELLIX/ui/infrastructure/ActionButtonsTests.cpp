@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/AppImages.h"
+#include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CircleTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
@@ -26,17 +27,6 @@ namespace {
 std::vector<CGColor> band(const UIView& view) {
   auto* gradient = dynamic_cast<CAGradientLayer*>(view.layer().get());
   return gradient ? gradient->colors() : std::vector<CGColor>{};
-}
-
-size_t constraintCount(const UIView& view) {
-  size_t count = view.constraints().size();
-  for (const auto& sub : view.subviews()) count += constraintCount(*sub);
-  return count;
-}
-
-void markAll(UIView& view) {
-  view.setNeedsLayout();
-  for (const auto& sub : view.subviews()) markAll(*sub);
 }
 
 TEST(ActionButtonTest, LooksFollowTheStateAtTheNextSetUp) {
@@ -172,6 +162,30 @@ TEST(ActionButtonTest, PasscodeKeysAreSizedFromHalfTheirHeight) {
   driver.touchDown(middle);
   EXPECT_EQ(key->backgroundColor(), highlightColor());
   driver.touchUp(middle);
+  EXPECT_EQ(key->backgroundColor(), mainBackgroundColor());
+}
+
+TEST(ActionButtonTest, FromInterfaceFilesTheButtonsTakeTheirFileLooks) {
+  HostedHarness host;
+  auto reload = fromInterfaceFile<UIReloadButton>("UIReloadButton", R"(isSendOTP="YES")");
+  ASSERT_TRUE(reload);
+  EXPECT_TRUE(reload->isSendOTP);
+  EXPECT_FALSE(reload->isEnabled()) << "idle only once a countdown has ended or the screen enables it";
+  EXPECT_TRUE(reload->progressBar->isHidden());
+  EXPECT_EQ(reload->frame(), (CGRect{0, 0, 200, 35}));
+  EXPECT_EQ(reload->layer()->cornerRadius(), 17.5);
+  EXPECT_EQ(reload->layer()->borderWidth(), 1);
+  EXPECT_EQ(reload->numberDelay->font(), appFont(AppFontKind::regular, 10));
+
+  auto button = fromInterfaceFile<ContinueButton>("ContinueButton");
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->label->textAlignment(), NSTextAlignment::center);
+  EXPECT_EQ(button->backgroundColor(), UIColor::clear());
+  EXPECT_EQ(button->leftImage->contentMode(), UIViewContentMode::scaleAspectFit);
+  EXPECT_TRUE(button->rightView->clipsToBounds());
+
+  auto key = fromInterfaceFile<PasscodeSignButton>("PasscodeSignButton");
+  ASSERT_TRUE(key);
   EXPECT_EQ(key->backgroundColor(), mainBackgroundColor());
 }
 

@@ -52,15 +52,7 @@ class CodeScreen : public UIViewController, public UITextFieldDelegate {
   }
 
   /// Copies a send-code reply's format into the field, as a screen that formats its own fields.
-  void applyFormat(const JSON& reply) {
-    OTPInfo info(OTPHandler::shared()->otpFormat(reply));
-    field->leftLeng = info.leftLeng;
-    field->rightLeng = info.rightLeng;
-    field->leng = info.leng;
-    field->isEmptyFormat = info.isEmptyFormat;
-    field->separator = info.separator;
-    field->setNeedsLayout();
-  }
+  void applyFormat(const JSON& reply) { field->applyFormat(OTPInfo(OTPHandler::shared()->otpFormat(reply))); }
 
   std::shared_ptr<CustomTextField> field;
   std::shared_ptr<ContinueButton> continueButton;
