@@ -2,6 +2,7 @@
 #include "KORVANE_PELLIX/ui/widgets/DropDown.h"
 #include "KORVANE_PELLIX/ui/widgets/DropDownCell.h"
 #include "KORVANE_PELLIX/ui/widgets/IOSDropDown.h"
+#include "KORVANE_PELLIX/ui/widgets/MarqueeLabel.h"
 #include "KORVANE_PELLIX/ui/widgets/SelectedRowView.h"
 #include "platform/uikit/UIClassRegistry.h"
 
@@ -51,4 +52,8 @@ void registerDropDowns(UIClassRegistry& registry) {
 
 }  // namespace
 
-void registerWidgetsClasses() { registerDropDowns(UIClassRegistry::shared()); }
+void registerWidgetsClasses() {
+  auto& registry = UIClassRegistry::shared();
+  registry.registerClass<MarqueeLabel, UILabel>();
+  registerDropDowns(registry);
+}
