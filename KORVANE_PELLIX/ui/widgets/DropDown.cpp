@@ -117,8 +117,7 @@ void DropDown::applyDefaultAppearance() {
   setAppearance<DropDown>("shadowOffset", [look](DropDown& d) { d.setShadowOffset(look.shadowOffset); });
   setAppearance<DropDown>("shadowOpacity", [look](DropDown& d) { d.setShadowOpacity(look.shadowOpacity); });
   setAppearance<DropDown>("shadowRadius", [look](DropDown& d) { d.setShadowRadius(look.shadowRadius); });
-  setAppearance<DropDown>("animationduration",
-                          [look](DropDown& d) { d.setAnimationduration(look.animationduration); });
+  setAppearance<DropDown>("animationduration", [look](DropDown& d) { d.setAnimationduration(look.animationduration); });
   setAppearance<DropDown>("textColor", [look](DropDown& d) { d.setTextColor(look.textColor); });
   setAppearance<DropDown>("textFont", [look](DropDown& d) { d.setTextFont(look.textFont); });
 }
@@ -473,7 +472,9 @@ void DropDown::runExit() {
 
 bool DropDown::namesRow(long index) const { return index >= 0 && index < long(dataSource_.size()); }
 
-std::string DropDown::optionAt(long index) const { return namesRow(index) ? dataSource_[size_t(index)] : std::string(); }
+std::string DropDown::optionAt(long index) const {
+  return namesRow(index) ? dataSource_[size_t(index)] : std::string();
+}
 
 void DropDown::selectRowAt(std::optional<long> index) {
   if (!index) {

@@ -24,8 +24,8 @@ class AnchorView {
  public:
   AnchorView() = default;
   template <class V>
-    requires std::is_base_of_v<UIView, V>
-  AnchorView(const std::shared_ptr<V>& view) : view_(std::static_pointer_cast<UIView>(view)) {}  // NOLINT: any view
+  requires std::is_base_of_v<UIView, V> AnchorView(const std::shared_ptr<V>& view)
+      : view_(std::static_pointer_cast<UIView>(view)) {}     // NOLINT: any view
   AnchorView(const std::shared_ptr<UIBarButtonItem>& item);  // NOLINT: any item anchors too
 
   /// The view the list is placed against; nothing once the anchor is gone.

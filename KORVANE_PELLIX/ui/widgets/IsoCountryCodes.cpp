@@ -42,7 +42,8 @@ std::optional<IsoCountryInfo> IsoCountryCodes::matchName(std::string_view name) 
     return folding(text, StringCompareOptions::caseInsensitive | StringCompareOptions::diacriticInsensitive, locale);
   };
   std::string query = fold(name);
-  if (auto exact = onlyRow(rowsWhere([&](const IsoCountryInfo& row) { return canonicallyEqual(fold(row.name), query); })))
+  if (auto exact =
+          onlyRow(rowsWhere([&](const IsoCountryInfo& row) { return canonicallyEqual(fold(row.name), query); })))
     return exact;
   if (countCharacters(query) < 4) return std::nullopt;
   return onlyRow(rowsWhere([&](const IsoCountryInfo& row) { return contains(fold(row.name), query); }));

@@ -69,29 +69,113 @@ TEST(DropDownTest, LayoutKeepsClearOfTheWindowEdgesAndTheKeyboard) {
   };
   const CGPoint below{0, 40};
   const Case cases[] = {
-      {"five rows under the anchor", {10, 100, 200, 40}, 5, DropDown::Direction::any, {}, below, {}, {},
+      {"five rows under the anchor",
+       {10, 100, 200, 40},
+       5,
+       DropDown::Direction::any,
+       {},
+       below,
+       {},
+       {},
        {10, 140, 200, 0, 150, true}},
-      {"twenty rows fit above the margin", {10, 100, 200, 40}, 20, DropDown::Direction::any, {}, below, {}, {},
+      {"twenty rows fit above the margin",
+       {10, 100, 200, 40},
+       20,
+       DropDown::Direction::any,
+       {},
+       below,
+       {},
+       {},
        {10, 140, 200, 0, 600, true}},
-      {"twenty-five rows are cut at 780", {10, 100, 200, 40}, 25, DropDown::Direction::bottom, {}, below, {}, {},
+      {"twenty-five rows are cut at 780",
+       {10, 100, 200, 40},
+       25,
+       DropDown::Direction::bottom,
+       {},
+       below,
+       {},
+       {},
        {10, 140, 200, 110, 640, true}},
-      {"the keyboard's top less the margin", {10, 100, 200, 40}, 20, DropDown::Direction::bottom, {}, below, {},
-       500, {10, 140, 200, 260, 340, true}},
-      {"a keyboard over the whole room below", {10, 700, 200, 40}, 5, DropDown::Direction::bottom, {}, below, {},
-       500, {10, 740, 200, 410, -260, false}},
-      {"any: above only when strictly less is cut", {10, 400, 200, 40}, 20, DropDown::Direction::any, {}, {}, {},
-       {}, {10, 20, 200, 180, 420, true}},
-      {"any: a tie stays below", {10, 400, 200, 40}, 20, DropDown::Direction::any, {0, -40}, {}, {}, {},
+      {"the keyboard's top less the margin",
+       {10, 100, 200, 40},
+       20,
+       DropDown::Direction::bottom,
+       {},
+       below,
+       {},
+       500,
+       {10, 140, 200, 260, 340, true}},
+      {"a keyboard over the whole room below",
+       {10, 700, 200, 40},
+       5,
+       DropDown::Direction::bottom,
+       {},
+       below,
+       {},
+       500,
+       {10, 740, 200, 410, -260, false}},
+      {"any: above only when strictly less is cut",
+       {10, 400, 200, 40},
+       20,
+       DropDown::Direction::any,
+       {},
+       {},
+       {},
+       {},
+       {10, 20, 200, 180, 420, true}},
+      {"any: a tie stays below",
+       {10, 400, 200, 40},
+       20,
+       DropDown::Direction::any,
+       {0, -40},
+       {},
+       {},
+       {},
        {10, 400, 200, 220, 380, true}},
-      {"above the anchor, pinned at the top margin", {10, 100, 200, 40}, 5, DropDown::Direction::top, {}, below, {},
-       {}, {10, 20, 200, 30, 120, true}},
-      {"too wide for the room on the right moves left", {100, 100, 200, 40}, 5, DropDown::Direction::any, {},
-       below, 300, {}, {75, 140, 300, 0, 150, true}},
-      {"wider than the window takes its width", {100, 100, 200, 40}, 5, DropDown::Direction::any, {}, below, 400,
-       {}, {0, 140, 375, 0, 150, true}},
-      {"an offset x narrows the list so the right edges meet", {10, 100, 200, 40}, 5, DropDown::Direction::any, {},
-       {10, 40}, {}, {}, {20, 140, 190, 0, 150, true}},
-      {"no options cannot show", {10, 100, 200, 40}, 0, DropDown::Direction::any, {}, below, {}, {},
+      {"above the anchor, pinned at the top margin",
+       {10, 100, 200, 40},
+       5,
+       DropDown::Direction::top,
+       {},
+       below,
+       {},
+       {},
+       {10, 20, 200, 30, 120, true}},
+      {"too wide for the room on the right moves left",
+       {100, 100, 200, 40},
+       5,
+       DropDown::Direction::any,
+       {},
+       below,
+       300,
+       {},
+       {75, 140, 300, 0, 150, true}},
+      {"wider than the window takes its width",
+       {100, 100, 200, 40},
+       5,
+       DropDown::Direction::any,
+       {},
+       below,
+       400,
+       {},
+       {0, 140, 375, 0, 150, true}},
+      {"an offset x narrows the list so the right edges meet",
+       {10, 100, 200, 40},
+       5,
+       DropDown::Direction::any,
+       {},
+       {10, 40},
+       {},
+       {},
+       {20, 140, 190, 0, 150, true}},
+      {"no options cannot show",
+       {10, 100, 200, 40},
+       0,
+       DropDown::Direction::any,
+       {},
+       below,
+       {},
+       {},
        {10, 140, 200, 0, 0, false}},
   };
   for (const auto& c : cases) {
@@ -218,7 +302,8 @@ TEST(DropDownTest, SingleSelectionReportsAndClosesMultipleSelectionStaysOpen) {
     reported.push_back(indices);
     f.log.push_back("multi " + std::to_string(items.size()));
   });
-  f.list->setSelectionAction([&](long index, const std::string&) { f.log.push_back("single " + std::to_string(index)); });
+  f.list->setSelectionAction(
+      [&](long index, const std::string&) { f.log.push_back("single " + std::to_string(index)); });
   f.show(f.list);
   auto tapRow = [&](long row) { ASSERT_TRUE(f.driver().tap(f.list->tableView()->cellForRow({row, 0}))); };
   tapRow(0);
@@ -355,6 +440,22 @@ TEST(DropDownTest, FittingWidthFollowsTheLongestOptionAndRowsTakeTheLook) {
   EXPECT_EQ(cell->selectedBackgroundColor, f.list->selectionBackgroundColor());
   // A wider option widens the shown list (no fixed width).
   EXPECT_GE(f.containerFrame().size.width, f.list->fittingWidth());
+}
+
+TEST(DropDownTest, RowFilesWithoutALabelOrWithoutACellStillGiveRows) {
+  ListFixture f;
+  f.list->setCellNib(UINib::makeFromText("Bare", "<interface><object class=\"DropDownCell\" id=\"c\"/></interface>"));
+  EXPECT_GE(f.list->fittingWidth(), 0);
+  f.show(f.list);
+  EXPECT_TRUE(std::dynamic_pointer_cast<DropDownCell>(f.list->tableView()->cellForRow({0, 0})));
+
+  auto plain = UIView::make<DropDown>();
+  plain->setCellNib(nullptr);
+  plain->setAnchorView(f.anchor);
+  plain->setDataSource(options(3));
+  EXPECT_EQ(plain->fittingWidth(), 0);
+  f.show(plain);
+  EXPECT_TRUE(f.driver().findText("Option 3")) << "a plain row shows the option";
 }
 
 TEST(DropDownTest, OptionCellAndSelectedRowLooks) {

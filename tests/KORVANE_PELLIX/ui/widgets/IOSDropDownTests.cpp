@@ -172,9 +172,10 @@ TEST(IOSDropDownTest, ATapOnTheArrowOrTheBackgroundTogglesOnce) {
 
 TEST(IOSDropDownTest, SettingsFromAnInterfaceFileActOnTheFinishedField) {
   auto load = [](const std::string& children) {
-    auto nib = UINib::makeFromText("Field", "<interface><object class=\"IOSDropDown\" id=\"field\" "
-                                            "frame=\"20 100 300 40\" arrowSize=\"20\" arrowColor=\"#FF0000\">" +
-                                                children + "</object></interface>");
+    auto nib = UINib::makeFromText("Field",
+                                   "<interface><object class=\"IOSDropDown\" id=\"field\" "
+                                   "frame=\"20 100 300 40\" arrowSize=\"20\" arrowColor=\"#FF0000\">" +
+                                       children + "</object></interface>");
     auto objects = nib ? nib->instantiate(nullptr) : std::vector<std::shared_ptr<UIResponder>>{};
     EXPECT_EQ(objects.size(), 1u);
     return objects.empty() ? nullptr : std::dynamic_pointer_cast<IOSDropDown>(objects.front());
