@@ -226,6 +226,34 @@ TEST(DropDownTest, AShownListStandsWhereItsLayoutSaysAndScrollsOnlyWhenCut) {
   EXPECT_TRUE(f.goesIdle());
 }
 
+// A screen that makes its list as it loads and shows it as soon as it appears.
+class SortScreen : public UIViewController {
+ public:
+  using UIViewController::UIViewController;
+  std::shared_ptr<UIView> anchor = UIView::make(CGRect{20, 200, 160, 44});
+  std::shared_ptr<DropDown> list;
+  DropDown::ShowResult shown;
+  void viewDidLoad() override {
+    view()->addSubview(anchor);
+    list = DropDown::make(anchor, {}, {"Newest first", "Oldest first"}, {}, {0, 44});
+  }
+  void viewDidAppear(bool) override { shown = list->show(); }
+};
+
+TEST(DropDownTest, AScreenShowsItsListFromDidAppear) {
+  WidgetHarness h;
+  auto screen = UIViewController::make<SortScreen>();
+  h.harness.show(screen);
+  h.advance(0.2);
+  EXPECT_TRUE(screen->shown.canBeDisplayed);
+  EXPECT_EQ(DropDown::visibleDropDown(), screen->list);
+  auto container = screen->list->tableViewContainer();
+  EXPECT_EQ(container->convertRectTo(container->bounds(), nullptr), CGRect(20, 244, 160, 60));
+  EXPECT_EQ(screen->list->tableView()->backgroundColor(), UIColor::white(0.94, 1));
+  EXPECT_TRUE(h.driver().findText("Oldest first"));
+  EXPECT_TRUE(h.goesIdle());
+}
+
 TEST(DropDownTest, ShowingHidesTheOtherListFirstAndAShownListIsLeftAlone) {
   ListFixture f;
   auto other = UIView::make<DropDown>();
