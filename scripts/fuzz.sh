@@ -11,7 +11,7 @@ mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DKP_FUZZ=ON -DKP_TESTS=OFF -DKP_BENCHMARKS=OFF > "$build/configure.log" 2>&1 ||
+  -DKP_FUZZ=ON -DKP_ASSERTIONS=ON -DKP_TESTS=OFF -DKP_BENCHMARKS=OFF > "$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" --target korvane_pellix_asn1_fuzz
 

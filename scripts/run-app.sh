@@ -17,4 +17,5 @@ for _ in $(seq 50); do
 done
 head -1 "$service_dir/service.log"
 
-"$build/KORVANE_PELLIX/KORVANE_PELLIX" "$@"
+# The service pushes to the device through its control port.
+"$build/KORVANE_PELLIX/KORVANE_PELLIX" --service-dir "$service_dir" --push-channel http://127.0.0.1:8444/pushes "$@"

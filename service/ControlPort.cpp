@@ -4,6 +4,9 @@
 
 #include <httplib.h>
 
+#include <charconv>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 namespace standin {
@@ -11,7 +14,9 @@ namespace {
 
 std::optional<TLSProfile> profileFromName(const std::string& name) {
   for (auto profile : {TLSProfile::good, TLSProfile::otherCA, TLSProfile::unknownCA, TLSProfile::expired,
-                       TLSProfile::wrongHost, TLSProfile::abortHandshake})
+                       TLSProfile::wrongHost, TLSProfile::abortHandshake, TLSProfile::withIntermediate,
+                       TLSProfile::rootAppended, TLSProfile::sameNameOtherKey, TLSProfile::selfSignedLeaf,
+                       TLSProfile::notYetValid, TLSProfile::clientAuthOnly, TLSProfile::nonCAIssuer})
     if (profileName(profile) == name) return profile;
   return std::nullopt;
 }
@@ -134,11 +139,38 @@ struct ControlPort::Impl {
   httplib::Server server;
   std::thread thread;
   int port = 0;
+  StandIn* service = nullptr;
+
+  // The pushes the service sent, for the device's program to fetch: the newest ones only.
+  static constexpr size_t pushesKept = 256;
+  struct Push {
+    int64_t id;
+    std::string firebaseID;
+    JSON payload;
+  };
+  std::mutex pushMutex;  // guards pushes, nextPush
+  std::deque<Push> pushes;
+  int64_t nextPush = 1;
+
+  void keepPush(const std::string& firebaseID, const JSON& payload) {
+    std::lock_guard lock(pushMutex);
+    pushes.push_back(Push{nextPush++, firebaseID, payload});
+    if (pushes.size() > pushesKept) pushes.pop_front();
+  }
+  JSON pushesAfter(int64_t after) {
+    std::lock_guard lock(pushMutex);
+    JSON out = JSON::array();
+    for (const auto& push : pushes)
+      if (push.id > after)
+        out.push_back(JSON{{"id", push.id}, {"firebaseID", push.firebaseID}, {"payload", push.payload}});
+    return out;
+  }
 };
 
 ControlPort::ControlPort(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 ControlPort::~ControlPort() {
+  impl_->service->setPushSink({});
   waitUntilRunning(impl_->server);
   impl_->server.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
@@ -148,6 +180,7 @@ int ControlPort::port() const { return impl_->port; }
 
 std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
   auto impl = std::make_unique<Impl>();
+  impl->service = &service;
   auto& server = impl->server;
   auto reply = [](httplib::Response& response, int status, const JSON& body) {
     response.status = status;
@@ -234,10 +267,25 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
           JSON{{"kind", item.kind}, {"code", item.code}, {"format", item.format}, {"issuedAt", item.issuedAt}});
     reply(response, 200, out);
   });
+  Impl* raw = impl.get();
+  server.Get("/pushes", [raw, reply](const httplib::Request& request, httplib::Response& response) {
+    int64_t after = 0;
+    if (request.has_param("after")) {
+      auto text = request.get_param_value("after");
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), after);
+      if (error != std::errc() || end != text.data() + text.size())
+        return reply(response, 400, JSON{{"ok", false}, {"error", "after: a push id expected"}});
+    }
+    reply(response, 200, JSON{{"pushes", raw->pushesAfter(after)}});
+  });
+  listenAlone(server);
   impl->port = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (impl->port <= 0) return nullptr;
   impl->thread = std::thread([&server] { server.listen_after_bind(); });
   waitUntilRunning(server);
+  // The demo's device runs in another process: it fetches its pushes here.
+  service.setPushSink(
+      [raw](const std::string& firebaseID, const JSON& payload) { raw->keepPush(firebaseID, payload); });
   return std::unique_ptr<ControlPort>(new ControlPort(std::move(impl)));
 }
 

@@ -24,6 +24,10 @@ JSON journalEntryToJSON(const JournalEntry& entry);
 /// (gives "transactionID"), POST /qr {"type", "lifetime", "details"} (gives "qrCodeUUID"),
 /// GET /requests?id=, GET /journal?path=, GET /outbox?to=. Loopback only; it answers nothing that the journal does not
 /// already redact.
+///
+/// It is also the demo's push route, as the device runs in another process: it becomes the
+/// service's push sink and keeps the newest 256 pushes; GET /pushes?after=ID gives those after ID
+/// as {"pushes": [{"id", "firebaseID", "payload"}]}, oldest first.
 class ControlPort {
  public:
   /// `port` 0: a free one. Nothing when it cannot listen.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <deque>
 
 namespace standin {
 namespace {
@@ -51,29 +53,83 @@ std::string trimFolded(std::string_view value) {
   return out;
 }
 
+// ASCII only, whatever the process's locale says of other bytes.
+bool isUnreserved(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+std::string percentEncode(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (isUnreserved(c)) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    char escaped[4];
+    std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+    out += escaped;
+  }
+  return out;
+}
+
+std::string percentDecode(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+// RFC 3986 dot-segment removal with empty segments dropped too, then every segment encoded as it
+// stands: a path that arrived percent-encoded is encoded a second time, as the standard asks of
+// every service but S3.
+std::string canonicalPath(std::string_view path) {
+  std::deque<std::string_view> kept;
+  std::string_view rest = path;
+  while (true) {
+    size_t slash = rest.find('/');
+    std::string_view segment = rest.substr(0, slash);
+    if (segment == "..") {
+      if (!kept.empty()) kept.pop_back();
+    } else if (segment != "." && !segment.empty()) {
+      kept.push_back(segment);
+    }
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  std::string out;
+  for (auto segment : kept) out += "/" + percentEncode(segment);
+  if (out.empty()) return "/";
+  if (path.size() > 1 && path.back() == '/') out += "/";
+  return out;
+}
+
+// Names and values are normalised to one encoding (what the client encoded is decoded first),
+// then sorted as encoded.
 std::string canonicalQuery(std::string_view query) {
-  if (query.empty()) return {};
   std::vector<std::pair<std::string, std::string>> items;
   size_t start = 0;
-  while (start <= query.size()) {
-    size_t end = query.find('&', start);
-    if (end == std::string_view::npos) end = query.size();
+  while (start < query.size()) {
+    size_t end = std::min(query.find('&', start), query.size());
     std::string_view item = query.substr(start, end - start);
     if (!item.empty()) {
       size_t eq = item.find('=');
-      if (eq == std::string_view::npos)
-        items.emplace_back(std::string(item), "");
-      else
-        items.emplace_back(std::string(item.substr(0, eq)), std::string(item.substr(eq + 1)));
+      std::string key = percentEncode(percentDecode(item.substr(0, eq)));
+      std::string value = eq == std::string_view::npos ? "" : percentEncode(percentDecode(item.substr(eq + 1)));
+      items.emplace_back(std::move(key), std::move(value));
     }
     start = end + 1;
   }
   std::sort(items.begin(), items.end());
   std::string out;
-  for (auto& [key, value] : items) {
-    if (!out.empty()) out.push_back('&');
-    out += key + "=" + value;
-  }
+  for (auto& [key, value] : items) out += (out.empty() ? "" : "&") + key + "=" + value;
   return out;
 }
 
@@ -136,8 +192,7 @@ std::optional<SigV4Authorization> parseAuthorization(std::string_view header) {
 }
 
 std::string canonicalRequest(const SigV4Request& request, const std::vector<std::string>& signedHeaders) {
-  std::string out =
-      request.method + "\n" + (request.path.empty() ? "/" : request.path) + "\n" + canonicalQuery(request.query) + "\n";
+  std::string out = request.method + "\n" + canonicalPath(request.path) + "\n" + canonicalQuery(request.query) + "\n";
   std::vector<std::string> names;
   for (auto& name : signedHeaders) names.push_back(lower(name));
   std::sort(names.begin(), names.end());

@@ -36,6 +36,8 @@ std::string sha256Hex(std::string_view bytes);
 
 /// The canonical request over the signed headers (values trimmed, inner runs of blanks folded,
 /// repeated headers joined by commas in arrival order) and the hash of the body bytes as sent.
+/// The path is the standard's for every service but S3 (dot and empty segments resolved, each
+/// segment encoded again); query names and values are encoded once, whatever the client sent.
 std::string canonicalRequest(const SigV4Request& request, const std::vector<std::string>& signedHeaders);
 
 std::string stringToSign(std::string_view amzDate, std::string_view scope, std::string_view canonical);

@@ -4,6 +4,9 @@
 #include "service/ServerSupport.h"
 #include "service/SigV4.h"
 #include "service/TestCA.h"
+#include "service/routes/Routes.h"
+
+#include "KORVANE_PELLIX/core/LogRedaction.h"
 
 #include <httplib.h>
 #include <openssl/ssl.h>
@@ -54,23 +57,15 @@ bool validUTF8(std::string_view text) {
   return true;
 }
 
-/// Names whose values never reach the journal.
-bool isSecretName(const std::string& name) {
-  std::string key = lower(name);
-  for (const char* part : {"password", "passphrase", "token", "otp", "recovery", "kakprivate", "secret"})
-    if (key.find(part) != std::string::npos) return true;
-  for (const char* exact : {"pin", "pincode", "code", "activationcode", "authcode", "smscode", "puk"})
-    if (key == exact) return true;
-  return false;
-}
-
+// The values of secret names (the application log's rule, `isSecretName`) replaced; true when
+// one was.
 bool redact(JSON& value) {
   bool changed = false;
   if (value.is_object()) {
     for (auto it = value.begin(); it != value.end(); ++it) {
       if (isSecretName(it.key()) && !it.value().is_null()) {
+        changed |= it.value() != "<redacted>";
         it.value() = "<redacted>";
-        changed = true;
       } else {
         changed |= redact(it.value());
       }
@@ -79,6 +74,45 @@ bool redact(JSON& value) {
     for (auto& item : value) changed |= redact(item);
   }
   return changed;
+}
+
+// Whether a secret name still holds a value (not null, empty or masked).
+bool holdsSecret(const JSON& value) {
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const JSON& member = it.value();
+      if (isSecretName(it.key()) && !member.is_null() && member != "<redacted>" && member != "") return true;
+      if (holdsSecret(member)) return true;
+    }
+  } else if (value.is_array()) {
+    for (const auto& item : value)
+      if (holdsSecret(item)) return true;
+  }
+  return false;
+}
+
+struct JournalText {
+  std::string text;
+  bool redacted = false;
+};
+
+// A JSON body as received, with the secret values masked in place (a sent "\/" stays "\/").
+// A name the masking cannot see (written with escapes) is caught by the parsed form, and the
+// body is then written from it. Anything else is kept only as its length and hash: it may hold
+// anything, a password included.
+JournalText journalBody(const std::string& bytes, const JSON& parsed) {
+  if (bytes.empty()) return {};
+  if (parsed.is_discarded())
+    return {"<not JSON: " + std::to_string(bytes.size()) + " bytes, SHA-256 " + sha256Hex(bytes) + ">", true};
+  JournalText out{redactSecrets(bytes), false};
+  JSON masked = JSON::parse(out.text, nullptr, /*allow_exceptions=*/false);
+  if (masked.is_discarded() || holdsSecret(masked)) {
+    JSON copy = parsed;
+    redact(copy);
+    out.text = copy.dump();
+  }
+  out.redacted = out.text != bytes;
+  return out;
 }
 
 std::string redactedHeader(const std::string& name, const std::string& value) {
@@ -138,8 +172,10 @@ JSON refusalBody(int code, const std::string& description) {
   return JSON{{"error", code}, {"errorDescription", description}};
 }
 
-constexpr TLSProfile kProfiles[] = {TLSProfile::good, TLSProfile::otherCA, TLSProfile::unknownCA, TLSProfile::expired,
-                                    TLSProfile::wrongHost};
+constexpr TLSProfile kProfiles[] = {
+    TLSProfile::good,           TLSProfile::otherCA,          TLSProfile::unknownCA,      TLSProfile::expired,
+    TLSProfile::wrongHost,      TLSProfile::withIntermediate, TLSProfile::rootAppended,   TLSProfile::sameNameOtherKey,
+    TLSProfile::selfSignedLeaf, TLSProfile::notYetValid,      TLSProfile::clientAuthOnly, TLSProfile::nonCAIssuer};
 
 }  // namespace
 
@@ -151,6 +187,13 @@ std::string_view profileName(TLSProfile profile) {
     case TLSProfile::expired: return "expired";
     case TLSProfile::wrongHost: return "wrongHost";
     case TLSProfile::abortHandshake: return "abortHandshake";
+    case TLSProfile::withIntermediate: return "withIntermediate";
+    case TLSProfile::rootAppended: return "rootAppended";
+    case TLSProfile::sameNameOtherKey: return "sameNameOtherKey";
+    case TLSProfile::selfSignedLeaf: return "selfSignedLeaf";
+    case TLSProfile::notYetValid: return "notYetValid";
+    case TLSProfile::clientAuthOnly: return "clientAuthOnly";
+    case TLSProfile::nonCAIssuer: return "nonCAIssuer";
   }
   return "?";
 }
@@ -268,8 +311,16 @@ struct StandIn::Impl {
   Config config;
   std::unique_ptr<Database> db;
   std::unique_ptr<TestCA> root, otherRoot, unknownRoot;
-  std::map<TLSProfile, std::unique_ptr<CertifiedKey>> leaves;
-  std::mutex profileMutex;  // guards profile, profileHandshakes
+  /// What a profile presents: its leaf, then the certificates sent after it (owned by `issuers`
+  /// and the roots).
+  struct ServedChain {
+    std::unique_ptr<CertifiedKey> leaf;
+    std::vector<X509*> rest;
+  };
+  std::map<TLSProfile, ServedChain> served;
+  std::unique_ptr<TestCA> intermediate;
+  std::vector<std::unique_ptr<TestCA>> issuers;  // the others that sign served chains
+  std::mutex profileMutex;                       // guards profile, profileHandshakes
   TLSProfile profile = TLSProfile::good;
   int profileHandshakes = 0;  // 0: until changed
 
@@ -346,42 +397,79 @@ struct StandIn::Impl {
                      realOf(rows[0][3]).value_or(0)};
   }
 
+  /// One request through the stages, in order: `journalIn` records it and picks its fault,
+  /// `authenticate` checks who signed it, `authorise` what the path lets the caller do, `dispatch`
+  /// runs the path's handler, `applyFault` shapes the answer and `answer` journals and sends it.
+  /// A stage that refuses leaves the reply for the later ones; faults apply whatever it said.
+  struct Exchange;
+  Exchange journalIn(const httplib::Request& request);
+  bool authenticate(Exchange& exchange);
+  bool authorise(Exchange& exchange);
+  void dispatch(Exchange& exchange, StandIn& self);
+  void applyFault(Exchange& exchange);
+  void answer(Exchange& exchange, httplib::Response& response);
   void handle(const httplib::Request& request, httplib::Response& response, StandIn& self);
 };
 
-void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& response, StandIn& self) {
+struct StandIn::Impl::Exchange {
+  explicit Exchange(const httplib::Request& request) : request(request) {}
+
+  const httplib::Request& request;
   JournalEntry entry;
+  std::string rawPath, query;
+  HeaderList headers;
+  std::map<std::string, std::string> lowerHeaders;  // repeated headers joined with ","
+  JSON parsed;                                      // null when the body is not JSON
+  std::optional<Page> page;
+  std::optional<FaultRule> fault;
+  bool faultReplaces = false;  // the handler does not run
+  std::optional<Route> route;
+  Call call;
+  Reply reply;
+  std::string contentType = "application/json";
+  std::optional<std::string> bytes;  // set by a page or a fault; otherwise the reply's body
+
+  std::optional<std::string> header(std::string_view name) const {
+    auto found = lowerHeaders.find(std::string(name));
+    if (found == lowerHeaders.end()) return std::nullopt;
+    return found->second;
+  }
+  void refuse(int code, std::string why, int status = 403) {
+    reply = Reply{status, refusalBody(code, why)};
+    entry.refusal = code;
+    entry.verdict = std::move(why);
+  }
+};
+
+StandIn::Impl::Exchange StandIn::Impl::journalIn(const httplib::Request& request) {
+  Exchange exchange(request);
+  JournalEntry& entry = exchange.entry;
   entry.time = now();
   entry.method = request.method;
   if (request.ssl)
     entry.profile = profileName(static_cast<TLSProfile>(
         reinterpret_cast<intptr_t>(SSL_get_ex_data(const_cast<SSL*>(request.ssl), profileIndex()))));
   std::string target = request.target.empty() ? request.path : request.target;
-  std::string rawPath = target.substr(0, target.find('?'));
-  std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
-  HeaderList headers;
-  std::map<std::string, std::string> lowerHeaders;
+  exchange.rawPath = target.substr(0, target.find('?'));
+  exchange.query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
   for (auto& [name, value] : request.headers) {
     // httplib files the peer's addresses among the headers; they were never on the wire.
     if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
-    headers.emplace_back(name, value);
+    exchange.headers.emplace_back(name, value);
     entry.headers.emplace_back(name, redactedHeader(name, value));
-    auto& slot = lowerHeaders[lower(name)];
+    auto& slot = exchange.lowerHeaders[lower(name)];
     slot = slot.empty() ? value : slot + "," + value;
   }
-  auto header = [&](const char* name) -> std::optional<std::string> {
-    auto found = lowerHeaders.find(name);
-    if (found == lowerHeaders.end()) return std::nullopt;
-    return found->second;
-  };
   entry.bodyLength = request.body.size();
   entry.bodySHA256 = sha256Hex(request.body);
-  JSON parsed = JSON::parse(request.body, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) parsed = nullptr;
-  JSON redactedBody = parsed;
-  entry.bodyRedacted = redact(redactedBody);
-  entry.parsedBody = redactedBody;
-  entry.body = entry.bodyRedacted ? redactedBody.dump() : request.body;
+  exchange.parsed = JSON::parse(request.body, nullptr, /*allow_exceptions=*/false);
+  auto journalled = journalBody(request.body, exchange.parsed);
+  if (exchange.parsed.is_discarded()) exchange.parsed = nullptr;
+  entry.body = std::move(journalled.text);
+  entry.bodyRedacted = journalled.redacted;
+  entry.parsedBody = exchange.parsed;
+  redact(entry.parsedBody);
+  const JSON& parsed = exchange.parsed;
   if (parsed.is_object() && parsed.contains("requestID") && parsed["requestID"].is_string()) {
     std::string requestID = parsed["requestID"];
     entry.requestIDLeadingBlank = !requestID.empty() && requestID[0] == ' ';
@@ -390,195 +478,204 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
     if (second != std::string::npos) entry.requestIDVendor = requestID.substr(second + 1);
   }
 
-  std::optional<Page> page;
   {
     std::lock_guard lock(routesMutex);
-    if (auto found = pages.find(rawPath); found != pages.end()) page = found->second;
+    if (auto found = pages.find(exchange.rawPath); found != pages.end()) exchange.page = found->second;
   }
   const std::string& servicePath = config.servicePath;
-  std::string path =
-      page ? rawPath
-           : (rawPath.compare(0, servicePath.size(), servicePath) == 0 ? rawPath.substr(servicePath.size()) : rawPath);
-  entry.path = path;
+  const std::string& rawPath = exchange.rawPath;
+  entry.path =
+      exchange.page
+          ? rawPath
+          : (rawPath.compare(0, servicePath.size(), servicePath) == 0 ? rawPath.substr(servicePath.size()) : rawPath);
   int call;
   {
     std::lock_guard lock(faultsMutex);
-    call = ++callCounts[path];
+    call = ++callCounts[entry.path];
   }
-  auto fault = takeFault(path, call, parsed, headers);
-  if (fault) entry.fault = fault->label.empty() ? fault->path : fault->label;
-  bool replaces =
-      fault && ((fault->action.kind == FaultAction::Kind::reply && fault->action.replaceBody) ||
-                fault->action.kind == FaultAction::Kind::status || fault->action.kind == FaultAction::Kind::reset ||
-                (fault->action.kind == FaultAction::Kind::raw && fault->action.rawKind != RawBody::truncatedJSON));
+  exchange.fault = takeFault(entry.path, call, parsed, exchange.headers);
+  if (auto& fault = exchange.fault) {
+    entry.fault = fault->label.empty() ? fault->path : fault->label;
+    auto kind = fault->action.kind;
+    exchange.faultReplaces = (kind == FaultAction::Kind::reply && fault->action.replaceBody) ||
+                             kind == FaultAction::Kind::status || kind == FaultAction::Kind::reset ||
+                             (kind == FaultAction::Kind::raw && fault->action.rawKind != RawBody::truncatedJSON);
+  }
+  exchange.call.path = entry.path;
+  exchange.call.headers = exchange.lowerHeaders;
+  exchange.call.now = entry.time;
+  return exchange;
+}
 
-  Reply reply;
-  std::string contentType = "application/json";
-  std::string bytes;
-  bool haveBytes = false;
-  auto refuse = [&](int code, const std::string& why) {
-    reply = Reply{403, refusalBody(code, why)};
-    entry.refusal = code;
-    entry.verdict = why;
+bool StandIn::Impl::authenticate(Exchange& exchange) {
+  const httplib::Request& request = exchange.request;
+  std::string contentTypeHeader = lower(exchange.header("content-type").value_or(""));
+  std::string mediaType = contentTypeHeader.substr(0, contentTypeHeader.find(';'));
+  while (!mediaType.empty() && mediaType.back() == ' ') mediaType.pop_back();
+  std::string amzDate = exchange.header("x-amz-date").value_or("");
+  auto signedTime = parseAmzDate(amzDate);
+
+  auto signatureProblem = [&]() -> std::optional<std::string> {
+    auto authorization = parseAuthorization(exchange.header("authorization").value_or(""));
+    if (!authorization) return "malformed Authorization";
+    if (!constantTimeEquals(authorization->accessKey, config.accessKey)) return "unknown access key";
+    if (authorization->date != amzDate.substr(0, 8) || authorization->region != config.region ||
+        authorization->service != config.serviceName)
+      return "wrong credential scope";
+    auto& list = authorization->signedHeaders;
+    for (const char* required : {"host", "x-amz-date"})
+      if (std::find(list.begin(), list.end(), required) == list.end())
+        return std::string("unsigned header ") + required;
+    for (const char* name :
+         {"content-type", "x-amz-security-token", "x-api-key", "x-version-dorv", "x-cluster-name", "x-client-uuid"})
+      if (exchange.header(name) && std::find(list.begin(), list.end(), name) == list.end())
+        return std::string("unsigned header ") + name;
+    for (auto& name : list)
+      if (!exchange.header(name)) return "signed header missing: " + name;
+    SigV4Request signedRequest{request.method, exchange.rawPath, exchange.query, exchange.headers, request.body};
+    std::string canonical = canonicalRequest(signedRequest, list);
+    std::string expected = signature(config.secretKey, authorization->date, config.region, config.serviceName,
+                                     stringToSign(amzDate, authorization->scope(), canonical));
+    if (!constantTimeEquals(expected, authorization->signature)) return "signature does not match";
+    return std::nullopt;
   };
 
-  if (page) {
-    reply.status = page->status;
-    bytes = page->body;
-    contentType = page->contentType;
-    haveBytes = true;
+  if (request.method != "POST" || mediaType != "application/json" || !validUTF8(request.body)) {
+    exchange.refuse(9405, "POST with a UTF-8 application/json body expected");
+  } else if (!constantTimeEquals(exchange.header("x-api-key").value_or(""), config.apiKey)) {
+    exchange.refuse(9401, "missing or wrong API key");
+  } else if (exchange.header("x-version-dorv").value_or("") != config.version) {
+    exchange.refuse(9426, "unsupported version");
+  } else if (!signedTime || std::abs(*signedTime - exchange.entry.time) > config.dateSkew) {
+    exchange.refuse(9408, "X-Amz-Date missing or outside the allowed skew");
+  } else if (auto problem = signatureProblem()) {
+    exchange.refuse(9403, *problem);
   } else {
-    std::optional<Route> route;
-    {
-      std::lock_guard lock(routesMutex);
-      if (auto found = routes.find(path); found != routes.end()) route = found->second;
-    }
-    std::string contentTypeHeader = lower(header("content-type").value_or(""));
-    std::string mediaType = contentTypeHeader.substr(0, contentTypeHeader.find(';'));
-    while (!mediaType.empty() && mediaType.back() == ' ') mediaType.pop_back();
-    auto amzDate = header("x-amz-date").value_or("");
-    auto signedTime = parseAmzDate(amzDate);
-    std::optional<SigV4Authorization> authorization = parseAuthorization(header("authorization").value_or(""));
-    std::string securityToken = header("x-amz-security-token").value_or("");
-    Call callInfo;
-    callInfo.path = path;
-    callInfo.headers = lowerHeaders;
-    callInfo.now = entry.time;
+    return true;
+  }
+  return false;
+}
 
-    auto signatureProblem = [&]() -> std::optional<std::string> {
-      if (!authorization) return "malformed Authorization";
-      if (!constantTimeEquals(authorization->accessKey, config.accessKey)) return "unknown access key";
-      if (authorization->date != amzDate.substr(0, 8) || authorization->region != config.region ||
-          authorization->service != config.serviceName)
-        return "wrong credential scope";
-      auto& list = authorization->signedHeaders;
-      for (const char* required : {"host", "x-amz-date"})
-        if (std::find(list.begin(), list.end(), required) == list.end())
-          return std::string("unsigned header ") + required;
-      for (const char* name :
-           {"content-type", "x-amz-security-token", "x-api-key", "x-version-dorv", "x-cluster-name", "x-client-uuid"})
-        if (header(name) && std::find(list.begin(), list.end(), name) == list.end())
-          return std::string("unsigned header ") + name;
-      for (auto& name : list)
-        if (!header(name.c_str())) return "signed header missing: " + name;
-      SigV4Request signedRequest{request.method, rawPath, query, headers, request.body};
-      std::string canonical = canonicalRequest(signedRequest, list);
-      std::string expected = signature(config.secretKey, authorization->date, config.region, config.serviceName,
-                                       stringToSign(amzDate, authorization->scope(), canonical));
-      if (!constantTimeEquals(expected, authorization->signature)) return "signature does not match";
-      return std::nullopt;
-    };
+namespace {
 
-    if (request.method != "POST" || mediaType != "application/json" || !validUTF8(request.body)) {
-      refuse(9405, "POST with a UTF-8 application/json body expected");
-    } else if (!constantTimeEquals(header("x-api-key").value_or(""), config.apiKey)) {
-      refuse(9401, "missing or wrong API key");
-    } else if (header("x-version-dorv").value_or("") != config.version) {
-      refuse(9426, "unsupported version");
-    } else if (!signedTime || std::abs(*signedTime - entry.time) > config.dateSkew) {
-      refuse(9408, "X-Amz-Date missing or outside the allowed skew");
-    } else if (auto problem = signatureProblem()) {
-      refuse(9403, *problem);
-    } else if (!route) {
-      reply = Reply{404, refusalBody(9404, "no such path")};
-      entry.refusal = 9404;
-      entry.verdict = "no such path";
-    } else {
-      bool formOK = true;
-      switch (route->token) {
-        case TokenForm::none: formOK = securityToken.empty(); break;
-        case TokenForm::bearer: formOK = securityToken.rfind("Bearer ", 0) == 0 && securityToken.size() > 7; break;
-        case TokenForm::basic: {
-          formOK = false;
-          if (securityToken.rfind("Basic ", 0) == 0) {
-            if (auto decoded = unbase64(securityToken.substr(6))) {
-              std::string text(decoded->begin(), decoded->end());
-              size_t first = text.find(':');
-              size_t second = first == std::string::npos ? first : text.find(':', first + 1);
-              if (second != std::string::npos) {
-                callInfo.basicPrefix = text.substr(0, first);
-                callInfo.basicId = text.substr(first + 1, second - first - 1);
-                callInfo.basicPassword = text.substr(second + 1);
-                formOK = !callInfo.basicId.empty();
-              }
-            }
-          }
-          break;
-        }
-      }
-      bool hasClient = header("x-client-uuid").has_value();
-      if (route->clientUUID == Presence::present && !hasClient) formOK = false;
-      if (route->clientUUID == Presence::absent && hasClient) formOK = false;
-      std::string schemaProblem;
-      if (formOK) {
-        if (!parsed.is_object()) {
-          schemaProblem = "the body is not a JSON object";
-        } else {
-          for (auto& field : route->schema) {
-            auto found = parsed.find(field.name);
-            if (found == parsed.end()) {
-              if (field.required) schemaProblem = "missing member " + field.name;
-            } else if (!hasType(*found, field.type)) {
-              schemaProblem = "wrong type of member " + field.name;
-            }
-            if (!schemaProblem.empty()) break;
-          }
-          for (auto it = parsed.begin(); it != parsed.end(); ++it) {
-            bool known = std::any_of(route->schema.begin(), route->schema.end(),
-                                     [&](const Field& field) { return field.name == it.key(); });
-            if (!known) entry.warnings.push_back("unknown member " + it.key());
-          }
-        }
-      }
-      if (!formOK) {
-        refuse(9402, "the token form does not fit the path");
-      } else if (!schemaProblem.empty()) {
-        refuse(9400, schemaProblem);
-      } else {
-        callInfo.body = parsed;
-        callInfo.warnings = entry.warnings;
-        callInfo.vendorID = entry.requestIDVendor;
-        std::optional<Reply> stateReply;
-        if (route->token == TokenForm::bearer) {
-          auto token = lookupToken(securityToken.substr(7));
-          if (!token || token->scope != route->scope) {
-            stateReply = Reply{200, refusalBody(3209, "The token is not valid")};
-          } else if (token->expires <= entry.time) {
-            stateReply = Reply{200, refusalBody(3208, "The access token has expired")};
-          } else {
-            auto owner = db->query("SELECT state FROM owners WHERE username = ?", {token->owner});
-            auto device = db->query("SELECT state FROM devices WHERE uuid = ?", {token->device});
-            std::string ownerState = owner.empty() ? "" : textOf(owner[0][0]).value_or("");
-            std::string deviceState = device.empty() ? "" : textOf(device[0][0]).value_or("");
-            if (ownerState == "DELETED" || ownerState == "BLOCKED")
-              stateReply = Reply{200, refusalBody(3213, "The owner no longer exists or is blocked")};
-            else if (deviceState == "DEACTIVATED")
-              stateReply = Reply{200, refusalBody(3211, "The device has been deactivated")};
-            else if (deviceState == "REPLACED")
-              stateReply = Reply{200, refusalBody(3212, "Another device has been activated")};
-            callInfo.token = token;
-          }
-          if (stateReply) entry.verdict = "token state " + std::to_string(stateReply->body["error"].get<int>());
-        }
-        if (stateReply) {
-          reply = *stateReply;
-        } else if (!replaces) {
-          try {
-            reply = route->handler ? route->handler(callInfo, self) : Reply{};
-          } catch (const std::exception& error) {
-            std::lock_guard lock(journalMutex);
-            exceptions.push_back(path + ": " + error.what());
-            reply = Reply{500, refusalBody(9500, "handler failed")};
-          }
-        }
-      }
+/// Whether the security token has the form the path expects; a Basic token's parts go to `call`.
+bool tokenFormFits(TokenForm form, const std::string& securityToken, Call& call) {
+  switch (form) {
+    case TokenForm::none: return securityToken.empty();
+    case TokenForm::bearer: return securityToken.rfind("Bearer ", 0) == 0 && securityToken.size() > 7;
+    case TokenForm::basic: {
+      if (securityToken.rfind("Basic ", 0) != 0) return false;
+      auto decoded = unbase64(securityToken.substr(6));
+      if (!decoded) return false;
+      std::string text(decoded->begin(), decoded->end());
+      size_t first = text.find(':');
+      size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+      if (second == std::string::npos) return false;
+      call.basicPrefix = text.substr(0, first);
+      call.basicId = text.substr(first + 1, second - first - 1);
+      call.basicPassword = text.substr(second + 1);
+      return !call.basicId.empty();
     }
   }
+  return false;
+}
 
-  std::string rawBytes;
-  if (!haveBytes) bytes = reply.body.dump();
-  if (fault) {
-    const auto& action = fault->action;
+/// The first way `body` breaks `schema`, or nothing; members the schema does not name become
+/// warnings.
+std::optional<std::string> schemaProblem(const JSON& body, const std::vector<Field>& schema,
+                                         std::vector<std::string>& warnings) {
+  if (!body.is_object()) return "the body is not a JSON object";
+  std::optional<std::string> problem;
+  for (auto& field : schema) {
+    auto found = body.find(field.name);
+    if (found == body.end()) {
+      if (field.required) problem = "missing member " + field.name;
+    } else if (!hasType(*found, field.type)) {
+      problem = "wrong type of member " + field.name;
+    }
+    if (problem) break;
+  }
+  for (auto it = body.begin(); it != body.end(); ++it) {
+    bool known = std::any_of(schema.begin(), schema.end(), [&](const Field& field) { return field.name == it.key(); });
+    if (!known) warnings.push_back("unknown member " + it.key());
+  }
+  return problem;
+}
+
+}  // namespace
+
+bool StandIn::Impl::authorise(Exchange& exchange) {
+  JournalEntry& entry = exchange.entry;
+  {
+    std::lock_guard lock(routesMutex);
+    if (auto found = routes.find(entry.path); found != routes.end()) exchange.route = found->second;
+  }
+  if (!exchange.route) {
+    exchange.refuse(9404, "no such path", 404);
+    return false;
+  }
+  const Route& route = *exchange.route;
+  Call& call = exchange.call;
+  std::string securityToken = exchange.header("x-amz-security-token").value_or("");
+  bool formOK = tokenFormFits(route.token, securityToken, call);
+  bool hasClient = exchange.header("x-client-uuid").has_value();
+  if (route.clientUUID == Presence::present && !hasClient) formOK = false;
+  if (route.clientUUID == Presence::absent && hasClient) formOK = false;
+  if (!formOK) {
+    exchange.refuse(9402, "the token form does not fit the path");
+    return false;
+  }
+  if (auto problem = schemaProblem(exchange.parsed, route.schema, entry.warnings)) {
+    exchange.refuse(9400, *problem);
+    return false;
+  }
+  call.body = exchange.parsed;
+  call.warnings = entry.warnings;
+  call.vendorID = entry.requestIDVendor;
+  if (route.token != TokenForm::bearer) return true;
+
+  // The token's state answers with HTTP 200, as the service does; it is not a refused check.
+  std::optional<Reply> stateReply;
+  auto token = lookupToken(securityToken.substr(7));
+  if (!token || token->scope != route.scope) {
+    stateReply = Reply{200, refusalBody(3209, "The token is not valid")};
+  } else if (token->expires <= entry.time) {
+    stateReply = Reply{200, refusalBody(3208, "The access token has expired")};
+  } else {
+    auto owner = db->query("SELECT state FROM owners WHERE username = ?", {token->owner});
+    auto device = db->query("SELECT state FROM devices WHERE uuid = ?", {token->device});
+    std::string ownerState = owner.empty() ? "" : textOf(owner[0][0]).value_or("");
+    std::string deviceState = device.empty() ? "" : textOf(device[0][0]).value_or("");
+    if (ownerState == "DELETED" || ownerState == "BLOCKED")
+      stateReply = Reply{200, refusalBody(3213, "The owner no longer exists or is blocked")};
+    else if (deviceState == "DEACTIVATED")
+      stateReply = Reply{200, refusalBody(3211, "The device has been deactivated")};
+    else if (deviceState == "REPLACED")
+      stateReply = Reply{200, refusalBody(3212, "Another device has been activated")};
+    call.token = token;
+  }
+  if (!stateReply) return true;
+  entry.verdict = "token state " + std::to_string(stateReply->body["error"].get<int>());
+  exchange.reply = std::move(*stateReply);
+  return false;
+}
+
+void StandIn::Impl::dispatch(Exchange& exchange, StandIn& self) {
+  if (exchange.faultReplaces) return;
+  try {
+    exchange.reply = exchange.route->handler ? exchange.route->handler(exchange.call, self) : Reply{};
+  } catch (const std::exception& error) {
+    std::lock_guard lock(journalMutex);
+    exceptions.push_back(exchange.entry.path + ": " + error.what());
+    exchange.reply = Reply{500, refusalBody(9500, "handler failed")};
+  }
+}
+
+void StandIn::Impl::applyFault(Exchange& exchange) {
+  Reply& reply = exchange.reply;
+  std::string bytes = exchange.bytes ? std::move(*exchange.bytes) : reply.body.dump();
+  if (exchange.fault) {
+    const auto& action = exchange.fault->action;
     switch (action.kind) {
       case FaultAction::Kind::reply: {
         JSON body = action.replaceBody || !reply.body.is_object() ? JSON::object() : reply.body;
@@ -600,7 +697,7 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
       case FaultAction::Kind::status:
         reply.status = action.status;
         bytes = action.body;
-        contentType = action.contentType;
+        exchange.contentType = action.contentType;
         break;
       case FaultAction::Kind::raw:
         reply.status = 200;
@@ -626,42 +723,59 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
       default: break;
     }
   }
+  exchange.bytes = std::move(bytes);
+}
 
-  entry.status = reply.status;
+void StandIn::Impl::answer(Exchange& exchange, httplib::Response& response) {
+  JournalEntry& entry = exchange.entry;
+  std::string& bytes = *exchange.bytes;
+  entry.status = exchange.reply.status;
   if (bytes.size() > (1u << 20)) {
     entry.reply = "<" + std::to_string(bytes.size()) + " bytes>";  // only injected bodies are this big
   } else {
     JSON replyJSON = JSON::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (!replyJSON.is_discarded() && redact(replyJSON))
-      entry.reply = replyJSON.dump();
-    else
-      entry.reply = bytes.size() > 4096 ? bytes.substr(0, 4096) : bytes;
+    // The stand-in's own replies and injected bodies: masked in place, a page kept as text.
+    entry.reply = replyJSON.is_discarded() ? redactSecrets(bytes.substr(0, 4096)) : journalBody(bytes, replyJSON).text;
   }
   {
     std::lock_guard lock(journalMutex);
     journal.push_back(entry);
   }
 
-  response.status = reply.status;
-  auto kind = fault ? fault->action.kind : FaultAction::Kind::reply;
+  response.status = exchange.reply.status;
+  auto kind = exchange.fault ? exchange.fault->action.kind : FaultAction::Kind::reply;
   if (kind == FaultAction::Kind::drop || kind == FaultAction::Kind::truncate) {
     size_t length = bytes.size();
     bool half = kind == FaultAction::Kind::truncate;
-    response.set_content_provider(length, contentType,
+    response.set_content_provider(length, exchange.contentType,
                                   [bytes = std::move(bytes), half](size_t offset, size_t, httplib::DataSink& sink) {
                                     if (half && offset == 0 && bytes.size() > 1)
                                       sink.write(bytes.data(), bytes.size() / 2);
                                     return false;
                                   });
-  } else if (kind == FaultAction::Kind::reset && request.ssl) {
-    int fd = SSL_get_fd(const_cast<SSL*>(request.ssl));
+  } else if (kind == FaultAction::Kind::reset && exchange.request.ssl) {
+    int fd = SSL_get_fd(const_cast<SSL*>(exchange.request.ssl));
     linger immediate{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
     shutdown(fd, SHUT_RDWR);
     response.set_content("", "text/plain");
   } else {
-    response.set_content(bytes, contentType);
+    response.set_content(bytes, exchange.contentType);
   }
+}
+
+void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& response, StandIn& self) {
+  Exchange exchange = journalIn(request);
+  if (exchange.page) {
+    // Plain pages skip the REST checks.
+    exchange.reply.status = exchange.page->status;
+    exchange.bytes = exchange.page->body;
+    exchange.contentType = exchange.page->contentType;
+  } else if (authenticate(exchange) && authorise(exchange)) {
+    dispatch(exchange, self);
+  }
+  applyFault(exchange);
+  answer(exchange, response);
 }
 
 StandIn::StandIn(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -693,7 +807,10 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
   int64_t earliest = static_cast<int64_t>(std::min(clockNow, realNow)) - 86400;
   int64_t latest = static_cast<int64_t>(std::max(clockNow, realNow)) + 86400;
   int64_t year = 365 * 86400;
-  impl->root = TestCA::make("KORVANE_PELLIX test root", earliest - year, latest + 10 * year);
+  const Config& kept = impl->config;
+  impl->root = kept.rootCertificatePEM.empty() && kept.rootKeyPEM.empty()
+                   ? TestCA::make("KORVANE_PELLIX test root", earliest - year, latest + 10 * year)
+                   : TestCA::fromPEM(kept.rootCertificatePEM, kept.rootKeyPEM);
   impl->otherRoot = TestCA::make("KORVANE_PELLIX other root", earliest - year, latest + 10 * year);
   impl->unknownRoot = TestCA::make("KORVANE_PELLIX unknown root", earliest - year, latest + 10 * year);
   if (!impl->root || !impl->otherRoot || !impl->unknownRoot) return nullptr;
@@ -701,20 +818,43 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
   for (auto& name : impl->config.extraHostNames) leaf.dnsNames.push_back(name);
   leaf.notBefore = earliest;
   leaf.notAfter = latest + year;
-  impl->leaves[TLSProfile::good] = impl->root->issue(leaf);
-  impl->leaves[TLSProfile::otherCA] = impl->otherRoot->issue(leaf);
-  impl->leaves[TLSProfile::unknownCA] = impl->unknownRoot->issue(leaf);
+  auto& served = impl->served;
+  served[TLSProfile::good].leaf = impl->root->issue(leaf);
+  served[TLSProfile::otherCA].leaf = impl->otherRoot->issue(leaf);
+  served[TLSProfile::unknownCA].leaf = impl->unknownRoot->issue(leaf);
   LeafRequest expired = leaf;
   expired.notBefore = earliest - 60 * 86400;
   expired.notAfter = earliest - 30 * 86400;
-  impl->leaves[TLSProfile::expired] = impl->root->issue(expired);
+  served[TLSProfile::expired].leaf = impl->root->issue(expired);
   LeafRequest wrongHost = leaf;
   wrongHost.commonName = "wrong-host.invalid";
   wrongHost.dnsNames = {"wrong-host.invalid"};
   wrongHost.ipAddresses = {"192.0.2.1"};
-  impl->leaves[TLSProfile::wrongHost] = impl->root->issue(wrongHost);
+  served[TLSProfile::wrongHost].leaf = impl->root->issue(wrongHost);
+
+  impl->intermediate =
+      impl->root->issueAuthority("KORVANE_PELLIX test intermediate", earliest - year, latest + 5 * year);
+  auto sameName = impl->root->impostor(earliest - year, latest + 10 * year);
+  LeafRequest issuerLeaf = leaf;
+  issuerLeaf.commonName = "KORVANE_PELLIX leaf that is no CA";
+  auto nonCA = TestCA::adopt(impl->root->issue(issuerLeaf));
+  if (!impl->intermediate || !sameName || !nonCA) return nullptr;
+  served[TLSProfile::withIntermediate] = {impl->intermediate->issue(leaf), {impl->intermediate->root().certificate()}};
+  served[TLSProfile::rootAppended] = {impl->unknownRoot->issue(leaf),
+                                      {impl->unknownRoot->root().certificate(), impl->root->root().certificate()}};
+  served[TLSProfile::sameNameOtherKey] = {sameName->issue(leaf), {sameName->root().certificate()}};
+  served[TLSProfile::selfSignedLeaf].leaf = TestCA::selfSigned(leaf);
+  LeafRequest notYetValid = leaf;
+  notYetValid.notBefore = latest;
+  served[TLSProfile::notYetValid].leaf = impl->root->issue(notYetValid);
+  LeafRequest clientOnly = leaf;
+  clientOnly.extendedKeyUsage = "clientAuth";
+  served[TLSProfile::clientAuthOnly].leaf = impl->root->issue(clientOnly);
+  served[TLSProfile::nonCAIssuer] = {nonCA->issue(leaf), {nonCA->root().certificate()}};
+  impl->issuers.push_back(std::move(sameName));
+  impl->issuers.push_back(std::move(nonCA));
   for (auto profile : kProfiles)
-    if (!impl->leaves[profile]) return nullptr;
+    if (!served[profile].leaf) return nullptr;
 
   Impl* raw = impl.get();
   impl->server = std::make_unique<httplib::SSLServer>([raw](SSL_CTX& context) {
@@ -726,8 +866,13 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
           TLSProfile profile = self->takeProfile();
           SSL_set_ex_data(ssl, profileIndex(), reinterpret_cast<void*>(static_cast<intptr_t>(profile)));
           if (profile == TLSProfile::abortHandshake) return 0;
-          auto& leaf = self->leaves.at(profile);
-          return SSL_use_certificate(ssl, leaf->certificate()) == 1 && SSL_use_PrivateKey(ssl, leaf->key()) == 1;
+          const auto& chain = self->served.at(profile);
+          if (SSL_use_certificate(ssl, chain.leaf->certificate()) != 1 ||
+              SSL_use_PrivateKey(ssl, chain.leaf->key()) != 1)
+            return 0;
+          for (X509* certificate : chain.rest)
+            if (SSL_add1_chain_cert(ssl, certificate) != 1) return 0;
+          return 1;
         },
         raw);
     return true;
@@ -741,6 +886,7 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
   impl->server->set_payload_max_length(64u << 20);
   std::unique_ptr<StandIn> service(new StandIn(std::move(impl)));
   StandIn* self = service.get();
+  addServiceRoutes(*self);
   auto handler = [self](const httplib::Request& request, httplib::Response& response) {
     self->impl_->handle(request, response, *self);
   };
@@ -750,6 +896,7 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
   server.Put(".*", handler);
   server.Delete(".*", handler);
   server.Patch(".*", handler);
+  listenAlone(server);
   if (self->impl_->config.port == 0) {
     self->impl_->port = server.bind_to_any_port("127.0.0.1");
   } else {
@@ -769,7 +916,8 @@ void StandIn::stop() {
     impl_->stopping = true;
   }
   impl_->holdChanged.notify_all();
-  waitUntilRunning(*impl_->server);
+  // A server that never listened (its port was taken) has no accept loop to wait for.
+  if (impl_->thread.joinable()) waitUntilRunning(*impl_->server);
   impl_->server->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
   impl_->server.reset();
@@ -782,6 +930,7 @@ std::string StandIn::baseURL() const { return origin() + impl_->config.servicePa
 double StandIn::now() const { return impl_->now(); }
 Bytes StandIn::rootCertificateDER() const { return impl_->root->root().der(); }
 Bytes StandIn::otherCACertificateDER() const { return impl_->otherRoot->root().der(); }
+Bytes StandIn::intermediateCertificateDER() const { return impl_->intermediate->root().der(); }
 std::string StandIn::rootCertificatePEM() const { return impl_->root->root().pem(); }
 void StandIn::setTLSProfile(TLSProfile profile, int handshakes) {
   std::lock_guard lock(impl_->profileMutex);

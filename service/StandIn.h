@@ -20,8 +20,23 @@ using JSON = nlohmann::ordered_json;
 using Bytes = std::vector<uint8_t>;
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
-/// The certificate the stand-in presents on a handshake. All on the same port.
-enum class TLSProfile { good, otherCA, unknownCA, expired, wrongHost, abortHandshake };
+/// The chain the stand-in presents on a handshake, all on the same port: what a real service
+/// sends and what an attacker tries.
+enum class TLSProfile {
+  good,              // a leaf of the root
+  otherCA,           // a leaf of the other CA (trusted by the default store, not pinned)
+  unknownCA,         // a leaf of a CA nobody trusts
+  expired,           // a leaf of the root, past its validity
+  wrongHost,         // a leaf of the root for another host
+  abortHandshake,    // no certificate at all
+  withIntermediate,  // a leaf of the intermediate, then the intermediate (under the root)
+  rootAppended,      // a leaf of the unknown CA, the unknown CA, then the root appended
+  sameNameOtherKey,  // a leaf of a root named as the root but with another key, then that root
+  selfSignedLeaf,    // a server certificate that signs itself
+  notYetValid,       // a leaf of the root whose validity starts tomorrow
+  clientAuthOnly,    // a leaf of the root for client authentication only
+  nonCAIssuer,       // a leaf signed by a leaf of the root (no CA), then that leaf
+};
 std::string_view profileName(TLSProfile profile);
 
 struct Config {
@@ -41,6 +56,10 @@ struct Config {
   double refreshTokenLifetime = 2592000;
   /// Host names the certificates carry besides localhost and 127.0.0.1.
   std::vector<std::string> extraHostNames;
+  /// The root authority in PEM, certificate and private key, so that a root a client pins lasts
+  /// across starts (the demo keeps it in its folder); both empty: a fresh root for this run.
+  std::string rootCertificatePEM;
+  std::string rootKeyPEM;
 
   /// Fresh random keys for one run, so no key is built into the code.
   static Config forTests(std::function<double()> now);
@@ -159,8 +178,10 @@ struct JournalEntry {
   std::string method;
   std::string path;  // the REST path
   HeaderList headers;
-  std::string body;  // the bytes received, or the redacted JSON when something was redacted
-  bool bodyRedacted = false;
+  /// The bytes received, secret values masked in place; a body that is not JSON only as
+  /// "<not JSON: N bytes, SHA-256 hex>".
+  std::string body;
+  bool bodyRedacted = false;  // `body` is not the bytes received
   std::string bodySHA256;
   size_t bodyLength = 0;
   JSON parsedBody;  // redacted
@@ -273,8 +294,9 @@ class StandIn {
   std::string origin() const;
   double now() const;
 
-  Bytes rootCertificateDER() const;     // the CA the test bundle pins and the default store trusts
-  Bytes otherCACertificateDER() const;  // in the default store, not pinned
+  Bytes rootCertificateDER() const;          // the CA the test bundle pins and the default store trusts
+  Bytes otherCACertificateDER() const;       // in the default store, not pinned
+  Bytes intermediateCertificateDER() const;  // under the root; `withIntermediate` leaves are its
   std::string rootCertificatePEM() const;
 
   /// The profile of the next handshakes: `handshakes` of them, then `good` again; 0: until changed.

@@ -95,21 +95,85 @@ std::unique_ptr<TestCA> TestCA::make(const std::string& commonName, int64_t notB
   return std::unique_ptr<TestCA>(new TestCA(std::make_unique<CertifiedKey>(certificate, key)));
 }
 
+std::unique_ptr<TestCA> TestCA::fromPEM(const std::string& certificatePEM, const std::string& keyPEM) {
+  BIO* certificateBIO = BIO_new_mem_buf(certificatePEM.data(), static_cast<int>(certificatePEM.size()));
+  X509* certificate = certificateBIO ? PEM_read_bio_X509(certificateBIO, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(certificateBIO);
+  BIO* keyBIO = BIO_new_mem_buf(keyPEM.data(), static_cast<int>(keyPEM.size()));
+  EVP_PKEY* key = keyBIO ? PEM_read_bio_PrivateKey(keyBIO, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(keyBIO);
+  if (!certificate || !key || X509_check_private_key(certificate, key) != 1) {
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    return nullptr;
+  }
+  return std::unique_ptr<TestCA>(new TestCA(std::make_unique<CertifiedKey>(certificate, key)));
+}
+
+std::unique_ptr<TestCA> TestCA::adopt(std::unique_ptr<CertifiedKey> issuer) {
+  if (!issuer) return nullptr;
+  return std::unique_ptr<TestCA>(new TestCA(std::move(issuer)));
+}
+
+namespace {
+
+// The extensions of a server certificate, `issuer` its signer (itself when self-signed).
+void addLeafExtensions(X509* certificate, X509* issuer, const LeafRequest& request) {
+  std::string names;
+  for (auto& dns : request.dnsNames) names += (names.empty() ? "DNS:" : ",DNS:") + dns;
+  for (auto& ip : request.ipAddresses) names += (names.empty() ? "IP:" : ",IP:") + ip;
+  addExtension(certificate, issuer, NID_basic_constraints, "critical,CA:FALSE");
+  addExtension(certificate, issuer, NID_key_usage, "critical,digitalSignature");
+  if (!request.extendedKeyUsage.empty()) addExtension(certificate, issuer, NID_ext_key_usage, request.extendedKeyUsage);
+  addExtension(certificate, issuer, NID_subject_key_identifier, "hash");
+  if (issuer != certificate) addExtension(certificate, issuer, NID_authority_key_identifier, "keyid:always");
+  if (!names.empty()) addExtension(certificate, issuer, NID_subject_alt_name, names);
+}
+
+}  // namespace
+
+std::unique_ptr<CertifiedKey> TestCA::selfSigned(const LeafRequest& request) {
+  EVP_PKEY* key = makeKey();
+  if (!key) return nullptr;
+  X509* certificate = makeCertificate(key, request.commonName, request.notBefore, request.notAfter);
+  X509_set_issuer_name(certificate, X509_get_subject_name(certificate));
+  addLeafExtensions(certificate, certificate, request);
+  X509_sign(certificate, key, EVP_sha256());
+  return std::make_unique<CertifiedKey>(certificate, key);
+}
+
 std::unique_ptr<CertifiedKey> TestCA::issue(const LeafRequest& request) const {
   EVP_PKEY* key = makeKey();
   if (!key) return nullptr;
   X509* certificate = makeCertificate(key, request.commonName, request.notBefore, request.notAfter);
   X509_set_issuer_name(certificate, X509_get_subject_name(root_->certificate()));
-  std::string names;
-  for (auto& dns : request.dnsNames) names += (names.empty() ? "DNS:" : ",DNS:") + dns;
-  for (auto& ip : request.ipAddresses) names += (names.empty() ? "IP:" : ",IP:") + ip;
-  addExtension(certificate, root_->certificate(), NID_basic_constraints, "critical,CA:FALSE");
-  addExtension(certificate, root_->certificate(), NID_key_usage, "critical,digitalSignature");
-  addExtension(certificate, root_->certificate(), NID_ext_key_usage, "serverAuth");
-  addExtension(certificate, root_->certificate(), NID_authority_key_identifier, "keyid:always");
-  if (!names.empty()) addExtension(certificate, root_->certificate(), NID_subject_alt_name, names);
+  addLeafExtensions(certificate, root_->certificate(), request);
   X509_sign(certificate, root_->key(), EVP_sha256());
   return std::make_unique<CertifiedKey>(certificate, key);
+}
+
+std::unique_ptr<TestCA> TestCA::impostor(int64_t notBefore, int64_t notAfter) const {
+  auto made = make("", notBefore, notAfter);
+  if (!made) return nullptr;
+  X509* certificate = made->root_->certificate();
+  X509_set_subject_name(certificate, X509_get_subject_name(root_->certificate()));
+  X509_set_issuer_name(certificate, X509_get_subject_name(root_->certificate()));
+  X509_sign(certificate, made->root_->key(), EVP_sha256());
+  return made;
+}
+
+std::unique_ptr<TestCA> TestCA::issueAuthority(const std::string& commonName, int64_t notBefore,
+                                               int64_t notAfter) const {
+  EVP_PKEY* key = makeKey();
+  if (!key) return nullptr;
+  X509* certificate = makeCertificate(key, commonName, notBefore, notAfter);
+  X509_set_issuer_name(certificate, X509_get_subject_name(root_->certificate()));
+  addExtension(certificate, root_->certificate(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
+  addExtension(certificate, root_->certificate(), NID_key_usage, "critical,keyCertSign,cRLSign");
+  addExtension(certificate, root_->certificate(), NID_subject_key_identifier, "hash");
+  addExtension(certificate, root_->certificate(), NID_authority_key_identifier, "keyid:always");
+  X509_sign(certificate, root_->key(), EVP_sha256());
+  return std::unique_ptr<TestCA>(new TestCA(std::make_unique<CertifiedKey>(certificate, key)));
 }
 
 }  // namespace standin

@@ -37,17 +37,30 @@ struct LeafRequest {
   std::vector<std::string> ipAddresses{"127.0.0.1"};
   int64_t notBefore = 0;  // seconds since 1970
   int64_t notAfter = 0;
+  std::string extendedKeyUsage = "serverAuth";  // as OpenSSL's configuration writes it
 };
 
-/// A certificate authority made for one run: a fresh P-256 key and a self-signed root.
+/// A certificate authority: a P-256 key and its certificate, a self-signed root or one issued by
+/// another authority.
 class TestCA {
  public:
-  /// Valid from `notBefore` to `notAfter` (seconds since 1970).
+  /// A fresh root valid from `notBefore` to `notAfter` (seconds since 1970).
   static std::unique_ptr<TestCA> make(const std::string& commonName, int64_t notBefore, int64_t notAfter);
+  /// The authority kept in PEM (its certificate and its private key); nothing when either does
+  /// not read, or the key is not the certificate's.
+  static std::unique_ptr<TestCA> fromPEM(const std::string& certificatePEM, const std::string& keyPEM);
+  /// Any certificate as an issuer, a CA or not: for chains that must be refused.
+  static std::unique_ptr<TestCA> adopt(std::unique_ptr<CertifiedKey> issuer);
+  /// A server certificate that signs itself (not a CA).
+  static std::unique_ptr<CertifiedKey> selfSigned(const LeafRequest& request);
 
   const CertifiedKey& root() const { return *root_; }
   /// A server certificate signed by this CA, for the names asked.
   std::unique_ptr<CertifiedKey> issue(const LeafRequest& request) const;
+  /// A root with this one's name but a fresh key: what an attacker presents as this root.
+  std::unique_ptr<TestCA> impostor(int64_t notBefore, int64_t notAfter) const;
+  /// An intermediate authority under this one.
+  std::unique_ptr<TestCA> issueAuthority(const std::string& commonName, int64_t notBefore, int64_t notAfter) const;
 
  private:
   explicit TestCA(std::unique_ptr<CertifiedKey> root) : root_(std::move(root)) {}

@@ -4,26 +4,94 @@
 #include "service/ControlPort.h"
 #include "service/DeviceCrypto.h"
 #include "service/StandIn.h"
+#include "service/TestCA.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
+// A secret file is private from its first byte, never readable by others in between.
 bool writeFile(const std::filesystem::path& path, const std::string& text, bool secret) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file << text;
-  file.close();
-  if (secret) ::chmod(path.c_str(), 0600);
-  return static_cast<bool>(file);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, secret ? 0600 : 0644);
+  if (fd < 0) return false;
+  bool ok = !secret || ::fchmod(fd, 0600) == 0;
+  for (size_t written = 0; ok && written < text.size();) {
+    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) written += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::nullopt;
+  return text;
+}
+
+// The certificate authority the application pins: made at the first start, then kept in DIR, so
+// a pinned root stays good across starts. The key never leaves DIR (mode 0600).
+bool keepAuthority(const std::filesystem::path& dataDir, standin::Config& config) {
+  const auto certificatePath = dataDir / "root.pem", keyPath = dataDir / "root-key.pem";
+  std::error_code error;
+  if (std::filesystem::exists(keyPath, error) || std::filesystem::exists(certificatePath, error)) {
+    auto certificate = readFile(certificatePath);
+    auto key = readFile(keyPath);
+    if (!certificate || !key || !standin::TestCA::fromPEM(*certificate, *key)) {
+      std::fprintf(stderr, "service: the authority kept in %s and %s cannot be read; remove both to make a new one\n",
+                   certificatePath.c_str(), keyPath.c_str());
+      return false;
+    }
+    config.rootCertificatePEM = std::move(*certificate);
+    config.rootKeyPEM = std::move(*key);
+    return true;
+  }
+  const auto now = static_cast<int64_t>(std::time(nullptr));
+  auto authority = standin::TestCA::make("KORVANE_PELLIX demo root", now - 86400, now + 20 * 365 * 86400LL);
+  if (!authority || !writeFile(keyPath, authority->root().keyPem(), /*secret=*/true) ||
+      !writeFile(certificatePath, authority->root().pem(), /*secret=*/false)) {
+    std::fprintf(stderr, "service: cannot keep a certificate authority in %s\n", dataDir.c_str());
+    return false;
+  }
+  config.rootCertificatePEM = authority->root().pem();
+  config.rootKeyPEM = authority->root().keyPem();
+  return true;
+}
+
+// Why 127.0.0.1:port cannot be listened on, for the message: the server library keeps the cause.
+std::string whyNotListening(int port) {
+  int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (probe < 0) return std::strerror(errno);
+  int yes = 1;
+  ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string why = "cannot listen";
+  if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    why = errno == EADDRINUSE ? "is already in use (another copy of the service?); stop it or choose another port"
+                              : std::strerror(errno);
+  ::close(probe);
+  return why;
 }
 
 int usage(const char* program) {
@@ -80,20 +148,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "service: cannot write %s\n", keysPath.c_str());
     return 1;
   }
+  if (!keepAuthority(dataDir, config)) return 1;
   config.database = (dataDir / "service.sqlite").string();
   config.port = port;
   auto service = standin::StandIn::start(config);
   if (!service) {
-    std::fprintf(stderr, "service: cannot listen on 127.0.0.1:%d\n", port);
+    std::fprintf(stderr, "service: 127.0.0.1:%d %s (--port)\n", port, whyNotListening(port).c_str());
     return 1;
   }
   auto control = standin::ControlPort::start(*service, controlPort);
   if (!control) {
-    std::fprintf(stderr, "service: cannot listen on 127.0.0.1:%d for control\n", controlPort);
+    std::fprintf(stderr, "service: 127.0.0.1:%d %s (--control-port)\n", controlPort,
+                 whyNotListening(controlPort).c_str());
     return 1;
   }
   auto root = service->rootCertificateDER();
-  writeFile(dataDir / "root.pem", service->rootCertificatePEM(), false);
   writeFile(dataDir / "root.der", std::string(root.begin(), root.end()), false);
   writeFile(dataDir / "vexaapi.plist", service->config().vexaapiPlist(service->baseURL()), /*secret=*/true);
   std::printf("service: %s (control http://127.0.0.1:%d), files in %s\n", service->baseURL().c_str(), control->port(),

@@ -77,8 +77,9 @@ Status decodePrimitive(ASN1Object& node, uint8_t tag, const Span& content, int l
     case TagNumber::octetString: {
       Cursor inner(bytes, bytes + count);
       ASN1Object::Children children;
+      // Content that nests too deep is taken as plain bytes, as content that does not decode: an
+      // extension unknown to us may hold any DER, and the certificate around it stays readable.
       const Status status = parseElements(inner, level + 1, children);
-      if (status == Status::tooDeep) return status;
       if (status == Status::ok) {
         node.setSub(std::move(children));
       } else {
@@ -157,6 +158,7 @@ Status parseElements(Cursor& cursor, int level, ASN1Object::Children& out) {
 }
 
 ASN1Object::Children parseOrThrow(Cursor& cursor) {
+  if (cursor.remaining() > ASN1DERDecoder::maximumInputLength) throw ASN1Error::parseError;
   ASN1Object::Children out;
   switch (parseElements(cursor, 1, out)) {
     case Status::ok: return out;
@@ -289,6 +291,7 @@ std::optional<std::string> ASN1DERDecoder::objectIdentifierString(const Data& co
     while (p != end && (*p & 0x80)) ++p;
     if (p == end) break;  // cut off by the end of the content: dropped
     ++p;
+    if (static_cast<size_t>(p - start) > maximumArcLength) break;  // unreadable: dropped, as a cut-off one
     if (!first) out.push_back('.');
     appendSubidentifier(out, start, p, first);
     first = false;

@@ -35,11 +35,19 @@ class ASN1DERDecoder {
     const uint8_t* end_;
   };
 
-  /// Nested elements beyond this many levels (OCTET STRING contents read as ASN.1 included)
-  /// make the decode fail with `parseError`, so crafted input cannot exhaust the stack.
+  /// Nested elements beyond this many levels make the decode fail with `parseError`, so crafted
+  /// input cannot exhaust the stack. Inside an OCTET STRING, content that would nest deeper is
+  /// not read as ASN.1: the string keeps its text or bytes, as for content that does not decode.
   static constexpr int maximumDepth = 64;
+  /// Longer input is refused with `parseError`: certificates and signed replies are a few KB, and
+  /// a tree takes many times its input's memory.
+  static constexpr size_t maximumInputLength = 1 << 20;
+  /// Longer subidentifiers (in content bytes) are unreadable: no arc seen in practice comes near,
+  /// and an exact decimal costs time quadratic in the length.
+  static constexpr size_t maximumArcLength = 512;
 
-  /// The top-level nodes. Throws `outOfBuffer`, or `parseError` for input nested too deep.
+  /// The top-level nodes. Throws `outOfBuffer`, or `parseError` for input nested too deep or
+  /// longer than `maximumInputLength`.
   static std::vector<std::shared_ptr<ASN1Object>> decode(const Data& data);
   /// The elements up to the cursor's end or an end-of-contents element; throws as `decode`.
   static ASN1Object::Children parseElements(Cursor& cursor);
@@ -48,7 +56,9 @@ class ASN1DERDecoder {
   static std::optional<uint64_t> readLength(Cursor& cursor);
   /// The content of the element whose identifier was just read; throws `outOfBuffer`.
   static Data readContent(Cursor& cursor);
-  /// Dotted text with every arc in exact decimal, whatever its length; nothing for no content.
+  /// Dotted text with every arc in exact decimal; nothing for no content. A subidentifier cut off
+  /// by the end of the content, or longer than `maximumArcLength`, ends the text (nothing when
+  /// it is the first).
   static std::optional<std::string> objectIdentifierString(const Data& content);
   /// The first of `formats` that reads the whole UTF-8 text of `content`.
   static std::optional<Date> parseTime(const Data& content, const std::vector<std::string_view>& formats);

@@ -43,19 +43,33 @@ std::optional<std::string> ASN1Object::asString() const {
 }
 
 std::string ASN1Object::treeText(const std::string& indent) const {
-  std::string out = indent;
+  std::string out;
+  appendTreeText(out, indent, 0);
+  return out;
+}
+
+void ASN1Object::appendTreeText(std::string& out, std::string_view indent, size_t depth) const {
+  // One buffer for the whole tree: text built per subtree and copied upwards costs its depth
+  // times over.
+  auto appendIndent = [&] {
+    out += indent;
+    out.append(depth * 4, ' ');
+  };
+  appendIndent();
   if (identifier_) {
-    std::string name = identifier_->description();
-    std::transform(name.begin(), name.end(), name.begin(),
+    const size_t start = out.size();
+    out += identifier_->description();
+    std::transform(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+                   out.begin() + static_cast<std::ptrdiff_t>(start),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    out += name;
   }
   if (value_) {
     out += ": ";
     if (const auto* text = std::get_if<std::string>(&*value_)) {
       out += *text;
     } else if (const auto* bytes = std::get_if<Data>(&*value_)) {
-      out += std::to_string(bytes->size()) + " bytes";
+      out += std::to_string(bytes->size());
+      out += " bytes";
     } else if (const auto* flag = std::get_if<bool>(&*value_)) {
       out += *flag ? "true" : "false";
     } else if (const auto* date = std::get_if<Date>(&*value_)) {
@@ -76,11 +90,10 @@ std::string ASN1Object::treeText(const std::string& indent) const {
   if (hasChildren) out += " {";
   out += "\n";
   if (hasChildren) {
-    const std::string inner = indent + "    ";
-    for (const auto& child : *sub_) out += child->treeText(inner);
-    out += indent + "}\n";
+    for (const auto& child : *sub_) child->appendTreeText(out, indent, depth + 1);
+    appendIndent();
+    out += "}\n";
   }
-  return out;
 }
 
 const std::string* ASN1Object::textValue() const { return value_ ? std::get_if<std::string>(&*value_) : nullptr; }

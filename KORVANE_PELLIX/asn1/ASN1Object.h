@@ -58,6 +58,9 @@ class ASN1Object {
   std::string description() const { return treeText(""); }
   /// An indented dump of this node and its subtree, one line a node.
   std::string treeText(const std::string& indent) const;
+  /// The same dump appended to `out`, each line indented by `indent` and four blanks a level
+  /// below this node's `depth`.
+  void appendTreeText(std::string& out, std::string_view indent, size_t depth) const;
 
   /// The value when it holds that kind, else nothing.
   const std::string* textValue() const;

@@ -51,8 +51,9 @@ class PKCS7 {
     std::optional<std::vector<InAppPurchaseInfo>> inAppPurchases;
   };
 
-  /// Throws the decoder's `ASN1Error` for undecodable bytes, `PKCS7Error::parseError` when the
-  /// first element is no ContentInfo shape, `PKCS7Error::notSupported` for another content type.
+  /// Throws the decoder's `ASN1Error` for undecodable bytes (and for input over the decoder's
+  /// `maximumInputLength`), `PKCS7Error::parseError` when the first element is no ContentInfo
+  /// shape, `PKCS7Error::notSupported` for another content type.
   explicit PKCS7(const Data& data);
 
   const std::shared_ptr<ASN1Object>& mainBlock() const { return mainBlock_; }

@@ -4,10 +4,14 @@
 #include "KORVANE_PELLIX/asn1/ASN1DistinguishedNameFormatter.h"
 #include "KORVANE_PELLIX/asn1/ASN1DistinguishedNames.h"
 #include "KORVANE_PELLIX/asn1/X509Extension.h"
+#include "KORVANE_PELLIX/core/Log.h"
 #include "platform/foundation/String.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -33,10 +37,11 @@ std::shared_ptr<ASN1Object> lastChild(const std::shared_ptr<ASN1Object>& node) {
 std::vector<std::string> attributeOIDs(const std::shared_ptr<ASN1Object>& name) {
   std::vector<std::string> out;
   if (!name || !name->sub()) return out;
+  std::unordered_set<std::string> seen;
   for (const auto& rdn : *name->sub()) {
     const auto leaf = leftmostLeafValue(*rdn);
     const auto* text = leaf ? std::get_if<std::string>(&*leaf) : nullptr;
-    if (text && std::find(out.begin(), out.end(), *text) == out.end()) out.push_back(*text);
+    if (text && seen.insert(*text).second) out.push_back(*text);
   }
   return out;
 }
@@ -57,6 +62,7 @@ X509Certificate X509Certificate::fromDER(const Data& der) {
 }
 
 X509Certificate X509Certificate::fromData(const Data& data) {
+  if (data.size() > ASN1DERDecoder::maximumInputLength) throw ASN1Error::parseError;
   if (isValidUTF8(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())) &&
       std::string_view(reinterpret_cast<const char*>(data.data()), data.size()).find(beginMarker) !=
           std::string_view::npos) {
@@ -65,7 +71,21 @@ X509Certificate X509Certificate::fromData(const Data& data) {
   return fromDER(data);
 }
 
+std::optional<X509Certificate> X509Certificate::parse(const Data& data) {
+  const char* reason = "it is no certificate";
+  try {
+    return fromData(data);
+  } catch (ASN1Error error) {
+    reason = error == ASN1Error::outOfBuffer ? "the data ends inside an element" : "it is no certificate";
+  } catch (const std::exception&) {
+    reason = "it could not be read";
+  }
+  log(std::string("KORVANE_PELLIX/asn1 X509Certificate.parse: ") + reason, LogLevel::error);
+  return std::nullopt;
+}
+
 X509Certificate X509Certificate::fromPEM(const Data& pem) {
+  if (pem.size() > ASN1DERDecoder::maximumInputLength) throw ASN1Error::parseError;
   auto der = derFromPEM(pem);
   if (!der) throw ASN1Error::parseError;
   return fromDER(*der);
@@ -110,7 +130,10 @@ const std::map<std::string, X509Certificate::ExtensionFactory, std::less<>>& X50
 
 std::string X509Certificate::description() const {
   std::string out;
-  for (const auto& node : asn1_) out += node->treeText("") + "\n";
+  for (const auto& node : asn1_) {
+    node->appendTreeText(out, "", 0);
+    out += "\n";
+  }
   return out;
 }
 
@@ -159,7 +182,7 @@ std::optional<std::string> X509Certificate::subjectName() const {
 
 std::vector<std::string> X509Certificate::subjectAttributeOIDs() const { return attributeOIDs(block1_->tbsElement(5)); }
 
-std::optional<std::vector<std::string>> X509Certificate::subject(std::string_view oid) const {
+OptionalList<std::vector<std::string>> X509Certificate::subject(std::string_view oid) const {
   const auto field = block1_->tbsElement(5);
   if (!field || !field->sub()) return std::nullopt;
   std::vector<std::string> out;
@@ -170,11 +193,11 @@ std::optional<std::vector<std::string>> X509Certificate::subject(std::string_vie
   return out;
 }
 
-std::optional<std::vector<std::string>> X509Certificate::subject(OID knownOID) const {
+OptionalList<std::vector<std::string>> X509Certificate::subject(OID knownOID) const {
   return subject(knownOID.rawValue());
 }
 
-std::optional<std::vector<std::string>> X509Certificate::subject(const ASN1DistinguishedNames& dn) const {
+OptionalList<std::vector<std::string>> X509Certificate::subject(const ASN1DistinguishedNames& dn) const {
   return subject(dn.oid());
 }
 
@@ -267,11 +290,11 @@ std::shared_ptr<ASN1Object> X509Certificate::extensionsField() const {
   return nullptr;
 }
 
-std::optional<ASN1Object::Children> X509Certificate::extensionBlocks() const {
+const std::optional<ASN1Object::Children>& X509Certificate::extensionBlocks() const {
+  static const std::optional<ASN1Object::Children> none;
   const auto field = extensionsField();
   const auto extensions = field ? field->sub(0) : nullptr;
-  if (!extensions || !extensions->sub()) return std::nullopt;
-  return *extensions->sub();
+  return extensions ? extensions->sub() : none;
 }
 
 std::shared_ptr<X509Extension> X509Certificate::extensionObject(OID knownOID) const {

@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/asn1/ASN1Error.h"
 #include "KORVANE_PELLIX/asn1/ASN1Object.h"
 #include "KORVANE_PELLIX/asn1/OID.h"
+#include "KORVANE_PELLIX/asn1/OptionalList.h"
 #include "KORVANE_PELLIX/asn1/X509PublicKey.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
@@ -49,7 +50,8 @@ class X509Certificate {
   using ExtensionFactory = std::function<std::shared_ptr<X509Extension>(std::shared_ptr<ASN1Object> block)>;
 
   /// From DER. Throws `outOfBuffer` when the DER ends inside a content, `parseError` when its
-  /// first node has no children or it nests too deep.
+  /// first node has no children, it nests too deep, or it (as any input below) is longer than
+  /// `ASN1DERDecoder::maximumInputLength`.
   static X509Certificate fromDER(const Data& der);
   /// From PEM when the bytes are UTF-8 text holding a BEGIN CERTIFICATE line, else from DER.
   static X509Certificate fromData(const Data& data);
@@ -57,6 +59,9 @@ class X509Certificate {
   static X509Certificate fromPEM(const Data& pem);
   /// Over an already decoded Certificate node; `parseError` when it has no children.
   static X509Certificate fromASN1(std::shared_ptr<ASN1Object> certificate);
+  /// `fromData` that never throws, for callers that only show a certificate: nothing, with the
+  /// reason logged at ERROR, when the bytes give none.
+  static std::optional<X509Certificate> parse(const Data& data);
   /// The DER of every BEGIN/END CERTIFICATE block, one after the other; nothing for non-ASCII
   /// input, input without a block, or Base64 that does not decode strictly.
   static std::optional<Data> derFromPEM(const Data& pem);
@@ -85,9 +90,9 @@ class X509Certificate {
   std::vector<std::string> subjectAttributeOIDs() const;
   /// Every value of that attribute in the subject, in order; nothing (never an empty list) when
   /// there is none.
-  std::optional<std::vector<std::string>> subject(std::string_view oid) const;
-  std::optional<std::vector<std::string>> subject(OID knownOID) const;
-  std::optional<std::vector<std::string>> subject(const ASN1DistinguishedNames& dn) const;
+  OptionalList<std::vector<std::string>> subject(std::string_view oid) const;
+  OptionalList<std::vector<std::string>> subject(OID knownOID) const;
+  OptionalList<std::vector<std::string>> subject(const ASN1DistinguishedNames& dn) const;
 
   std::optional<Date> notBefore() const;
   std::optional<Date> notAfter() const;
@@ -106,8 +111,9 @@ class X509Certificate {
   std::vector<std::string> criticalExtensionOIDs() const;
   std::vector<std::string> nonCriticalExtensionOIDs() const;
   /// The Extension SEQUENCEs inside the [3] field, found by its tag, so that unique
-  /// identifiers in front of it do not hide them.
-  std::optional<ASN1Object::Children> extensionBlocks() const;
+  /// identifiers in front of it do not hide them. The tree's own list: it lives as long as the
+  /// certificate's tree.
+  const std::optional<ASN1Object::Children>& extensionBlocks() const;
   std::shared_ptr<X509Extension> extensionObject(OID knownOID) const;
   /// The extension of that OID, as its own class when it has one (X509Extension.h declares
   /// them); nothing when absent.

@@ -98,7 +98,7 @@ std::optional<ASN1Value> X509Certificate::SubjectKeyIdentifierExtension::value()
   return ASN1DERDecoder::firstElementContent(*extnValue->rawValue());
 }
 
-std::optional<std::vector<X509Certificate::AuthorityInfoAccess>>
+OptionalList<std::vector<X509Certificate::AuthorityInfoAccess>>
 X509Certificate::AuthorityInfoAccessExtension::accessDescriptions() const {
   if (!hasChildren()) return std::nullopt;
   std::vector<AuthorityInfoAccess> out;
@@ -118,7 +118,7 @@ std::optional<Data> X509Certificate::AuthorityKeyIdentifierExtension::keyIdentif
   return child ? child->rawValue() : std::nullopt;
 }
 
-std::optional<std::vector<std::string>> X509Certificate::AuthorityKeyIdentifierExtension::issuerNames() const {
+OptionalList<std::vector<std::string>> X509Certificate::AuthorityKeyIdentifierExtension::issuerNames() const {
   const auto child = childWithTagNumber(structure(), 1);
   if (!child || !child->sub()) return std::nullopt;
   std::vector<std::string> out;
@@ -133,7 +133,7 @@ std::optional<Data> X509Certificate::AuthorityKeyIdentifierExtension::serialNumb
   return child ? child->rawValue() : std::nullopt;
 }
 
-std::optional<std::vector<X509Certificate::CertificatePolicy>> X509Certificate::CertificatePoliciesExtension::policies()
+OptionalList<std::vector<X509Certificate::CertificatePolicy>> X509Certificate::CertificatePoliciesExtension::policies()
     const {
   if (!hasChildren()) return std::nullopt;
   std::vector<CertificatePolicy> out;
@@ -156,7 +156,7 @@ std::optional<std::vector<X509Certificate::CertificatePolicy>> X509Certificate::
   return out;
 }
 
-std::optional<std::vector<std::string>> X509Certificate::CRLDistributionPointsExtension::distributionPoints() const {
+OptionalList<std::vector<std::string>> X509Certificate::CRLDistributionPointsExtension::distributionPoints() const {
   if (!hasChildren()) return std::nullopt;
   std::vector<std::string> out;
   for (const auto& point : childrenOf(structure())) {

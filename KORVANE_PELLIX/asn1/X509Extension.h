@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KORVANE_PELLIX/asn1/ASN1Object.h"
+#include "KORVANE_PELLIX/asn1/OptionalList.h"
 #include "KORVANE_PELLIX/asn1/X509Certificate.h"
 
 #include <memory>
@@ -56,26 +57,26 @@ class X509Certificate::SubjectKeyIdentifierExtension : public X509Extension {
 class X509Certificate::AuthorityInfoAccessExtension : public X509Extension {
  public:
   using X509Extension::X509Extension;
-  std::optional<std::vector<AuthorityInfoAccess>> accessDescriptions() const;
+  OptionalList<std::vector<AuthorityInfoAccess>> accessDescriptions() const;
 };
 
 class X509Certificate::AuthorityKeyIdentifierExtension : public X509Extension {
  public:
   using X509Extension::X509Extension;
   std::optional<Data> keyIdentifier() const;
-  std::optional<std::vector<std::string>> issuerNames() const;
+  OptionalList<std::vector<std::string>> issuerNames() const;
   std::optional<Data> serialNumber() const;
 };
 
 class X509Certificate::CertificatePoliciesExtension : public X509Extension {
  public:
   using X509Extension::X509Extension;
-  std::optional<std::vector<CertificatePolicy>> policies() const;
+  OptionalList<std::vector<CertificatePolicy>> policies() const;
 };
 
 class X509Certificate::CRLDistributionPointsExtension : public X509Extension {
  public:
   using X509Extension::X509Extension;
   /// The first text of each distribution point, normally its URI.
-  std::optional<std::vector<std::string>> distributionPoints() const;
+  OptionalList<std::vector<std::string>> distributionPoints() const;
 };

@@ -2,13 +2,14 @@
 
 #include "platform/commoncrypto/CommonDigest.h"
 #include "platform/commoncrypto/CommonHMAC.h"
-#include "platform/foundation/Data.h"
 
 #include <algorithm>
-#include <map>
 
 namespace sigv4 {
 namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -17,19 +18,19 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-std::string trimFolded(std::string_view value) {
-  std::string out;
+void appendTrimFolded(std::string& out, std::string_view value) {
   bool blank = false;
+  bool any = false;
   for (char c : value) {
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      blank = !out.empty();
+      blank = any;
       continue;
     }
     if (blank) out.push_back(' ');
     blank = false;
+    any = true;
     out.push_back(c);
   }
-  return out;
 }
 
 std::string hmac(std::string_view key, std::string_view data) {
@@ -38,7 +39,16 @@ std::string hmac(std::string_view key, std::string_view data) {
   return mac;
 }
 
-std::string hex(std::string_view bytes) { return hexString(Data(bytes.begin(), bytes.end())); }
+std::string hex(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    out.push_back(kHexDigits[byte >> 4]);
+    out.push_back(kHexDigits[byte & 15]);
+  }
+  return out;
+}
 
 bool unreserved(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -52,9 +62,22 @@ int hexDigit(char c) {
   return -1;
 }
 
-// Decodes what the query already encoded, then encodes it the one canonical way.
-std::string uriEncode(std::string_view text) {
+void appendEncoded(std::string& out, std::string_view bytes) {
+  for (char c : bytes) {
+    if (unreserved(c)) {
+      out.push_back(c);
+    } else {
+      auto byte = static_cast<unsigned char>(c);
+      out += {'%', kUpperHexDigits[byte >> 4], kUpperHexDigits[byte & 15]};
+    }
+  }
+}
+
+// A query part: what it already encoded is decoded first, so it is encoded the one canonical
+// way (a query, unlike the path, is not encoded twice).
+std::string queryEncode(std::string_view text) {
   std::string decoded;
+  decoded.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
       decoded.push_back(static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
@@ -63,32 +86,87 @@ std::string uriEncode(std::string_view text) {
       decoded.push_back(text[i]);
     }
   }
-  static const char* digits = "0123456789ABCDEF";
   std::string out;
-  for (char c : decoded) {
-    if (unreserved(c)) {
-      out.push_back(c);
+  out.reserve(decoded.size());
+  appendEncoded(out, decoded);
+  return out;
+}
+
+struct CanonicalHeaders {
+  std::string block;  // "name:value\n" each
+  std::string signedList;
+};
+
+// Lower-case names sorted (stable, so a repeated header keeps its order), values joined by commas.
+CanonicalHeaders canonicalHeaders(const Request& request) {
+  std::vector<std::pair<std::string, std::string_view>> named;
+  named.reserve(request.headers.size());
+  for (const auto& [name, value] : request.headers) named.emplace_back(lower(name), value);
+  std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  CanonicalHeaders out;
+  for (size_t i = 0; i < named.size(); ++i) {
+    const bool repeated = i > 0 && named[i].first == named[i - 1].first;
+    if (repeated) {
+      out.block.pop_back();  // the previous value's line end
+      out.block.push_back(',');
     } else {
-      auto byte = static_cast<unsigned char>(c);
-      out += {'%', digits[byte >> 4], digits[byte & 15]};
+      out.block += named[i].first;
+      out.block.push_back(':');
+      if (!out.signedList.empty()) out.signedList.push_back(';');
+      out.signedList += named[i].first;
     }
+    appendTrimFolded(out.block, named[i].second);
+    out.block.push_back('\n');
   }
   return out;
 }
 
-// Lower-case name -> values in order.
-std::map<std::string, std::vector<std::string>> groupedHeaders(const Request& request) {
-  std::map<std::string, std::vector<std::string>> headers;
-  for (const auto& [name, value] : request.headers) headers[lower(name)].push_back(trimFolded(value));
-  return headers;
+std::string canonicalRequest(const Request& request, const CanonicalHeaders& headers) {
+  std::string out;
+  out.reserve(request.method.size() + request.path.size() * 2 + headers.block.size() + 160);
+  out += request.method;
+  out.push_back('\n');
+  out += canonicalURI(request.path);
+  out.push_back('\n');
+  out += canonicalQuery(request.query);
+  out.push_back('\n');
+  out += headers.block;
+  out.push_back('\n');
+  out += headers.signedList;
+  out.push_back('\n');
+  out += sha256Hex(request.body);
+  return out;
 }
 
 }  // namespace
 
 std::string sha256Hex(std::string_view bytes) {
-  std::string digest(CC_SHA256_DIGEST_LENGTH, '\0');
-  CC_SHA256(bytes.data(), static_cast<CC_LONG>(bytes.size()), reinterpret_cast<unsigned char*>(digest.data()));
-  return hex(digest);
+  unsigned char digest[CC_SHA256_DIGEST_LENGTH];
+  CC_SHA256(bytes.data(), static_cast<CC_LONG>(bytes.size()), digest);
+  return hex(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+}
+
+std::string canonicalURI(std::string_view path) {
+  std::vector<std::string_view> segments;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    std::string_view segment = path.substr(at, slash - at);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    at = slash + 1;
+  }
+  std::string out = "/";
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) out.push_back('/');
+    appendEncoded(out, segments[i]);
+  }
+  if (!segments.empty() && path.back() == '/') out.push_back('/');
+  return out;
 }
 
 std::string canonicalQuery(std::string_view query) {
@@ -100,65 +178,67 @@ std::string canonicalQuery(std::string_view query) {
     std::string_view pair = query.substr(at, end - at);
     if (!pair.empty()) {
       size_t equals = pair.find('=');
-      pairs.emplace_back(uriEncode(pair.substr(0, equals)),
-                         equals == std::string_view::npos ? std::string() : uriEncode(pair.substr(equals + 1)));
+      pairs.emplace_back(queryEncode(pair.substr(0, equals)),
+                         equals == std::string_view::npos ? std::string() : queryEncode(pair.substr(equals + 1)));
     }
     at = end + 1;
   }
   std::sort(pairs.begin(), pairs.end());
   std::string out;
-  for (const auto& [name, value] : pairs) out += (out.empty() ? "" : "&") + name + "=" + value;
+  for (const auto& [name, value] : pairs) {
+    if (!out.empty()) out.push_back('&');
+    out += name;
+    out.push_back('=');
+    out += value;
+  }
   return out;
 }
 
-std::string signedHeaderList(const Request& request) {
-  std::string list;
-  for (const auto& [name, values] : groupedHeaders(request)) list += (list.empty() ? "" : ";") + name;
-  return list;
-}
+std::string signedHeaderList(const Request& request) { return canonicalHeaders(request).signedList; }
 
-std::string canonicalRequest(const Request& request) {
-  std::string out =
-      request.method + "\n" + (request.path.empty() ? "/" : request.path) + "\n" + canonicalQuery(request.query) + "\n";
-  for (const auto& [name, values] : groupedHeaders(request)) {
-    out += name + ":";
-    for (size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + values[i];
-    out += "\n";
-  }
-  return out + "\n" + signedHeaderList(request) + "\n" + sha256Hex(request.body);
-}
+std::string canonicalRequest(const Request& request) { return canonicalRequest(request, canonicalHeaders(request)); }
 
 std::string credentialScope(std::string_view date, std::string_view region, std::string_view service) {
-  return std::string(date) + "/" + std::string(region) + "/" + std::string(service) + "/aws4_request";
+  std::string out;
+  out.reserve(date.size() + region.size() + service.size() + 15);
+  out.append(date).append("/").append(region).append("/").append(service).append("/aws4_request");
+  return out;
 }
 
 std::string stringToSign(std::string_view amzDate, std::string_view scope, std::string_view canonical) {
-  return "AWS4-HMAC-SHA256\n" + std::string(amzDate) + "\n" + std::string(scope) + "\n" + sha256Hex(canonical);
+  std::string out = "AWS4-HMAC-SHA256\n";
+  out.append(amzDate).append("\n").append(scope).append("\n").append(sha256Hex(canonical));
+  return out;
 }
 
 std::string signature(std::string_view secretKey, std::string_view date, std::string_view region,
                       std::string_view service, std::string_view toSign) {
-  std::string key = hmac("AWS4" + std::string(secretKey), date);
+  std::string secret = "AWS4";
+  secret.append(secretKey);
+  std::string key = hmac(secret, date);
   key = hmac(key, region);
   key = hmac(key, service);
   key = hmac(key, "aws4_request");
   std::string result = hex(hmac(key, toSign));
   std::fill(key.begin(), key.end(), '\0');
+  std::fill(secret.begin(), secret.end(), '\0');
   return result;
 }
 
 std::string authorization(const Request& request, std::string_view accessKey, std::string_view secretKey,
                           std::string_view region, std::string_view service) {
-  std::string amzDate;
+  std::string_view amzDate;
   for (const auto& [name, value] : request.headers)
-    if (lower(name) == "x-amz-date") amzDate = value;
+    if (name.size() == 10 && lower(name) == "x-amz-date") amzDate = value;
   if (amzDate.size() < 8) return {};
-  const std::string date = amzDate.substr(0, 8);
+  const std::string_view date = amzDate.substr(0, 8);
   const std::string scope = credentialScope(date, region, service);
-  const std::string toSign = stringToSign(amzDate, scope, canonicalRequest(request));
-  return "AWS4-HMAC-SHA256 Credential=" + std::string(accessKey) + "/" + scope +
-         ", SignedHeaders=" + signedHeaderList(request) +
-         ", Signature=" + signature(secretKey, date, region, service, toSign);
+  const CanonicalHeaders headers = canonicalHeaders(request);
+  const std::string toSign = stringToSign(amzDate, scope, canonicalRequest(request, headers));
+  std::string out = "AWS4-HMAC-SHA256 Credential=";
+  out.append(accessKey).append("/").append(scope).append(", SignedHeaders=").append(headers.signedList);
+  out.append(", Signature=").append(signature(secretKey, date, region, service, toSign));
+  return out;
 }
 
 }  // namespace sigv4

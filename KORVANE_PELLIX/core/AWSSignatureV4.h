@@ -21,6 +21,11 @@ struct Request {
 /// Lower-case hex SHA-256.
 std::string sha256Hex(std::string_view bytes);
 
+/// The path as the standard signs it for every service but S3: empty, "." and ".." segments
+/// resolved (a trailing "/" kept), then each segment URI-encoded, so the "%" of a path sent
+/// percent-encoded is encoded once more ("/a%20b" signs as "/a%2520b"). "/" for an empty path.
+std::string canonicalURI(std::string_view path);
+
 /// The query with its pairs sorted by name, then value, each part URI-encoded (unreserved
 /// characters kept), as the canonical request wants it.
 std::string canonicalQuery(std::string_view query);

@@ -6,8 +6,8 @@
 /// The service configuration, from the bundle's property list "vexaapi". Every field is text.
 /// The signing keys are configuration: they come from the list and are never logged.
 struct AWSV4Info {
-  std::string mainURL;      // "url"
-  std::string servicePath;  // "servicePath"
+  std::string mainURL;      // "url", without a trailing "/"
+  std::string servicePath;  // "servicePath", without a trailing "/"
   std::string link;         // mainURL + servicePath; every REST path is appended to it
   std::string host;         // "host"; the host (and port) of `link` when the list has none
   std::string region;       // "region"

@@ -13,10 +13,13 @@
 #include "platform/uikit/UIAlertController.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -31,24 +34,39 @@ constexpr size_t kFoldThreshold = 2 * 1024 * 1024;
 
 constexpr std::string_view kLineEnd = "  \r\n";
 
-// Serialises every console print and every change to a log file of the process.
-std::mutex& logMutex() {
+// Serialises every console print and every journal append of the process.
+std::mutex& appendMutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-// One log file of this process: its journal, kept open, and the file's content as last
-// written, so that a fold neither reopens the journal nor reads the file back. Guarded by
-// logMutex().
+// Serialises folds, one at a time on any file. Not per Environment: the old process of a
+// simulated restart may still be folding when the new one starts, as a killed one never would.
+// Taken before appendMutex() when both are held.
+std::mutex& foldMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// One log file of this process.
 struct LogFileState {
   std::filesystem::path file;
   std::filesystem::path journal;
+
+  // Guarded by appendMutex(): the journal, kept open.
   int journalFd = -1;
-  size_t pending = 0;  // journalled bytes not yet folded
+  off_t journalEnd = 0;      // the end of its last whole record
+  bool journalTorn = false;  // a short write that could not yet be cut back
+  size_t pending = 0;        // journalled bytes not yet folded
+  bool foldQueued = false;
+
+  // Guarded by foldMutex(): the file's content as last written, so that a fold does not read
+  // the file back, and the number of the next journal set aside.
   std::string content;
   bool contentKnown = false;
   std::filesystem::file_time_type contentTime;
   uintmax_t contentSize = 0;
+  unsigned nextAside = 1;
 
   ~LogFileState() {
     if (journalFd >= 0) ::close(journalFd);
@@ -56,7 +74,13 @@ struct LogFileState {
 };
 
 struct LogFiles {
-  std::map<std::string, std::unique_ptr<LogFileState>, std::less<>> files;
+  std::mutex mutex;  // guards files
+  std::map<std::string, std::shared_ptr<LogFileState>, std::less<>> files;
+};
+
+// Folds run here, after the append that filled the batch has returned to its caller.
+struct LogFoldQueue {
+  std::shared_ptr<DispatchQueue> queue = DispatchQueue::make("KORVANE_PELLIX.log.fold");
 };
 
 struct DateFormatterTag {};
@@ -76,12 +100,58 @@ std::vector<std::string> configuredSecrets() {
   return secrets;
 }
 
-std::filesystem::path journalPath(const std::filesystem::path& file) {
-  return file.parent_path() / ("." + file.filename().string() + ".journal");
+std::string journalName(const std::filesystem::path& file) { return "." + file.filename().string() + ".journal"; }
+
+// A journal set aside for folding: "<journal>.<n>".
+std::filesystem::path asidePath(const LogFileState& state, unsigned number) {
+  std::filesystem::path path = state.journal;
+  path += "." + std::to_string(number);
+  return path;
+}
+
+// The journals set aside, oldest first, with their numbers.
+std::vector<std::pair<unsigned, std::filesystem::path>> asides(const LogFileState& state) {
+  std::vector<std::pair<unsigned, std::filesystem::path>> found;
+  const std::string prefix = state.journal.filename().string() + ".";
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(state.file.parent_path(), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    found.emplace_back(static_cast<unsigned>(std::stoul(digits)), it->path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The whole file; "" when it does not exist, nothing when it cannot be read (a passing I/O
+// error is not an empty file).
+std::optional<std::string> readWhole(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
+  std::string text;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) text.reserve(static_cast<size_t>(status.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
 }
 
 // The journal's records, oldest first: "<length>\n<bytes>" each. A record cut short by a crash
-// ends the list.
+// ends the list; appends never follow one, as a short write is cut back.
 std::vector<std::string_view> journalRecords(std::string_view journal) {
   std::vector<std::string_view> records;
   size_t at = 0;
@@ -111,90 +181,230 @@ void dropOldestLines(std::string& content) {
   if (cut != std::string::npos) content.resize(cut + 2);
 }
 
-// The file's content, from memory when nobody else has written the file since we did.
-void loadContent(LogFileState& state) {
+// The file's content, from memory when nobody else has written the file since we did; false
+// when it cannot be read.
+bool loadContent(LogFileState& state) {
   std::error_code error;
   auto size = std::filesystem::file_size(state.file, error);
   if (error) {
+    if (std::filesystem::exists(state.file, error) || error) return false;
     state.content.clear();
     state.contentKnown = true;
-    return;
+    return true;
   }
   auto time = std::filesystem::last_write_time(state.file, error);
-  if (state.contentKnown && !error && size == state.contentSize && time == state.contentTime) return;
-  auto data = dataContentsOfFile(state.file);
-  state.content = data ? std::string(data->begin(), data->end()) : std::string();
-  state.contentKnown = true;
+  if (state.contentKnown && !error && size == state.contentSize && time == state.contentTime) return true;
+  auto text = readWhole(state.file);
+  if (!text) {
+    state.contentKnown = false;
+    return false;
+  }
+  state.content = std::move(*text);
+  state.contentSize = state.content.size();
+  state.contentTime = time;
+  state.contentKnown = !error;
+  return true;
 }
 
-// Folds the journal into the file: its lines newest first, then the file's old content.
-void foldLocked(LogFileState& state) {
+// The lines of the journals, newest first: the newest journal's newest record leads.
+std::optional<std::string> newestFirst(const std::vector<std::pair<unsigned, std::filesystem::path>>& journals) {
+  std::vector<std::string> texts;
+  size_t total = 0;
+  for (const auto& [number, path] : journals) {
+    auto text = readWhole(path);
+    if (!text) return std::nullopt;  // kept for a later fold
+    total += text->size();
+    texts.push_back(std::move(*text));
+  }
+  std::string out;
+  out.reserve(total);
+  for (auto text = texts.rbegin(); text != texts.rend(); ++text) {
+    auto records = journalRecords(*text);
+    for (auto record = records.rbegin(); record != records.rend(); ++record) out.append(*record);
+  }
+  return out;
+}
+
+// The log file 0600 like its journal: it holds what the owner did.
+void createPrivately(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
+// Sets the journal aside for folding. Appends then start a new one.
+void rotateJournal(LogFileState& state) {
+  std::lock_guard lock(appendMutex());
   if (state.journalFd >= 0) {
     ::close(state.journalFd);
     state.journalFd = -1;
   }
-  auto journalData = dataContentsOfFile(state.journal);
-  if (!journalData || journalData->empty()) {
-    state.pending = 0;
-    return;
-  }
-  std::string_view journalText(reinterpret_cast<const char*>(journalData->data()), journalData->size());
-  auto records = journalRecords(journalText);
-  loadContent(state);
-  std::string newest;
-  for (auto record : records) newest.reserve(newest.size() + record.size());
-  for (auto record = records.rbegin(); record != records.rend(); ++record) newest.append(*record);
+  state.pending = 0;
+  state.foldQueued = false;
+  state.journalTorn = false;  // the cut-short tail went aside with it: a reader stops there
+  struct stat status {};
+  if (::stat(state.journal.c_str(), &status) != 0 || status.st_size == 0) return;
+  std::error_code error;
+  auto aside = asidePath(state, state.nextAside++);
+  while (std::filesystem::exists(aside, error)) aside = asidePath(state, state.nextAside++);
+  std::rename(state.journal.c_str(), aside.c_str());
+}
+
+// Folds every journal set aside into the file: their lines newest first, then the file's old
+// content. Idempotent: the journals go only once the file holds their lines. With foldMutex().
+void foldLocked(LogFileState& state) {
+  rotateJournal(state);
+  auto journals = asides(state);
+  if (journals.empty()) return;
+  auto newest = newestFirst(journals);
+  if (!newest || !loadContent(state)) return;
   std::string content;
-  content.reserve(std::min(newest.size() + state.content.size(), kLogFileLimit + newest.size()));
-  content = std::move(newest);
+  content.reserve(std::min(newest->size() + state.content.size(), kLogFileLimit + newest->size()));
+  content = std::move(*newest);
   if (content.size() < kLogFileLimit + 2)
     content.append(state.content, 0, std::min(state.content.size(), kLogFileLimit + 2 - content.size()));
   dropOldestLines(content);
+  std::error_code error;
+  if (!std::filesystem::exists(state.file, error)) createPrivately(state.file);
   if (!writeData(Data(content.begin(), content.end()), state.file, DataWritingOptions::atomic)) {
     state.contentKnown = false;
-    return;  // the journal keeps the lines for the next try
+    return;  // the journals keep the lines for the next try
   }
-  std::error_code error;
-  std::filesystem::remove(state.journal, error);
-  state.pending = 0;
+  for (const auto& [number, path] : journals) std::filesystem::remove(path, error);
   state.content = std::move(content);
   state.contentSize = std::filesystem::file_size(state.file, error);
   state.contentTime = std::filesystem::last_write_time(state.file, error);
   state.contentKnown = !error;
 }
 
-LogFileState& fileStateLocked(std::string_view fileName) {
-  auto files = Environment::current().shared<LogFiles>([] { return std::make_shared<LogFiles>(); });
-  auto found = files->files.find(fileName);
-  if (found != files->files.end()) return *found->second;
-  auto state = std::make_unique<LogFileState>();
-  state->file = logFilePath(fileName);
-  state->journal = journalPath(state->file);
+// What an earlier process left: temporary files of a fold it did not finish, a log file made
+// before it was private, and journals set aside whose fold may have ended between the file's
+// replacement and their removal. With foldMutex().
+void recoverLocked(LogFileState& state) {
   std::error_code error;
-  std::filesystem::create_directories(state->file.parent_path(), error);
-  // The first use in this process: fold what an earlier one left behind.
-  if (std::filesystem::exists(state->journal, error)) foldLocked(*state);
-  return *files->files.emplace(std::string(fileName), std::move(state)).first->second;
+  const std::string temporaryPrefix = state.file.filename().string() + ".tmp-";
+  std::vector<std::filesystem::path> stale;
+  for (std::filesystem::directory_iterator it(state.file.parent_path(), error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().filename().string().rfind(temporaryPrefix, 0) == 0) stale.push_back(it->path());
+  }
+  for (const auto& path : stale) std::filesystem::remove(path, error);
+  if (std::filesystem::exists(state.file, error))
+    std::filesystem::permissions(state.file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 error);
+
+  auto leftovers = asides(state);
+  if (!leftovers.empty()) state.nextAside = leftovers.back().first + 1;
+  // A file written after these journals' last line that begins with their lines (or, cut at the
+  // limit, is the start of them) got them. Written after: the same lines logged again since the
+  // last fold are new lines. In doubt (the same instant) they are folded: twice beats never.
+  auto folded = [&](const std::vector<std::pair<unsigned, std::filesystem::path>>& journals) {
+    const auto written = std::filesystem::last_write_time(state.file, error);
+    if (error) return false;
+    for (const auto& [number, path] : journals)
+      if (std::filesystem::last_write_time(path, error) >= written || error) return false;
+    auto newest = newestFirst(journals);
+    return newest && !newest->empty() && loadContent(state) &&
+           (state.content.starts_with(*newest) ||
+            (newest->size() > kLogFileLimit && !state.content.empty() && newest->starts_with(state.content)));
+  };
+  // The journal itself, for a fold that had not set it aside (as an earlier version did).
+  auto withJournal = leftovers;
+  if (std::filesystem::exists(state.journal, error)) withJournal.emplace_back(0, state.journal);
+  if (!withJournal.empty() && folded(withJournal)) {
+    for (const auto& [number, path] : withJournal) std::filesystem::remove(path, error);
+  } else if (!leftovers.empty() && folded(leftovers)) {
+    for (const auto& [number, path] : leftovers) std::filesystem::remove(path, error);
+  }
+  foldLocked(state);
 }
 
-void appendLocked(std::string_view line, std::string_view fileName) {
-  LogFileState& state = fileStateLocked(fileName);
+// The state of `fileName`, made at its first use in this process, once what an earlier process
+// left is recovered.
+std::shared_ptr<LogFileState> fileState(std::string_view fileName) {
+  auto files = Environment::current().shared<LogFiles>([] { return std::make_shared<LogFiles>(); });
+  {
+    std::lock_guard lock(files->mutex);
+    auto found = files->files.find(fileName);
+    if (found != files->files.end()) return found->second;
+  }
+  std::lock_guard fold(foldMutex());
+  std::lock_guard lock(files->mutex);
+  auto found = files->files.find(fileName);
+  if (found != files->files.end()) return found->second;
+  auto state = std::make_shared<LogFileState>();
+  state->file = logFilePath(fileName);
+  state->journal = state->file.parent_path() / journalName(state->file);
+  std::error_code error;
+  std::filesystem::create_directories(state->file.parent_path(), error);
+  recoverLocked(*state);
+  files->files.emplace(std::string(fileName), state);
+  return state;
+}
+
+void queueFold(const std::shared_ptr<LogFileState>& state) {
+  auto queue = Environment::current().shared<LogFoldQueue>([] { return std::make_shared<LogFoldQueue>(); });
+  queue->queue->async([state] {
+    std::lock_guard fold(foldMutex());
+    foldLocked(*state);
+  });
+}
+
+// With appendMutex(). True when a fold is due and the caller should queue it.
+bool appendLocked(LogFileState& state, std::string_view line) {
   if (state.journalFd < 0) {
     state.journalFd = ::open(state.journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (state.journalFd < 0) return;
+    if (state.journalFd < 0) return false;
+    struct stat status {};
+    if (state.journalTorn) {
+      if (::ftruncate(state.journalFd, state.journalEnd) != 0) {
+        ::close(state.journalFd);
+        state.journalFd = -1;
+        return false;  // nothing goes after a torn record
+      }
+      state.journalTorn = false;
+    } else if (::fstat(state.journalFd, &status) == 0) {
+      state.journalEnd = status.st_size;
+    }
   }
-  const std::string header = std::to_string(line.size() + kLineEnd.size()) + "\n";
-  iovec parts[3] = {{const_cast<char*>(header.data()), header.size()},
+  char header[24];
+  char* headerEnd = std::to_chars(header, header + sizeof header - 1, line.size() + kLineEnd.size()).ptr;
+  *headerEnd++ = '\n';
+  const auto headerLength = static_cast<size_t>(headerEnd - header);
+  iovec parts[3] = {{header, headerLength},
                     {const_cast<char*>(line.data()), line.size()},
                     {const_cast<char*>(kLineEnd.data()), kLineEnd.size()}};
-  const ssize_t expected = static_cast<ssize_t>(header.size() + line.size() + kLineEnd.size());
-  if (::writev(state.journalFd, parts, 3) != expected) {
-    ::close(state.journalFd);
-    state.journalFd = -1;
-    return;
+  const auto expected = static_cast<ssize_t>(headerLength + line.size() + kLineEnd.size());
+  const ssize_t written = ::writev(state.journalFd, parts, 3);
+  if (written != expected) {
+    // A full disk wrote part of the record: cut it back, or later lines would follow a torn
+    // record that every reader stops at.
+    if (written > 0 && ::ftruncate(state.journalFd, state.journalEnd) != 0) {
+      state.journalTorn = true;
+      ::close(state.journalFd);
+      state.journalFd = -1;
+    }
+    return false;
   }
+  state.journalEnd += expected;
   state.pending += static_cast<size_t>(expected);
-  if (state.pending >= kFoldThreshold) foldLocked(state);
+  if (state.pending < kFoldThreshold || state.foldQueued) return false;
+  state.foldQueued = true;
+  return true;
+}
+
+void append(std::string_view line, std::string_view fileName, bool toConsole) {
+  auto state = fileState(fileName);
+  bool foldDue = false;
+  {
+    std::lock_guard lock(appendMutex());
+    if (toConsole) {
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
+    }
+    foldDue = appendLocked(*state, line);
+  }
+  if (foldDue) queueFold(state);
 }
 
 // The message, secrets redacted, in an alert titled with its tag over the screen on top; nothing
@@ -237,13 +447,7 @@ std::filesystem::path logFilePath(std::string_view fileName) {
 void log(std::string_view message, int level, bool showAlert, std::string_view fileName) {
   try {
     const std::string line = redactSecrets(logLine(message, level), configuredSecrets());
-    {
-      std::lock_guard lock(logMutex());
-      std::fwrite(line.data(), 1, line.size(), stdout);
-      std::fputc('\n', stdout);
-      std::fflush(stdout);
-      appendLocked(line, fileName);
-    }
+    append(line, fileName, /*toConsole=*/true);
     if (showAlert) alertOnTopScreen(logTag(level), redactSecrets(message, configuredSecrets()));
   } catch (...) {
     // Logging never fails towards its caller.
@@ -252,19 +456,17 @@ void log(std::string_view message, int level, bool showAlert, std::string_view f
 
 void appendToLogFile(std::string_view text, std::string_view fileName) {
   try {
-    const std::string line = redactSecrets(text, configuredSecrets());
-    std::lock_guard lock(logMutex());
-    appendLocked(line, fileName);
+    append(redactSecrets(text, configuredSecrets()), fileName, /*toConsole=*/false);
   } catch (...) {}
 }
 
 std::string logFileContents(std::string_view fileName) {
   try {
-    std::lock_guard lock(logMutex());
-    LogFileState& state = fileStateLocked(fileName);
-    foldLocked(state);
-    loadContent(state);
-    return state.content;
+    auto state = fileState(fileName);
+    std::lock_guard fold(foldMutex());
+    foldLocked(*state);
+    if (!loadContent(*state)) return {};
+    return state->content;
   } catch (...) {
     return {};
   }

@@ -34,12 +34,14 @@ inline void log(std::string_view message, LogLevel level, bool showAlert = false
 }
 
 /// Puts `text` + "  \r\n" in front of the log file `fileName` in the documents folder, creating
-/// it when missing, newest line first; above `kLogFileLimit` the oldest whole lines go. Secrets
-/// are redacted first. Failures are silent. Any thread.
+/// it (mode 0600) when missing, newest line first; above `kLogFileLimit` the oldest whole lines
+/// go. Secrets are redacted first. Failures are silent. Any thread.
 ///
-/// Lines are journalled beside the file and folded into it in batches, so that a full file is not
-/// rewritten for every line; `logFileContents` folds first, and so does the first write of a
-/// process, so a line is never lost to a crash.
+/// Lines are journalled beside the file and folded into it in batches, on a private serial
+/// queue once the append has returned, so that a full file is not rewritten for every line nor
+/// on the caller's thread. `logFileContents` folds first, and so does the first use in a
+/// process, so a line is never lost to a crash; a short write (a full disk) is cut back, so it
+/// loses only its own line; a fold cut off by a crash is neither lost nor repeated.
 void appendToLogFile(std::string_view text, std::string_view fileName = logFileName);
 
 /// The whole log file, every line written so far included, newest first; "" when there is none.

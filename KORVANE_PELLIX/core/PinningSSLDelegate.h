@@ -6,9 +6,10 @@
 #include <vector>
 
 /// Base class of the service clients: as a URL session's delegate it lets a connection proceed
-/// only when the server's chain, checked for the server's host name, ends at one of the
-/// certificates shipped in the bundle's "certificates" folder, the only anchors. Other
-/// challenges get the default handling. No fields of its own.
+/// only when the server's chain reaches one of the certificates shipped in the bundle's
+/// "certificates" folder, the only anchors: a root, an intermediate or the leaf itself, as on the
+/// phone. The chain up to it, every certificate's dates, the server purpose and the host name are
+/// still checked. Other challenges get the default handling. No fields of its own.
 class PinningSSLDelegate : public URLSessionDelegate {
  public:
   void didReceiveChallenge(URLSession& session, const URLAuthenticationChallenge& challenge,

@@ -24,6 +24,13 @@ std::string field(const std::map<std::string, std::string, std::less<>>& list, s
   return found == list.end() ? std::string() : found->second;
 }
 
+// Every REST path starts with "/": a "url" or "servicePath" ending in one would put "//" in every
+// path, which a service routes apart from "/".
+std::string withoutTrailingSlashes(std::string text) {
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 std::optional<AWSV4Info> RsspAPI::awsv4Info(const PropertyListValue::Dictionary& list,
@@ -31,8 +38,8 @@ std::optional<AWSV4Info> RsspAPI::awsv4Info(const PropertyListValue::Dictionary&
   auto values = texts(list);
   if (!values) return std::nullopt;
   AWSV4Info info;
-  info.mainURL = field(*values, "url");
-  info.servicePath = field(*values, "servicePath");
+  info.mainURL = withoutTrailingSlashes(field(*values, "url"));
+  info.servicePath = withoutTrailingSlashes(field(*values, "servicePath"));
   info.link = info.mainURL + info.servicePath;
   info.host = field(*values, "host");
   if (info.host.empty()) {

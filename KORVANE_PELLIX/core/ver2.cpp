@@ -2,16 +2,37 @@
 
 #include "KORVANE_PELLIX/core/AWSSignatureV4.h"
 #include "KORVANE_PELLIX/core/AWSV4Info.h"
-#include "KORVANE_PELLIX/core/DateHelpers.h"
 #include "KORVANE_PELLIX/core/Edition.h"
+#include "KORVANE_PELLIX/core/Log.h"
+#include "KORVANE_PELLIX/core/ProcessValue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/String.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
-bool holdsLineBreak(std::string_view value) { return value.find_first_of("\r\n") != std::string_view::npos; }
+struct UserAgentTag {};
+
+// A control character other than a tab would end the header early on the wire (NUL) or start
+// another (CR, LF); DEL has no place in a header either.
+bool holdsControlCharacter(std::string_view value) {
+  for (char c : value) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) return true;
+  }
+  return false;
+}
+
+void logRefusal(std::string_view what) {
+  log("KORVANE_PELLIX/ver2-sign-" + std::string(what) + " holds a control character: the request is not signed",
+      LogLevel::error);
+}
 
 }  // namespace
 
@@ -24,12 +45,25 @@ std::optional<URLRequest> ver2::jsonRequest(const URL& url, const JSON& body, Ti
   return request;
 }
 
-std::string ver2::amzDate(Date date) { return utcString(date, "yyyyMMdd'T'HHmmss'Z'"); }
+// Every signature needs one: written by hand, as a date formatter costs more than the signature.
+std::string ver2::amzDate(Date date) {
+  const double seconds = std::floor(date.timeIntervalSince1970());
+  if (!std::isfinite(seconds) || std::abs(seconds) > 1e15) return {};
+  const auto time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  if (!gmtime_r(&time, &parts)) return {};
+  char text[72];  // room for any year the type holds
+  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return text;
+}
 
 std::string ver2::userAgent() {
-  auto version = Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString");
-  return CFBundleName() + "/" + (version ? version->string().value_or("") : std::string()) + " (iOS " +
-         Environment::current().device().systemVersion + ")";
+  return processValue<UserAgentTag, std::string>([] {
+    auto version = Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString");
+    return CFBundleName() + "/" + (version ? version->string().value_or("") : std::string()) + " (iOS " +
+           Environment::current().device().systemVersion + ")";
+  });
 }
 
 std::optional<URLRequest> ver2::sign(const URLRequest& request, std::string_view secretKey, std::string_view accessKey,
@@ -49,8 +83,17 @@ std::optional<URLRequest> ver2::sign(const URLRequest& request, std::string_view
       {"User-Agent", userAgent()},          {"X-Amz-Date", amzDate(Date())},
       {"X-Version-Dorv", config->dorvVer},  {"X-Api-key", config->apiKey}};
   for (auto& header : variantHeaders) headers.push_back(std::move(header));
-  for (const auto& [name, value] : headers)
-    if (holdsLineBreak(value)) return std::nullopt;  // one header cannot smuggle another
+  for (const auto& [name, value] : headers) {
+    if (holdsControlCharacter(value)) {
+      logRefusal("The value of " + name);
+      return std::nullopt;
+    }
+  }
+  // The access key travels in the Authorization header.
+  if (holdsControlCharacter(accessKey)) {
+    logRefusal("The access key");
+    return std::nullopt;
+  }
 
   sigv4::Request toSign{"POST", url->percentEncodedPath(), url->query().value_or(""), headers, bodyText};
   std::string authorization = sigv4::authorization(toSign, accessKey, secretKey, config->region, config->service);

@@ -8,8 +8,10 @@ constexpr size_t kTagLength = 16;
 }  // namespace
 
 Data AES256::deriveKey(const std::string& password, const std::string& salt) {
-  return CC::pbkdf2SHA256(Data(password.begin(), password.end()), Data(salt.begin(), salt.end()), pbkdf2Rounds, 32)
-      .value_or(Data{});
+  Data passwordBytes(password.begin(), password.end());  // the recovery code: wiped once used
+  Data key = CC::pbkdf2SHA256(passwordBytes, Data(salt.begin(), salt.end()), pbkdf2Rounds, 32).value_or(Data{});
+  CC::wipe(passwordBytes);
+  return key;
 }
 
 std::optional<Data> AES256::encrypt(const Data& data, const Data& key) {

@@ -12,10 +12,10 @@ struct AES256 {
   static constexpr unsigned pbkdf2Rounds = 600'000;
 
   /// 32 bytes from the password's and salt's UTF-8; empty only when derivation fails.
-  static Data deriveKey(const std::string& password, const std::string& salt);
+  [[nodiscard]] static Data deriveKey(const std::string& password, const std::string& salt);
   /// 12-byte random IV || AES-256-GCM ciphertext || 16-byte tag; nothing for a key that is not
   /// 32 bytes.
-  static std::optional<Data> encrypt(const Data& data, const Data& key);
+  [[nodiscard]] static std::optional<Data> encrypt(const Data& data, const Data& key);
   /// The wrapped bytes, or nothing for a wrong key, a changed blob or one too short.
-  static std::optional<Data> decrypt(const Data& blob, const Data& key);
+  [[nodiscard]] static std::optional<Data> decrypt(const Data& blob, const Data& key);
 };

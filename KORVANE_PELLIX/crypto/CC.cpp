@@ -4,9 +4,8 @@
 #include "platform/commoncrypto/CommonDigest.h"
 #include "platform/commoncrypto/CommonHMAC.h"
 #include "platform/commoncrypto/CommonKeyDerivation.h"
+#include "platform/commoncrypto/CommonWipe.h"
 #include "platform/security/SecRandom.h"
-
-#include <algorithm>
 
 Data CC::digest(const Data& data, DigestAlgorithm algorithm) {
   const auto length = static_cast<CC_LONG>(data.size());
@@ -74,7 +73,7 @@ std::optional<Data> CC::gcmDecrypt(const Data& sealed, const Data& key, const Da
   Data out(length);
   if (CCCryptorGCMOneshotDecrypt(kCCAlgorithmAES, key.data(), key.size(), iv.data(), iv.size(), nullptr, 0,
                                  sealed.data(), length, out.data(), sealed.data() + length, 16) != kCCSuccess) {
-    std::fill(out.begin(), out.end(), 0);
+    CC::wipe(out);
     return std::nullopt;
   }
   return out;
@@ -91,9 +90,10 @@ std::optional<Data> aes256(CC::Operation operation, CCOptions options, const Dat
       CCCrypt(operation == CC::Operation::encrypt ? kCCEncrypt : kCCDecrypt, kCCAlgorithmAES, options, key.data(),
               key.size(), iv, data.data(), data.size(), out.data(), out.size(), &moved);
   if (status != kCCSuccess) {
-    std::fill(out.begin(), out.end(), 0);
+    CC::wipe(out);
     return std::nullopt;
   }
+  CCWipe(out.data() + moved, out.size() - moved);  // padding of a decryption
   out.resize(moved);
   return out;
 }
@@ -114,3 +114,7 @@ std::optional<Data> CC::randomBytes(size_t count) {
   if (SecRandomCopyBytes(kSecRandomDefault, count, out.data()) != 0) return std::nullopt;
   return out;
 }
+
+void CC::wipe(Data& bytes) { CCWipe(bytes.data(), bytes.size()); }
+
+void CC::wipe(std::string& text) { CCWipe(text.data(), text.size()); }

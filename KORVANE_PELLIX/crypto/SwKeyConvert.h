@@ -10,21 +10,21 @@
 /// SubjectPublicKeyInfo the service receives.
 struct SwKeyConvert {
   /// SEQUENCE { SEQUENCE { rsaEncryption, NULL }, BIT STRING { RSAPublicKey } }.
-  static Data publicKeyInfoFromPKCS1(const Data& rsaPublicKey);
+  [[nodiscard]] static Data publicKeyInfoFromPKCS1(const Data& rsaPublicKey);
   /// SEQUENCE { SEQUENCE { id-ecPublicKey, prime256v1 }, BIT STRING { 04 || X || Y } }.
-  static Data publicKeyInfoFromECPoint(const Data& point);
+  [[nodiscard]] static Data publicKeyInfoFromECPoint(const Data& point);
   /// The SubjectPublicKeyInfo of a key's public half; nothing for a null key or a curve other
   /// than P-256.
-  static std::optional<Data> publicKeyInfo(const SecKeyRef& key);
+  [[nodiscard]] static std::optional<Data> publicKeyInfo(const SecKeyRef& key);
   /// Its standard Base64, without line breaks: the form the service receives.
-  static std::optional<std::string> exportPublicKey(const SecKeyRef& key);
+  [[nodiscard]] static std::optional<std::string> exportPublicKey(const SecKeyRef& key);
   /// The RSA private key from its PKCS#1 RSAPrivateKey DER; null when it is not one.
-  static SecKeyRef rsaPrivateKeyFromPKCS1(const Data& der);
+  [[nodiscard]] static SecKeyRef rsaPrivateKeyFromPKCS1(const Data& der);
   /// The PKCS#1 RSAPrivateKey DER of an RSA private key; nothing for any other key.
-  static std::optional<Data> rsaPrivateKeyPKCS1(const SecKeyRef& key);
+  [[nodiscard]] static std::optional<Data> rsaPrivateKeyPKCS1(const SecKeyRef& key);
   /// The PKCS#1 RSAPublicKey inside an RSA SubjectPublicKeyInfo; nothing for any other bytes.
-  static std::optional<Data> pkcs1FromPublicKeyInfo(const Data& publicKeyInfo);
+  [[nodiscard]] static std::optional<Data> pkcs1FromPublicKeyInfo(const Data& publicKeyInfo);
   /// A public key from the forms a peer sends: SubjectPublicKeyInfo (RSA or EC), PKCS#1
   /// RSAPublicKey, or an uncompressed EC point; null when the bytes are none of them.
-  static SecKeyRef publicKeyFromDER(const Data& der);
+  [[nodiscard]] static SecKeyRef publicKeyFromDER(const Data& der);
 };

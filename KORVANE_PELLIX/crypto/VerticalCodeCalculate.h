@@ -10,5 +10,5 @@
 struct VerticalCodeCalculate {
   /// The first four bytes of SHA-256 over the hashes joined in order, as "%02X%02X-%02X%02X".
   /// An empty list still gives a code ("E3B0-C442").
-  static std::string calculate(const std::vector<Data>& hashes);
+  [[nodiscard]] static std::string calculate(const std::vector<Data>& hashes);
 };

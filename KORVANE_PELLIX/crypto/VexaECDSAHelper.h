@@ -33,5 +33,5 @@ class VexaECDSAHelper {
   /// First run: a fresh enclave key after the old key items are gone.
   SecKeyRef prepareDeviceKey() { return deviceKey(); }
   /// The device EC public key as Base64 SubjectPublicKeyInfo, or nothing.
-  std::optional<std::string> exportPublicKey();
+  [[nodiscard]] std::optional<std::string> exportPublicKey();
 };

@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 
+#include "KORVANE_PELLIX/crypto/CC.h"
 #include "KORVANE_PELLIX/crypto/CryptoLog.h"
 #include "KORVANE_PELLIX/crypto/VexaECDSAHelper.h"
 #include "KORVANE_PELLIX/crypto/VexaRSAHelper.h"
@@ -32,17 +33,22 @@ std::string VexaKeystore::storageKey(const std::string& keyName) {
          Bundle::main().bundleIdentifier().value_or("");
 }
 
-void VexaKeystore::store(const std::string& value, const std::string& keyName) {
-  storeData(Data(value.begin(), value.end()), keyName);
+bool VexaKeystore::store(const std::string& value, const std::string& keyName) {
+  Data bytes(value.begin(), value.end());
+  const bool stored = storeData(bytes, keyName);
+  CC::wipe(bytes);
+  return stored;
 }
 
 std::optional<std::string> VexaKeystore::load(const std::string& keyName) {
   std::optional<Data> bytes = loadAsData(keyName);
   if (!bytes) return std::nullopt;
-  return stringFromData(*bytes, StringEncoding::utf8);
+  std::optional<std::string> text = stringFromData(*bytes, StringEncoding::utf8);
+  CC::wipe(*bytes);
+  return text;
 }
 
-void VexaKeystore::storeData(const Data& value, const std::string& keyName) {
+bool VexaKeystore::storeData(const Data& value, const std::string& keyName) {
   const std::string name = storageKey(keyName);
   SecKeyRef key = VexaECDSAHelper::shared()->deviceKey();
   std::optional<NSError> error;
@@ -51,9 +57,15 @@ void VexaKeystore::storeData(const Data& value, const std::string& keyName) {
   if (!blob) {
     cryptoLogError("VexaKeystore.store", "cannot encrypt the value of " + keyName + "; its entry is removed");
     UserDefaults::standard().removeObject(name);
-    return;
+    return false;
   }
   UserDefaults::standard().set(std::move(*blob), name);
+  if (!UserDefaults::standard().synchronize()) {
+    cryptoLogError("VexaKeystore.store",
+                   "the user defaults cannot be written; the value of " + keyName + " is not kept past this run");
+    return false;
+  }
+  return true;
 }
 
 std::optional<Data> VexaKeystore::loadAsData(const std::string& keyName) {
@@ -74,7 +86,9 @@ std::optional<std::string> VexaKeystore::currentOTP() {
   }
   std::optional<Data> plain = decryptWithDeviceKey(*blob, "VexaKeystore.currentOTP");
   if (!plain) return std::nullopt;
-  return stringFromData(*plain, StringEncoding::utf8);
+  std::optional<std::string> code = stringFromData(*plain, StringEncoding::utf8);
+  CC::wipe(*plain);
+  return code;
 }
 
 VexaKeystore::ActivationProof VexaKeystore::signActivationChallenge(const VexaAuthData& authData) {

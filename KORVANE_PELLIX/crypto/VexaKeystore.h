@@ -24,14 +24,17 @@ class VexaKeystore {
   bool isSendEcKeyToServer = false;
 
   /// Replaces the value under `keyName`; a value that cannot be encrypted removes the entry.
-  void store(const std::string& value, const std::string& keyName);
+  /// False (logged) when the value is not kept: not encrypted, or the user defaults could not be
+  /// written (then it lasts in memory only, until the process ends).
+  bool store(const std::string& value, const std::string& keyName);
   /// The text, or nothing when absent, undecryptable or not UTF-8.
-  std::optional<std::string> load(const std::string& keyName);
-  void storeData(const Data& value, const std::string& keyName);
-  std::optional<Data> loadAsData(const std::string& keyName);
+  [[nodiscard]] std::optional<std::string> load(const std::string& keyName);
+  bool storeData(const Data& value, const std::string& keyName);
+  /// The decrypted value; the caller wipes it once used.
+  [[nodiscard]] std::optional<Data> loadAsData(const std::string& keyName);
 
   /// The one-time code for the next signed operation, or nothing (the caller then sends none).
-  std::optional<std::string> currentOTP();
+  [[nodiscard]] std::optional<std::string> currentOTP();
 
   struct ActivationProof {
     std::optional<std::string> signature;  // Base64

@@ -11,10 +11,7 @@
 
 namespace {
 
-void wipe(Data& bytes) {
-  volatile uint8_t* p = bytes.data();
-  for (size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
-}
+void wipe(Data& bytes) { CC::wipe(bytes); }
 
 std::string recoverySalt(const std::string& user, const std::string& deviceUUID) { return user + "|" + deviceUUID; }
 
@@ -53,7 +50,9 @@ void removeOtherKeys(const std::string& username, const Data& kept) {
     if (!item.applicationLabel || *item.applicationLabel == kept) continue;
     SecItemAttributes old = keychainQuery(username);
     old.applicationLabel = item.applicationLabel;
-    SecItemDelete(old);
+    // A key left behind is only a stale item: the kept one is found by its label.
+    if (OSStatus status = SecItemDelete(old); status != errSecSuccess && status != errSecItemNotFound)
+      cryptoLogError("VexaRSAHelper.removeOtherKeys", "cannot delete an old key item: " + std::to_string(status));
   }
 }
 
@@ -78,23 +77,24 @@ void VexaRSAHelper::generateKeyPair() {
   privateKey = PrivateKey{std::move(key), std::move(*bytes)};
 }
 
-void VexaRSAHelper::saveKakPrivateKey() {
+bool VexaRSAHelper::saveKakPrivateKey() {
   if (!privateKey) {
     cryptoLogError("VexaRSAHelper.saveKakPrivateKey", "Cannot loadKakPrivateInMemory");
-    return;
+    return false;
   }
   auto keystore = VexaKeystore::shared();
-  storeSeckey(keystore->username, privateKey->key, keystore->isStoreInKeyChain);
+  return storeSeckey(keystore->username, privateKey->key, keystore->isStoreInKeyChain);
 }
 
-void VexaRSAHelper::storeSeckey(const std::string& username, const SecKeyRef& seckey, bool isUsingKeyChain) {
+bool VexaRSAHelper::storeSeckey(const std::string& username, const SecKeyRef& seckey, bool isUsingKeyChain) {
   constexpr const char* where = "VexaRSAHelper.storeSeckey";
   std::optional<NSError> error;
   std::optional<Data> bytes = SecKeyCopyExternalRepresentation(seckey, &error);
   if (!bytes) {
     cryptoLogError(where, "the key has no private bytes");
-    return;
+    return false;
   }
+  bool persisted = true;
   if (isUsingKeyChain) {
     SecItemAttributes item = keychainQuery(username);
     item.keyClass.reset();
@@ -103,15 +103,19 @@ void VexaRSAHelper::storeSeckey(const std::string& username, const SecKeyRef& se
     const OSStatus status = SecItemAdd(item, nullptr);
     // The earlier key goes only once the new one is in: a refused write must not leave the
     // owner without any key.
-    if (status == errSecSuccess || status == errSecDuplicateItem)
+    if (status == errSecSuccess || status == errSecDuplicateItem) {
       removeOtherKeys(username, SecKeyCopyAttributes(seckey).applicationLabel);
-    else
+    } else {
       cryptoLogError(where, "the keychain refused the key, status " + std::to_string(status));
-  } else {
-    VexaKeystore::shared()->storeData(*bytes, keystoreName(username));
+      persisted = false;
+    }
+  } else if (!VexaKeystore::shared()->storeData(*bytes, keystoreName(username))) {
+    cryptoLogError(where, "the key store did not keep the key; it lasts in memory only");
+    persisted = false;
   }
   if (privateKey) wipe(privateKey->bytes);
   privateKey = PrivateKey{seckey, std::move(*bytes)};
+  return persisted;
 }
 
 SecKeyRef VexaRSAHelper::deviceKey() {

@@ -29,11 +29,14 @@ class VexaRSAHelper {
 
   /// A new pair (e = 65537) in memory only; logged and left unchanged on failure.
   void generateKeyPair();
-  /// Persists the pair in memory for the key store's user name and keychain setting.
-  void saveKakPrivateKey();
+  /// Persists the pair in memory for the key store's user name and keychain setting; false
+  /// (logged) as `storeSeckey`, or without a pair in memory.
+  bool saveKakPrivateKey();
   /// Replaces `username`'s persisted key (keychain item, or EC-encrypted key-store copy) and
-  /// keeps it in memory.
-  void storeSeckey(const std::string& username, const SecKeyRef& seckey, bool isUsingKeyChain);
+  /// keeps it in memory. False, with an ERROR line in the log, when the key is not persisted
+  /// (the keychain refused it, or the user defaults could not be written): it then lasts in
+  /// memory only, until the process ends.
+  bool storeSeckey(const std::string& username, const SecKeyRef& seckey, bool isUsingKeyChain);
 
   struct FirstActivation {
     std::optional<std::string> kakPrivateEncrypted;  // Base64 of the recovery-code wrap
@@ -44,8 +47,8 @@ class VexaRSAHelper {
   FirstActivation calculateKakForFirstActivate(const VexaAuthData& authData, const std::string& recoveryCode,
                                                const std::string& user, const std::string& deviceUUID);
   /// The wrapped key, or null for a wrong code, user or UUID, or a changed blob.
-  SecKeyRef recoverKakForActivate(const std::string& kakPrivateEncrypted, const std::string& recoveryCode,
-                                  const std::string& user, const std::string& deviceUUID);
+  [[nodiscard]] SecKeyRef recoverKakForActivate(const std::string& kakPrivateEncrypted, const std::string& recoveryCode,
+                                                const std::string& user, const std::string& deviceUUID);
 
   struct Recovery {
     std::optional<std::string> signature;
@@ -63,13 +66,14 @@ class VexaRSAHelper {
   /// Base64 of the RSA signature over the decoded challenge, hashed with the digest its OID names:
   /// RSASSA-PSS when `signAlgoParams` is present, else PKCS#1 v1.5. Nothing (reason logged) for no
   /// key, a challenge that is absent or not Base64, an absent or unknown OID, a signing error.
-  std::optional<std::string> calculateSignature(const VexaAuthData& authData);
+  [[nodiscard]] std::optional<std::string> calculateSignature(const VexaAuthData& authData);
   /// The user default "otpEncrypted" (Base64) decrypted with the device key (RSA-OAEP-SHA256).
-  std::optional<std::string> calculateOTP();
+  [[nodiscard]] std::optional<std::string> calculateOTP();
 
   /// The device key: the one in memory, else the persisted one of the key store's user.
   SecKeyRef deviceKey();
 
  private:
-  std::optional<std::string> signWith(const SecKeyRef& key, const VexaAuthData& authData, const char* where);
+  [[nodiscard]] std::optional<std::string> signWith(const SecKeyRef& key, const VexaAuthData& authData,
+                                                    const char* where);
 };

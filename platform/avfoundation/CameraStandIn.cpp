@@ -7,7 +7,7 @@
 #include "platform/foundation/Environment.h"
 
 std::shared_ptr<CameraStandIn> CameraStandIn::shared() {
-  return Environment::current().shared<CameraStandIn>([] { return std::make_shared<CameraStandIn>(); });
+  return Environment::current().deviceShared<CameraStandIn>([] { return std::make_shared<CameraStandIn>(); });
 }
 
 void CameraStandIn::setFixture(Fixture fixture) {
@@ -62,6 +62,14 @@ std::shared_ptr<AVCaptureDevice> CameraStandIn::device(AVCaptureDevicePosition p
     back_ = std::make_shared<AVCaptureDevice>(AVCaptureDevicePosition::back, fixture_.backHasTorch, fixture_.lockFails,
                                               fixture_.inputFails);
   return back_;
+}
+
+void CameraStandIn::processRestarted() {
+  std::shared_ptr<AVCaptureDevice> back, front;  // let go outside the lock
+  std::lock_guard lock(mutex_);
+  back = std::move(back_);
+  front = std::move(front_);
+  sessions_.clear();
 }
 
 void CameraStandIn::sessionStarted(const std::shared_ptr<AVCaptureSession>& session) {

@@ -13,7 +13,9 @@
 class AVCaptureSession;
 
 /// The device's cameras, the person's answer to the camera prompt and what the camera sees.
-/// Tests set it up before a screen asks; calls from any thread.
+/// Tests set it up before a screen asks; calls from any thread. It is the device's, so the
+/// cameras and the permission last across `Environment::restartProcess()`; the process's
+/// capture sessions and device objects go.
 class CameraStandIn {
  public:
   struct Fixture {
@@ -48,6 +50,8 @@ class CameraStandIn {
   AVAuthorizationStatus authorizationStatus() const;
   void requestAccess(std::function<void(bool)> completion);
   void sessionStarted(const std::shared_ptr<AVCaptureSession>& session);
+  /// Called by the Environment at a restart.
+  void processRestarted();
 
  private:
   void deliverToSessions(const std::vector<std::shared_ptr<AVMetadataObject>>& objects, std::optional<CGSize> size);

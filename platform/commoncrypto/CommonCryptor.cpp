@@ -1,5 +1,6 @@
 #include "platform/commoncrypto/CommonCryptor.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <memory>
@@ -101,8 +102,11 @@ CCCryptorStatus gcm(bool encrypt, CCAlgorithm alg, const void* key, size_t keyLe
     return kCCUnspecifiedError;
   unsigned char scratch[16];
   int finalWritten = 0;
-  if (EVP_CipherFinal_ex(context.get(), scratch, &finalWritten) != 1)
+  if (EVP_CipherFinal_ex(context.get(), scratch, &finalWritten) != 1) {
+    // What was decrypted is not authentic: none of it may be used, so none of it stays.
+    if (!encrypt && dataInLength > 0) OPENSSL_cleanse(out, dataInLength);
     return encrypt ? kCCUnspecifiedError : kCCDecodeError;
+  }
   if (encrypt && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(tagLength), tag) != 1)
     return kCCUnspecifiedError;
   return kCCSuccess;

@@ -110,7 +110,12 @@ void NFCTagReaderSession::invalidate(std::string errorMessage) {
 }
 
 std::shared_ptr<NFCStandIn> NFCStandIn::shared() {
-  return Environment::current().shared<NFCStandIn>([] { return std::make_shared<NFCStandIn>(); });
+  return Environment::current().deviceShared<NFCStandIn>([] { return std::make_shared<NFCStandIn>(); });
+}
+
+void NFCStandIn::processRestarted() {
+  std::lock_guard lock(mutex_);
+  active_.reset();
 }
 
 bool NFCStandIn::readingAvailable() const {

@@ -78,10 +78,13 @@ class NFCTagReaderSession : public std::enable_shared_from_this<NFCTagReaderSess
   std::string serial_;
 };
 
-/// The device's NFC hardware and the card held to it.
+/// The device's NFC hardware and the card held to it. It is the device's, so whether it can read
+/// lasts across `Environment::restartProcess()`; the process's session goes.
 class NFCStandIn {
  public:
   static std::shared_ptr<NFCStandIn> shared();
+  /// Called by the Environment at a restart.
+  void processRestarted();
 
   bool readingAvailable() const;
   void setReadingAvailable(bool available);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <cmath>
@@ -14,24 +15,33 @@ TimeInterval systemWallTime() {
   return since1970 - Date::timeIntervalBetween1970AndReferenceDate;
 }
 
-TimeInterval systemUptime() {
+Clock::Ticks systemUptime() {
   using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
+  return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+// About 146 years each way: far beyond any deadline, and sums of two stay within Int64.
+constexpr double tickLimit = 9.2e18 / 1e9 / 2;
 
 }  // namespace
 
+Clock::Ticks Clock::ticksFromSeconds(TimeInterval seconds) {
+  if (std::isnan(seconds)) return 0;
+  seconds = std::clamp(seconds, -tickLimit, tickLimit);
+  return std::llround(seconds * static_cast<double>(ticksPerSecond));
+}
+
 Clock::Clock(ClockKind kind) : kind_(kind) {
-  if (isManual()) wallOffset_ = std::floor(systemWallTime()) - manualUptime_;
+  if (isManual()) wallOffset_ = std::floor(systemWallTime()) - secondsFromTicks(manualUptime_);
 }
 
 TimeInterval Clock::now() const {
   std::lock_guard lock(timeMutex_);
-  if (isManual()) return manualUptime_ + wallOffset_;
+  if (isManual()) return secondsFromTicks(manualUptime_) + wallOffset_;
   return systemWallTime() + wallOffset_;
 }
 
-TimeInterval Clock::uptime() const {
+Clock::Ticks Clock::uptimeTicks() const {
   if (!isManual()) return systemUptime();
   std::lock_guard lock(timeMutex_);
   return manualUptime_;
@@ -40,28 +50,31 @@ TimeInterval Clock::uptime() const {
 void Clock::advance(TimeInterval seconds) {
   assert(isManual() && "only a manual clock is advanced");
   if (!isManual() || !(seconds >= 0)) return;
-  advanceTo(uptime() + seconds);
+  advanceToTicks(uptimeTicks() + ticksFromSeconds(seconds));
 }
 
 void Clock::advanceTo(TimeInterval target) {
   assert(isManual() && "only a manual clock is advanced");
   if (!isManual()) return;
-  if (runLoop_) {
+  advanceToTicks(ticksFromSeconds(target));
+}
+
+void Clock::advanceToTicks(Ticks target) {
+  if (runLoop_)
     runLoop_->advanceManualClock(*this, target);
-  } else if (target > uptime()) {
+  else
     setManualUptime(target);
-  }
 }
 
 void Clock::setWallTime(Date date) {
   std::lock_guard lock(timeMutex_);
   if (isManual())
-    wallOffset_ = date.timeIntervalSinceReferenceDate() - manualUptime_;
+    wallOffset_ = date.timeIntervalSinceReferenceDate() - secondsFromTicks(manualUptime_);
   else
     wallOffset_ = date.timeIntervalSinceReferenceDate() - systemWallTime();
 }
 
-void Clock::setManualUptime(TimeInterval uptime) {
+void Clock::setManualUptime(Ticks uptime) {
   std::lock_guard lock(timeMutex_);
   if (uptime > manualUptime_) manualUptime_ = uptime;
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Environment.h"
 
+#include <cstdint>
 #include <mutex>
 
 class RunLoop;
@@ -17,8 +18,20 @@ class RunLoop;
 /// Deadlines: code that must run at a moment (a timer's tick, a delayed task, an animation's end,
 /// a network time-out) registers it with `RunLoop::scheduleAt(uptime, action)` on the main run
 /// loop; `advance` and the run loop fire them in deadline order, ties first-in-first-out.
+///
+/// Uptime is counted in whole nanoseconds (`Ticks`), and every step and deadline is rounded to
+/// the nearest one: n steps of an interval then add up to n intervals exactly, so a timer of that
+/// interval ticks once a step, which sums of floating-point seconds would not give.
 class Clock {
  public:
+  using Ticks = int64_t;
+  static constexpr Ticks ticksPerSecond = 1'000'000'000;
+  /// The nearest tick; NaN gives 0 and what lies beyond a few centuries is clamped.
+  static Ticks ticksFromSeconds(TimeInterval seconds);
+  static TimeInterval secondsFromTicks(Ticks ticks) {
+    return static_cast<TimeInterval>(ticks) / static_cast<TimeInterval>(ticksPerSecond);
+  }
+
   /// A manual clock starts at this uptime, and at the real wall time of its creation (whole
   /// seconds), so certificates made for "now" are valid under it.
   static constexpr TimeInterval manualStartUptime = 1000.0;
@@ -33,11 +46,12 @@ class Clock {
   /// Wall time, seconds since 2001-01-01 UTC. Safe from any thread.
   TimeInterval now() const;
   /// Monotonic seconds. Safe from any thread.
-  TimeInterval uptime() const;
+  TimeInterval uptime() const { return secondsFromTicks(uptimeTicks()); }
+  Ticks uptimeTicks() const;
 
   /// Manual clock only, on the main thread: moves time forward by `seconds`, stopping at each
   /// deadline that falls within the step, in order (ties first-in-first-out), running it and then
-  /// the main queue. Ends at exactly uptime + seconds with the main queue drained.
+  /// the main queue. Ends at exactly uptime + seconds (to the tick) with the main queue drained.
   void advance(TimeInterval seconds);
   /// Manual clock: advances to `uptime` when it lies ahead (no step back).
   void advanceTo(TimeInterval uptime);
@@ -51,14 +65,16 @@ class Clock {
 
  private:
   friend class RunLoop;
-  /// Manual clock: sets uptime (wall time moves with it). Called by the run loop's stepping.
-  void setManualUptime(TimeInterval uptime);
+  /// Manual clock: sets uptime (wall time moves with it); never back. Called by the run loop's
+  /// stepping.
+  void setManualUptime(Ticks uptime);
+  void advanceToTicks(Ticks target);
 
   const ClockKind kind_;
   RunLoop* runLoop_ = nullptr;
   mutable std::mutex timeMutex_;
-  TimeInterval manualUptime_ = manualStartUptime;  // guarded by timeMutex_
-  TimeInterval wallOffset_ = 0;                    // wall = uptime + offset (manual), or system + offset
+  Ticks manualUptime_ = ticksFromSeconds(manualStartUptime);  // guarded by timeMutex_
+  TimeInterval wallOffset_ = 0;                               // wall = uptime + offset (manual), or system + offset
 };
 
 /// Media time for animations: the current clock's uptime.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -58,7 +59,8 @@ Environment::Environment(Options options)
       bundle_(std::move(options.bundle)),
       clock_(std::make_unique<Clock>(options.clock)),
       device_(std::move(options.device)),
-      workers_(std::make_shared<WorkerPool>()) {
+      workers_(std::make_shared<WorkerPool>()),
+      offMainFatal_(options.clock == ClockKind::manual) {
   if (container_.empty()) {
     container_ = makeTemporaryContainer();
     ownsContainer_ = true;
@@ -95,7 +97,7 @@ Environment::~Environment() {
   }
   mainRunLoop_->reset();
   {
-    std::map<std::type_index, std::any> deviceShared;
+    std::map<std::type_index, KeptSlot> deviceShared;
     {
       std::lock_guard lock(sharedMutex_);
       deviceShared.swap(deviceShared_);
@@ -153,6 +155,14 @@ void Environment::restartProcess() {
     shared.swap(shared_);
   }
   shared.clear();
+  // Kept instances let go of their process memory (delegates, open sessions) in the old process.
+  std::vector<std::function<void()>> restarted;
+  {
+    std::lock_guard lock(sharedMutex_);
+    for (auto& [type, slot] : deviceShared_)
+      if (slot.restarted) restarted.push_back(slot.restarted);
+  }
+  for (auto& tell : restarted) tell();
   // What the dropped instances queued on their way out belongs to the old process too.
   workers_->setGeneration(mainRunLoop_->generation() + 1);
   mainRunLoop_->reset();

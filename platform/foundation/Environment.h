@@ -82,18 +82,30 @@ class Environment {
     return std::any_cast<std::shared_ptr<T>>(found->second);
   }
 
-  /// Like `shared`, but kept across `restartProcess`: state of the device rather than of the
-  /// process (the system log).
+  /// The keep-across-restart slot: like `shared`, but the instance lives as long as the
+  /// environment. For state of the device, of the person or of a remote service rather than of
+  /// the process: the system log, permissions granted, biometric enrolment, the stand-ins of
+  /// outside services. A T that also holds process memory (a delegate, an open session) declares
+  /// `void processRestarted()`, which `restartProcess` calls on the calling thread once the
+  /// shared instances are gone.
   template <class T>
   std::shared_ptr<T> deviceShared(const std::function<std::shared_ptr<T>()>& make) {
     std::lock_guard lock(sharedMutex_);
     auto& slot = deviceShared_[std::type_index(typeid(T))];
-    if (!slot.has_value()) slot = std::shared_ptr<T>(make());
-    return std::any_cast<std::shared_ptr<T>>(slot);
+    if (!slot.instance.has_value()) {
+      auto instance = std::shared_ptr<T>(make());
+      slot.instance = instance;
+      if constexpr (requires(T & kept) { kept.processRestarted(); })
+        slot.restarted = [weak = std::weak_ptr<T>(instance)] {
+          if (auto kept = weak.lock()) kept->processRestarted();
+        };
+    }
+    return std::any_cast<std::shared_ptr<T>>(slot.instance);
   }
 
   /// Simulates the process ending and starting again: shared instances, queued tasks, timers and
-  /// every other in-memory state are dropped; files (user defaults, keychain, documents) are kept.
+  /// every other in-memory state are dropped; files (user defaults, keychain, documents), device
+  /// facts and what `deviceShared` holds are kept, each such instance told `processRestarted()`.
   void restartProcess();
 
   /// How many times the process was restarted; code that caches per process compares it.
@@ -117,8 +129,8 @@ class Environment {
   /// environment ends.
   std::shared_ptr<WorkerPool> workerPool() const { return workers_; }
 
-  /// Whether a main-thread-only object touched off the main thread stops the process (default:
-  /// a line on stderr only).
+  /// Whether a main-thread-only object touched off the main thread stops the process. By default
+  /// a manual-clock environment (a test) stops, a system-clock one (the program) writes a line.
   bool isOffMainFatal() const { return offMainFatal_.load(); }
   void setOffMainFatal(bool fatal) { offMainFatal_.store(fatal); }
 
@@ -135,7 +147,11 @@ class Environment {
   // Recursive: a shared instance's maker may ask for another shared instance.
   std::recursive_mutex sharedMutex_;  // guards shared_, deviceShared_
   std::map<std::type_index, std::any> shared_;
-  std::map<std::type_index, std::any> deviceShared_;
+  struct KeptSlot {
+    std::any instance;
+    std::function<void()> restarted;  // empty when the type keeps no process memory
+  };
+  std::map<std::type_index, KeptSlot> deviceShared_;
   mutable std::mutex exitMutex_;  // guards exitHandler_, exits_
   std::function<void(int)> exitHandler_;
   std::vector<ExitRecord> exits_;

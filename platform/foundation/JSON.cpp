@@ -201,8 +201,10 @@ std::optional<int64_t> integerOf(const J& value) {
     }
     case J::value_t::number_float: {
       double d = value.template get<double>();
-      // 2^63 is exactly representable; anything from it upwards does not fit.
-      if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+      // 2^63 is exactly representable; anything from it upwards does not fit. Text within Int64
+      // reads as an integer, so a double at -2^63 came from a number below Int64's range (as
+      // -9223372036854775809 rounds to it): no integer either.
+      if (!std::isfinite(d) || d != std::trunc(d) || d <= -9223372036854775808.0 || d >= 9223372036854775808.0)
         return std::nullopt;
       return static_cast<int64_t>(d);
     }
@@ -250,6 +252,10 @@ std::optional<JSON> JSONSerialization::jsonObject(std::string_view text, Reading
     return std::nullopt;
   };
   if (text.empty()) return fail("No value: the data is empty.");
+  // The parser takes a NUL byte for the end of the text, which would let anything follow a
+  // value; no JSON text holds one, so it is refused where it stands.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos)
+    return fail("Invalid character NUL at offset " + std::to_string(nul) + ".");
   if (nestsTooDeep(text)) return fail("Too deeply nested.");
   std::optional<JSON> value;
   try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
+#include "platform/foundation/JSONFwd.h"
 
 #include <nlohmann/json.hpp>
 
@@ -8,9 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-/// A decoded JSON value. Objects keep their keys in document (or insertion) order.
-using JSON = nlohmann::ordered_json;
 
 enum class JSONReadingOptions : unsigned {
   none = 0,

@@ -6,7 +6,6 @@
 #include "platform/foundation/WorkerPool.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -29,6 +28,10 @@ void RunLoop::post(std::function<void()> task) {
 }
 
 RunLoop::DeadlineID RunLoop::scheduleAt(TimeInterval uptime, std::function<void()> action) {
+  return scheduleAtTicks(Clock::ticksFromSeconds(uptime), std::move(action));
+}
+
+RunLoop::DeadlineID RunLoop::scheduleAtTicks(int64_t uptime, std::function<void()> action) {
   if (!action || isStale()) return 0;
   std::lock_guard lock(queueMutex_);
   DeadlineID id = nextID_++;
@@ -55,7 +58,12 @@ void RunLoop::cancel(DeadlineID id) {
 std::optional<TimeInterval> RunLoop::nextDeadline() const {
   std::lock_guard lock(queueMutex_);
   if (deadlines_.empty()) return std::nullopt;
-  return deadlines_.begin()->first.uptime;
+  return Clock::secondsFromTicks(deadlines_.begin()->first.uptime);
+}
+
+std::chrono::steady_clock::duration RunLoop::untilFirstDeadline() const {
+  auto ticks = deadlines_.begin()->first.uptime - clock_.uptimeTicks();
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(ticks));
 }
 
 bool RunLoop::runDueDeadline() {
@@ -64,7 +72,7 @@ bool RunLoop::runDueDeadline() {
     std::lock_guard lock(queueMutex_);
     if (deadlines_.empty()) return false;
     auto first = deadlines_.begin();
-    if (first->first.uptime > clock_.uptime()) return false;
+    if (first->first.uptime > clock_.uptimeTicks()) return false;
     action = std::move(first->second);
     deadlineKeys_.erase(first->first.id);
     deadlines_.erase(first);
@@ -108,7 +116,12 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
     if (condition()) return true;
     if (step()) continue;
     if (options.advanceToNextDeadline && clock_.isManual()) {
-      if (auto next = nextDeadline()) {
+      std::optional<int64_t> next;
+      {
+        std::lock_guard lock(queueMutex_);
+        if (!deadlines_.empty()) next = deadlines_.begin()->first.uptime;
+      }
+      if (next) {
         clock_.setManualUptime(*next);
         continue;
       }
@@ -117,10 +130,7 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
     if (now >= giveUp) return condition();
     std::unique_lock lock(queueMutex_);
     auto wakeAt = giveUp;
-    if (!clock_.isManual() && !deadlines_.empty()) {
-      auto untilDue = duration<double>(deadlines_.begin()->first.uptime - clock_.uptime());
-      wakeAt = std::min(wakeAt, now + duration_cast<steady_clock::duration>(untilDue));
-    }
+    if (!clock_.isManual() && !deadlines_.empty()) wakeAt = std::min(wakeAt, now + untilFirstDeadline());
     // Workers post to the queue; the condition may also turn true on a worker without a post,
     // so the wait is short.
     wakeAt = std::min(wakeAt, now + milliseconds(5));
@@ -143,11 +153,11 @@ void RunLoop::runOnce(double maxWaitSeconds) {
   auto now = steady_clock::now();
   auto wakeAt = now + duration_cast<steady_clock::duration>(duration<double>(std::max(0.0, maxWaitSeconds)));
   if (!deadlines_.empty()) {
-    auto untilDue = duration<double>(deadlines_.begin()->first.uptime - clock_.uptime());
+    auto untilDue = untilFirstDeadline();
     if (clock_.isManual()) {
       if (untilDue.count() <= 0) return;
     } else {
-      wakeAt = std::min(wakeAt, now + duration_cast<steady_clock::duration>(untilDue));
+      wakeAt = std::min(wakeAt, now + untilDue);
     }
   }
   queueChanged_.wait_until(lock, wakeAt, [this] { return !tasks_.empty(); });
@@ -161,7 +171,7 @@ bool RunLoop::drainQueue() {
   return false;
 }
 
-void RunLoop::advanceManualClock(Clock& clock, TimeInterval target) {
+void RunLoop::advanceManualClock(Clock& clock, int64_t target) {
   adoptCurrentThread();
   // Each deadline in turn, then everything it queued, before the next one.
   bool drained = drainQueue();
@@ -192,8 +202,7 @@ void RunLoop::add(const std::shared_ptr<Timer>& timer, RunLoopMode) {
 }
 
 void RunLoop::scheduleTimer(Timer* timer) {
-  TimeInterval due = timer->startUptime_ + static_cast<double>(timer->nextTick_) * timer->interval_;
-  timer->deadline_ = scheduleAt(due, [this, timer] { fireTimer(timer); });
+  timer->deadline_ = scheduleAtTicks(timer->dueTicks(), [this, timer] { fireTimer(timer); });
 }
 
 void RunLoop::fireTimer(Timer* timer) {
@@ -210,12 +219,9 @@ void RunLoop::fireTimer(Timer* timer) {
   // Fixed schedule: the next tick after now; ticks missed while late (a busy loop, a timer added
   // after its first tick was due) are skipped, not bunched.
   ++timer->nextTick_;
-  TimeInterval now = clock_.uptime();
-  TimeInterval due = timer->startUptime_ + static_cast<double>(timer->nextTick_) * timer->interval_;
-  if (due <= now) {
-    auto behind = static_cast<int64_t>(std::floor((now - due) / timer->interval_)) + 1;
-    timer->nextTick_ += behind;
-  }
+  int64_t now = clock_.uptimeTicks();
+  int64_t due = timer->dueTicks();
+  if (due <= now) timer->nextTick_ += (now - due) / timer->intervalTicks_ + 1;
   scheduleTimer(timer);
 }
 

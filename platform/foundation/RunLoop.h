@@ -3,6 +3,7 @@
 #include "platform/foundation/Date.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -60,8 +61,8 @@ class RunLoop {
   /// restart that posts back afterwards is dropped, as that process is gone.
   void post(std::function<void()> task);
 
-  /// Runs `action` on the main thread once the clock's uptime reaches `uptime`; ties run in the
-  /// order they were scheduled. Any thread. Gives an id for `cancel`.
+  /// Runs `action` on the main thread once the clock's uptime reaches `uptime` (to the
+  /// nanosecond); ties run in the order they were scheduled. Any thread. Gives an id for `cancel`.
   DeadlineID scheduleAt(TimeInterval uptime, std::function<void()> action);
   /// Forgets a deadline that has not run. Unknown or spent ids are ignored. Any thread.
   void cancel(DeadlineID id);
@@ -100,14 +101,17 @@ class RunLoop {
   friend class Timer;
 
   struct DeadlineKey {
-    TimeInterval uptime;
+    int64_t uptime;  // clock ticks
     DeadlineID id;
     bool operator<(const DeadlineKey& other) const {
       return uptime < other.uptime || (uptime == other.uptime && id < other.id);
     }
   };
 
-  void advanceManualClock(Clock& clock, TimeInterval target);
+  DeadlineID scheduleAtTicks(int64_t uptime, std::function<void()> action);
+  void advanceManualClock(Clock& clock, int64_t target);
+  /// Real time until the earliest deadline; queueMutex_ held, deadlines_ not empty.
+  std::chrono::steady_clock::duration untilFirstDeadline() const;
   bool runDueDeadline();
   bool drainQueue();
   bool runQueuedTask();

@@ -4,12 +4,14 @@
 #include "platform/foundation/Environment.h"
 
 #include <algorithm>
+#include <cstdint>
 
 Timer::Timer(TimeInterval interval, bool repeats, Block block)
     : interval_(repeats ? std::max(interval, minimumInterval) : std::max(interval, 0.0)),
       repeats_(repeats),
       block_(std::move(block)),
-      startUptime_(Environment::current().clock().uptime()) {}
+      intervalTicks_(std::max<int64_t>(Clock::ticksFromSeconds(interval_), repeats ? 1 : 0)),
+      startUptime_(Environment::current().clock().uptimeTicks()) {}
 
 Timer::~Timer() = default;
 
@@ -64,8 +66,14 @@ void Timer::release() {
   }
 }
 
+int64_t Timer::dueTicks() const {
+  // Saturates: a tick centuries away is simply never reached.
+  int64_t offset;
+  if (__builtin_mul_overflow(nextTick_, intervalTicks_, &offset) || offset > INT64_MAX - startUptime_) return INT64_MAX;
+  return startUptime_ + offset;
+}
+
 Date Timer::fireDate() const {
   auto& clock = Environment::current().clock();
-  TimeInterval due = startUptime_ + static_cast<double>(nextTick_) * interval_;
-  return Date(clock.now() + (due - clock.uptime()));
+  return Date(clock.now() + Clock::secondsFromTicks(dueTicks() - clock.uptimeTicks()));
 }

@@ -83,6 +83,8 @@ class Timer : public std::enable_shared_from_this<Timer> {
   bool onMainThread() const;
   /// Lets go of the block, target and userInfo, and of the loop's hold. Main thread.
   void release();
+  /// Clock ticks at which tick `nextTick_` is due.
+  int64_t dueTicks() const;
 
   TimeInterval interval_;
   bool repeats_;
@@ -93,7 +95,8 @@ class Timer : public std::enable_shared_from_this<Timer> {
   RunLoop* loop_ = nullptr;  // the loop it is scheduled on, while scheduled
   int loopGeneration_ = 0;
   RunLoop::DeadlineID deadline_ = 0;
-  TimeInterval startUptime_;
-  int64_t nextTick_ = 1;  // tick nextTick_ is due at startUptime_ + nextTick_ * interval_
+  int64_t intervalTicks_;  // clock ticks; at least one for a repeating timer
+  int64_t startUptime_;    // clock ticks
+  int64_t nextTick_ = 1;   // tick nextTick_ is due at startUptime_ + nextTick_ * intervalTicks_
   int64_t ticks_ = 0;
 };

@@ -37,7 +37,7 @@ std::optional<LAError> laErrorCode(const NSError& error) {
 }
 
 std::shared_ptr<LocalAuthenticationStandIn> LocalAuthenticationStandIn::shared() {
-  return Environment::current().shared<LocalAuthenticationStandIn>(
+  return Environment::current().deviceShared<LocalAuthenticationStandIn>(
       [] { return std::make_shared<LocalAuthenticationStandIn>(); });
 }
 
@@ -67,6 +67,39 @@ void LocalAuthenticationStandIn::setSceneHooks(std::function<void()> willPresent
   didDismiss_ = std::move(didDismiss);
 }
 
+int LocalAuthenticationStandIn::failedMatches() const {
+  std::lock_guard lock(mutex_);
+  return failedMatches_;
+}
+
+void LocalAuthenticationStandIn::processRestarted() {
+  std::function<void()> willPresent, didDismiss;  // let go outside the lock
+  std::lock_guard lock(mutex_);
+  willPresent = std::move(willPresent_);
+  didDismiss = std::move(didDismiss_);
+  willPresent_ = nullptr;
+  didDismiss_ = nullptr;
+}
+
+std::optional<LAError> LocalAuthenticationStandIn::settle(LAPolicy policy, std::optional<LAError> error) {
+  std::lock_guard lock(mutex_);
+  if (policy == LAPolicy::deviceOwnerAuthentication) {
+    if (!error) {
+      state_.lockedOut = false;
+      failedMatches_ = 0;
+    }
+    return error;
+  }
+  if (!error) {
+    failedMatches_ = 0;
+  } else if (*error == LAError::authenticationFailed && ++failedMatches_ >= failedMatchesBeforeLockout) {
+    state_.lockedOut = true;
+    failedMatches_ = 0;
+    return LAError::biometryLockout;
+  }
+  return error;
+}
+
 LocalAuthenticationStandIn::Outcome LocalAuthenticationStandIn::takeOutcome(const Evaluation& evaluation) {
   std::lock_guard lock(mutex_);
   evaluations_.push_back(evaluation);
@@ -76,9 +109,22 @@ LocalAuthenticationStandIn::Outcome LocalAuthenticationStandIn::takeOutcome(cons
   return outcome;
 }
 
-struct LAContext::Pending {
+struct LAContext::Pending : std::enable_shared_from_this<LAContext::Pending> {
   std::atomic<bool> replied{false};
   std::function<void(bool, std::optional<NSError>)> reply;
+  std::shared_ptr<DispatchQueue> queue;
+  std::function<void()> didDismiss;
+
+  /// Replies on the context's queue, the first time only.
+  void send(std::optional<LAError> error) {
+    if (replied.exchange(true)) return;
+    queue->async([self = this->shared_from_this(), error] {
+      if (error)
+        self->reply(false, makeLAError(*error));
+      else
+        self->reply(true, std::nullopt);
+    });
+  }
 };
 
 std::shared_ptr<LAContext> LAContext::make() {
@@ -112,40 +158,37 @@ void LAContext::evaluatePolicy(LAPolicy policy, std::string localizedReason,
                                std::function<void(bool, std::optional<NSError>)> reply) {
   auto pending = std::make_shared<Pending>();
   pending->reply = std::move(reply);
-  auto queue = replyQueue_;
-  auto send = [pending, queue](std::optional<LAError> error) {
-    if (pending->replied.exchange(true)) return;
-    queue->async([pending, error] {
-      if (error)
-        pending->reply(false, makeLAError(*error));
-      else
-        pending->reply(true, std::nullopt);
-    });
-  };
-  if (invalidated_) return send(LAError::invalidContext);
+  pending->queue = replyQueue_;
+  if (invalidated_) return pending->send(LAError::invalidContext);
   std::optional<NSError> refusal;
-  if (!canEvaluatePolicy(policy, &refusal)) return send(laErrorCode(*refusal));
+  if (!canEvaluatePolicy(policy, &refusal)) return pending->send(laErrorCode(*refusal));
 
   auto standIn = LocalAuthenticationStandIn::shared();
   auto outcome = standIn->takeOutcome(LocalAuthenticationStandIn::Evaluation{policy, localizedReason, fallbackTitle_});
-  pending_ = pending;
-  std::function<void()> willPresent, didDismiss;
+  std::erase_if(pending_, [](const auto& shown) { return shown->replied.load(); });
+  pending_.push_back(pending);
+  std::function<void()> willPresent;
   {
     std::lock_guard lock(standIn->mutex_);
     willPresent = standIn->willPresent_;
-    didDismiss = standIn->didDismiss_;
+    pending->didDismiss = standIn->didDismiss_;
   }
   if (willPresent) DispatchQueue::main().async(willPresent);
-  DispatchQueue::main().asyncAfter(outcome.delay, [send, outcome, didDismiss, pending] {
+  DispatchQueue::main().asyncAfter(outcome.delay, [standIn, policy, outcome, pending] {
     if (pending->replied.load()) return;
-    if (didDismiss) didDismiss();
-    send(outcome.error);
+    if (pending->didDismiss) pending->didDismiss();
+    pending->send(standIn->settle(policy, outcome.error));
   });
 }
 
 void LAContext::invalidate() {
   invalidated_ = true;
-  if (!pending_ || pending_->replied.exchange(true)) return;
-  auto pending = pending_;
-  replyQueue_->async([pending] { pending->reply(false, makeLAError(LAError::appCancel)); });
+  auto shown = std::move(pending_);
+  pending_.clear();
+  for (auto& pending : shown) {
+    if (pending->replied.load()) continue;
+    // The sheet goes away with the prompt.
+    if (auto didDismiss = pending->didDismiss) DispatchQueue::main().async(didDismiss);
+    pending->send(LAError::appCancel);
+  }
 }

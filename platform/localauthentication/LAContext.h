@@ -40,9 +40,19 @@ NSError makeLAError(LAError code);
 std::optional<LAError> laErrorCode(const NSError& error);
 
 /// The device's biometric hardware and what the person will do at the next prompts. Tests set the
-/// state and queue outcomes; every evaluation is recorded. `shared()` lives in the Environment.
+/// state and queue outcomes; every evaluation is recorded. It is the device's, so it lasts across
+/// `Environment::restartProcess()` (enrolment, availability, lock-out, queued outcomes); only the
+/// scene hooks, which reach into the process, are dropped then.
+///
+/// Lock-out follows the device: each scripted authenticationFailed of a biometric evaluation is
+/// one failed match, a successful match clears the count, and the fifth failed match in a row
+/// locks biometrics out (that evaluation replies biometryLockout). A successful evaluation of
+/// `deviceOwnerAuthentication` (the passcode) lifts the lock-out.
 class LocalAuthenticationStandIn {
  public:
+  /// Failed matches in a row that lock biometrics out.
+  static constexpr int failedMatchesBeforeLockout = 5;
+
   struct State {
     bool biometryAvailable = true;
     bool biometryEnrolled = true;
@@ -71,13 +81,22 @@ class LocalAuthenticationStandIn {
   /// Around each prompt the system sheet covers the app: `willPresent` runs on main before the
   /// prompt, `didDismiss` on main just before the reply is sent. Either may be empty.
   void setSceneHooks(std::function<void()> willPresent, std::function<void()> didDismiss);
+  /// Failed matches since the last success or lock-out.
+  int failedMatches() const;
+
+  /// Called by the Environment at a restart: the scene hooks belonged to the old process.
+  void processRestarted();
 
  private:
   friend class LAContext;
   Outcome takeOutcome(const Evaluation& evaluation);
+  /// The person's answer reached the device: counts failed matches, locks out, lifts the lock.
+  /// Gives the error the evaluation replies with.
+  std::optional<LAError> settle(LAPolicy policy, std::optional<LAError> error);
 
   mutable std::mutex mutex_;  // guards everything below
   State state_;
+  int failedMatches_ = 0;
   std::deque<Outcome> outcomes_;
   std::vector<Evaluation> evaluations_;
   std::function<void()> willPresent_;
@@ -98,7 +117,7 @@ class LAContext : public std::enable_shared_from_this<LAContext> {
   void evaluatePolicy(LAPolicy policy, std::string localizedReason,
                       std::function<void(bool, std::optional<NSError>)> reply);
 
-  /// Ends a pending prompt (it replies appCancel) and refuses later evaluations.
+  /// Ends every pending prompt (each replies appCancel, once) and refuses later evaluations.
   void invalidate();
 
   /// Set by `canEvaluatePolicy`; none before it is asked.
@@ -113,6 +132,6 @@ class LAContext : public std::enable_shared_from_this<LAContext> {
   std::optional<std::string> fallbackTitle_;
   std::shared_ptr<DispatchQueue> replyQueue_;
   struct Pending;
-  std::shared_ptr<Pending> pending_;
+  std::vector<std::shared_ptr<Pending>> pending_;  // prompts shown; the replied ones are skipped
   bool invalidated_ = false;
 };

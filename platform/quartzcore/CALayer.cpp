@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/quartzcore/CATransaction.h"
 #include "platform/quartzcore/CGContext.h"
 
@@ -101,14 +102,23 @@ CALayer::~CALayer() {
     if (e->deadline) RunLoop::main().cancel(e->deadline);
 }
 
+void CALayer::checkMainThread(const char* what) { Thread::checkMainThread(what); }
+
 void CALayer::setBounds(const CGRect& b) {
+  checkMainThread("CALayer.setBounds");
   if (b.size != bounds_.size) needsLayout_ = true;
   bounds_ = b;
 }
 
-void CALayer::setPosition(CGPoint p) { position_ = p; }
+void CALayer::setPosition(CGPoint p) {
+  checkMainThread("CALayer.setPosition");
+  position_ = p;
+}
 
-void CALayer::setAnchorPoint(CGPoint p) { anchorPoint_ = p; }
+void CALayer::setAnchorPoint(CGPoint p) {
+  checkMainThread("CALayer.setAnchorPoint");
+  anchorPoint_ = p;
+}
 
 CGRect CALayer::frame() const {
   CGRect local{-anchorPoint_.x * bounds_.size.width, -anchorPoint_.y * bounds_.size.height, bounds_.size.width,
@@ -118,16 +128,21 @@ CGRect CALayer::frame() const {
 }
 
 void CALayer::setFrame(const CGRect& f) {
+  checkMainThread("CALayer.setFrame");
   CGRect r = f.standardized();
   setBounds({bounds_.origin, r.size});
   setPosition({r.origin.x + anchorPoint_.x * r.size.width, r.origin.y + anchorPoint_.y * r.size.height});
 }
 
-void CALayer::setBackgroundColor(std::optional<CGColor> c) { backgroundColor_ = c; }
+void CALayer::setBackgroundColor(std::optional<CGColor> c) {
+  checkMainThread("CALayer.setBackgroundColor");
+  backgroundColor_ = c;
+}
 
 void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer) { insertSublayer(layer, sublayers_.size()); }
 
 void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, size_t index) {
+  checkMainThread("CALayer.insertSublayer");
   if (!layer || layer.get() == this) return;
   if (layer->superlayer().get() == this) {
     auto it = std::find(sublayers_.begin(), sublayers_.end(), layer);
@@ -145,6 +160,7 @@ void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, size_t index
 
 void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, const std::shared_ptr<CALayer>& sibling,
                              bool isAbove) {
+  checkMainThread("CALayer.insertSublayer");
   auto it = std::find(sublayers_.begin(), sublayers_.end(), sibling);
   if (it == sublayers_.end()) return addSublayer(layer);
   size_t index = size_t(it - sublayers_.begin()) + (isAbove ? 1 : 0);
@@ -152,6 +168,7 @@ void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, const std::s
 }
 
 void CALayer::removeFromSuperlayer() {
+  checkMainThread("CALayer.removeFromSuperlayer");
   auto parent = superlayer();
   if (!parent) return;
   auto keep = shared_from_this();
@@ -162,6 +179,7 @@ void CALayer::removeFromSuperlayer() {
 }
 
 void CALayer::replaceSublayer(const std::shared_ptr<CALayer>& old, const std::shared_ptr<CALayer>& with) {
+  checkMainThread("CALayer.replaceSublayer");
   auto it = std::find(sublayers_.begin(), sublayers_.end(), old);
   if (it == sublayers_.end()) return;
   size_t index = size_t(it - sublayers_.begin());
@@ -170,6 +188,7 @@ void CALayer::replaceSublayer(const std::shared_ptr<CALayer>& old, const std::sh
 }
 
 void CALayer::setSublayers(std::vector<std::shared_ptr<CALayer>> layers) {
+  checkMainThread("CALayer.setSublayers");
   auto old = sublayers_;
   for (auto& l : old) l->removeFromSuperlayer();
   for (auto& l : layers) addSublayer(l);
@@ -244,17 +263,20 @@ void CALayer::layoutSublayers() {
 }
 
 void CALayer::setSpeed(float s) {
+  checkMainThread("CALayer.setSpeed");
   // Keep the layer's local time continuous, as pausing code expects of beginTime/timeOffset pairs.
   speed_ = s;
   rescheduleSubtree();
 }
 
 void CALayer::setTimeOffset(double t) {
+  checkMainThread("CALayer.setTimeOffset");
   timeOffset_ = t;
   rescheduleSubtree();
 }
 
 void CALayer::setBeginTime(double t) {
+  checkMainThread("CALayer.setBeginTime");
   beginTime_ = t;
   rescheduleSubtree();
 }
@@ -281,6 +303,7 @@ double CALayer::mediaTimeFor(double localTime) const {
 double CALayer::localTimeNow() const { return convertTime(CACurrentMediaTime(), nullptr); }
 
 void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& anim, std::optional<std::string> key) {
+  checkMainThread("CALayer.addAnimation");
   if (!anim) return;
   auto copy = anim->copy();
   if (copy->duration() == 0) copy->setDuration(CATransaction::effectiveDuration());
@@ -407,11 +430,13 @@ std::vector<std::string> CALayer::animationKeys() const {
 }
 
 void CALayer::removeAnimation(const std::string& key) {
+  checkMainThread("CALayer.removeAnimation");
   for (size_t i = 0; i < animations_.size(); ++i)
     if (!animations_[i]->anonymous && animations_[i]->key == key) return stopAnimation(i, /*finished=*/false);
 }
 
 void CALayer::removeAllAnimations() {
+  checkMainThread("CALayer.removeAllAnimations");
   while (!animations_.empty()) stopAnimation(animations_.size() - 1, /*finished=*/false);
 }
 

@@ -48,58 +48,127 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
   CGPoint anchorPoint() const { return anchorPoint_; }
   void setAnchorPoint(CGPoint p);
   CGFloat zPosition() const { return zPosition_; }
-  void setZPosition(CGFloat z) { zPosition_ = z; }
+  void setZPosition(CGFloat z) {
+    checkMainThread("CALayer.setZPosition");
+    zPosition_ = z;
+  }
   /// From position, anchor point, bounds and transform.
   CGRect frame() const;
   void setFrame(const CGRect& f);
   CATransform3D transform() const { return transform_; }
-  void setTransform(const CATransform3D& t) { transform_ = t; }
+  void setTransform(const CATransform3D& t) {
+    checkMainThread("CALayer.setTransform");
+    transform_ = t;
+  }
   CGAffineTransform affineTransform() const { return CATransform3DGetAffineTransform(transform_); }
-  void setAffineTransform(const CGAffineTransform& t) { transform_ = CATransform3DMakeAffineTransform(t); }
+  void setAffineTransform(const CGAffineTransform& t) {
+    checkMainThread("CALayer.setAffineTransform");
+    transform_ = CATransform3DMakeAffineTransform(t);
+  }
   CATransform3D sublayerTransform() const { return sublayerTransform_; }
-  void setSublayerTransform(const CATransform3D& t) { sublayerTransform_ = t; }
+  void setSublayerTransform(const CATransform3D& t) {
+    checkMainThread("CALayer.setSublayerTransform");
+    sublayerTransform_ = t;
+  }
 
   // Looks.
   std::optional<CGColor> backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(std::optional<CGColor> c);
   CGFloat cornerRadius() const { return cornerRadius_; }
-  void setCornerRadius(CGFloat r) { cornerRadius_ = r; }
+  void setCornerRadius(CGFloat r) {
+    checkMainThread("CALayer.setCornerRadius");
+    cornerRadius_ = r;
+  }
   bool masksToBounds() const { return masksToBounds_; }
-  void setMasksToBounds(bool m) { masksToBounds_ = m; }
+  void setMasksToBounds(bool m) {
+    checkMainThread("CALayer.setMasksToBounds");
+    masksToBounds_ = m;
+  }
   CGFloat borderWidth() const { return borderWidth_; }
-  void setBorderWidth(CGFloat w) { borderWidth_ = w; }
+  void setBorderWidth(CGFloat w) {
+    checkMainThread("CALayer.setBorderWidth");
+    borderWidth_ = w;
+  }
   std::optional<CGColor> borderColor() const { return borderColor_; }
-  void setBorderColor(std::optional<CGColor> c) { borderColor_ = c; }
+  void setBorderColor(std::optional<CGColor> c) {
+    checkMainThread("CALayer.setBorderColor");
+    borderColor_ = c;
+  }
   std::optional<CGColor> shadowColor() const { return shadowColor_; }
-  void setShadowColor(std::optional<CGColor> c) { shadowColor_ = c; }
+  void setShadowColor(std::optional<CGColor> c) {
+    checkMainThread("CALayer.setShadowColor");
+    shadowColor_ = c;
+  }
   CGSize shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(CGSize s) { shadowOffset_ = s; }
+  void setShadowOffset(CGSize s) {
+    checkMainThread("CALayer.setShadowOffset");
+    shadowOffset_ = s;
+  }
   CGFloat shadowRadius() const { return shadowRadius_; }
-  void setShadowRadius(CGFloat r) { shadowRadius_ = r; }
+  void setShadowRadius(CGFloat r) {
+    checkMainThread("CALayer.setShadowRadius");
+    shadowRadius_ = r;
+  }
   float shadowOpacity() const { return shadowOpacity_; }
-  void setShadowOpacity(float o) { shadowOpacity_ = o; }
+  void setShadowOpacity(float o) {
+    checkMainThread("CALayer.setShadowOpacity");
+    shadowOpacity_ = o;
+  }
   const std::optional<CGPath>& shadowPath() const { return shadowPath_; }
-  void setShadowPath(std::optional<CGPath> p) { shadowPath_ = std::move(p); }
+  void setShadowPath(std::optional<CGPath> p) {
+    checkMainThread("CALayer.setShadowPath");
+    shadowPath_ = std::move(p);
+  }
   float opacity() const { return opacity_; }
-  void setOpacity(float o) { opacity_ = o; }
+  void setOpacity(float o) {
+    checkMainThread("CALayer.setOpacity");
+    opacity_ = o;
+  }
   bool isHidden() const { return hidden_; }
-  void setHidden(bool h) { hidden_ = h; }
+  void setHidden(bool h) {
+    checkMainThread("CALayer.setHidden");
+    hidden_ = h;
+  }
   bool shouldRasterize() const { return shouldRasterize_; }
-  void setShouldRasterize(bool r) { shouldRasterize_ = r; }
+  void setShouldRasterize(bool r) {
+    checkMainThread("CALayer.setShouldRasterize");
+    shouldRasterize_ = r;
+  }
   CGFloat rasterizationScale() const { return rasterizationScale_; }
-  void setRasterizationScale(CGFloat s) { rasterizationScale_ = s; }
+  void setRasterizationScale(CGFloat s) {
+    checkMainThread("CALayer.setRasterizationScale");
+    rasterizationScale_ = s;
+  }
   std::shared_ptr<CGImage> contents() const { return contents_; }
-  void setContents(std::shared_ptr<CGImage> c) { contents_ = std::move(c); }
+  void setContents(std::shared_ptr<CGImage> c) {
+    checkMainThread("CALayer.setContents");
+    contents_ = std::move(c);
+  }
   CGFloat contentsScale() const { return contentsScale_; }
-  void setContentsScale(CGFloat s) { contentsScale_ = s; }
+  void setContentsScale(CGFloat s) {
+    checkMainThread("CALayer.setContentsScale");
+    contentsScale_ = s;
+  }
   CALayerContentsGravity contentsGravity() const { return contentsGravity_; }
-  void setContentsGravity(CALayerContentsGravity g) { contentsGravity_ = g; }
+  void setContentsGravity(CALayerContentsGravity g) {
+    checkMainThread("CALayer.setContentsGravity");
+    contentsGravity_ = g;
+  }
   bool isOpaque() const { return opaque_; }
-  void setOpaque(bool o) { opaque_ = o; }
+  void setOpaque(bool o) {
+    checkMainThread("CALayer.setOpaque");
+    opaque_ = o;
+  }
   const std::string& name() const { return name_; }
-  void setName(std::string n) { name_ = std::move(n); }
+  void setName(std::string n) {
+    checkMainThread("CALayer.setName");
+    name_ = std::move(n);
+  }
   std::shared_ptr<CALayer> mask() const { return mask_; }
-  void setMask(std::shared_ptr<CALayer> m) { mask_ = std::move(m); }
+  void setMask(std::shared_ptr<CALayer> m) {
+    checkMainThread("CALayer.setMask");
+    mask_ = std::move(m);
+  }
 
   // Tree.
   std::shared_ptr<CALayer> superlayer() const { return superlayer_.lock(); }
@@ -124,13 +193,19 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
   CGRect convertRect(const CGRect& r, const CALayer* to) const;
 
   // Display and layout.
-  void setNeedsDisplay() { needsDisplay_ = true; }
+  void setNeedsDisplay() {
+    checkMainThread("CALayer.setNeedsDisplay");
+    needsDisplay_ = true;
+  }
   bool needsDisplay() const { return needsDisplay_; }
   void displayIfNeeded();
   /// Redraws the content: the delegate's display, else `draw(in:)` into a bitmap as big as bounds.
   virtual void display();
   virtual void drawInContext(CGContext& ctx);
-  void setNeedsLayout() { needsLayout_ = true; }
+  void setNeedsLayout() {
+    checkMainThread("CALayer.setNeedsLayout");
+    needsLayout_ = true;
+  }
   bool needsLayout() const { return needsLayout_; }
   void layoutIfNeeded();
   virtual void layoutSublayers();
@@ -170,6 +245,8 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
   virtual void setValueForKeyPath(const CAValue& value, const std::string& keyPath);
 
   CALayer(const CALayer&);  // presentation copies: no tree, no animations
+  /// The main-thread rule, called by the mutating members (`Thread::checkMainThread`).
+  static void checkMainThread(const char* what);
   CALayer& operator=(const CALayer&) = delete;
 
  protected:

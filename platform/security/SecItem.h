@@ -39,17 +39,21 @@ struct SecItemAttributes {
   SecMatchLimit matchLimit = SecMatchLimit::one;
 };
 
+/// Every call: errSecIO when the store's files cannot be read now (nothing is replaced; a later
+/// call reads again), errSecDecode while the store has lost its device key.
+///
 /// errSecDuplicateItem when the item is there already, errSecParam for an item without its value
 /// (or a key given as data), errSecInteractionNotAllowed while the device is locked (for items
 /// that need it unlocked), errSecIO when the store cannot be written. `result` gets the item as a
 /// query with the same return flags would.
-OSStatus SecItemAdd(const SecItemAttributes& attributes, std::vector<SecItemAttributes>* result);
+[[nodiscard]] OSStatus SecItemAdd(const SecItemAttributes& attributes, std::vector<SecItemAttributes>* result);
 /// The matching items (one, or all with SecMatchLimit::all), each with the data, key reference and
 /// attributes the return flags ask for. errSecItemNotFound when none matches; errSecDecode when
 /// none could be read and an unreadable item file may be the one asked for.
-OSStatus SecItemCopyMatching(const SecItemAttributes& query, std::vector<SecItemAttributes>* result);
+[[nodiscard]] OSStatus SecItemCopyMatching(const SecItemAttributes& query, std::vector<SecItemAttributes>* result);
 /// Sets `changes`' present service, account, label, accessibility and value on every match.
-OSStatus SecItemUpdate(const SecItemAttributes& query, const SecItemAttributes& changes);
+[[nodiscard]] OSStatus SecItemUpdate(const SecItemAttributes& query, const SecItemAttributes& changes);
 /// Deletes every match (a query naming only the class deletes the whole class), and any
-/// unreadable item file that may be one of them. errSecItemNotFound when nothing matched.
-OSStatus SecItemDelete(const SecItemAttributes& query);
+/// unreadable item file that may be one of them. errSecItemNotFound when nothing matched. A query
+/// naming only the class also removes that class's files of a store that lost its device key.
+[[nodiscard]] OSStatus SecItemDelete(const SecItemAttributes& query);

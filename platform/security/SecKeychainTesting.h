@@ -15,6 +15,8 @@ struct SecKeychainFailures {
 void SecKeychainSetFailures(const SecKeychainFailures& failures);
 /// Where the item files are (one "*.item" file per item), for tests that damage one.
 std::filesystem::path SecKeychainDirectory();
+/// The device key-encryption key's file, for tests that take it away or damage it.
+std::filesystem::path SecKeychainDeviceKeyFile();
 /// Damages the files of the items `query` matches, as a failing disk would: from now on they
 /// read as errSecDecode and only deleting (or adding again) clears them. The number damaged.
 size_t SecKeychainDamageItems(const SecItemAttributes& query);

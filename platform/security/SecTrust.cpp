@@ -136,6 +136,10 @@ bool SecTrustEvaluateWithError(const SecTrustRef& trust, std::optional<NSError>*
 
   if (X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), untrusted.get()) != 1)
     return fail(error, errSecAllocate, takeOpenSSLError("The trust object could not be evaluated."));
+  // As on the phone, a chain may end at any anchor given, a root or not; only when the store
+  // holds nothing but those, so no intermediate of the system's store becomes an anchor. The
+  // chain up to that anchor is still checked, dates and purpose included.
+  if (trust->anchors && trust->anchorsOnly) X509_STORE_CTX_set_flags(context.get(), X509_V_FLAG_PARTIAL_CHAIN);
   if (trust->policy->ssl)
     X509_STORE_CTX_set_purpose(context.get(),
                                trust->policy->server ? X509_PURPOSE_SSL_SERVER : X509_PURPOSE_SSL_CLIENT);

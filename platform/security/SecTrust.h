@@ -48,7 +48,9 @@ OSStatus SecTrustSetVerifyDate(const SecTrustRef& trust, Date date);
 /// the leaf serves the policy's purpose and its names match the policy's host. Otherwise false
 /// and, when `error` is given, an NSError in NSOSStatusErrorDomain whose code says why
 /// (errSecNotTrusted, errSecCertificateExpired, errSecHostNameMismatch ...).
-/// No partial chains: an intermediate given as an anchor does not end a chain.
+/// With `SecTrustSetAnchorCertificates` as the only anchors, a chain ends at any of them, an
+/// intermediate or the leaf itself as well as a root (as on the phone); the system's store
+/// ends chains at its roots only.
 bool SecTrustEvaluateWithError(const SecTrustRef& trust, std::optional<NSError>* error);
 
 /// The evaluated chain (leaf to anchor) after a successful evaluation, else the given one.

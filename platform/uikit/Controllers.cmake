@@ -7,12 +7,15 @@ target_sources(platform_uikit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/UIBarButtonItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIClassRegistry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIClassRegistryAttributes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIControl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIDatePicker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIDevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIGestureRecognizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIKeyboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UINavigationBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UINavigationController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UINavigationItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UINib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIPanGestureRecognizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIPasteboard.cpp

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -22,11 +23,10 @@ struct Row {
   double constant = 0;
   std::map<Symbol, double> cells;
 
-  void add(double v) { constant += v; }
   void insert(const Symbol& s, double c = 1.0) {
-    double& cell = cells[s];
-    cell += c;
-    if (nearZero(cell)) cells.erase(s);
+    auto [it, fresh] = cells.try_emplace(s, c);
+    if (!fresh) it->second += c;
+    if (nearZero(it->second)) cells.erase(it);
   }
   void insert(const Row& other, double c = 1.0) {
     constant += other.constant * c;
@@ -51,32 +51,105 @@ struct Row {
     auto it = cells.find(s);
     return it == cells.end() ? 0.0 : it->second;
   }
-  void substitute(const Symbol& s, const Row& row) {
+  bool substitute(const Symbol& s, const Row& row) {
     auto it = cells.find(s);
-    if (it == cells.end()) return;
+    if (it == cells.end()) return false;
     double c = it->second;
     cells.erase(it);
     insert(row, c);
+    return true;
   }
 };
 
-// Priorities map to weights that grow by a factor of ten every 125 points, so a higher priority
-// outweighs a lower one by far while the numbers stay well inside double precision.
-double weightFor(double priority) { return std::pow(10.0, std::clamp(priority, 1.0, 999.0) / 125.0); }
+// A cost in the objective: one coefficient per priority, compared from the highest priority down,
+// so that no amount of error at one priority is worth any error at a higher one.
+struct Weight {
+  std::vector<std::pair<double, double>> parts;  // (priority, coefficient), highest first, no zeros
+
+  static Weight of(double priority, double c) { return Weight{{{priority, c}}}; }
+  bool isZero() const { return parts.empty(); }
+  bool negative() const { return !parts.empty() && parts.front().second < 0; }
+  void add(const Weight& o, double scale) {
+    std::vector<std::pair<double, double>> out;
+    out.reserve(parts.size() + o.parts.size());
+    size_t i = 0, j = 0;
+    auto push = [&](double level, double c) {
+      if (!nearZero(c)) out.push_back({level, c});
+    };
+    while (i < parts.size() || j < o.parts.size()) {
+      if (j == o.parts.size() || (i < parts.size() && parts[i].first > o.parts[j].first)) {
+        push(parts[i].first, parts[i].second);
+        ++i;
+      } else if (i == parts.size() || o.parts[j].first > parts[i].first) {
+        push(o.parts[j].first, o.parts[j].second * scale);
+        ++j;
+      } else {
+        push(parts[i].first, parts[i].second + o.parts[j].second * scale);
+        ++i;
+        ++j;
+      }
+    }
+    parts = std::move(out);
+  }
+  /// a / ka < b / kb, for positive ka and kb.
+  static bool lessRatio(const Weight& a, double ka, const Weight& b, double kb) {
+    Weight d = a;
+    for (auto& p : d.parts) p.second /= ka;
+    d.add(b, -1.0 / kb);
+    return d.negative();
+  }
+};
+
+struct Objective {
+  std::map<Symbol, Weight> cells;
+
+  void insert(const Symbol& s, const Weight& w, double scale = 1.0) {
+    auto& cell = cells[s];
+    cell.add(w, scale);
+    if (cell.isZero()) cells.erase(s);
+  }
+  void insert(const Row& row, const Weight& w, double scale = 1.0) {
+    for (auto& [s, v] : row.cells) insert(s, w, v * scale);
+  }
+  void substitute(const Symbol& s, const Row& row) {
+    auto it = cells.find(s);
+    if (it == cells.end()) return;
+    Weight w = std::move(it->second);
+    cells.erase(it);
+    insert(row, w);
+  }
+  const Weight* coefficientFor(const Symbol& s) const {
+    auto it = cells.find(s);
+    return it == cells.end() ? nullptr : &it->second;
+  }
+};
+
+double levelFor(double priority) { return std::clamp(priority, 1.0, 999.0); }
 
 }  // namespace
 
 struct LayoutSolver::Impl {
+  struct Record {
+    Symbol marker, other;
+    double markerCoefficient = 1;  // the marker's coefficient in the constraint's own row
+    Expression expression;
+    Relation relation = Relation::equal;
+    double priority = required;
+  };
+
   uint64_t nextId = 1;
+  Constraint nextConstraint = 1;
   std::map<Variable, Symbol> variables;
   std::map<Symbol, Row> rows;
-  Row objective;
+  std::map<Constraint, Record> constraints;
+  Objective objective;
   std::optional<Row> artificial;
   std::vector<Symbol> infeasible;
 
   Symbol make(Kind k) { return Symbol{nextId++, k}; }
 
-  Row createRow(const Expression& e, Relation rel, double priority, Symbol& marker, Symbol& other) {
+  Row createRow(Record& rec) {
+    const Expression& e = rec.expression;
     Row row;
     row.constant = e.constant;
     for (auto& t : e.terms) {
@@ -88,42 +161,41 @@ struct LayoutSolver::Impl {
       else
         row.insert(s, t.coefficient);
     }
-    bool isRequired = priority >= required;
-    if (rel != Relation::equal) {
-      double coeff = rel == Relation::lessThanOrEqual ? 1.0 : -1.0;
-      Symbol slack = make(Kind::slack);
-      marker = slack;
-      row.insert(slack, coeff);
+    bool isRequired = rec.priority >= required;
+    Weight w = Weight::of(levelFor(rec.priority), 1.0);
+    if (rec.relation != Relation::equal) {
+      double coeff = rec.relation == Relation::lessThanOrEqual ? 1.0 : -1.0;
+      rec.marker = make(Kind::slack);
+      rec.markerCoefficient = coeff;
+      row.insert(rec.marker, coeff);
       if (!isRequired) {
-        Symbol err = make(Kind::error);
-        other = err;
-        row.insert(err, -coeff);
-        objective.insert(err, weightFor(priority));
+        rec.other = make(Kind::error);
+        row.insert(rec.other, -coeff);
+        objective.insert(rec.other, w);
       }
     } else if (!isRequired) {
-      Symbol plus = make(Kind::error), minus = make(Kind::error);
-      marker = plus;
-      other = minus;
-      row.insert(plus, -1.0);
-      row.insert(minus, 1.0);
-      objective.insert(plus, weightFor(priority));
-      objective.insert(minus, weightFor(priority));
+      rec.marker = make(Kind::error);
+      rec.other = make(Kind::error);
+      rec.markerCoefficient = -1.0;
+      row.insert(rec.marker, -1.0);
+      row.insert(rec.other, 1.0);
+      objective.insert(rec.marker, w);
+      objective.insert(rec.other, w);
     } else {
-      Symbol dummy = make(Kind::dummy);
-      marker = dummy;
-      row.insert(dummy);
+      rec.marker = make(Kind::dummy);
+      rec.markerCoefficient = 1.0;
+      row.insert(rec.marker);
     }
     if (row.constant < 0) row.reverseSign();
     return row;
   }
 
-  static Symbol chooseSubject(const Row& row, const Symbol& marker, const Symbol& other) {
+  static Symbol chooseSubject(const Row& row, const Record& rec) {
     for (auto& [s, v] : row.cells)
       if (s.kind == Kind::external) return s;
-    if (marker.kind == Kind::slack || marker.kind == Kind::error)
-      if (row.coefficientFor(marker) < 0) return marker;
-    if (other.kind == Kind::slack || other.kind == Kind::error)
-      if (row.coefficientFor(other) < 0) return other;
+    for (const Symbol* m : {&rec.marker, &rec.other})
+      if (m->kind == Kind::slack || m->kind == Kind::error)
+        if (row.coefficientFor(*m) < 0) return *m;
     return {};
   }
 
@@ -134,18 +206,19 @@ struct LayoutSolver::Impl {
   }
 
   void substitute(const Symbol& s, const Row& row) {
-    for (auto& [key, r] : rows) {
-      r.substitute(s, row);
-      if (key.kind != Kind::external && r.constant < 0) infeasible.push_back(key);
-    }
+    for (auto& [key, r] : rows)
+      if (r.substitute(s, row) && key.kind != Kind::external && r.constant < 0) infeasible.push_back(key);
     objective.substitute(s, row);
     if (artificial) artificial->substitute(s, row);
   }
 
-  static Symbol enteringSymbol(const Row& obj) {
-    for (auto& [s, v] : obj.cells)
-      if (s.kind != Kind::dummy && v < 0) return s;
-    return {};
+  void pivot(std::map<Symbol, Row>::iterator it, const Symbol& entering) {
+    Symbol leaving = it->first;
+    Row row = std::move(it->second);
+    rows.erase(it);
+    row.solveFor(leaving, entering);
+    substitute(entering, row);
+    rows[entering] = std::move(row);
   }
 
   std::map<Symbol, Row>::iterator leavingRow(const Symbol& entering) {
@@ -165,20 +238,64 @@ struct LayoutSolver::Impl {
     return found;
   }
 
-  bool optimize(Row& obj) {
+  // Primal simplex over the priority-weighted objective.
+  bool optimize() {
     for (int guard = 0; guard < 100000; ++guard) {
-      Symbol entering = enteringSymbol(obj);
+      Symbol entering;
+      for (auto& [s, w] : objective.cells)
+        if (s.kind != Kind::dummy && w.negative()) {
+          entering = s;
+          break;
+        }
       if (!entering.valid()) return true;
       auto it = leavingRow(entering);
-      if (it == rows.end()) return false;  // unbounded objective: cannot happen with our weights
-      Symbol leaving = it->first;
-      Row row = std::move(it->second);
-      rows.erase(it);
-      row.solveFor(leaving, entering);
-      substitute(entering, row);
-      rows[entering] = std::move(row);
+      if (it == rows.end()) return false;  // unbounded: cannot happen with error terms at or above zero
+      pivot(it, entering);
     }
     return false;
+  }
+
+  // Primal simplex over the artificial row of a constraint being tried.
+  void optimizeArtificial() {
+    for (int guard = 0; guard < 100000; ++guard) {
+      Symbol entering;
+      for (auto& [s, v] : artificial->cells)
+        if (s.kind != Kind::dummy && v < 0) {
+          entering = s;
+          break;
+        }
+      if (!entering.valid()) return;
+      auto it = leavingRow(entering);
+      if (it == rows.end()) return;
+      pivot(it, entering);
+    }
+  }
+
+  // Dual simplex: restores feasibility after constants changed, keeping the objective optimal.
+  bool dualOptimize() {
+    for (int guard = 0; guard < 100000 && !infeasible.empty(); ++guard) {
+      Symbol leaving = infeasible.back();
+      infeasible.pop_back();
+      auto it = rows.find(leaving);
+      if (it == rows.end() || nearZero(it->second.constant) || it->second.constant >= 0) continue;
+      Symbol entering;
+      const Weight zero;
+      const Weight* bestWeight = nullptr;
+      double bestCoefficient = 1;
+      for (auto& [s, c] : it->second.cells) {
+        if (c <= 0 || s.kind == Kind::dummy) continue;
+        const Weight* w = objective.coefficientFor(s);
+        if (!w) w = &zero;
+        if (!bestWeight || Weight::lessRatio(*w, c, *bestWeight, bestCoefficient)) {
+          entering = s;
+          bestWeight = w;
+          bestCoefficient = c;
+        }
+      }
+      if (!entering.valid()) return false;
+      pivot(it, entering);
+    }
+    return infeasible.empty();
   }
 
   static Symbol anyPivotable(const Row& row) {
@@ -187,27 +304,123 @@ struct LayoutSolver::Impl {
     return {};
   }
 
+  // Tries a row that has no obvious subject through an artificial variable. On failure the
+  // tableau still holds exactly the constraints it held before, pivoted.
   bool addWithArtificial(const Row& row) {
     Symbol art = make(Kind::slack);
     rows[art] = row;
     artificial = row;
-    optimize(*artificial);
+    optimizeArtificial();
     bool success = nearZero(artificial->constant);
     artificial.reset();
     auto it = rows.find(art);
     if (it != rows.end()) {
       Row r = std::move(it->second);
       rows.erase(it);
-      if (r.cells.empty()) return success;
-      Symbol entering = anyPivotable(r);
-      if (!entering.valid()) return false;
-      r.solveFor(art, entering);
-      substitute(entering, r);
-      rows[entering] = std::move(r);
+      if (!r.cells.empty() && success) {
+        Symbol entering = anyPivotable(r);
+        if (!entering.valid()) return false;
+        r.solveFor(art, entering);
+        substitute(entering, r);
+        rows[entering] = std::move(r);
+      }
     }
     for (auto& [k, r] : rows) r.remove(art);
-    objective.remove(art);
+    objective.cells.erase(art);
     return success;
+  }
+
+  // Adds a recorded constraint's row; false, with the constraint left out, when it cannot hold.
+  bool insert(Record& rec) {
+    auto savedNext = nextId;
+    Row row = createRow(rec);
+    Symbol subject = chooseSubject(row, rec);
+    if (!subject.valid() && allDummies(row)) {
+      if (!nearZero(row.constant)) {
+        nextId = savedNext;  // a required constraint: it put nothing in the objective
+        return false;
+      }
+      subject = rec.marker;
+    }
+    bool ok = true;
+    if (!subject.valid()) {
+      ok = addWithArtificial(row);
+    } else {
+      row.solveFor(subject);
+      substitute(subject, row);
+      rows[subject] = std::move(row);
+    }
+    infeasible.clear();
+    optimize();
+    return ok;
+  }
+
+  void removeEffects(const Symbol& marker, double priority) {
+    Weight w = Weight::of(levelFor(priority), 1.0);
+    auto it = rows.find(marker);
+    if (it != rows.end())
+      objective.insert(it->second, w, -1.0);
+    else
+      objective.insert(marker, w, -1.0);
+  }
+
+  std::map<Symbol, Row>::iterator markerLeavingRow(const Symbol& marker) {
+    double r1 = std::numeric_limits<double>::max(), r2 = r1;
+    auto first = rows.end(), second = rows.end(), third = rows.end();
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+      double c = it->second.coefficientFor(marker);
+      if (c == 0) continue;
+      if (it->first.kind == Kind::external) {
+        third = it;
+      } else if (c < 0) {
+        double r = -it->second.constant / c;
+        if (r < r1) {
+          r1 = r;
+          first = it;
+        }
+      } else {
+        double r = it->second.constant / c;
+        if (r < r2) {
+          r2 = r;
+          second = it;
+        }
+      }
+    }
+    return first != rows.end() ? first : second != rows.end() ? second : third;
+  }
+
+  void extract(const Record& rec) {
+    if (rec.marker.kind == Kind::error) removeEffects(rec.marker, rec.priority);
+    if (rec.other.kind == Kind::error) removeEffects(rec.other, rec.priority);
+    auto it = rows.find(rec.marker);
+    if (it != rows.end()) {
+      rows.erase(it);
+    } else if (auto leaving = markerLeavingRow(rec.marker); leaving != rows.end()) {
+      Symbol l = leaving->first;
+      Row row = std::move(leaving->second);
+      rows.erase(leaving);
+      row.solveFor(l, rec.marker);
+      substitute(rec.marker, row);
+    }
+    infeasible.clear();
+    optimize();
+  }
+
+  // Moves the constraint's constant by `delta`: its marker stands in for the shift in every row.
+  void shift(const Record& rec, double delta) {
+    double by = delta / rec.markerCoefficient;
+    auto basic = rows.find(rec.marker);
+    if (basic != rows.end()) {
+      basic->second.constant -= by;
+      if (basic->second.constant < 0) infeasible.push_back(rec.marker);
+      return;
+    }
+    for (auto& [s, r] : rows) {
+      double k = r.coefficientFor(rec.marker);
+      if (k == 0) continue;
+      r.constant += k * by;
+      if (s.kind != Kind::external && r.constant < 0) infeasible.push_back(s);
+    }
   }
 };
 
@@ -220,41 +433,55 @@ LayoutSolver::Variable LayoutSolver::makeVariable() {
   return v;
 }
 
-bool LayoutSolver::add(const Expression& expression, Relation relation, double priority) {
-  auto& s = *impl_;
+LayoutSolver::Constraint LayoutSolver::add(const Expression& expression, Relation relation, double priority) {
+  Impl::Record rec;
+  rec.expression = expression;
+  rec.relation = relation;
+  rec.priority = priority;
+  if (!impl_->insert(rec)) return none;
+  Constraint id = impl_->nextConstraint++;
+  impl_->constraints.emplace(id, std::move(rec));
+  return id;
+}
 
-  auto savedObjective = s.objective;
-  auto savedNext = s.nextId;
-  Symbol marker, other;
-  Row row = s.createRow(expression, relation, priority, marker, other);
-  Symbol subject = Impl::chooseSubject(row, marker, other);
-  if (!subject.valid() && Impl::allDummies(row)) {
-    if (!nearZero(row.constant)) {
-      s.objective = std::move(savedObjective);
-      s.nextId = savedNext;
-      return false;
+void LayoutSolver::remove(Constraint constraint) {
+  auto it = impl_->constraints.find(constraint);
+  if (it == impl_->constraints.end()) return;
+  Impl::Record rec = std::move(it->second);
+  impl_->constraints.erase(it);
+  impl_->extract(rec);
+}
+
+bool LayoutSolver::setConstant(Constraint constraint, double constant) {
+  auto& s = *impl_;
+  auto it = s.constraints.find(constraint);
+  if (it == s.constraints.end()) return false;
+  Impl::Record& rec = it->second;
+  double delta = constant - rec.expression.constant;
+  if (delta == 0) return true;
+  if (rec.marker.kind == Kind::dummy && s.rows.count(rec.marker)) {
+    // A required equality that repeats others: a new constant either conflicts or frees it, so
+    // it goes in again from scratch.
+    Impl::Record fresh = rec;
+    fresh.expression.constant = constant;
+    s.extract(rec);
+    if (s.insert(fresh)) {
+      rec = std::move(fresh);
+      return true;
     }
-    subject = marker;
+    s.insert(rec);
+    return false;
   }
-  if (!subject.valid()) {
-    // The artificial-variable path changes the tableau before it knows; a failed required
-    // constraint must leave no trace, so it runs on a copy.
-    auto savedRows = s.rows;
-    if (!s.addWithArtificial(row)) {
-      s.rows = std::move(savedRows);
-      s.objective = std::move(savedObjective);
-      s.nextId = savedNext;
-      s.infeasible.clear();
-      return false;
-    }
-  } else {
-    row.solveFor(subject);
-    s.substitute(subject, row);
-    s.rows[subject] = std::move(row);
+  s.shift(rec, delta);
+  if (s.dualOptimize()) {
+    rec.expression.constant = constant;
+    return true;
   }
-  s.optimize(s.objective);
   s.infeasible.clear();
-  return true;
+  s.shift(rec, -delta);
+  s.dualOptimize();
+  s.infeasible.clear();
+  return false;
 }
 
 double LayoutSolver::value(Variable v) const {
@@ -263,3 +490,5 @@ double LayoutSolver::value(Variable v) const {
   auto row = impl_->rows.find(sym->second);
   return row == impl_->rows.end() ? 0.0 : row->second.constant;
 }
+
+size_t LayoutSolver::constraintCount() const { return impl_->constraints.size(); }

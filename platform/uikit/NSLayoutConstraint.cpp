@@ -163,21 +163,3 @@ std::vector<std::shared_ptr<NSLayoutConstraint>> NSLayoutConstraint::constraints
   out.push_back(make(parent, b, NSLayoutRelation::equal, view, b, 1, *trail));
   return out;
 }
-
-std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraint(NSLayoutRelation relation, const NSLayoutAnchor& other,
-                                                               CGFloat constant, CGFloat multiplier) const {
-  return NSLayoutConstraint::make(item_, attribute_, relation, other.item_, other.attribute_, multiplier, constant);
-}
-
-std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintEqualToConstant(CGFloat c) const {
-  return NSLayoutConstraint::make(item_, attribute_, NSLayoutRelation::equal, {}, NSLayoutAttribute::notAnAttribute, 1,
-                                  c);
-}
-std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintGreaterThanOrEqualToConstant(CGFloat c) const {
-  return NSLayoutConstraint::make(item_, attribute_, NSLayoutRelation::greaterThanOrEqual, {},
-                                  NSLayoutAttribute::notAnAttribute, 1, c);
-}
-std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintLessThanOrEqualToConstant(CGFloat c) const {
-  return NSLayoutConstraint::make(item_, attribute_, NSLayoutRelation::lessThanOrEqual, {},
-                                  NSLayoutAttribute::notAnAttribute, 1, c);
-}

@@ -100,6 +100,7 @@ class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstrain
 
  private:
   friend class UIView;
+  friend class LayoutEngine;
   void changed();
   NSLayoutItem first_;
   NSLayoutAttribute firstAttribute_ = NSLayoutAttribute::notAnAttribute;
@@ -113,40 +114,84 @@ class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstrain
   std::weak_ptr<UIView> holder_;
   bool generated_ = false;
   uint64_t serial_ = 0;
+  bool conflictReported_ = false;  // a broken constraint is reported once in its life
 };
 
-/// One attribute of an item, the start of a constraint.
+/// One attribute of an item, the start of a constraint. Anchors come in three kinds, x-axis,
+/// y-axis and dimension, each its own type: a constraint relates two anchors of one kind, so
+/// relating a leading edge to a height does not compile. Every maker takes the multiplier before
+/// the constant; a single number is the constant.
+template <class Kind>
 class NSLayoutAnchor {
  public:
   NSLayoutAnchor(NSLayoutItem item, NSLayoutAttribute attribute) : item_(std::move(item)), attribute_(attribute) {}
-  std::shared_ptr<NSLayoutConstraint> constraint(NSLayoutRelation relation, const NSLayoutAnchor& other,
-                                                 CGFloat constant = 0, CGFloat multiplier = 1) const;
-  std::shared_ptr<NSLayoutConstraint> constraintEqualTo(const NSLayoutAnchor& other, CGFloat constant = 0) const {
-    return constraint(NSLayoutRelation::equal, other, constant);
+  std::shared_ptr<NSLayoutConstraint> constraintEqualTo(const Kind& other, CGFloat constant = 0) const {
+    return make(NSLayoutRelation::equal, other, 1, constant);
   }
-  std::shared_ptr<NSLayoutConstraint> constraintGreaterThanOrEqualTo(const NSLayoutAnchor& other,
-                                                                     CGFloat constant = 0) const {
-    return constraint(NSLayoutRelation::greaterThanOrEqual, other, constant);
+  std::shared_ptr<NSLayoutConstraint> constraintGreaterThanOrEqualTo(const Kind& other, CGFloat constant = 0) const {
+    return make(NSLayoutRelation::greaterThanOrEqual, other, 1, constant);
   }
-  std::shared_ptr<NSLayoutConstraint> constraintLessThanOrEqualTo(const NSLayoutAnchor& other,
-                                                                  CGFloat constant = 0) const {
-    return constraint(NSLayoutRelation::lessThanOrEqual, other, constant);
-  }
-  // Dimensions.
-  std::shared_ptr<NSLayoutConstraint> constraintEqualToConstant(CGFloat c) const;
-  std::shared_ptr<NSLayoutConstraint> constraintGreaterThanOrEqualToConstant(CGFloat c) const;
-  std::shared_ptr<NSLayoutConstraint> constraintLessThanOrEqualToConstant(CGFloat c) const;
-  std::shared_ptr<NSLayoutConstraint> constraintEqualTo(const NSLayoutAnchor& other, CGFloat multiplier,
-                                                        CGFloat constant) const {
-    return constraint(NSLayoutRelation::equal, other, constant, multiplier);
+  std::shared_ptr<NSLayoutConstraint> constraintLessThanOrEqualTo(const Kind& other, CGFloat constant = 0) const {
+    return make(NSLayoutRelation::lessThanOrEqual, other, 1, constant);
   }
 
   const NSLayoutItem& item() const { return item_; }
   NSLayoutAttribute attribute() const { return attribute_; }
 
+ protected:
+  std::shared_ptr<NSLayoutConstraint> make(NSLayoutRelation relation, const Kind& other, CGFloat multiplier,
+                                           CGFloat constant) const {
+    return NSLayoutConstraint::make(item_, attribute_, relation, other.item_, other.attribute_, multiplier, constant);
+  }
+  std::shared_ptr<NSLayoutConstraint> make(NSLayoutRelation relation, CGFloat constant) const {
+    return NSLayoutConstraint::make(item_, attribute_, relation, {}, NSLayoutAttribute::notAnAttribute, 1, constant);
+  }
+
  private:
   NSLayoutItem item_;
   NSLayoutAttribute attribute_;
+};
+
+/// Leading, trailing, left, right and centre-x.
+class NSLayoutXAxisAnchor : public NSLayoutAnchor<NSLayoutXAxisAnchor> {
+ public:
+  using NSLayoutAnchor::NSLayoutAnchor;
+};
+
+/// Top, bottom, centre-y and the baselines.
+class NSLayoutYAxisAnchor : public NSLayoutAnchor<NSLayoutYAxisAnchor> {
+ public:
+  using NSLayoutAnchor::NSLayoutAnchor;
+};
+
+/// Width and height: they also relate to a constant, and to each other with a multiplier.
+class NSLayoutDimension : public NSLayoutAnchor<NSLayoutDimension> {
+ public:
+  using NSLayoutAnchor::NSLayoutAnchor;
+  using NSLayoutAnchor::constraintEqualTo;
+  using NSLayoutAnchor::constraintGreaterThanOrEqualTo;
+  using NSLayoutAnchor::constraintLessThanOrEqualTo;
+  std::shared_ptr<NSLayoutConstraint> constraintEqualTo(const NSLayoutDimension& other, CGFloat multiplier,
+                                                        CGFloat constant) const {
+    return make(NSLayoutRelation::equal, other, multiplier, constant);
+  }
+  std::shared_ptr<NSLayoutConstraint> constraintGreaterThanOrEqualTo(const NSLayoutDimension& other, CGFloat multiplier,
+                                                                     CGFloat constant) const {
+    return make(NSLayoutRelation::greaterThanOrEqual, other, multiplier, constant);
+  }
+  std::shared_ptr<NSLayoutConstraint> constraintLessThanOrEqualTo(const NSLayoutDimension& other, CGFloat multiplier,
+                                                                  CGFloat constant) const {
+    return make(NSLayoutRelation::lessThanOrEqual, other, multiplier, constant);
+  }
+  std::shared_ptr<NSLayoutConstraint> constraintEqualToConstant(CGFloat c) const {
+    return make(NSLayoutRelation::equal, c);
+  }
+  std::shared_ptr<NSLayoutConstraint> constraintGreaterThanOrEqualToConstant(CGFloat c) const {
+    return make(NSLayoutRelation::greaterThanOrEqual, c);
+  }
+  std::shared_ptr<NSLayoutConstraint> constraintLessThanOrEqualToConstant(CGFloat c) const {
+    return make(NSLayoutRelation::lessThanOrEqual, c);
+  }
 };
 
 /// A rectangle that takes part in layout without being a view; owned by a view.
@@ -159,25 +204,27 @@ class UILayoutGuide : public std::enable_shared_from_this<UILayoutGuide> {
   const std::string& identifier() const { return identifier_; }
   void setIdentifier(std::string id) { identifier_ = std::move(id); }
 
-  NSLayoutAnchor leadingAnchor() { return anchor(NSLayoutAttribute::leading); }
-  NSLayoutAnchor trailingAnchor() { return anchor(NSLayoutAttribute::trailing); }
-  NSLayoutAnchor leftAnchor() { return anchor(NSLayoutAttribute::left); }
-  NSLayoutAnchor rightAnchor() { return anchor(NSLayoutAttribute::right); }
-  NSLayoutAnchor topAnchor() { return anchor(NSLayoutAttribute::top); }
-  NSLayoutAnchor bottomAnchor() { return anchor(NSLayoutAttribute::bottom); }
-  NSLayoutAnchor widthAnchor() { return anchor(NSLayoutAttribute::width); }
-  NSLayoutAnchor heightAnchor() { return anchor(NSLayoutAttribute::height); }
-  NSLayoutAnchor centerXAnchor() { return anchor(NSLayoutAttribute::centerX); }
-  NSLayoutAnchor centerYAnchor() { return anchor(NSLayoutAttribute::centerY); }
+  NSLayoutXAxisAnchor leadingAnchor() { return {item(), NSLayoutAttribute::leading}; }
+  NSLayoutXAxisAnchor trailingAnchor() { return {item(), NSLayoutAttribute::trailing}; }
+  NSLayoutXAxisAnchor leftAnchor() { return {item(), NSLayoutAttribute::left}; }
+  NSLayoutXAxisAnchor rightAnchor() { return {item(), NSLayoutAttribute::right}; }
+  NSLayoutYAxisAnchor topAnchor() { return {item(), NSLayoutAttribute::top}; }
+  NSLayoutYAxisAnchor bottomAnchor() { return {item(), NSLayoutAttribute::bottom}; }
+  NSLayoutDimension widthAnchor() { return {item(), NSLayoutAttribute::width}; }
+  NSLayoutDimension heightAnchor() { return {item(), NSLayoutAttribute::height}; }
+  NSLayoutXAxisAnchor centerXAnchor() { return {item(), NSLayoutAttribute::centerX}; }
+  NSLayoutYAxisAnchor centerYAnchor() { return {item(), NSLayoutAttribute::centerY}; }
 
-  /// Margin and safe-area guides follow their view's insets; plain guides are free.
-  enum class Kind { plain, margins, safeArea };
+  /// Margin and safe-area guides follow their view's insets; a scroll view's content and frame
+  /// guides are its content area and its frame; plain guides are free.
+  enum class Kind { plain, margins, safeArea, contentArea, frameArea };
   Kind kind() const { return kind_; }
 
  private:
   friend class UIView;
+  friend class UIScrollView;
   friend class LayoutEngine;
-  NSLayoutAnchor anchor(NSLayoutAttribute a) { return NSLayoutAnchor(NSLayoutItem{{}, weak_from_this()}, a); }
+  NSLayoutItem item() { return NSLayoutItem{{}, weak_from_this()}; }
   std::weak_ptr<UIView> owningView_;
   CGRect layoutFrame_;
   std::string identifier_;

@@ -7,9 +7,8 @@ enum class UIActivityIndicatorViewStyle { medium, large };
 /// A spinner; hidden while stopped unless told otherwise.
 class UIActivityIndicatorView : public UIView {
  public:
-  UIActivityIndicatorView() = default;
-  explicit UIActivityIndicatorView(UIActivityIndicatorViewStyle style) : style_(style) {}
-  std::string className() const override { return "UIActivityIndicatorView"; }
+  using UIView::UIView;
+  UIActivityIndicatorView(UIFactoryKey key, UIActivityIndicatorViewStyle style) : UIView(key), style_(style) {}
   void initWithFrame(CGRect frame) override {
     UIView::initWithFrame(frame);
     setHidden(hidesWhenStopped_);

@@ -45,6 +45,7 @@ class UIAlertAction {
 /// handler may present from the presenter.
 class UIAlertController : public UIViewController {
  public:
+  using UIViewController::UIViewController;
   static std::shared_ptr<UIAlertController> make(std::optional<std::string> title, std::optional<std::string> message,
                                                  UIAlertControllerStyle style);
   void init() override;

@@ -22,6 +22,10 @@ void UIApplication::launch(std::shared_ptr<UIApplicationDelegate> delegate,
   delegate_ = std::move(delegate);
   state_ = State::inactive;
   if (delegate_) delegate_->didFinishLaunching(*this, {});
+  if (!launched_) {
+    launched_ = true;
+    NotificationCenter::defaultCenter().post(UIApplicationDidFinishLaunchingNotification);
+  }
   auto scene = std::make_shared<UIWindowScene>();
   scene->session_.persistentIdentifier = "scene-" + std::to_string(scenes_.size() + 1);
   if (makeSceneDelegate) scene->delegate_ = makeSceneDelegate();

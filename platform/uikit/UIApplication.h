@@ -12,6 +12,8 @@
 
 class UIApplication;
 
+/// Posted once the delegate's didFinishLaunching has returned.
+inline const std::string UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
 inline const std::string UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 inline const std::string UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
 inline const std::string UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
@@ -39,6 +41,8 @@ class UIApplication : public UIResponder {
   std::shared_ptr<UIApplicationDelegate> delegate() const { return delegate_; }
   void setDelegate(std::shared_ptr<UIApplicationDelegate> d) { delegate_ = std::move(d); }
   State applicationState() const { return state_; }
+  /// Whether the delegate's didFinishLaunching has returned in this process.
+  bool hasFinishedLaunching() const { return launched_; }
   /// Visible windows, bottom first; the key window.
   std::vector<std::shared_ptr<UIWindow>> windows() const;
   std::shared_ptr<UIWindow> keyWindow() const;
@@ -73,6 +77,7 @@ class UIApplication : public UIResponder {
   std::shared_ptr<UIApplicationDelegate> delegate_;
   std::vector<std::shared_ptr<UIScene>> scenes_;
   State state_ = State::inactive;
+  bool launched_ = false;
   int badge_ = 0;
   std::vector<std::string> opened_;
 };

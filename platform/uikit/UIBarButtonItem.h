@@ -30,6 +30,7 @@ class UIBarButtonItem : public std::enable_shared_from_this<UIBarButtonItem> {
   const std::optional<std::string>& title() const { return title_; }
   void setTitle(std::optional<std::string> t) { title_ = std::move(t); }
   UIBarButtonItemStyle style() const { return style_; }
+  void setStyle(UIBarButtonItemStyle s) { style_ = s; }
   std::shared_ptr<UIImage> image() const { return image_; }
   void setImage(std::shared_ptr<UIImage> i) { image_ = std::move(i); }
   std::shared_ptr<UIView> customView() const { return customView_; }

@@ -188,9 +188,4 @@ CGSize UIButton::intrinsicContentSize() const {
           std::max(is.height, ts.height) + contentInsets_.top + contentInsets_.bottom};
 }
 
-bool UIButton::initWithCoder(NSCoder& coder) {
-  if (!UIControl::initWithCoder(coder)) return false;
-  if (auto t = coder.decodeString("title")) setTitle(*t, UIControlStateNormal);
-  if (auto c = coder.decodeColor("titleColor")) setTitleColor(*c, UIControlStateNormal);
-  return true;
-}
+bool UIButton::initWithCoder(NSCoder& coder) { return UIControl::initWithCoder(coder); }

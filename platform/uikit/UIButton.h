@@ -22,7 +22,8 @@ class UIButton : public UIControl {
     if (type == UIButtonType::system) b->setTitleColor(UIColor::systemBlue(), UIControlStateNormal);
     return b;
   }
-  std::string className() const override { return "UIButton"; }
+  using UIControl::UIControl;
+  bool ownsSingleTap() const override { return true; }
   UIButtonType buttonType() const { return buttonType_; }
 
   std::shared_ptr<UILabel> titleLabel();

@@ -23,14 +23,15 @@ UIClassRegistry& UIClassRegistry::shared() {
 }
 
 UIClassRegistry::UIClassRegistry() {
-  registerClass<UIView>("UIView", "");
-  registerClass<UILabel>("UILabel", "UIView");
-  registerClass<UIImageView>("UIImageView", "UIView");
-  registerClass<UIStackView>("UIStackView", "UIView");
-  registerClass<UIControl>("UIControl", "UIView");
-  registerClass<UIButton>("UIButton", "UIControl");
-  registerClass<UIViewController>("UIViewController", "").outlet("view", &UIViewController::setView);
+  registerClass<UIView>();
+  registerClass<UILabel, UIView>();
+  registerClass<UIImageView, UIView>();
+  registerClass<UIStackView, UIView>();
+  registerClass<UIControl, UIView>();
+  registerClass<UIButton, UIControl>();
+  registerClass<UIViewController>().outlet("view", &UIViewController::setView);
   registerBuiltinControls();
+  registerBuiltinAttributes();
 }
 
 const UIClassInfo* UIClassRegistry::find(const std::string& name) const {
@@ -62,12 +63,34 @@ const UIClassInfo::Attribute* UIClassRegistry::attribute(const std::string& cls,
   return nullptr;
 }
 
+const UIClassInfo::Attribute* UIClassRegistry::attributeOf(const UINibObject& object, const std::string& cls,
+                                                           const std::string& key) const {
+  return attribute(find(cls) ? cls : registeredClassOf(object), key);
+}
+
+std::string UIClassRegistry::registeredClassOf(const UINibObject& object) const {
+  std::string best;
+  size_t bestDepth = 0;
+  for (auto& [name, info] : classes_) {
+    if (!info.isInstance || !info.isInstance(object)) continue;
+    size_t depth = 1;
+    for (auto* c = find(info.superclass); c; c = find(c->superclass)) ++depth;
+    if (depth > bestDepth) best = name, bestDepth = depth;
+  }
+  return best;
+}
+
 bool UIClassRegistry::performAction(UIResponder& target, const std::string& cls, const std::string& selector,
-                                    UIResponder* sender) const {
+                                    const UINibObject& sender) const {
   auto* a = action(cls, selector);
   if (!a) return false;
-  (*a)(target, sender);
+  (*a)(UINibObject(target.shared_from_this()), sender);
   return true;
+}
+
+bool UIClassRegistry::performAction(UIResponder& target, const std::string& cls, const std::string& selector,
+                                    UIResponder* sender) const {
+  return performAction(target, cls, selector, sender ? UINibObject(sender->shared_from_this()) : UINibObject());
 }
 
 const std::string* UIClassRegistry::nibText(const std::string& name) const {
@@ -77,18 +100,18 @@ const std::string* UIClassRegistry::nibText(const std::string& name) const {
 
 const UIClassInfo* NSClassFromString(const std::string& name) { return UIClassRegistry::shared().find(name); }
 void UIClassRegistry::registerBuiltinControls() {
-  registerClass<UITextField>("UITextField", "UIControl");
-  registerClass<UIScrollView>("UIScrollView", "UIView");
-  registerClass<UITableView>("UITableView", "UIScrollView");
-  registerClass<UITableViewCell>("UITableViewCell", "UIView");
-  registerClass<UINavigationController>("UINavigationController", "UIViewController");
-  registerClass<UIAlertController>("UIAlertController", "UIViewController");
-  registerClass<UITextView>("UITextView", "UIScrollView");
-  registerClass<UIPickerView>("UIPickerView", "UIView");
-  registerClass<UIProgressView>("UIProgressView", "UIView");
-  registerClass<UIActivityIndicatorView>("UIActivityIndicatorView", "UIView");
-  registerClass<UIDatePicker>("UIDatePicker", "UIControl");
-  registerClass<UIRefreshControl>("UIRefreshControl", "UIControl");
-  registerClass<UIToolbar>("UIToolbar", "UIView");
-  registerClass<UITabBarController>("UITabBarController", "UIViewController");
+  registerClass<UITextField, UIControl>();
+  registerClass<UIScrollView, UIView>();
+  registerClass<UITableView, UIScrollView>();
+  registerClass<UITableViewCell, UIView>();
+  registerClass<UINavigationController, UIViewController>();
+  registerClass<UIAlertController, UIViewController>();
+  registerClass<UITextView, UIScrollView>();
+  registerClass<UIPickerView, UIView>();
+  registerClass<UIProgressView, UIView>();
+  registerClass<UIActivityIndicatorView, UIView>();
+  registerClass<UIDatePicker, UIControl>();
+  registerClass<UIRefreshControl, UIControl>();
+  registerClass<UIToolbar, UIView>();
+  registerClass<UITabBarController, UIViewController>();
 }

@@ -51,7 +51,7 @@ using UIControlAction = std::function<void(UIControl& sender)>;
 /// added; an action added while sending is not called by that send.
 class UIControl : public UIView {
  public:
-  std::string className() const override { return "UIControl"; }
+  using UIView::UIView;
 
   bool isEnabled() const { return enabled_; }
   virtual void setEnabled(bool enabled);
@@ -109,6 +109,10 @@ class UIControl : public UIView {
   void touchesCancelled(const UITouches& touches) override;
   /// A disabled control takes no touches: they go to what lies below.
   std::shared_ptr<UIView> hitTest(CGPoint point) override;
+  /// Whether a single-finger single tap is the control's own action, so that a tap recogniser on
+  /// an ancestor does not fire for it (buttons, switches, steppers, segmented and page controls;
+  /// not text fields).
+  virtual bool ownsSingleTap() const { return false; }
   bool initWithCoder(NSCoder& coder) override;
 
  protected:

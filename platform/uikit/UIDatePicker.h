@@ -13,7 +13,7 @@ enum class UIDatePickerStyle { automatic, wheels, compact, inline_ };
 /// (`spinTo`) clamps to the bounds and sends valueChanged.
 class UIDatePicker : public UIControl {
  public:
-  std::string className() const override { return "UIDatePicker"; }
+  using UIControl::UIControl;
   Date date() const { return date_; }
   void setDate(Date d) { setDate(d, false); }
   void setDate(Date d, bool animated);

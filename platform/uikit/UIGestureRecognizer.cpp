@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +43,20 @@ struct UITouchSession {
   static UITouchSession& current() {
     return *Environment::current().shared<UITouchSession>([] { return std::make_shared<UITouchSession>(); });
   }
+  // A single-finger single tap on a control whose action that is goes to the control: a tap
+  // recogniser of one of its ancestors yields (one on the control itself does not).
+  bool yieldsToControl(UIGestureRecognizer& g) const {
+    auto* tap = dynamic_cast<UITapGestureRecognizer*>(&g);
+    if (!tap || tap->numberOfTapsRequired() != 1 || tap->numberOfTouchesRequired() != 1) return false;
+    auto owner = g.view();
+    for (auto v = view; v && v != owner; v = v->superview())
+      if (auto* control = dynamic_cast<UIControl*>(v.get());
+          control && control->isEnabled() && control->ownsSingleTap())
+        return true;
+    return false;
+  }
   bool mayRecognize(UIGestureRecognizer& g) {
+    if (yieldsToControl(g)) return false;
     for (auto* other : recognized) {
       if (other == &g) return true;
       bool allowed = false;

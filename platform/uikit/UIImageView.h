@@ -6,7 +6,7 @@
 /// Shows an image in its layer's contents; its natural size is the image's.
 class UIImageView : public UIView {
  public:
-  std::string className() const override { return "UIImageView"; }
+  using UIView::UIView;
   void initWithFrame(CGRect frame) override;
   /// The platform's `init(image:highlightedImage:)`: frame from the image size.
   static std::shared_ptr<UIImageView> makeWithImage(std::shared_ptr<UIImage> image,

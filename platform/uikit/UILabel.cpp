@@ -3,6 +3,7 @@
 #include "platform/uikit/TextMeasurer.h"
 #include "platform/uikit/UIViewState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -13,7 +14,7 @@ void UILabel::initWithFrame(CGRect frame) {
 }
 
 void UILabel::textChanged() {
-  cache_.reset();
+  cache_.clear();
   invalidateIntrinsicContentSize();
   setNeedsDisplay();
 }
@@ -145,8 +146,9 @@ CGRect UILabel::textRect(const CGRect& bounds, int numberOfLines) const {
       << '\x1f' << bounds.size.height << '\x1f' << numberOfLines << '\x1f' << int(lineBreak_) << '\x1f'
       << (attributed_ ? 1 : 0);
   CGSize size;
-  if (cache_ && cache_->key == key.str()) {
-    size = cache_->size;
+  auto hit = std::find_if(cache_.begin(), cache_.end(), [&](const Measured& m) { return m.key == key.str(); });
+  if (hit != cache_.end()) {
+    size = hit->size;
   } else {
     TextMeasurer::Request r;
     r.text = &text;
@@ -155,7 +157,8 @@ CGRect UILabel::textRect(const CGRect& bounds, int numberOfLines) const {
     r.lineBreakMode = lineBreak_;
     size = TextMeasurer::current().measure(r);
     size = {std::ceil(size.width), std::ceil(size.height)};
-    cache_ = Measured{key.str(), size};
+    if (cache_.size() >= 4) cache_.erase(cache_.begin());
+    cache_.push_back(Measured{key.str(), size});
   }
   return {bounds.origin, size};
 }
@@ -174,14 +177,12 @@ CGSize UILabel::sizeThatFits(CGSize size) const {
   return textRect({0, 0, width, CGFloatGreatestFiniteMagnitude}, lines_).size;
 }
 
-void UILabel::setBounds(const CGRect& bounds) {
-  bool widthChanged = bounds.size.width != this->bounds().size.width;
-  UIView::setBounds(bounds);
-  // A wrapping label without a preferred width wraps at its width, so a new width is a new size.
-  if (widthChanged && lines_ != 1 && preferredMaxWidth_ == 0 && text_ && !text_->empty()) {
-    cache_.reset();
-    invalidateIntrinsicContentSize();
-  }
+std::optional<CGSize> UILabel::intrinsicContentSizeAtWidth(CGFloat width) const {
+  // A wrapping label without a preferred width is as wide as its text on one line would be and
+  // as tall as the text wrapped at the width layout gives it.
+  if (lines_ == 1 || preferredMaxWidth_ > 0) return std::nullopt;
+  CGFloat natural = textRect({0, 0, CGFloatGreatestFiniteMagnitude, CGFloatGreatestFiniteMagnitude}, lines_).size.width;
+  return CGSize{natural, textRect({0, 0, width, CGFloatGreatestFiniteMagnitude}, lines_).size.height};
 }
 
 void UILabel::draw(const CGRect& rect) { drawText(rect); }

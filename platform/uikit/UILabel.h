@@ -10,7 +10,7 @@ enum class UIBaselineAdjustment { alignBaselines, alignCenters, none };
 /// with the environment's text measurer.
 class UILabel : public UIView {
  public:
-  std::string className() const override { return "UILabel"; }
+  using UIView::UIView;
   void initWithFrame(CGRect frame) override;
 
   /// Nothing is not "": a label without text has no attributed text either.
@@ -60,7 +60,7 @@ class UILabel : public UIView {
 
   CGSize intrinsicContentSize() const override;
   CGSize sizeThatFits(CGSize size) const override;
-  void setBounds(const CGRect& bounds) override;
+  std::optional<CGSize> intrinsicContentSizeAtWidth(CGFloat width) const override;
   void draw(const CGRect& rect) override;
   bool drawsContent() const override { return true; }
 
@@ -105,5 +105,6 @@ class UILabel : public UIView {
     std::string key;
     CGSize size;
   };
-  mutable std::optional<Measured> cache_;
+  // The last few measurements: layout asks for the one-line width and the wrapped height in turn.
+  mutable std::vector<Measured> cache_;
 };

@@ -2,25 +2,10 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
+#include "platform/uikit/UINavigationItem.h"
 
 namespace {
 constexpr CGFloat kBarHeight = 44;
-}
-
-std::shared_ptr<UINavigationBar> UINavigationBar::appearance() {
-  struct Appearance {
-    std::shared_ptr<UINavigationBar> bar = UIView::make<UINavigationBar>();
-  };
-  return Environment::current().shared<Appearance>([] { return std::make_shared<Appearance>(); })->bar;
-}
-
-void UINavigationBar::applyAppearance() {
-  auto a = appearance();
-  if (a.get() == this) return;
-  translucent_ = a->translucent_;
-  barTint_ = a->barTint_;
-  titleTextAttributes = a->titleTextAttributes;
-  if (auto bg = a->backgroundColor()) setBackgroundColor(bg);
 }
 
 std::shared_ptr<UINavigationController> UINavigationController::make(std::shared_ptr<UIViewController> root) {
@@ -33,13 +18,24 @@ std::shared_ptr<UINavigationBar> UINavigationController::navigationBar() {
   if (!bar_) {
     bar_ = UIView::make<UINavigationBar>(CGRect{0, 0, UIWindow::screenBounds().size.width, kBarHeight});
     bar_->applyAppearance();
+    std::weak_ptr<UINavigationController> weak = std::static_pointer_cast<UINavigationController>(selfController());
+    bar_->setBackAction([weak](UINavigationBar&) {
+      if (auto self = weak.lock()) self->popViewController(true);
+    });
   }
   return bar_;
+}
+
+void UINavigationController::syncBarItems() {
+  std::vector<std::shared_ptr<UINavigationItem>> items;
+  for (auto& c : children()) items.push_back(c->navigationItem());
+  if (items != navigationBar()->items()) navigationBar()->setItems(std::move(items));
 }
 
 void UINavigationController::loadView() {
   setView(UIView::make(UIWindow::screenBounds()));
   view()->addSubview(navigationBar());
+  shown_ = topViewController();
   layoutTop();
 }
 
@@ -53,6 +49,7 @@ std::shared_ptr<UIViewController> UINavigationController::visibleViewController(
 }
 
 std::vector<std::shared_ptr<UIViewController>> UINavigationController::appearanceChildren() const {
+  if (shown_) return {shown_};
   if (auto top = topViewController()) return {top};
   return {};
 }
@@ -64,10 +61,10 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool) {
 }
 
 void UINavigationController::layoutTop() {
-  auto top = topViewController();
-  if (!isViewLoaded() || !top) return;
+  syncBarItems();
+  if (!isViewLoaded() || !shown_) return;
   auto v = viewIfLoaded();
-  auto tv = top->view();
+  auto tv = shown_->view();
   CGFloat y = barHidden_ ? 0 : kBarHeight;
   tv->setFrame({0, y, v->bounds().size.width, v->bounds().size.height - y});
   if (tv->superview() != v) v->insertSubviewBelow(tv, navigationBar());
@@ -76,17 +73,33 @@ void UINavigationController::layoutTop() {
 
 void UINavigationController::viewDidLayoutSubviews() { layoutTop(); }
 
-void UINavigationController::show(const std::shared_ptr<UIViewController>& from,
-                                  const std::shared_ptr<UIViewController>& to, bool animated) {
-  if (!isViewLoaded() || !isAppeared()) {
-    if (from && from->viewIfLoaded()) from->viewIfLoaded()->removeFromSuperview();
-    layoutTop();
+void UINavigationController::scheduleTransition(bool animated) {
+  transitionAnimated_ = animated;
+  if (transitionPosted_) return;
+  transitionPosted_ = true;
+  std::weak_ptr<UIViewController> weakSelf = selfController();
+  DispatchQueue::main().async([weakSelf] {
+    if (auto self = std::static_pointer_cast<UINavigationController>(weakSelf.lock())) self->runTransition();
+  });
+}
+
+void UINavigationController::runTransition() {
+  transitionPosted_ = false;
+  auto from = shown_, to = topViewController();
+  if (from == to) return;
+  bool animated = transitionAnimated_;
+  if (!isViewLoaded()) {
+    shown_ = to;
     return;
   }
-  if (from) from->beginAppearanceTransition(false, animated);
-  if (to) to->beginAppearanceTransition(true, animated);
+  bool appeared = isAppeared();
+  if (appeared && from) from->beginAppearanceTransition(false, animated);
+  if (appeared && to) to->beginAppearanceTransition(true, animated);
   if (from && from->viewIfLoaded()) from->viewIfLoaded()->removeFromSuperview();
+  shown_ = to;
   layoutTop();
+  viewIfLoaded()->layoutIfNeeded();
+  if (!appeared) return;
   auto end = [from, to] {
     if (from) from->endAppearanceTransition();
     if (to) to->endAppearanceTransition();
@@ -99,10 +112,9 @@ void UINavigationController::show(const std::shared_ptr<UIViewController>& from,
 
 void UINavigationController::pushViewController(std::shared_ptr<UIViewController> controller, bool animated) {
   if (!controller || controller->parent()) return;
-  auto from = topViewController();
   addChild(controller);
-  show(from, controller, animated);
   controller->didMoveToParent(selfController());
+  scheduleTransition(animated);
 }
 
 std::shared_ptr<UIViewController> UINavigationController::popViewController(bool animated) {
@@ -110,29 +122,26 @@ std::shared_ptr<UIViewController> UINavigationController::popViewController(bool
   auto from = topViewController();
   from->willMoveToParent(nullptr);
   from->removeFromParent();
-  show(from, topViewController(), animated);
+  scheduleTransition(animated);
   return from;
 }
 
 std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewController(bool animated) {
   std::vector<std::shared_ptr<UIViewController>> popped;
   if (children().size() < 2) return popped;
-  auto from = topViewController();
   while (children().size() > 1) {
     auto c = children().back();
     c->willMoveToParent(nullptr);
     c->removeFromParent();
     popped.insert(popped.begin(), c);
   }
-  show(from, topViewController(), animated);
+  scheduleTransition(animated);
   return popped;
 }
 
 void UINavigationController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers,
                                                 bool animated) {
-  auto from = topViewController();
   while (!children().empty()) children().back()->removeFromParent();
   for (auto& c : controllers) addChild(c);
-  auto to = topViewController();
-  if (from != to) show(from, to, animated);
+  scheduleTransition(animated);
 }

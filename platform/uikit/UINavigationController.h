@@ -1,35 +1,19 @@
 #pragma once
 
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIViewController.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
-/// The bar over a navigation controller's screens; a plain view with the bar's settings.
-class UINavigationBar : public UIView {
- public:
-  std::string className() const override { return "UINavigationBar"; }
-  bool isTranslucent() const { return translucent_; }
-  void setTranslucent(bool t) { translucent_ = t; }
-  std::optional<UIColor> barTintColor() const { return barTint_; }
-  void setBarTintColor(std::optional<UIColor> c) { barTint_ = std::move(c); }
-  /// Text attributes of the title, by attribute name.
-  std::map<std::string, std::any> titleTextAttributes;
-  /// The look every new bar starts with (the platform's appearance proxy), per Environment.
-  static std::shared_ptr<UINavigationBar> appearance();
-  /// Takes the appearance's settings.
-  void applyAppearance();
-
- private:
-  bool translucent_ = true;
-  std::optional<UIColor> barTint_;
-};
-
-/// A stack of screens, the top one shown under the bar. Its top child gets its appearance
-/// callbacks. Pushes and pops swap at once (the callbacks' did-half after 0.3 s when animated).
+/// A stack of screens, the top one shown under the bar. The shown child gets its appearance
+/// callbacks. Pushes and pops change the stack at the call; the views swap with their appearance
+/// callbacks at the end of the current main task, the new view laid out before its did-appear
+/// (0.3 s later on the clock when animated). Several changes in one task make one transition.
 class UINavigationController : public UIViewController {
  public:
+  using UIViewController::UIViewController;
   static std::shared_ptr<UINavigationController> make(std::shared_ptr<UIViewController> root);
 
   const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return children(); }
@@ -51,8 +35,15 @@ class UINavigationController : public UIViewController {
   std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
 
  private:
-  void show(const std::shared_ptr<UIViewController>& from, const std::shared_ptr<UIViewController>& to, bool animated);
+  void scheduleTransition(bool animated);
+  void runTransition();
   void layoutTop();
+  /// The bar shows the screens' navigation items, and its back button pops the top screen.
+  void syncBarItems();
   std::shared_ptr<UINavigationBar> bar_;
   bool barHidden_ = false;
+  // The child whose view is under the bar; it becomes the top at the end of the task.
+  std::shared_ptr<UIViewController> shown_;
+  bool transitionPosted_ = false;
+  bool transitionAnimated_ = false;
 };

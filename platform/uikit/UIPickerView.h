@@ -36,7 +36,7 @@ class UIPickerViewDelegate {
 /// flags are settable, so tests can hold it mid-spin; `spinTo` is a person's spin ending on a row.
 class UIPickerView : public UIView {
  public:
-  std::string className() const override { return "UIPickerView"; }
+  using UIView::UIView;
   void initWithFrame(CGRect frame) override;
   std::shared_ptr<UIPickerViewDataSource> dataSource() const { return dataSource_.lock(); }
   void setDataSource(std::weak_ptr<UIPickerViewDataSource> d);

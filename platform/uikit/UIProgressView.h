@@ -7,7 +7,7 @@
 /// A bar filled to `progress` (0…1), from the right when forced right-to-left.
 class UIProgressView : public UIView {
  public:
-  std::string className() const override { return "UIProgressView"; }
+  using UIView::UIView;
   void initWithFrame(CGRect frame) override;
   float progress() const { return progress_; }
   void setProgress(float p) { setProgress(p, false); }

@@ -10,7 +10,7 @@ class UIScrollView;
 /// and sends valueChanged; the screen calls `endRefreshing` when done.
 class UIRefreshControl : public UIControl {
  public:
-  std::string className() const override { return "UIRefreshControl"; }
+  using UIControl::UIControl;
   bool isRefreshing() const { return refreshing_; }
   void beginRefreshing() { refreshing_ = true; }
   void endRefreshing() { refreshing_ = false; }

@@ -1,6 +1,7 @@
 #include "platform/uikit/UIScrollView.h"
 
 #include "platform/uikit/UIRefreshControl.h"
+#include "platform/uikit/UIViewState.h"
 
 #include <algorithm>
 
@@ -8,6 +9,9 @@ void UIScrollView::setContentOffset(CGPoint offset) {
   CGRect b = bounds();
   if (b.origin == offset) return;
   setBounds({offset, b.size});
+  // Content laid out by constraints stays put in the content; what is pinned to the frame follows.
+  noteEngineChange();
+  setNeedsLayout();
   auto keep = selfView();
   didScroll();
   if (auto d = delegate()) d->scrollViewDidScroll(*this);
@@ -73,4 +77,36 @@ void UIScrollView::fling(CGPoint delta, CGPoint coast) {
   setContentOffset(clamped({o.x + coast.x, o.y + coast.y}));
   decelerating_ = false;
   if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+}
+
+std::shared_ptr<UILayoutGuide> UIScrollView::contentLayoutGuide() {
+  if (!contentGuide_) {
+    contentGuide_ = UILayoutGuide::make();
+    contentGuide_->kind_ = UILayoutGuide::Kind::contentArea;
+    contentGuide_->setIdentifier("UIScrollView-contentLayoutGuide");
+    addLayoutGuide(contentGuide_);
+  }
+  return contentGuide_;
+}
+
+std::shared_ptr<UILayoutGuide> UIScrollView::frameLayoutGuide() {
+  if (!frameGuide_) {
+    frameGuide_ = UILayoutGuide::make();
+    frameGuide_->kind_ = UILayoutGuide::Kind::frameArea;
+    frameGuide_->setIdentifier("UIScrollView-frameLayoutGuide");
+    addLayoutGuide(frameGuide_);
+  }
+  return frameGuide_;
+}
+
+void UIScrollView::layoutSubviews() {
+  UIView::layoutSubviews();
+  bool constrained = std::any_of(subviews().begin(), subviews().end(),
+                                 [](auto& s) { return !s->translatesAutoresizingMaskIntoConstraints(); });
+  if (!constrained) return;
+  UIView* root = this;
+  while (root->superview()) root = root->superview().get();
+  auto& result = UIViewState::current().engineFor(*root);
+  if (auto it = result.contentSizes.find(this); it != result.contentSizes.end() && it->second != contentSize())
+    setContentSize(it->second);
 }

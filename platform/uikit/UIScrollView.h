@@ -18,9 +18,14 @@ class UIScrollViewDelegate {
 
 /// Shows a part of a larger content: the content offset is the bounds' origin. `scroll(by:)`
 /// plays a person's drag (will-begin-dragging, did-scroll, end), clamped to the content.
+///
+/// Constraints between the scroll view's edges and views inside it, and those to its
+/// `contentLayoutGuide`, relate to the content area: they define `contentSize` at each layout
+/// pass, and the content moves with the offset. Its width and height, its `frameLayoutGuide` and
+/// relations to views outside are its frame.
 class UIScrollView : public UIView {
  public:
-  std::string className() const override { return "UIScrollView"; }
+  using UIView::UIView;
   CGPoint contentOffset() const { return bounds().origin; }
   void setContentOffset(CGPoint offset);
   void setContentOffset(CGPoint offset, bool /*animated*/) { setContentOffset(offset); }
@@ -60,6 +65,10 @@ class UIScrollView : public UIView {
   void fling(CGPoint delta, CGPoint coast);
   void scrollRectToVisible(const CGRect& rect, bool animated);
 
+  std::shared_ptr<UILayoutGuide> contentLayoutGuide();
+  std::shared_ptr<UILayoutGuide> frameLayoutGuide();
+  void layoutSubviews() override;
+
  protected:
   virtual void didScroll() {}
 
@@ -76,4 +85,5 @@ class UIScrollView : public UIView {
   int flashes_ = 0;
   std::weak_ptr<UIScrollViewDelegate> delegate_;
   std::shared_ptr<UIRefreshControl> refreshControl_;
+  std::shared_ptr<UILayoutGuide> contentGuide_, frameGuide_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 void UIStackView::changed() {
+  made_.reset();
   noteEngineChange();
   setNeedsLayout();
 }
@@ -75,6 +76,24 @@ void UIStackView::generatedConstraints(std::vector<std::shared_ptr<NSLayoutConst
   std::vector<std::shared_ptr<UIView>> shown;
   for (auto& v : arranged_)
     if (!v->isHidden() && v->superview().get() == this) shown.push_back(v);
+  Made now;
+  for (auto& v : shown) now.shown.push_back(v.get());
+  if (marginsRelative_) now.margins = layoutMargins();
+  if (distribution_ == UIStackViewDistribution::fillProportionally)
+    for (auto& v : shown) {
+      CGSize s = v->intrinsicContentSize();
+      now.sizes.push_back(axis_ == NSLayoutConstraintAxis::horizontal ? s.width : s.height);
+    }
+  if (made_ != now) {
+    generated_.clear();
+    buildConstraints(shown);
+    made_ = std::move(now);
+  }
+  out.insert(out.end(), generated_.begin(), generated_.end());
+}
+
+void UIStackView::buildConstraints(const std::vector<std::shared_ptr<UIView>>& shown) {
+  auto& out = generated_;
   if (shown.empty()) return;
   bool h = axis_ == NSLayoutConstraintAxis::horizontal;
   using A = NSLayoutAttribute;

@@ -24,7 +24,7 @@ enum class UIStackViewAlignment {
 /// the solver sees with everything else. Hidden arranged views take no space and no spacing.
 class UIStackView : public UIView {
  public:
-  std::string className() const override { return "UIStackView"; }
+  using UIView::UIView;
 
   const std::vector<std::shared_ptr<UIView>>& arrangedSubviews() const { return arranged_; }
   void addArrangedSubview(const std::shared_ptr<UIView>& view);
@@ -48,6 +48,16 @@ class UIStackView : public UIView {
 
  private:
   void changed();
+  void buildConstraints(const std::vector<std::shared_ptr<UIView>>& shown);
+  // The constraints made last, kept (the same objects) while what they were made from holds.
+  struct Made {
+    std::vector<const UIView*> shown;
+    UIEdgeInsets margins;
+    std::vector<CGFloat> sizes;
+    bool operator==(const Made&) const = default;
+  };
+  std::optional<Made> made_;
+  std::vector<std::shared_ptr<NSLayoutConstraint>> generated_;
   std::vector<std::shared_ptr<UIView>> arranged_;
   // Invisible guides between neighbours, made as views are arranged so the engine sees them;
   // equal spacing and equal centering make their lengths equal.

@@ -8,6 +8,7 @@
 /// Screens side by side, one shown; none is selected until there are screens.
 class UITabBarController : public UIViewController {
  public:
+  using UIViewController::UIViewController;
   const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return children(); }
   void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers);
   std::shared_ptr<UIViewController> selectedViewController() const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 void report(const std::string& message) {
@@ -18,6 +19,37 @@ std::string describe(IndexPath ip) {
 }
 }  // namespace
 
+// ---- Section headers and footers ----
+
+void UITableViewHeaderFooterView::initWithFrame(CGRect frame) {
+  UIView::initWithFrame(frame);
+  if (contentView_) return;
+  contentView_ = UIView::make(bounds());
+  contentView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+  addSubview(contentView_);
+}
+
+std::shared_ptr<UILabel> UITableViewHeaderFooterView::textLabel() {
+  if (!textLabel_) {
+    textLabel_ = UIView::make<UILabel>();
+    textLabel_->setFont(UIFont::systemFont(13));
+    textLabel_->setTextColor(UIColor::systemGray());
+    contentView_->addSubview(textLabel_);
+    setNeedsLayout();
+  }
+  return textLabel_;
+}
+
+void UITableViewHeaderFooterView::layoutSubviews() {
+  UIView::layoutSubviews();
+  if (!textLabel_) return;
+  CGRect b = contentView_->bounds();
+  CGFloat h = std::min(b.size.height, textLabel_->sizeThatFits({b.size.width - 32, 0}).height);
+  textLabel_->setFrame({16, b.size.height - h - 6 > 0 ? b.size.height - h - 6 : 0, b.size.width - 32, h});
+}
+
+// ---- Table ----
+
 void UITableView::setDataSource(std::weak_ptr<UITableViewDataSource> d) {
   dataSource_ = std::move(d);
   needsReload_ = true;
@@ -27,8 +59,7 @@ void UITableView::setDataSource(std::weak_ptr<UITableViewDataSource> d) {
 void UITableView::setTableDelegate(std::weak_ptr<UITableViewDelegate> d) {
   delegate_ = d;
   setDelegate(std::weak_ptr<UIScrollViewDelegate>(d.lock()));
-  geometryValid_ = false;
-  setNeedsLayout();
+  invalidateHeights();
 }
 
 void UITableView::registerNib(const std::string& nibName, const std::string& reuseIdentifier) {
@@ -93,6 +124,13 @@ void UITableView::loadCountsIfNeeded() {
     enqueue(cell);
   }
   visible_.clear();
+  for (auto* views : {&headers_, &footers_}) {
+    for (auto& [section, v] : *views)
+      if (v) v->removeFromSuperview();
+    views->clear();
+  }
+  measured_.clear();
+  answersValid_ = false;
   counts_.clear();
   auto ds = dataSource();
   if (ds) {
@@ -112,17 +150,75 @@ bool UITableView::inRange(IndexPath ip) const {
   return ip.section >= 0 && ip.section < long(counts_.size()) && ip.row >= 0 && ip.row < counts_[size_t(ip.section)];
 }
 
+std::shared_ptr<UIView> UITableView::sectionView(long section, bool header) const {
+  auto& cache = header ? headers_ : footers_;
+  if (auto it = cache.find(section); it != cache.end()) return it->second;
+  auto self = std::const_pointer_cast<UITableView>(std::static_pointer_cast<const UITableView>(selfView()));
+  std::shared_ptr<UIView> view;
+  if (auto d = tableDelegate()) view = header ? d->viewForHeader(*self, section) : d->viewForFooter(*self, section);
+  if (!view)
+    if (auto ds = dataSource())
+      if (auto title = header ? ds->titleForHeader(*self, section) : ds->titleForFooter(*self, section)) {
+        auto made = UIView::make<UITableViewHeaderFooterView>(
+            CGRect{0, 0, bounds().size.width, style_ == UITableViewStyle::plain ? 28.0 : 38.0});
+        made->textLabel()->setText(*title);
+        view = made;
+      }
+  cache[section] = view;
+  return view;
+}
+
+CGFloat UITableView::sectionViewHeight(long section, bool header) const {
+  auto self = std::const_pointer_cast<UITableView>(std::static_pointer_cast<const UITableView>(selfView()));
+  std::optional<CGFloat> asked;
+  if (auto d = tableDelegate())
+    asked = header ? d->heightForHeader(*self, section) : d->heightForFooter(*self, section);
+  CGFloat set = header ? sectionHeaderHeight_ : sectionFooterHeight_;
+  if (asked && *asked >= 0) return *asked;
+  if (!asked && set > 0) return set;
+  auto view = sectionView(section, header);
+  if (!view) return 0;
+  // A view sized by constraints takes their height at the table's width; others keep their own.
+  std::function<bool(const UIView&)> constrained = [&](const UIView& v) {
+    return std::any_of(v.subviews().begin(), v.subviews().end(),
+                       [&](auto& s) { return !s->translatesAutoresizingMaskIntoConstraints() || constrained(*s); });
+  };
+  if (constrained(*view)) {
+    CGFloat h = view->systemLayoutSizeFitting({bounds().size.width, 0}, UILayoutPriorityRequired,
+                                              UILayoutPriorityFittingSizeLevel)
+                    .height;
+    if (h > 0) return h;
+  }
+  return view->frame().size.height;
+}
+
+void UITableView::invalidateHeights() {
+  answersValid_ = false;
+  geometryValid_ = false;
+  setNeedsLayout();
+}
+
 void UITableView::computeGeometry() const {
   if (geometryValid_) return;
   geometryValid_ = true;
-  Geometry g;
   auto self = std::const_pointer_cast<UITableView>(std::static_pointer_cast<const UITableView>(selfView()));
   auto d = tableDelegate();
+  if (!answersValid_) {
+    // The delegate's heights are asked once a load, not on every pass.
+    answersValid_ = true;
+    answers_.assign(counts_.size(), {});
+    for (size_t s = 0; s < counts_.size(); ++s)
+      for (long r = 0; r < counts_[s]; ++r) {
+        CGFloat h = rowHeight_;
+        if (d)
+          if (auto rh = d->heightForRow(*self, {r, long(s)})) h = *rh;
+        answers_[s].push_back(h);
+      }
+  }
+  Geometry g;
   CGFloat y = headerView_ ? headerView_->frame().size.height : 0;
   for (size_t s = 0; s < counts_.size(); ++s) {
-    CGFloat hh = sectionHeaderHeight_;
-    if (d)
-      if (auto h = d->heightForHeader(*self, long(s))) hh = *h;
+    CGFloat hh = sectionViewHeight(long(s), true);
     if (hh > 0 && hh > CGFloatLeastNonzeroMagnitude) hh += headerTopPadding_;
     g.headerTop.push_back(y);
     g.headerHeight.push_back(hh);
@@ -130,17 +226,29 @@ void UITableView::computeGeometry() const {
     g.rowTop.emplace_back();
     g.rowHeight.emplace_back();
     for (long r = 0; r < counts_[s]; ++r) {
-      CGFloat h = rowHeight_;
-      if (d)
-        if (auto rh = d->heightForRow(*self, {r, long(s)})) h = *rh;
-      if (h < 0) h = estimatedRowHeight_;
+      CGFloat h = answers_[s][size_t(r)];
+      if (h < 0) {
+        IndexPath ip{r, long(s)};
+        if (auto m = measured_.find(ip); m != measured_.end())
+          h = m->second;
+        else if (estimatedRowHeight_ > 0)
+          h = estimatedRowHeight_;
+        else if (auto ds = dataSource()) {
+          // No estimate: the row's cell is made now to be measured, then kept for reuse.
+          h = 44;
+          if (auto cell = ds->cellForRow(*self, ip)) {
+            h = cell->fittingHeight(bounds().size.width).value_or(44);
+            self->enqueue(cell);
+          }
+          measured_[ip] = h;
+        }
+      }
       g.rowTop.back().push_back(y);
       g.rowHeight.back().push_back(h);
       y += h;
     }
-    CGFloat fh = sectionFooterHeight_;
-    if (d)
-      if (auto f = d->heightForFooter(*self, long(s))) fh = *f;
+    g.footerTop.push_back(y);
+    CGFloat fh = sectionViewHeight(long(s), false);
     g.footerHeight.push_back(fh);
     y += fh;
   }
@@ -161,22 +269,62 @@ CGRect UITableView::rectForRow(IndexPath ip) const {
           geometry_.rowHeight[size_t(ip.section)][size_t(ip.row)]};
 }
 
-void UITableView::layoutCells() {
-  if (needsReload_) return loadCountsIfNeeded();
+CGRect UITableView::rectForHeader(long section) const {
+  computeGeometry();
+  if (section < 0 || section >= long(counts_.size())) return CGRect::null();
+  return {0, geometry_.headerTop[size_t(section)], bounds().size.width, geometry_.headerHeight[size_t(section)]};
+}
+
+CGRect UITableView::rectForFooter(long section) const {
+  computeGeometry();
+  if (section < 0 || section >= long(counts_.size())) return CGRect::null();
+  return {0, geometry_.footerTop[size_t(section)], bounds().size.width, geometry_.footerHeight[size_t(section)]};
+}
+
+std::shared_ptr<UIView> UITableView::headerView(long section) const {
+  auto it = headers_.find(section);
+  return it != headers_.end() && it->second && it->second->superview().get() == this ? it->second : nullptr;
+}
+
+std::shared_ptr<UIView> UITableView::footerView(long section) const {
+  auto it = footers_.find(section);
+  return it != footers_.end() && it->second && it->second->superview().get() == this ? it->second : nullptr;
+}
+
+void UITableView::styleSeparator(UITableViewCell& cell, IndexPath ip) const {
+  auto line = cell.separatorView();
+  if (!line) return;
+  // Grouped sections end on their own edge: no line under the last row.
+  bool last = ip.row + 1 == numberOfRows(ip.section);
+  line->setHidden(separatorStyle_ == UITableViewCellSeparatorStyle::none ||
+                  (style_ != UITableViewStyle::plain && last));
+  if (separatorColor_) line->setBackgroundColor(separatorColor_);
+  cell.setSeparatorInset(separatorInset_);
+}
+
+bool UITableView::placeCells() {
   computeGeometry();
   auto ds = dataSource();
   CGRect visible = bounds();
   std::map<IndexPath, std::shared_ptr<UITableViewCell>> next;
   std::vector<IndexPath> wanted;
-  for (size_t s = 0; s < counts_.size(); ++s)
-    for (long r = 0; r < counts_[s]; ++r) {
-      CGFloat top = geometry_.rowTop[s][size_t(r)], h = geometry_.rowHeight[s][size_t(r)];
-      if (top + h <= visible.origin.y || top >= visible.origin.y + visible.size.height) continue;
-      wanted.push_back({r, long(s)});
+  for (size_t s = 0; s < counts_.size(); ++s) {
+    auto& tops = geometry_.rowTop[s];
+    // Rows are in order: start at the first that ends below the top of the visible rect.
+    auto first = std::upper_bound(tops.begin(), tops.end(), visible.origin.y);
+    size_t r = first == tops.begin() ? 0 : size_t(first - tops.begin()) - 1;
+    for (; r < tops.size(); ++r) {
+      CGFloat top = tops[r], h = geometry_.rowHeight[s][r];
+      if (top >= visible.origin.y + visible.size.height) break;
+      if (top + h <= visible.origin.y) continue;
+      wanted.push_back({long(r), long(s)});
     }
+  }
   // Cells that scrolled away go back to the pool first, so the rows coming in can reuse them.
   for (auto& [ip, cell] : visible_)
     if (std::find(wanted.begin(), wanted.end(), ip) == wanted.end()) enqueue(cell);
+  bool remeasured = false;
+  CGFloat width = bounds().size.width;
   for (auto& ip : wanted) {
     std::shared_ptr<UITableViewCell> cell;
     bool fresh = false;
@@ -187,15 +335,53 @@ void UITableView::layoutCells() {
       fresh = true;
     }
     if (!cell) continue;
-    CGRect r = rectForRow(ip);
-    cell->setFrame(r);
+    if (answers_[size_t(ip.section)][size_t(ip.row)] < 0 && !measured_.count(ip)) {
+      CGFloat h = cell->fittingHeight(width).value_or(44);
+      measured_[ip] = h;
+      if (h != geometry_.rowHeight[size_t(ip.section)][size_t(ip.row)]) remeasured = true;
+    }
+    cell->setFrame(rectForRow(ip));
     if (cell->superview().get() != this) insertSubview(cell, backgroundView_ ? 1 : 0);
     cell->setSelected(selected_ == ip);
+    styleSeparator(*cell, ip);
     next[ip] = cell;
     if (fresh)
       if (auto d = tableDelegate()) d->willDisplay(*this, *cell, ip);
   }
   visible_ = std::move(next);
+  return remeasured;
+}
+
+void UITableView::placeSectionViews() {
+  CGRect visible = bounds();
+  CGFloat w = bounds().size.width;
+  for (size_t s = 0; s < counts_.size(); ++s) {
+    for (bool header : {true, false}) {
+      CGFloat top = header ? geometry_.headerTop[s] : geometry_.footerTop[s];
+      CGFloat h = header ? geometry_.headerHeight[s] : geometry_.footerHeight[s];
+      // Plain headers float: they stay at the top while their section's rows pass under them.
+      if (header && style_ == UITableViewStyle::plain)
+        top = std::max(top, std::min(visible.minY() + contentInset().top, geometry_.footerTop[s] - h));
+      bool onScreen = h > 0 && top < visible.maxY() && top + h > visible.minY();
+      auto& cache = header ? headers_ : footers_;
+      auto cached = cache.find(long(s));
+      if (!onScreen) {
+        if (cached != cache.end() && cached->second) cached->second->removeFromSuperview();
+        continue;
+      }
+      auto view = sectionView(long(s), header);
+      if (!view) continue;
+      view->setFrame({0, top, w, h});
+      if (view->superview().get() != this) addSubview(view);
+    }
+  }
+}
+
+void UITableView::layoutCells() {
+  if (needsReload_) return loadCountsIfNeeded();
+  // A shown self-sizing row that measured other than its estimate moves the rows below it.
+  for (int round = 0; round < 4 && placeCells(); ++round) geometryValid_ = false;
+  placeSectionViews();
 }
 
 std::shared_ptr<UITableViewCell> UITableView::cellForRow(IndexPath ip) {
@@ -271,9 +457,16 @@ void UITableView::tapRow(IndexPath ip) {
 }
 
 void UITableView::scrollToRow(IndexPath ip, UITableViewScrollPosition position, bool animated) {
+  loadCountsIfNeeded();
   CGRect r = rectForRow(ip);
   if (r.isNull()) return;
   CGFloat y = r.origin.y;
+  CGRect b = bounds();
+  if (position == UITableViewScrollPosition::none) {
+    // As little as makes the row visible; nothing when it already is.
+    if (r.origin.y >= b.origin.y && r.maxY() <= b.maxY()) return;
+    if (r.origin.y >= b.origin.y) position = UITableViewScrollPosition::bottom;
+  }
   if (position == UITableViewScrollPosition::bottom)
     y = r.origin.y + r.size.height - bounds().size.height;
   else if (position == UITableViewScrollPosition::middle)
@@ -283,27 +476,43 @@ void UITableView::scrollToRow(IndexPath ip, UITableViewScrollPosition position, 
 }
 
 void UITableView::setRowHeight(CGFloat h) {
+  if (h == rowHeight_) return;
   rowHeight_ = h;
-  geometryValid_ = false;
-  setNeedsLayout();
+  invalidateHeights();
 }
 
 void UITableView::setSectionHeaderHeight(CGFloat h) {
+  if (h == sectionHeaderHeight_) return;
   sectionHeaderHeight_ = h;
-  geometryValid_ = false;
-  setNeedsLayout();
+  invalidateHeights();
 }
 
 void UITableView::setSectionFooterHeight(CGFloat h) {
+  if (h == sectionFooterHeight_) return;
   sectionFooterHeight_ = h;
+  invalidateHeights();
+}
+
+void UITableView::setSectionHeaderTopPadding(CGFloat p) {
+  if (p == headerTopPadding_) return;
+  headerTopPadding_ = p;
   geometryValid_ = false;
   setNeedsLayout();
 }
 
-void UITableView::setSectionHeaderTopPadding(CGFloat p) {
-  headerTopPadding_ = p;
-  geometryValid_ = false;
-  setNeedsLayout();
+void UITableView::setSeparatorStyle(UITableViewCellSeparatorStyle s) {
+  separatorStyle_ = s;
+  for (auto& [ip, cell] : visible_) styleSeparator(*cell, ip);
+}
+
+void UITableView::setSeparatorColor(std::optional<UIColor> c) {
+  separatorColor_ = std::move(c);
+  for (auto& [ip, cell] : visible_) styleSeparator(*cell, ip);
+}
+
+void UITableView::setSeparatorInset(UIEdgeInsets i) {
+  separatorInset_ = i;
+  for (auto& [ip, cell] : visible_) styleSeparator(*cell, ip);
 }
 
 void UITableView::setTableHeaderView(std::shared_ptr<UIView> v) {
@@ -331,7 +540,12 @@ void UITableView::setBackgroundView(std::shared_ptr<UIView> v) {
 
 void UITableView::layoutSubviews() {
   UIScrollView::layoutSubviews();
-  geometryValid_ = false;
+  if (bounds().size.width != geometryWidth_) {
+    // Self-sizing rows and sections are measured at the width: a new width measures again.
+    geometryWidth_ = bounds().size.width;
+    measured_.clear();
+    geometryValid_ = false;
+  }
   computeGeometry();
   CGFloat w = bounds().size.width;
   if (backgroundView_) backgroundView_->setFrame(bounds());

@@ -14,6 +14,25 @@
 
 class UITableView;
 
+/// A section's header or footer: the view a table makes for a title, and the base screens may
+/// subclass for their own. The title label is inset like the rows' text.
+class UITableViewHeaderFooterView : public UIView {
+ public:
+  explicit UITableViewHeaderFooterView(UIFactoryKey key) : UIView(key) {}
+  UITableViewHeaderFooterView(UIFactoryKey key, std::optional<std::string> reuseIdentifier)
+      : UIView(key), reuseIdentifier_(std::move(reuseIdentifier)) {}
+  void initWithFrame(CGRect frame) override;
+  const std::optional<std::string>& reuseIdentifier() const { return reuseIdentifier_; }
+  std::shared_ptr<UIView> contentView() const { return contentView_; }
+  std::shared_ptr<UILabel> textLabel();
+  void layoutSubviews() override;
+
+ private:
+  std::optional<std::string> reuseIdentifier_;
+  std::shared_ptr<UIView> contentView_;
+  std::shared_ptr<UILabel> textLabel_;
+};
+
 inline constexpr CGFloat UITableViewAutomaticDimension = -1;
 inline constexpr CGFloat CGFloatLeastNonzeroMagnitude = 4.9406564584124654e-324;
 
@@ -27,11 +46,15 @@ class UITableViewDataSource {
   virtual long numberOfSections(UITableView&) { return 1; }
   virtual long numberOfRows(UITableView&, long section) = 0;
   virtual std::shared_ptr<UITableViewCell> cellForRow(UITableView&, IndexPath indexPath) = 0;
+  /// A title the table shows in a header (or footer) view of its own when the delegate gives no view.
+  virtual std::optional<std::string> titleForHeader(UITableView&, long /*section*/) { return std::nullopt; }
+  virtual std::optional<std::string> titleForFooter(UITableView&, long /*section*/) { return std::nullopt; }
 };
 
 class UITableViewDelegate : public UIScrollViewDelegate {
  public:
-  /// Nothing: the table's own height.
+  /// Nothing: the table's own height. `UITableViewAutomaticDimension`: the cell's constraints
+  /// at the table's width.
   virtual std::optional<CGFloat> heightForRow(UITableView&, IndexPath) { return std::nullopt; }
   virtual std::optional<CGFloat> heightForHeader(UITableView&, long /*section*/) { return std::nullopt; }
   virtual std::optional<CGFloat> heightForFooter(UITableView&, long /*section*/) { return std::nullopt; }
@@ -47,11 +70,16 @@ class UITableViewDelegate : public UIScrollViewDelegate {
 /// Rows in sections, made by the data source and reused by identifier. The table asks its data
 /// source only within the counts of the last load; a row asked for beyond them is reported and
 /// answered with nothing. Visible cells follow a reload as soon as they are asked for.
+///
+/// Row heights are asked once a load: the geometry is kept until `reloadData` or a change of a
+/// height setting. Self-sizing rows (`UITableViewAutomaticDimension`) take the estimate until
+/// their cell is shown, then the height its constraints give (all at once with no estimate).
+/// Section headers and footers are the delegate's views, else views made for the data source's
+/// titles; they are subviews while on screen, and float at the top in the plain style.
 class UITableView : public UIScrollView {
  public:
-  UITableView() = default;
-  explicit UITableView(UITableViewStyle style) : style_(style) {}
-  std::string className() const override { return "UITableView"; }
+  using UIScrollView::UIScrollView;
+  UITableView(UIFactoryKey key, UITableViewStyle style) : UIScrollView(key), style_(style) {}
   UITableViewStyle style() const { return style_; }
 
   std::shared_ptr<UITableViewDataSource> dataSource() const { return dataSource_.lock(); }
@@ -87,6 +115,11 @@ class UITableView : public UIScrollView {
   std::optional<IndexPath> indexPathForCell(const UITableViewCell& cell) const;
   std::optional<IndexPath> indexPathForRow(CGPoint point) const;
   CGRect rectForRow(IndexPath indexPath) const;
+  CGRect rectForHeader(long section) const;
+  CGRect rectForFooter(long section) const;
+  /// The header (footer) view of a section while it is on screen.
+  std::shared_ptr<UIView> headerView(long section) const;
+  std::shared_ptr<UIView> footerView(long section) const;
 
   // Selection.
   std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
@@ -110,9 +143,11 @@ class UITableView : public UIScrollView {
   CGFloat sectionHeaderTopPadding() const { return headerTopPadding_; }
   void setSectionHeaderTopPadding(CGFloat p);
   UITableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
-  void setSeparatorStyle(UITableViewCellSeparatorStyle s) { separatorStyle_ = s; }
+  void setSeparatorStyle(UITableViewCellSeparatorStyle s);
   std::optional<UIColor> separatorColor() const { return separatorColor_; }
-  void setSeparatorColor(std::optional<UIColor> c) { separatorColor_ = std::move(c); }
+  void setSeparatorColor(std::optional<UIColor> c);
+  UIEdgeInsets separatorInset() const { return separatorInset_; }
+  void setSeparatorInset(UIEdgeInsets i);
   std::shared_ptr<UIView> tableHeaderView() const { return headerView_; }
   void setTableHeaderView(std::shared_ptr<UIView> v);
   std::shared_ptr<UIView> tableFooterView() const { return footerView_; }
@@ -129,13 +164,19 @@ class UITableView : public UIScrollView {
 
  private:
   struct Geometry {
-    std::vector<CGFloat> headerTop, headerHeight, footerHeight;
+    std::vector<CGFloat> headerTop, headerHeight, footerTop, footerHeight;
     std::vector<std::vector<CGFloat>> rowTop, rowHeight;
     CGFloat total = 0;
   };
   void loadCountsIfNeeded();
   void computeGeometry() const;
+  void invalidateHeights();
   void layoutCells();
+  bool placeCells();
+  void placeSectionViews();
+  void styleSeparator(UITableViewCell& cell, IndexPath ip) const;
+  std::shared_ptr<UIView> sectionView(long section, bool header) const;
+  CGFloat sectionViewHeight(long section, bool header) const;
   void enqueue(const std::shared_ptr<UITableViewCell>& cell);
   bool inRange(IndexPath ip) const;
 
@@ -149,6 +190,13 @@ class UITableView : public UIScrollView {
   bool needsReload_ = true;
   mutable bool geometryValid_ = false;
   mutable Geometry geometry_;
+  // What the delegate answered for each row this load (a negative value: self-sizing).
+  mutable bool answersValid_ = false;
+  mutable std::vector<std::vector<CGFloat>> answers_;
+  mutable std::map<IndexPath, CGFloat> measured_;
+  mutable std::map<long, std::shared_ptr<UIView>> headers_, footers_;
+  mutable CGFloat geometryWidth_ = -1;
+  UIEdgeInsets separatorInset_{0, 16, 0, 0};
   std::optional<IndexPath> selected_;
   bool allowsSelection_ = true;
   CGFloat rowHeight_ = 44;

@@ -12,7 +12,8 @@ enum class UITableViewCellAccessoryType { none, disclosureIndicator, detailDiscl
 enum class UITableViewCellSelectionStyle { none, blue, gray, default_ };
 
 /// One row of a table. Its subviews go into `contentView`; the labels and image view are made
-/// on first use.
+/// on first use. A checkmark or disclosure accessory is drawn by a view of its own at the right;
+/// the separator is a hairline view along the bottom, which the table shows or hides.
 class UITableViewCell : public UIView {
  public:
   template <class T = UITableViewCell>
@@ -20,10 +21,9 @@ class UITableViewCell : public UIView {
     return UIView::make<T>(CGRect{0, 0, 320, 44}, style, std::move(reuseIdentifier));
   }
   /// Subclasses take these with `using UITableViewCell::UITableViewCell;`.
-  UITableViewCell() = default;
-  UITableViewCell(UITableViewCellStyle style, std::optional<std::string> reuseIdentifier)
-      : style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {}
-  std::string className() const override { return "UITableViewCell"; }
+  explicit UITableViewCell(UIFactoryKey key) : UIView(key) {}
+  UITableViewCell(UIFactoryKey key, UITableViewCellStyle style, std::optional<std::string> reuseIdentifier)
+      : UIView(key), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {}
   void initWithFrame(CGRect frame) override;
   bool initWithCoder(NSCoder& coder) override;
 
@@ -35,10 +35,7 @@ class UITableViewCell : public UIView {
   std::shared_ptr<UILabel> detailTextLabel();
   std::shared_ptr<UIImageView> imageView();
   UITableViewCellAccessoryType accessoryType() const { return accessory_; }
-  void setAccessoryType(UITableViewCellAccessoryType a) {
-    accessory_ = a;
-    setNeedsLayout();
-  }
+  void setAccessoryType(UITableViewCellAccessoryType a);
   std::shared_ptr<UIView> accessoryView() const { return accessoryView_; }
   void setAccessoryView(std::shared_ptr<UIView> v);
   UITableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
@@ -58,6 +55,13 @@ class UITableViewCell : public UIView {
   /// Before the table hands the cell out again.
   virtual void prepareForReuse() {}
   void layoutSubviews() override;
+  /// The height the content view's constraints give at `width` (what a self-sizing row takes);
+  /// nothing when no constraint inside sizes it.
+  std::optional<CGFloat> fittingHeight(CGFloat width);
+  /// The hairline along the bottom; the table shows, colours and insets it.
+  std::shared_ptr<UIView> separatorView() const { return separator_; }
+  UIEdgeInsets separatorInset() const { return separatorInset_; }
+  void setSeparatorInset(UIEdgeInsets i);
 
  private:
   friend class UITableView;
@@ -68,6 +72,9 @@ class UITableViewCell : public UIView {
   std::shared_ptr<UIImageView> imageView_;
   UITableViewCellAccessoryType accessory_ = UITableViewCellAccessoryType::none;
   std::shared_ptr<UIView> accessoryView_, backgroundView_, selectedBackgroundView_;
+  std::shared_ptr<UIView> accessoryGlyph_, separator_;
+  UIEdgeInsets separatorInset_{0, 16, 0, 0};
+  CGFloat accessoryWidth() const;
   UITableViewCellSelectionStyle selectionStyle_ = UITableViewCellSelectionStyle::default_;
   bool selected_ = false;
   bool highlighted_ = false;

@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OSLog.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/String.h"
 #include "platform/quartzcore/CAAnimation.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
@@ -42,6 +43,35 @@ void walk(const std::shared_ptr<UIView>& v, const std::function<void(const std::
           int depth = 0) {
   f(v, depth);
   for (auto& s : std::vector(v->subviews())) walk(s, f, depth + 1);
+}
+
+// The shown views of controllers presented in `window`, alerts among them.
+std::vector<std::shared_ptr<UIView>> presentedViews(const std::shared_ptr<UIWindow>& window) {
+  std::vector<std::shared_ptr<UIView>> out;
+  std::function<void(const std::shared_ptr<UIViewController>&)> visit =
+      [&](const std::shared_ptr<UIViewController>& c) {
+        if (!c) return;
+        for (auto& child : c->children()) visit(child);
+        auto presented = c->presentedViewController();
+        if (!presented) return;
+        if (auto v = presented->viewIfLoaded(); v && v->window() == window && UITestDriver::isVisible(*v))
+          out.push_back(v);
+        visit(presented);
+      };
+  visit(rootViewController(*window));
+  return out;
+}
+
+// Whether `a` comes before `b` in the window's drawing order (depth first, back to front).
+bool drawnBefore(const std::shared_ptr<UIWindow>& window, const UIView& a, const UIView& b) {
+  int seen = 0;
+  bool before = false;
+  walk(window, [&](const std::shared_ptr<UIView>& v, int) {
+    if (seen == 2) return;
+    if (v.get() == &a) before = ++seen == 1;
+    if (v.get() == &b) ++seen;
+  });
+  return before && seen == 2;
 }
 }  // namespace
 
@@ -97,6 +127,17 @@ std::vector<std::shared_ptr<UIView>> UITestDriver::findAll(const Query& q) const
     if (q.visibleOnly && !isVisible(*v)) return;
     out.push_back(v);
   });
+  if (!q.includeCovered) {
+    auto covers = presentedViews(w);
+    std::erase_if(out, [&](const std::shared_ptr<UIView>& v) {
+      CGRect r = v->convertRectTo(v->bounds(), nullptr);
+      for (auto& cover : covers)
+        if (!v->isDescendant(*cover) && drawnBefore(w, *v, *cover) &&
+            cover->convertRectTo(cover->bounds(), nullptr).contains(r))
+          return true;
+      return false;
+    });
+  }
   return out;
 }
 
@@ -107,9 +148,24 @@ std::shared_ptr<UIView> UITestDriver::find(const Query& q) const {
 }
 
 bool UITestDriver::tap(const std::shared_ptr<UIView>& view) {
-  if (!view || !view->window()) return false;
+  auto w = view ? view->window() : nullptr;
+  if (!w) return false;
+  layout();
+  if (!isVisible(*view)) return false;
   CGRect b = view->bounds();
-  return tap(view->convertPointTo({b.midX(), b.midY()}, nullptr));
+  CGPoint p = view->convertPointTo({b.midX(), b.midY()}, nullptr);
+  auto hit = w->hitTest(p);
+  if (!hit) return false;
+  // The finger lands on the view or inside it; or, where the view takes no touches itself (a
+  // label), on the container the touch passes to. Anything else lies over it.
+  bool lands = hit->isDescendant(*view);
+  if (!lands && view->isDescendant(*hit))
+    for (auto v = view; v && v != hit && !lands; v = v->superview()) lands = !v->isUserInteractionEnabled();
+  if (!lands) return false;
+  UIGestureRecognizer::sendTouchBegan(*w, p);
+  UIGestureRecognizer::sendTouchEnded(p);
+  runUntilIdle();
+  return true;
 }
 
 bool UITestDriver::tap(CGPoint p) {
@@ -189,14 +245,12 @@ bool UITestDriver::type(const std::string& text) {
   auto f = firstResponderField();
   auto tv = std::dynamic_pointer_cast<UITextView>(UIViewState::current().firstResponder.lock());
   if (!f && !tv) return false;
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : 4;
+  // A key gives a whole character: "👍🏽" is one insertion.
+  for (auto& character : characters(text)) {
     if (f)
-      f->insertText(text.substr(i, n));
+      f->insertText(character);
     else
-      tv->insertText(text.substr(i, n));
-    i += n;
+      tv->insertText(character);
   }
   runUntilIdle();
   return true;

@@ -4,7 +4,6 @@
 #include "platform/foundation/Environment.h"
 #include "platform/uikit/UIView.h"
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,12 +28,15 @@ class UITestDriver {
     std::optional<std::string> identifier{};  // accessibility identifier
     std::optional<int> tag{};
     bool visibleOnly = true;
+    /// Also views that a presented controller (an alert among them) lies over.
+    bool includeCovered = false;
   };
 
   explicit UITestDriver(std::shared_ptr<UIWindow> window = nullptr) : window_(std::move(window)) {}
   std::shared_ptr<UIWindow> window() const;
 
   // Finding.
+  /// In drawing order; views under a presented controller's view are left out unless asked for.
   std::vector<std::shared_ptr<UIView>> findAll(const Query& query) const;
   std::shared_ptr<UIView> find(const Query& query) const;
   std::shared_ptr<UIView> findText(const std::string& text) const {
@@ -61,6 +63,8 @@ class UITestDriver {
   static std::optional<std::string> textOf(const UIView& view);
 
   // Acting. False when there was nothing to act on.
+  /// Touches the middle of `view`; false, touching nothing, when it is not shown or something else
+  /// lies over that point (a view that takes no touches passes it to its container).
   bool tap(const std::shared_ptr<UIView>& view);
   bool tap(CGPoint pointInWindow);
   bool tapText(const std::string& text) { return tap(findText(text)); }
@@ -114,18 +118,10 @@ class UITestDriver {
   std::string dumpLog() const;
   /// One line per animation running on a view's layer: view class, key path, duration.
   std::string dumpAnimations() const;
-  /// Everything above, in sections: views, controllers, animations, log.
+  /// Everything above, in sections: views, controllers, animations, log. Pictures of the
+  /// window come from platform/render (`LayerRenderer::screenshot`).
   std::string dump() const;
-  /// A PNG of the window (the caller links platform_render).
-  bool screenshot(const std::filesystem::path& path) const;
 
  private:
   std::shared_ptr<UIWindow> window_;
 };
-
-#include "platform/render/LayerRenderer.h"
-
-inline bool UITestDriver::screenshot(const std::filesystem::path& path) const {
-  auto w = window();
-  return w && LayerRenderer::screenshot(*w, path);
-}

@@ -1,6 +1,7 @@
 #include "platform/uikit/UITextField.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/String.h"
 #include "platform/uikit/NSCoder.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -28,11 +29,6 @@ bool UITextField::initWithCoder(NSCoder& coder) {
     label_ = UIView::make<UILabel>();
     addSubview(label_);
   }
-  if (auto t = coder.decodeString("text")) text_ = *t;
-  if (auto p = coder.decodeString("placeholder")) placeholder_ = *p;
-  if (auto f = coder.decodeFont("font")) font_ = *f;
-  if (auto c = coder.decodeColor("textColor")) textColor_ = *c;
-  if (auto s = coder.decodeBool("secureTextEntry")) secure_ = *s;
   selection_ = {utf16Units(text_), 0};
   refresh();
   return true;
@@ -190,12 +186,9 @@ void UITextField::deleteBackward() {
     return;
   }
   if (selection_.location == 0) return;
+  // The whole character before the caret: a skin-toned emoji or a flag goes at once.
   size_t caret = utf8Offset(text_, selection_.location);
-  size_t start = caret;
-  do {
-    --start;
-  } while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xc0) == 0x80);
-  size_t units = utf16Units(text_.substr(start, caret - start));
+  size_t units = utf16Units(suffix(std::string_view(text_).substr(0, caret), 1));
   replace({selection_.location - units, units}, "");
 }
 

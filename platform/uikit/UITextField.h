@@ -79,7 +79,7 @@ class UITextFieldDelegate {
 /// sends editingChanged, all before it returns; setting `text` in code does none of that.
 class UITextField : public UIControl {
  public:
-  std::string className() const override { return "UITextField"; }
+  using UIControl::UIControl;
   void initWithFrame(CGRect frame) override;
   bool initWithCoder(NSCoder& coder) override;
 

@@ -1,6 +1,7 @@
 #include "platform/uikit/UITextView.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/String.h"
 #include "platform/uikit/NSCoder.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -36,9 +37,6 @@ bool UITextView::initWithCoder(NSCoder& coder) {
     label_->setNumberOfLines(0);
     addSubview(label_);
   }
-  if (auto t = coder.decodeString("text")) text_ = *t;
-  if (auto f = coder.decodeFont("font")) font_ = *f;
-  if (auto e = coder.decodeBool("editable")) editable_ = *e;
   refresh();
   return true;
 }
@@ -172,11 +170,9 @@ void UITextView::deleteBackward() {
     return;
   }
   if (selection_.location == 0) return;
-  size_t caret = utf8Offset(text_, selection_.location), start = caret;
-  do {
-    --start;
-  } while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xc0) == 0x80);
-  size_t units = utf16Length(text_.substr(start, caret - start));
+  // The whole character before the caret, as in a text field.
+  size_t caret = utf8Offset(text_, selection_.location);
+  size_t units = utf16Length(suffix(std::string_view(text_).substr(0, caret), 1));
   replace({selection_.location - units, units}, "");
 }
 

@@ -29,7 +29,7 @@ class UITextViewDelegate : public UIScrollViewDelegate {
 /// Scrolling, optionally editable text; its content size follows the measured text.
 class UITextView : public UIScrollView {
  public:
-  std::string className() const override { return "UITextView"; }
+  using UIScrollView::UIScrollView;
   void initWithFrame(CGRect frame) override;
   bool initWithCoder(NSCoder& coder) override;
 

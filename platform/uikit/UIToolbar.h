@@ -9,7 +9,7 @@
 /// A bar of items, laid out left to right (a plain view with the bar's settings).
 class UIToolbar : public UIView {
  public:
-  std::string className() const override { return "UIToolbar"; }
+  using UIView::UIView;
   const std::vector<std::shared_ptr<UIBarButtonItem>>& items() const { return items_; }
   void setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool /*animated*/ = false) {
     for (auto& i : items_) i->view()->removeFromSuperview();

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/uikit/LayoutEngine.h"
 #include "platform/uikit/NSCoder.h"
 #include "platform/uikit/UIGestureRecognizer.h"
@@ -10,8 +11,11 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIViewState.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 // ---- Responder ----
 
@@ -57,6 +61,25 @@ void UIResponder::touchesCancelled(const UITouches& t) {
 
 // ---- Creation ----
 
+std::string UIClassNameOf(const std::type_info& type) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string full = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  // Drop the qualifiers outside template arguments: "app::(anonymous namespace)::Cell" is "Cell".
+  size_t start = 0;
+  int depth = 0;
+  for (size_t i = 0; i < full.size(); ++i) {
+    char c = full[i];
+    if (c == '<' || c == '(') ++depth;
+    if (c == '>' || c == ')') --depth;
+    if (depth == 0 && c == ':' && i + 1 < full.size() && full[i + 1] == ':') start = i + 2;
+  }
+  return full.substr(start);
+}
+
+void UIView::checkMainThread(const char* what) { Thread::checkMainThread(what); }
+
 UIView::~UIView() {
   if (!Environment::hasCurrent()) return;
   if (auto st = Environment::current().sharedIfMade<UIViewState>()) {
@@ -84,11 +107,15 @@ bool UIView::initWithCoder(NSCoder& coder) {
 }
 
 void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& g) { ::addGestureRecognizer(*this, g); }
-void UIView::removeGestureRecognizer(const UIGestureRecognizer& g) { ::removeGestureRecognizer(*this, g); }
+void UIView::removeGestureRecognizer(const UIGestureRecognizer& g) {
+  checkMainThread("UIView.removeGestureRecognizer");
+  ::removeGestureRecognizer(*this, g);
+}
 std::vector<std::shared_ptr<UIGestureRecognizer>> UIView::gestureRecognizers() const {
   return ::gestureRecognizers(*this);
 }
 void UIView::addGestureRecognizer(UIView& view, const std::shared_ptr<UIGestureRecognizer>& g) {
+  checkMainThread("UIView.addGestureRecognizer");
   ::addGestureRecognizer(view, g);
 }
 void UIView::removeGestureRecognizer(UIView& view, const UIGestureRecognizer& g) { ::removeGestureRecognizer(view, g); }
@@ -101,6 +128,7 @@ std::vector<std::shared_ptr<UIGestureRecognizer>> UIView::gestureRecognizers(con
 CGRect UIView::frame() const { return layer_->frame(); }
 
 void UIView::setFrame(const CGRect& f) {
+  checkMainThread("UIView.setFrame");
   CGRect r = f.standardized();
   if (r.isNull()) return;
   // Through the two setters the platform itself calls, so overrides see every change.
@@ -114,6 +142,7 @@ void UIView::setFrame(const CGRect& f) {
 }
 
 void UIView::setBounds(const CGRect& b) {
+  checkMainThread("UIView.setBounds");
   CGRect old = layer_->bounds();
   if (b == old) return;
   recordAnimation("bounds", old, b);
@@ -123,9 +152,12 @@ void UIView::setBounds(const CGRect& b) {
     setNeedsLayout();
     if (translatesMask_ || !superview()) noteEngineChange();
   }
+  // Subviews' frames are in bounds coordinates: a new origin moves what the engine placed.
+  if (b.origin != old.origin) noteEngineChange();
 }
 
 void UIView::setCenter(CGPoint c) {
+  checkMainThread("UIView.setCenter");
   CGPoint old = layer_->position();
   if (c == old) return;
   recordAnimation("position", old, c);
@@ -134,6 +166,7 @@ void UIView::setCenter(CGPoint c) {
 }
 
 void UIView::setTransform(const CGAffineTransform& t) {
+  checkMainThread("UIView.setTransform");
   if (t == transform_) return;
   recordAnimation("transform", CATransform3DMakeAffineTransform(transform_), CATransform3DMakeAffineTransform(t));
   transform_ = t;
@@ -170,6 +203,7 @@ void UIView::resizeSubviews(CGSize oldSize) {
 // ---- Looks ----
 
 void UIView::setAlpha(CGFloat a) {
+  checkMainThread("UIView.setAlpha");
   float value = float(a);
   if (value == layer_->opacity()) return;
   recordAnimation("opacity", double(layer_->opacity()), double(value));
@@ -177,6 +211,7 @@ void UIView::setAlpha(CGFloat a) {
 }
 
 void UIView::setHidden(bool hidden) {
+  checkMainThread("UIView.setHidden");
   if (hidden == layer_->isHidden()) return;
   layer_->setHidden(hidden);
   // A stack view leaves hidden arranged views out of its arrangement.
@@ -187,6 +222,7 @@ void UIView::setHidden(bool hidden) {
 }
 
 void UIView::setBackgroundColor(std::optional<UIColor> color) {
+  checkMainThread("UIView.setBackgroundColor");
   if (color == backgroundColor_) return;
   auto traits = traitCollection();
   std::optional<CGColor> from =
@@ -205,6 +241,7 @@ UIColor UIView::tintColor() const {
 }
 
 void UIView::setTintColor(std::optional<UIColor> color) {
+  checkMainThread("UIView.setTintColor");
   if (color == tintColor_) return;
   tintColor_ = std::move(color);
   std::function<void(UIView&)> tell = [&](UIView& v) {
@@ -216,12 +253,14 @@ void UIView::setTintColor(std::optional<UIColor> color) {
 }
 
 void UIView::setContentMode(UIViewContentMode m) {
+  checkMainThread("UIView.setContentMode");
   if (m == contentMode_) return;
   contentMode_ = m;
   setNeedsDisplay();
 }
 
 void UIView::setMaskView(std::shared_ptr<UIView> mask) {
+  checkMainThread("UIView.setMaskView");
   mask_ = std::move(mask);
   layer_->setMask(mask_ ? mask_->layer_ : nullptr);
 }
@@ -245,6 +284,7 @@ void UIView::insertSubviewBelow(const std::shared_ptr<UIView>& view, const std::
 }
 
 void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index) {
+  checkMainThread("UIView.insertSubviewAt");
   if (!view || view.get() == this || isDescendant(*view)) return;
   auto self = selfView();
   if (view->superview().get() == this) {
@@ -254,6 +294,12 @@ void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index) 
     subviews_.erase(it);
     if (index > old) --index;
     index = std::min(index, subviews_.size());
+    if (index == old) {
+      // Already where it goes (a view that adds its subview again at every layout): an equal
+      // value, so nothing changes and nothing is marked.
+      subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), view);
+      return;
+    }
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), view);
     view->layer_->removeFromSuperlayer();
     if (index > 0)
@@ -309,6 +355,7 @@ void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view) {
 }
 
 void UIView::exchangeSubview(size_t a, size_t b) {
+  checkMainThread("UIView.exchangeSubview");
   if (a >= subviews_.size() || b >= subviews_.size() || a == b) return;
   auto va = subviews_[a], vb = subviews_[b];
   insertSubviewAt(va, b);
@@ -316,6 +363,7 @@ void UIView::exchangeSubview(size_t a, size_t b) {
 }
 
 void UIView::removeFromSuperview() {
+  checkMainThread("UIView.removeFromSuperview");
   auto parent = superview();
   if (!parent) return;
   auto self = selfView();
@@ -450,6 +498,7 @@ std::shared_ptr<UIResponder> UIView::nextResponder() const {
 // ---- Layout ----
 
 void UIView::setNeedsLayout() {
+  checkMainThread("UIView.setNeedsLayout");
   auto& st = UIViewState::current();
   if (st.passDepth == 0) {
     // Something outside layout changed: a stopped feedback loop gets another chance.
@@ -466,6 +515,7 @@ void UIView::setNeedsLayout() {
 }
 
 void UIView::setNeedsUpdateConstraints() {
+  checkMainThread("UIView.setNeedsUpdateConstraints");
   needsUpdateConstraints_ = true;
   setNeedsLayout();
 }
@@ -505,6 +555,7 @@ void UIView::applyEngineFrames() {
 void UIView::layoutSubviews() { applyEngineFrames(); }
 
 void UIView::layoutIfNeeded() {
+  checkMainThread("UIView.layoutIfNeeded");
   auto& st = UIViewState::current();
   UIView* start = this;
   for (UIView* v = this; v; v = v->superview().get())
@@ -584,12 +635,16 @@ CGSize UIView::systemLayoutSizeFitting(CGSize target, UILayoutPriority h, UILayo
 }
 
 void UIView::invalidateIntrinsicContentSize() {
+  checkMainThread("UIView.invalidateIntrinsicContentSize");
+  ++intrinsicGeneration_;
+  if (auto s = superview()) ++s->intrinsicGeneration_;
   noteEngineChange();
   if (auto s = superview()) s->setNeedsLayout();
   setNeedsLayout();
 }
 
 void UIView::setTranslatesAutoresizingMaskIntoConstraints(bool t) {
+  checkMainThread("UIView.setTranslatesAutoresizingMaskIntoConstraints");
   if (t == translatesMask_) return;
   translatesMask_ = t;
   noteEngineChange();
@@ -617,6 +672,7 @@ void UIView::deactivate(const std::shared_ptr<NSLayoutConstraint>& c) {
 }
 
 void UIView::addConstraint(const std::shared_ptr<NSLayoutConstraint>& c) {
+  checkMainThread("UIView.addConstraint");
   if (!c) return;
   if (auto h = c->holder(); h && h.get() != this) h->deactivate(c);
   activate(c);
@@ -627,6 +683,7 @@ void UIView::addConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint
 }
 
 void UIView::removeConstraint(const std::shared_ptr<NSLayoutConstraint>& c) {
+  checkMainThread("UIView.removeConstraint");
   if (c) deactivate(c);
 }
 
@@ -658,6 +715,7 @@ void UIView::dropConstraintsLeaving(const UIView& subtree) {
 
 UILayoutPriority UIView::contentHuggingPriority(NSLayoutConstraintAxis axis) const { return hugging_[int(axis)]; }
 void UIView::setContentHuggingPriority(UILayoutPriority p, NSLayoutConstraintAxis axis) {
+  checkMainThread("UIView.setContentHuggingPriority");
   if (hugging_[int(axis)] == p) return;
   hugging_[int(axis)] = p;
   invalidateIntrinsicContentSize();
@@ -666,19 +724,36 @@ UILayoutPriority UIView::contentCompressionResistancePriority(NSLayoutConstraint
   return compression_[int(axis)];
 }
 void UIView::setContentCompressionResistancePriority(UILayoutPriority p, NSLayoutConstraintAxis axis) {
+  checkMainThread("UIView.setContentCompressionResistancePriority");
   if (compression_[int(axis)] == p) return;
   compression_[int(axis)] = p;
   invalidateIntrinsicContentSize();
 }
 
 void UIView::setLayoutMargins(UIEdgeInsets m) {
+  checkMainThread("UIView.setLayoutMargins");
   if (m == layoutMargins_) return;
   layoutMargins_ = m;
   noteEngineChange();
   setNeedsLayout();
 }
 
+UIEdgeInsets UIView::safeAreaInsets() const {
+  if (dynamic_cast<const UIWindow*>(this)) return safeAreaInsets_;
+  auto w = window();
+  if (!w) return safeAreaInsets_;
+  UIEdgeInsets unsafe = w->safeAreaInsets_, out = safeAreaInsets_;
+  CGRect r = convertRectTo(bounds(), nullptr), wb = w->bounds();
+  auto clamp = [](CGFloat value, CGFloat most) { return std::clamp<CGFloat>(value, 0, std::max<CGFloat>(0, most)); };
+  out.top += clamp(wb.minY() + unsafe.top - r.minY(), r.height());
+  out.left += clamp(wb.minX() + unsafe.left - r.minX(), r.width());
+  out.bottom += clamp(r.maxY() - (wb.maxY() - unsafe.bottom), r.height());
+  out.right += clamp(r.maxX() - (wb.maxX() - unsafe.right), r.width());
+  return out;
+}
+
 void UIView::setSafeAreaInsets(UIEdgeInsets i) {
+  checkMainThread("UIView.setSafeAreaInsets");
   if (i == safeAreaInsets_) return;
   safeAreaInsets_ = i;
   noteEngineChange();
@@ -686,6 +761,7 @@ void UIView::setSafeAreaInsets(UIEdgeInsets i) {
 }
 
 void UIView::addLayoutGuide(const std::shared_ptr<UILayoutGuide>& guide) {
+  checkMainThread("UIView.addLayoutGuide");
   if (!guide || std::find(guides_.begin(), guides_.end(), guide) != guides_.end()) return;
   guide->owningView_ = weakView();
   guides_.push_back(guide);
@@ -714,6 +790,7 @@ std::shared_ptr<UILayoutGuide> UIView::safeAreaLayoutGuide() {
 // ---- Direction and traits ----
 
 void UIView::setSemanticContentAttribute(UISemanticContentAttribute a) {
+  checkMainThread("UIView.setSemanticContentAttribute");
   if (a == semantic_) return;
   semantic_ = a;
   noteEngineChange();
@@ -739,6 +816,7 @@ UIUserInterfaceLayoutDirection UIView::effectiveUserInterfaceLayoutDirection() c
 }
 
 void UIView::setOverrideUserInterfaceStyle(UIUserInterfaceStyle s) {
+  checkMainThread("UIView.setOverrideUserInterfaceStyle");
   if (s == overrideStyle_) return;
   overrideStyle_ = s;
   std::function<void(UIView&)> walk = [&](UIView& v) {
@@ -766,6 +844,7 @@ UITraitCollection UIView::traitCollection() const {
 // ---- Drawing ----
 
 void UIView::setNeedsDisplay() {
+  checkMainThread("UIView.setNeedsDisplay");
   needsDisplay_ = true;
   if (window()) UIViewState::current().schedulePass();
 }
@@ -802,6 +881,7 @@ bool UIView::displayLayer(CALayer& layer) {
 // ---- Editing ----
 
 bool UIView::endEditing(bool force) {
+  checkMainThread("UIView.endEditing");
   auto first = UIViewState::current().firstResponder.lock();
   auto view = std::dynamic_pointer_cast<UIView>(first);
   if (!view || !view->isDescendant(*this)) return true;
@@ -816,6 +896,7 @@ bool UIView::endEditing(bool force) {
 // ---- Associated objects ----
 
 void UIView::setAssociatedObject(const std::string& key, std::any value) {
+  checkMainThread("UIView.setAssociatedObject");
   if (!value.has_value())
     associated_.erase(key);
   else
@@ -865,6 +946,7 @@ CGFloat UIWindow::screenScale() { return UIScreen::main().scale(); }
 
 std::shared_ptr<UIViewController> UIWindow::rootViewController() const { return ::rootViewController(*this); }
 void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller) {
+  checkMainThread("UIWindow.setRootViewController");
   ::setRootViewController(*this, std::move(controller));
 }
 std::shared_ptr<UIWindowScene> UIWindow::windowScene() const { return ::windowScene(*this); }
@@ -883,6 +965,7 @@ void UIWindow::initWithFrame(CGRect frame) {
 }
 
 void UIWindow::makeKeyAndVisible() {
+  checkMainThread("UIWindow.makeKeyAndVisible");
   makeKey();
   setHidden(false);
   auto& st = UIViewState::current();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 class NSCoder;
@@ -101,6 +102,18 @@ enum UIViewAnimationOptions : unsigned {
   UIViewAnimationOptionCurveLinear = 3 << 16,
 };
 
+/// Made only by the view and controller factories, so nothing builds a view or controller past its
+/// initialiser sequence (`std::make_shared<UILabel>()` does not compile). Every constructor of a
+/// view or controller takes it first; a subclass inherits its base's with `using Base::Base;`.
+class UIFactoryKey {
+  friend class UIView;
+  friend class UIViewController;
+  UIFactoryKey() = default;
+};
+
+/// A class's name as interface files spell it: the type's own name, without namespaces.
+std::string UIClassNameOf(const std::type_info& type);
+
 inline constexpr CGFloat UIViewNoIntrinsicMetric = -1;
 inline constexpr CGSize UILayoutFittingCompressedSize{0, 0};
 inline constexpr CGSize UILayoutFittingExpandedSize{10000, 10000};
@@ -120,7 +133,8 @@ class UIView : public UIResponder, public CALayerDelegate {
  public:
   template <class T = UIView, class... Args>
   static std::shared_ptr<T> make(CGRect frame = {}, Args&&... args) {
-    auto view = std::make_shared<T>(std::forward<Args>(args)...);
+    checkMainThread("UIView.make");
+    auto view = std::make_shared<T>(UIFactoryKey{}, std::forward<Args>(args)...);
     view->attachLayer();
     view->initWithFrame(frame);
     return view;
@@ -128,19 +142,20 @@ class UIView : public UIResponder, public CALayerDelegate {
   /// The interface-file path: nothing when the class refuses `initWithCoder`.
   template <class T = UIView, class... Args>
   static std::shared_ptr<T> makeWithCoder(NSCoder& coder, Args&&... args) {
-    auto view = std::make_shared<T>(std::forward<Args>(args)...);
+    checkMainThread("UIView.makeWithCoder");
+    auto view = std::make_shared<T>(UIFactoryKey{}, std::forward<Args>(args)...);
     view->attachLayer();
     if (!view->initWithCoder(coder)) return nullptr;
     return view;
   }
 
-  UIView() = default;
+  explicit UIView(UIFactoryKey) {}
   ~UIView() override;
   UIView(const UIView&) = delete;
   UIView& operator=(const UIView&) = delete;
 
-  /// The class's name, for logs and lookups by class.
-  virtual std::string className() const { return "UIView"; }
+  /// The class's name from its type (`UIClassNameOf`), for interface files, logs and lookups.
+  std::string className() const { return UIClassNameOf(typeid(*this)); }
 
   // Initialisers.
   virtual void initWithFrame(CGRect frame);
@@ -249,6 +264,11 @@ class UIView : public UIResponder, public CALayerDelegate {
   CGSize systemLayoutSizeFitting(CGSize target) const;
   CGSize systemLayoutSizeFitting(CGSize target, UILayoutPriority horizontal, UILayoutPriority vertical) const;
   virtual CGSize intrinsicContentSize() const { return {UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric}; }
+  /// For views whose intrinsic height follows their width (wrapping text): the intrinsic size
+  /// when laid out `width` wide. Layout measures again at the solved width within the same pass.
+  virtual std::optional<CGSize> intrinsicContentSizeAtWidth(CGFloat /*width*/) const { return std::nullopt; }
+  /// Layout asks a view for its intrinsic size again only after this (also told to the superview,
+  /// whose size may be made of this one's).
   void invalidateIntrinsicContentSize();
   UIViewAutoresizing autoresizingMask() const { return autoresizingMask_; }
   void setAutoresizingMask(unsigned mask) { autoresizingMask_ = UIViewAutoresizing(mask); }
@@ -270,8 +290,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   void setContentCompressionResistancePriority(UILayoutPriority p, NSLayoutConstraintAxis axis);
   UIEdgeInsets layoutMargins() const { return layoutMargins_; }
   void setLayoutMargins(UIEdgeInsets m);
-  UIEdgeInsets safeAreaInsets() const { return safeAreaInsets_; }
-  /// Zero unless set (a window of the program has no notch).
+  /// A window's are its unsafe edges (none unless set: a window of the program has no notch); any
+  /// other view's are the part of its window's unsafe area it overlaps, plus what was set on it.
+  UIEdgeInsets safeAreaInsets() const;
   void setSafeAreaInsets(UIEdgeInsets i);
   std::shared_ptr<UILayoutGuide> layoutMarginsGuide();
   std::shared_ptr<UILayoutGuide> safeAreaLayoutGuide();
@@ -280,18 +301,18 @@ class UIView : public UIResponder, public CALayerDelegate {
   /// Constraints the view makes for itself (a stack view's), rebuilt on demand.
   virtual void generatedConstraints(std::vector<std::shared_ptr<NSLayoutConstraint>>& /*out*/) {}
 
-  NSLayoutAnchor leadingAnchor() { return anchor(NSLayoutAttribute::leading); }
-  NSLayoutAnchor trailingAnchor() { return anchor(NSLayoutAttribute::trailing); }
-  NSLayoutAnchor leftAnchor() { return anchor(NSLayoutAttribute::left); }
-  NSLayoutAnchor rightAnchor() { return anchor(NSLayoutAttribute::right); }
-  NSLayoutAnchor topAnchor() { return anchor(NSLayoutAttribute::top); }
-  NSLayoutAnchor bottomAnchor() { return anchor(NSLayoutAttribute::bottom); }
-  NSLayoutAnchor widthAnchor() { return anchor(NSLayoutAttribute::width); }
-  NSLayoutAnchor heightAnchor() { return anchor(NSLayoutAttribute::height); }
-  NSLayoutAnchor centerXAnchor() { return anchor(NSLayoutAttribute::centerX); }
-  NSLayoutAnchor centerYAnchor() { return anchor(NSLayoutAttribute::centerY); }
-  NSLayoutAnchor firstBaselineAnchor() { return anchor(NSLayoutAttribute::firstBaseline); }
-  NSLayoutAnchor lastBaselineAnchor() { return anchor(NSLayoutAttribute::lastBaseline); }
+  NSLayoutXAxisAnchor leadingAnchor() { return {layoutItem(), NSLayoutAttribute::leading}; }
+  NSLayoutXAxisAnchor trailingAnchor() { return {layoutItem(), NSLayoutAttribute::trailing}; }
+  NSLayoutXAxisAnchor leftAnchor() { return {layoutItem(), NSLayoutAttribute::left}; }
+  NSLayoutXAxisAnchor rightAnchor() { return {layoutItem(), NSLayoutAttribute::right}; }
+  NSLayoutYAxisAnchor topAnchor() { return {layoutItem(), NSLayoutAttribute::top}; }
+  NSLayoutYAxisAnchor bottomAnchor() { return {layoutItem(), NSLayoutAttribute::bottom}; }
+  NSLayoutDimension widthAnchor() { return {layoutItem(), NSLayoutAttribute::width}; }
+  NSLayoutDimension heightAnchor() { return {layoutItem(), NSLayoutAttribute::height}; }
+  NSLayoutXAxisAnchor centerXAnchor() { return {layoutItem(), NSLayoutAttribute::centerX}; }
+  NSLayoutYAxisAnchor centerYAnchor() { return {layoutItem(), NSLayoutAttribute::centerY}; }
+  NSLayoutYAxisAnchor firstBaselineAnchor() { return {layoutItem(), NSLayoutAttribute::firstBaseline}; }
+  NSLayoutYAxisAnchor lastBaselineAnchor() { return {layoutItem(), NSLayoutAttribute::lastBaseline}; }
 
   // Direction and traits.
   UISemanticContentAttribute semanticContentAttribute() const { return semantic_; }
@@ -370,8 +391,13 @@ class UIView : public UIResponder, public CALayerDelegate {
   /// Runs a layout pass for every window with marked views, then draws; the main queue runs it.
   static void runLayoutPass();
 
+  /// The main-thread rule of views, layers and controllers (`Thread::checkMainThread`).
+  static void checkMainThread(const char* what);
+
  protected:
-  NSLayoutAnchor anchor(NSLayoutAttribute a) { return NSLayoutAnchor(NSLayoutItem{weakView(), {}}, a); }
+  /// Tells the layout engine that something it reads changed.
+  void noteEngineChange();
+  NSLayoutItem layoutItem() { return NSLayoutItem{weakView(), {}}; }
   std::weak_ptr<UIView> weakView() { return std::static_pointer_cast<UIView>(shared_from_this()); }
   std::shared_ptr<UIView> selfView() { return std::static_pointer_cast<UIView>(shared_from_this()); }
   std::shared_ptr<const UIView> selfView() const { return std::static_pointer_cast<const UIView>(shared_from_this()); }
@@ -392,7 +418,6 @@ class UIView : public UIResponder, public CALayerDelegate {
   void layoutSubtree();
   void updateConstraintsSubtree();
   void displaySubtree();
-  void noteEngineChange();
   void applyEngineFrames();
   void activate(const std::shared_ptr<NSLayoutConstraint>& c);
   void deactivate(const std::shared_ptr<NSLayoutConstraint>& c);
@@ -427,6 +452,7 @@ class UIView : public UIResponder, public CALayerDelegate {
   UILayoutPriority compression_[2] = {UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh};
   UIEdgeInsets layoutMargins_{8, 8, 8, 8};
   UIEdgeInsets safeAreaInsets_;
+  uint64_t intrinsicGeneration_ = 1;
   std::vector<std::shared_ptr<UILayoutGuide>> guides_;
   std::shared_ptr<UILayoutGuide> marginsGuide_;
   std::shared_ptr<UILayoutGuide> safeAreaGuide_;
@@ -451,7 +477,7 @@ class UIView : public UIResponder, public CALayerDelegate {
 /// in the environment (weakly) while they are visible.
 class UIWindow : public UIView {
  public:
-  std::string className() const override { return "UIWindow"; }
+  using UIView::UIView;
   void initWithFrame(CGRect frame) override;
   void makeKeyAndVisible();
   void makeKey();

@@ -3,12 +3,11 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/OSLog.h"
 #include "platform/uikit/NSCoder.h"
+#include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIViewState.h"
-
-#include <cxxabi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,19 +28,8 @@ std::string describe(const UIViewController* vc) { return vc ? "<" + vc->classNa
 
 UIViewController::~UIViewController() = default;
 
-std::string UIViewController::className() const {
-  const char* mangled = typeid(*this).name();
-  int status = 0;
-  char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string out = status == 0 && name ? name : mangled;
-  std::free(name);
-  // Interface files and logs know a class by its bare name.
-  if (auto colon = out.rfind("::"); colon != std::string::npos) out = out.substr(colon + 2);
-  return out;
-}
-
 bool UIViewController::initWithCoder(NSCoder& coder) {
-  if (auto t = coder.decodeString("title")) title_ = *t;
+  coder.applyAttributes(UINibObject(selfController()));
   init();
   return true;
 }
@@ -49,6 +37,7 @@ bool UIViewController::initWithCoder(NSCoder& coder) {
 // ---- View ----
 
 std::shared_ptr<UIView> UIViewController::view() {
+  UIView::checkMainThread("UIViewController.view");
   if (!view_ && !loadingView_) {
     loadingView_ = true;
     loadView();
@@ -60,6 +49,7 @@ std::shared_ptr<UIView> UIViewController::view() {
 }
 
 void UIViewController::setView(std::shared_ptr<UIView> view) {
+  UIView::checkMainThread("UIViewController.setView");
   if (view_ == view) return;
   auto& st = UIViewState::current();
   if (view_) {
@@ -89,6 +79,7 @@ void UIViewController::loadView() {
 }
 
 void UIViewController::setTitle(std::optional<std::string> title) {
+  UIView::checkMainThread("UIViewController.setTitle");
   title_ = std::move(title);
   if (navigationItem_) navigationItem_->setTitle(title_);
 }
@@ -145,6 +136,7 @@ void UIViewController::endAppearanceTransition() {
 // ---- Containment ----
 
 void UIViewController::addChild(const std::shared_ptr<UIViewController>& child) {
+  UIView::checkMainThread("UIViewController.addChild");
   if (!child || child.get() == this) return;
   if (auto old = child->parent()) {
     if (old.get() == this) return;
@@ -156,6 +148,7 @@ void UIViewController::addChild(const std::shared_ptr<UIViewController>& child) 
 }
 
 void UIViewController::removeFromParent() {
+  UIView::checkMainThread("UIViewController.removeFromParent");
   auto p = parent();
   if (!p) return;
   auto keep = selfController();
@@ -191,6 +184,7 @@ bool UIViewController::coversPresenter(UIModalPresentationStyle s) {
 
 void UIViewController::present(std::shared_ptr<UIViewController> controller, bool animated,
                                std::function<void()> completion) {
+  UIView::checkMainThread("UIViewController.present");
   if (!controller) return;
   // A child presents through its outermost container.
   auto presenter = selfController();
@@ -248,13 +242,16 @@ void UIViewController::runPresentation(std::shared_ptr<UIViewController> vc, boo
   presentedView->layoutIfNeeded();
   auto self = selfController();
   auto finish = [self, vc, covers, completion = std::move(completion)]() mutable {
-    vc->endAppearanceTransition();
+    // The transition is over before the did-calls run, so they may present or dismiss; as on
+    // the platform, the presented one still says it is being presented in its did-appear.
+    self->transitionPending_ = vc->transitionPending_ = false;
     if (covers) {
-      self->endAppearanceTransition();
       if (self->view_) self->view_->removeFromSuperview();
       self->presenterHidden_ = true;
     }
-    self->transitionPending_ = vc->transitionPending_ = vc->beingPresented_ = false;
+    vc->endAppearanceTransition();
+    vc->beingPresented_ = false;
+    if (covers) self->endAppearanceTransition();
     if (completion) DispatchQueue::main().async(std::move(completion));
   };
   if (animated)
@@ -264,6 +261,7 @@ void UIViewController::runPresentation(std::shared_ptr<UIViewController> vc, boo
 }
 
 void UIViewController::dismiss(bool animated, std::function<void()> completion) {
+  UIView::checkMainThread("UIViewController.dismiss");
   auto target = selfController();
   if (!presented_) {
     if (auto p = presenting_.lock())
@@ -293,8 +291,16 @@ void UIViewController::runDismissal(bool animated, std::function<void()> complet
   std::vector<uint64_t> serials;
   for (auto& c : stack) serials.push_back(c->presentationSerial_);
   record("dismiss " + describe(stack.back().get()) + " to " + describe(this) + (animated ? " animated" : ""));
-  auto bottomView = stack.front()->view_;
-  auto window = bottomView ? bottomView->window() : nullptr;
+  // Levels covered by a full-screen one above are out of the window: the top one is in it.
+  std::shared_ptr<UIWindow> window;
+  for (auto it = stack.rbegin(); it != stack.rend() && !window; ++it)
+    if ((*it)->view_) window = (*it)->view_->window();
+  std::shared_ptr<UIView> lowestShown;
+  for (auto& c : stack)
+    if (c->view_ && window && c->view_->superview() == window) {
+      lowestShown = c->view_;
+      break;
+    }
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
     (*it)->beingDismissed_ = true;
     (*it)->beginAppearanceTransition(false, animated);
@@ -302,8 +308,8 @@ void UIViewController::runDismissal(bool animated, std::function<void()> complet
   bool reveal = presenterHidden_;
   if (reveal && view_ && window) {
     view_->setFrame(window->bounds());
-    if (bottomView && bottomView->superview() == window)
-      window->insertSubviewBelow(view_, bottomView);
+    if (lowestShown)
+      window->insertSubviewBelow(view_, lowestShown);
     else
       window->addSubview(view_);
     beginAppearanceTransition(true, animated);
@@ -311,21 +317,20 @@ void UIViewController::runDismissal(bool animated, std::function<void()> complet
   }
   auto self = selfController();
   auto finish = [self, stack, serials, reveal, completion = std::move(completion)]() mutable {
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-      if ((*it)->view_) (*it)->view_->removeFromSuperview();
-      (*it)->endAppearanceTransition();
-      (*it)->beingDismissed_ = false;
-    }
-    if (reveal) {
-      self->endAppearanceTransition();
-      self->presenterHidden_ = false;
-    }
+    // Links and flags first: the did-calls below see the transition over.
     for (auto& c : stack) {
       c->presented_.reset();
       c->presenterHidden_ = false;
     }
     self->presented_.reset();
     self->transitionPending_ = false;
+    if (reveal) self->presenterHidden_ = false;
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+      if ((*it)->view_) (*it)->view_->removeFromSuperview();
+      (*it)->endAppearanceTransition();
+      (*it)->beingDismissed_ = false;
+    }
+    if (reveal) self->endAppearanceTransition();
     // The dismissed keep their presenter link through the completion, then lose it (unless
     // presented again meanwhile).
     DispatchQueue::main().async([self, stack, serials, completion = std::move(completion)] {

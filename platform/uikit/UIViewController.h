@@ -49,13 +49,15 @@ class UIViewController : public UIResponder, public UIViewLayoutObserver {
  public:
   template <class T = UIViewController, class... Args>
   static std::shared_ptr<T> make(Args&&... args) {
-    auto vc = std::make_shared<T>(std::forward<Args>(args)...);
+    UIView::checkMainThread("UIViewController.make");
+    auto vc = std::make_shared<T>(UIFactoryKey{}, std::forward<Args>(args)...);
     vc->init();
     return vc;
   }
   template <class T = UIViewController, class... Args>
   static std::shared_ptr<T> makeWithNib(std::string nibName, Args&&... args) {
-    auto vc = std::make_shared<T>(std::forward<Args>(args)...);
+    UIView::checkMainThread("UIViewController.makeWithNib");
+    auto vc = std::make_shared<T>(UIFactoryKey{}, std::forward<Args>(args)...);
     vc->nibName_ = nibName.empty() ? vc->className() : std::move(nibName);
     vc->init();
     return vc;
@@ -63,17 +65,18 @@ class UIViewController : public UIResponder, public UIViewLayoutObserver {
   /// The interface-file path: nothing when the class refuses `initWithCoder`.
   template <class T = UIViewController, class... Args>
   static std::shared_ptr<T> makeWithCoder(NSCoder& coder, Args&&... args) {
-    auto vc = std::make_shared<T>(std::forward<Args>(args)...);
+    UIView::checkMainThread("UIViewController.makeWithCoder");
+    auto vc = std::make_shared<T>(UIFactoryKey{}, std::forward<Args>(args)...);
     if (!vc->initWithCoder(coder)) return nullptr;
     return vc;
   }
-  UIViewController() = default;
+  explicit UIViewController(UIFactoryKey) {}
   ~UIViewController() override;
   UIViewController(const UIViewController&) = delete;
   UIViewController& operator=(const UIViewController&) = delete;
 
-  /// The class's name (from the type), for interface files and logs.
-  virtual std::string className() const;
+  /// The class's name from its type (`UIClassNameOf`), for interface files and logs.
+  std::string className() const { return UIClassNameOf(typeid(*this)); }
   virtual void init() {}
   virtual bool initWithCoder(NSCoder& coder);
   virtual void awakeFromNib() {}

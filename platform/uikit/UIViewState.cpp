@@ -3,6 +3,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIView.h"
 
 #include <cstdio>
@@ -34,16 +35,28 @@ void UIViewState::runPass() {
 }
 
 const LayoutEngine::Result& UIViewState::engineFor(UIView& root) {
-  // Trees that are gone are forgotten now and then, so a reused address never finds old frames.
-  if (engines.size() > 64) {
-    for (auto it = engines.begin(); it != engines.end();) it = it->first == &root ? std::next(it) : engines.erase(it);
+  // Engines of trees that are gone, or that joined another tree, are let go now and then.
+  if (engines.size() > 16) {
+    for (auto it = engines.begin(); it != engines.end();) {
+      auto r = it->second.root.lock();
+      it = it->first != &root && (!r || r->superview()) ? engines.erase(it) : std::next(it);
+    }
   }
   auto& cached = engines[&root];
+  if (cached.root.lock().get() != &root) {
+    // A new tree, or a reused address: never the frames of another.
+    cached.engine.reset();
+    cached.root = std::static_pointer_cast<UIView>(root.shared_from_this());
+  }
+  if (!cached.engine) {
+    cached.engine = std::make_unique<LayoutEngine>(root);
+    cached.generation = 0;
+  }
   if (cached.generation != engineGeneration) {
-    cached.result = LayoutEngine::solve(root);
+    cached.engine->update();
     cached.generation = engineGeneration;
   }
-  return cached.result;
+  return cached.engine->result();
 }
 
 void UIViewState::markChangedFrames(UIView& root) {
@@ -57,6 +70,12 @@ void UIViewState::markChangedFrames(UIView& root) {
   any = usesConstraints(root);
   if (!any) return;
   auto& result = engineFor(root);
+  for (auto& [view, size] : result.contentSizes)
+    if (auto* scroll = dynamic_cast<const UIScrollView*>(view); scroll && scroll->contentSize() != size) {
+      auto* s = const_cast<UIScrollView*>(scroll);
+      s->needsLayout_ = true;
+      if (s->window()) schedulePass();
+    }
   for (auto& [view, frame] : result.frames) {
     if (view->translatesAutoresizingMaskIntoConstraints()) continue;
     CGRect now{view->center().x - view->bounds().size.width * view->layer()->anchorPoint().x,

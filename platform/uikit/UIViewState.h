@@ -29,8 +29,9 @@ struct UIViewState {
   uint64_t engineGeneration = 1;
   uint64_t constraintSerial = 0;
   struct CachedEngine {
+    std::weak_ptr<UIView> root;
+    std::unique_ptr<LayoutEngine> engine;
     uint64_t generation = 0;
-    LayoutEngine::Result result;
   };
   std::map<const UIView*, CachedEngine> engines;
   void schedulePass();

@@ -11,7 +11,7 @@ struct UIBlurEffect {
 /// A plain view that records its effect; the blur itself is not drawn, a tint of its style is.
 class UIVisualEffectView : public UIView {
  public:
-  std::string className() const override { return "UIVisualEffectView"; }
+  using UIView::UIView;
   static std::shared_ptr<UIVisualEffectView> makeWithEffect(std::optional<UIBlurEffect> effect) {
     auto v = UIView::make<UIVisualEffectView>();
     v->setEffect(effect);

@@ -5,6 +5,7 @@
 #include "platform/foundation/Logger.h"
 
 #include <map>
+#include <vector>
 
 /// Sessions and tasks whose delegate-queue work is queued but has not run, owned by the
 /// Environment. When the process state ends first, whatever never ran is let go here, and the
@@ -52,6 +53,33 @@ class URLSessionPendingWork {
   std::map<uint64_t, Entry> entries_;
 };
 
+/// Every session made in this process state that may still hold its delegate. A client that is
+/// its session's delegate and keeps the session lives as long as the session holds it, which is
+/// until the session is invalidated: when the process state ends, whatever was never invalidated
+/// lets go of its delegate here, so nothing is kept alive by such a cycle.
+class URLSessionLiveSessions {
+ public:
+  static std::shared_ptr<URLSessionLiveSessions> shared() {
+    return Environment::current().shared<URLSessionLiveSessions>(
+        [] { return std::make_shared<URLSessionLiveSessions>(); });
+  }
+
+  ~URLSessionLiveSessions() {
+    for (auto& weak : sessions_)
+      if (auto session = weak.lock()) session->endWithProcess();
+  }
+
+  void add(const std::shared_ptr<URLSession>& session) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(sessions_, [](const std::weak_ptr<URLSession>& weak) { return weak.expired(); });
+    sessions_.push_back(session);
+  }
+
+ private:
+  std::mutex mutex_;  // guards sessions_
+  std::vector<std::weak_ptr<URLSession>> sessions_;
+};
+
 void URLSessionDelegate::didReceiveChallenge(URLSession&, const URLAuthenticationChallenge&,
                                              URLSessionChallengeCompletion completion) {
   completion(URLSessionAuthChallengeDisposition::performDefaultHandling, nullptr);
@@ -69,8 +97,19 @@ URLSession::~URLSession() = default;
 std::shared_ptr<URLSession> URLSession::make(URLSessionConfiguration configuration,
                                              std::shared_ptr<URLSessionDelegate> delegate,
                                              std::shared_ptr<DispatchQueue> delegateQueue) {
-  return std::shared_ptr<URLSession>(
+  auto session = std::shared_ptr<URLSession>(
       new URLSession(std::move(configuration), std::move(delegate), std::move(delegateQueue), false));
+  if (Environment::hasCurrent()) URLSessionLiveSessions::shared()->add(session);
+  return session;
+}
+
+void URLSession::endWithProcess() {
+  std::shared_ptr<URLSessionDelegate> delegate;
+  std::lock_guard lock(mutex_);
+  invalidating_ = true;
+  invalidated_ = true;
+  delegate.swap(delegate_);
+  // `delegate` goes after the lock: its destructor may reach this session again.
 }
 
 std::shared_ptr<URLSession> URLSession::shared() {

@@ -22,7 +22,8 @@ class DispatchQueue;
 class URLSession : public std::enable_shared_from_this<URLSession> {
  public:
   /// `delegateQueue` null: a serial queue of the session's own. The session holds `delegate`
-  /// until it is invalidated.
+  /// until it is invalidated, or until the process state (the Environment) ends, whichever
+  /// comes first.
   static std::shared_ptr<URLSession> make(URLSessionConfiguration configuration,
                                           std::shared_ptr<URLSessionDelegate> delegate = nullptr,
                                           std::shared_ptr<DispatchQueue> delegateQueue = nullptr);
@@ -57,10 +58,13 @@ class URLSession : public std::enable_shared_from_this<URLSession> {
   friend class URLSessionTask;
   friend struct URLTransfer;
   friend class URLSessionPendingWork;
+  friend class URLSessionLiveSessions;
   friend std::optional<Data> dataWithContentsOfURL(const URL& url, std::optional<NSError>* error);
   URLSession(URLSessionConfiguration configuration, std::shared_ptr<URLSessionDelegate> delegate,
              std::shared_ptr<DispatchQueue> delegateQueue, bool isShared);
 
+  /// The process state ends: the session is invalidated at once and lets go of its delegate.
+  void endWithProcess();
   void taskStarted(const std::shared_ptr<URLSessionTask>& task);
   void taskEnded(const std::shared_ptr<URLSessionTask>& task);
   void invalidateIfDone(std::unique_lock<std::mutex>& lock);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/NSError.h"
 
 #include <any>
@@ -72,9 +73,14 @@ class UNUserNotificationCenterDelegate {
   }
 };
 
-/// The app's notification centre. Permission answers, remote registration and delivery are
-/// scripted through `UserNotificationsStandIn`.
-class UNUserNotificationCenter {
+/// The app's notification centre, one per process. Permission answers, remote registration and
+/// delivery are scripted through `UserNotificationsStandIn`.
+///
+/// A notification tapped before the app has a delegate (a cold launch from a notification) is
+/// kept and handed to the delegate set before launching finishes, on main after the set; once
+/// the app has finished launching, a tap without a delegate is logged and dropped, and so is
+/// what was kept.
+class UNUserNotificationCenter : public std::enable_shared_from_this<UNUserNotificationCenter> {
  public:
   static std::shared_ptr<UNUserNotificationCenter> current();
 
@@ -82,17 +88,22 @@ class UNUserNotificationCenter {
   void setDelegate(std::weak_ptr<UNUserNotificationCenterDelegate> delegate);
   std::shared_ptr<UNUserNotificationCenterDelegate> delegate() const;
 
-  /// Asks the person once; later calls give the stored answer. `completion` runs on a background
-  /// queue.
+  /// Asks the person once; later calls give the stored answer, also after a restart of the
+  /// process (the answer is the device's). `completion` runs on a background queue.
   void requestAuthorization(UNAuthorizationOptions options,
                             std::function<void(bool granted, std::optional<NSError> error)> completion);
   UNAuthorizationStatus authorizationStatus() const;
 
  private:
   friend class UserNotificationsStandIn;
-  mutable std::mutex mutex_;  // guards delegate_, status_
+  /// On main: hands a tap to the delegate, or keeps it while the app is launching.
+  void receiveTap(const UNNotification& notification);
+  void dropKeptTaps(const char* why);
+
+  mutable std::mutex mutex_;  // guards delegate_, keptTaps_, launchObserving_
   std::weak_ptr<UNUserNotificationCenterDelegate> delegate_;
-  UNAuthorizationStatus status_ = UNAuthorizationStatus::notDetermined;
+  std::vector<UNNotification> keptTaps_;
+  bool launchObserving_ = false;
   std::shared_ptr<DispatchQueue> queue_;
 };
 
@@ -108,8 +119,18 @@ class RemoteNotificationsDelegate {
 /// Registers the app with the push service; the answer reaches `delegate` on main.
 void registerForRemoteNotifications(std::weak_ptr<RemoteNotificationsDelegate> delegate);
 
-/// The person and the push service, as tests and the service stand-in drive them. Calls from any
-/// thread; delegate calls always run on main.
+/// The userInfo of a remote notification whose payload is `payload`: objects as
+/// std::map<std::string, std::any>, arrays as std::vector<std::any>, strings as std::string,
+/// integers as int64_t, other numbers as double, Booleans as bool, null as an empty std::any.
+/// Nothing but an object gives an empty map.
+std::map<std::string, std::any> userInfoFromPayload(const JSON& payload);
+
+/// The person, the device's notification settings and the push service, as tests and the
+/// service stand-in drive them. Calls from any thread; delegate calls always run on main. It is
+/// the device's, so the permission and the answers last across `Environment::restartProcess()`.
+///
+/// Without permission (denied) nothing is shown: no foreground presentation, no banner, no tap;
+/// the delivery is recorded as "notShown".
 class UserNotificationsStandIn {
  public:
   enum class Delivery {
@@ -118,7 +139,9 @@ class UserNotificationsStandIn {
     tap,                // from the lock screen or the background: didReceive only
   };
   struct Record {
-    std::string call;  // "requestAuthorization", "register", "willPresent", "presented", "didReceive"
+    // "requestAuthorization", "register", "willPresent", "presented", "didReceive", "notShown",
+    // "banner"
+    std::string call;
     std::map<std::string, std::any> userInfo;
     UNNotificationPresentationOptions presentationOptions = 0;
   };
@@ -127,10 +150,20 @@ class UserNotificationsStandIn {
 
   /// The person's answer to the permission prompt (default: granted).
   void setAuthorizationAnswer(bool granted);
+  /// The permission as the device's settings hold it (the person may change it there).
+  UNAuthorizationStatus authorizationStatus() const;
+  void setAuthorizationStatus(UNAuthorizationStatus status);
   /// The push service's answer to registration: a device token, or an error when none.
   void setRegistrationAnswer(std::optional<Data> deviceToken);
   /// Delivers a push with `userInfo` (e.g. "transactionID", "x-cluster-name").
   void deliver(std::map<std::string, std::any> userInfo, Delivery delivery);
+  /// A push from the push service with `payload` (a JSON object) as its userInfo, met as the
+  /// device meets it: with the app in front it comes to willPresent, and its banner, when shown,
+  /// is tapped if `tapped`; with the app launched but not in front the person taps it on the lock
+  /// screen if `tapped`, which brings the app to the front first; before the app has launched the
+  /// tap starts it (the tap waits for the launching app's delegate). Not tapped and not in front,
+  /// it is recorded as "banner" only. Main thread.
+  void deliverRemote(const JSON& payload, bool tapped = true);
   std::vector<Record> records() const;
 
  private:
@@ -140,6 +173,7 @@ class UserNotificationsStandIn {
 
   mutable std::mutex mutex_;  // guards everything below
   bool granted_ = true;
+  UNAuthorizationStatus status_ = UNAuthorizationStatus::notDetermined;
   std::optional<Data> deviceToken_ = Data(32, 0xA5);
   std::vector<Record> records_;
   int nextIdentifier_ = 1;

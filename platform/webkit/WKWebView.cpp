@@ -309,4 +309,4 @@ void WebKitStandIn::setScriptResult(const std::string& script, JSON result) {
 
 std::vector<WebKitStandIn::Load> WebKitStandIn::loads() const { return loads_; }
 
-void registerWebKitClasses() { UIClassRegistry::shared().registerClass<WKWebView>("WKWebView", "UIView"); }
+void registerWebKitClasses() { UIClassRegistry::shared().registerClass<WKWebView, UIView>(); }

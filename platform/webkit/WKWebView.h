@@ -70,7 +70,7 @@ class WKUIDelegate {
 /// no page script. Pages can be scripted through `WebKitStandIn`. Main thread only.
 class WKWebView : public UIView {
  public:
-  std::string className() const override { return "WKWebView"; }
+  using UIView::UIView;
   void initWithFrame(CGRect frame) override;
   bool initWithCoder(NSCoder& coder) override;
   ~WKWebView() override;

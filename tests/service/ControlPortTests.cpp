@@ -1,7 +1,15 @@
 #include "service/ControlPort.h"
 
+#include "tests/service/FreshDeviceKey.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -75,6 +83,83 @@ TEST(ControlPortTest, VerbsOverLoopback) {
   ASSERT_TRUE(state);
   EXPECT_EQ(JSON::parse(state->body).value("state", ""), "EXPIRED");
   EXPECT_EQ(client.Get("/requests?id=none")->status, 404);
+}
+
+TEST(ControlPortTest, PushesWaitForTheDeviceToFetchThem) {
+  double now = 1798761600;
+  auto service = StandIn::start(Config::forTests([&] { return now; }));
+  ASSERT_TRUE(service);
+  auto control = ControlPort::start(*service, 0);
+  ASSERT_TRUE(control);
+  service->seedOwner(OwnerSeed{"erin", "pw", "device-e", "vendor-e"});
+  ASSERT_TRUE(
+      service->seedActivatedDevice(DeviceSeed{"erin", "device-e", "vendor-e", freshDevicePublicKey(), "fcm-e"}));
+  std::string first = service->createRequest("erin");
+  std::string second = service->createRequest("erin", RequestSpec{.clusterName = "cluster-2"});
+
+  httplib::Client client("127.0.0.1", control->port());
+  auto all = client.Get("/pushes");
+  ASSERT_TRUE(all);
+  auto pushes = JSON::parse(all->body)["pushes"];
+  ASSERT_EQ(pushes.size(), 2u);
+  EXPECT_EQ(pushes[0]["firebaseID"], "fcm-e");
+  EXPECT_EQ(pushes[0]["payload"]["transactionID"], first);
+  EXPECT_EQ(pushes[1]["payload"]["x-cluster-name"], "cluster-2");
+  auto later = client.Get("/pushes?after=" + pushes[0]["id"].dump());
+  ASSERT_TRUE(later);
+  auto rest = JSON::parse(later->body)["pushes"];
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0]["payload"]["transactionID"], second);
+  EXPECT_EQ(client.Get("/pushes?after=two")->status, 400);
+
+  control.reset();
+  EXPECT_FALSE(service->push("erin", JSON::object())) << "the route closed with the control port";
+}
+
+// Runs the demo's service program and gives its exit code and what it wrote.
+std::pair<int, std::string> runServiceProgram(const std::string& arguments) {
+  // `timeout`: a program that wrongly starts would otherwise wait for its signal for ever.
+  std::string command = "timeout 20 " KP_SERVICE_PROGRAM " " + arguments + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {-1, "cannot run " + command};
+  std::string output;
+  std::array<char, 512> buffer;
+  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(ControlPortTest, ASecondCopyRefusesAPortThatIsTaken) {
+  double now = 1798761600;
+  auto first = StandIn::start(Config::forTests([&] { return now; }));
+  ASSERT_TRUE(first);
+  auto config = Config::forTests([&] { return now; });
+  config.port = first->port();
+  EXPECT_FALSE(StandIn::start(config)) << "the port is the first copy's";
+  auto control = ControlPort::start(*first, 0);
+  ASSERT_TRUE(control);
+  EXPECT_FALSE(ControlPort::start(*first, control->port()));
+
+  auto dataDir = std::filesystem::temp_directory_path() / ("kp-service-" + std::to_string(::getpid()));
+  auto [code, output] = runServiceProgram("--data-dir " + dataDir.string() + " --port " +
+                                          std::to_string(first->port()) + " --control-port 0");
+  EXPECT_EQ(code, 1) << output;
+  EXPECT_NE(output.find("127.0.0.1:" + std::to_string(first->port()) + " is already in use"), std::string::npos)
+      << output;
+  std::tie(code, output) = runServiceProgram("--data-dir " + dataDir.string() + " --port 0 --control-port " +
+                                             std::to_string(control->port()));
+  EXPECT_EQ(code, 1) << output;
+  EXPECT_NE(output.find("127.0.0.1:" + std::to_string(control->port()) + " is already in use"), std::string::npos)
+      << output;
+  std::error_code error;
+  std::filesystem::remove_all(dataDir, error);
+
+  // Once the first copy is gone its port is free again at once.
+  int port = first->port();
+  first->stop();
+  control.reset();
+  first.reset();
+  EXPECT_TRUE(StandIn::start(config)) << "port " << port;
 }
 
 }  // namespace

@@ -1,55 +1,57 @@
 #include "service/SigV4.h"
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "tests/service/SigV4Vectors.h"
 
-#include <fstream>
+#include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
 using standin::SigV4Request;
 
-nlohmann::json vectors() {
-  std::ifstream file(KP_SERVICE_TEST_DATA "/sigv4-vectors.json");
-  return nlohmann::json::parse(file);
-}
-
-SigV4Request requestOf(const nlohmann::json& test) {
-  const auto& r = test["request"];
-  SigV4Request request{r["method"], r["path"], r["query"], {}, r.value("body", "")};
-  for (auto& header : r["headers"]) request.headers.emplace_back(header[0], header[1]);
-  return request;
-}
-
 // The published AWS test-suite vectors, not our own signer, decide what a correct signature is.
 TEST(SigV4Test, PublishedVectorsGiveTheirCanonicalRequestStringToSignAndSignature) {
-  auto data = vectors();
-  const auto& config = data["config"];
-  ASSERT_FALSE(data["tests"].empty());
-  for (auto& test : data["tests"]) {
-    SCOPED_TRACE(test["name"].get<std::string>());
-    auto request = requestOf(test);
-    auto authorization = standin::parseAuthorization(test["authz"].get<std::string>());
+  const auto all = sigv4vectors::load();
+  EXPECT_EQ(all.size(), 29u) << "every vector of the suite but the form-urlencoded pair";
+  for (const auto& vector : all) {
+    SCOPED_TRACE(vector.name);
+    SigV4Request request{vector.method, vector.path, vector.query, vector.headers, vector.body};
+    auto authorization = standin::parseAuthorization(vector.authz);
     ASSERT_TRUE(authorization);
-    EXPECT_EQ(authorization->accessKey, config["accessKeyId"]);
+    EXPECT_EQ(authorization->accessKey, sigv4vectors::kAccessKey);
     std::string canonical = standin::canonicalRequest(request, authorization->signedHeaders);
-    EXPECT_EQ(canonical, test["creq"].get<std::string>());
-    std::string amzDate;
-    for (auto& [name, value] : request.headers)
-      if (name == "X-Amz-Date") amzDate = value;
-    std::string toSign = standin::stringToSign(amzDate, authorization->scope(), canonical);
-    EXPECT_EQ(toSign, test["sts"].get<std::string>());
-    EXPECT_EQ(standin::signature(config["secretAccessKey"].get<std::string>(), authorization->date,
-                                 authorization->region, authorization->service, toSign),
+    EXPECT_EQ(canonical, vector.creq);
+    std::string toSign = standin::stringToSign(sigv4vectors::amzDate(vector), authorization->scope(), canonical);
+    EXPECT_EQ(toSign, vector.sts);
+    EXPECT_EQ(standin::signature(sigv4vectors::kSecretKey, authorization->date, authorization->region,
+                                 authorization->service, toSign),
               authorization->signature);
-    EXPECT_EQ(standin::authorizationFor(request, config["accessKeyId"].get<std::string>(),
-                                        config["secretAccessKey"].get<std::string>(), authorization->region,
-                                        authorization->service, authorization->signedHeaders),
-              test["authz"].get<std::string>());
+    EXPECT_EQ(standin::authorizationFor(request, sigv4vectors::kAccessKey, sigv4vectors::kSecretKey,
+                                        authorization->region, authorization->service, authorization->signedHeaders),
+              vector.authz);
 
     auto tampered = request;
     tampered.body += " ";
     EXPECT_NE(standin::canonicalRequest(tampered, authorization->signedHeaders), canonical);
+  }
+}
+
+// A path that arrived percent-encoded is encoded again; dots and empty segments resolve; the
+// query is encoded once, whatever the client encoded.
+TEST(SigV4Test, CanonicalPathAndQueryFollowTheStandard) {
+  const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+      {"/vexa/v1//login", "", "/vexa/v1/login", ""},
+      {"/a/./b/../c/", "", "/a/c/", ""},
+      {"/a%20b/%E1%88%B4", "", "/a%2520b/%25E1%2588%25B4", ""},
+      {"/a+b:c", "x=a+b&y=%7e&z=%41", "/a%2Bb%3Ac", "x=a%2Bb&y=~&z=A"},
+      {"/", "b=2&a-=1&a=3", "/", "a=3&a-=1&b=2"},
+      {"/../..", "flag", "/", "flag="},
+  };
+  for (auto [path, query, canonicalPath, canonicalQuery] : cases) {
+    SigV4Request request{"POST", path, query, {{"Host", "h"}}, ""};
+    std::string expected = std::string("POST\n") + canonicalPath + "\n" + canonicalQuery + "\nhost:h\n";
+    EXPECT_EQ(standin::canonicalRequest(request, {"host"}).substr(0, expected.size()), expected) << path;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "service/DeviceCrypto.h"
 #include "service/SigV4.h"
+#include "tests/service/FreshDeviceKey.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -15,17 +16,6 @@
 namespace {
 
 using namespace standin;
-
-// A new P-256 device key's public half, as the device registers it (Base64 SubjectPublicKeyInfo).
-std::string freshDevicePublicKey() {
-  EVP_PKEY* kak = EVP_EC_gen("P-256");
-  unsigned char* der = nullptr;
-  int length = i2d_PUBKEY(kak, &der);
-  std::string publicKey = base64(Bytes(der, der + length));
-  OPENSSL_free(der);
-  EVP_PKEY_free(kak);
-  return publicKey;
-}
 
 struct Outgoing {
   std::string method = "POST";
@@ -289,19 +279,41 @@ TEST_F(StandInTest, TokenFormsAndClientIdentifierFollowThePath) {
     }
 }
 
-TEST_F(StandInTest, JournalRedactsSecretsAndKeepsOtherBytes) {
+TEST_F(StandInTest, JournalMasksSecretsInTheBytesAsReceived) {
   auto out = good();
-  out.body = R"({"requestID":"r-1","password":"hunter2","nested":{"otp":"123456"},"note":"a\/b"})";
+  out.body = R"({"requestID":"r-1","password":"hunter2","nested":{"otp":"123456"},"authorizeCode":"AC-77",)"
+             R"("pkiSimPin":1234,"tokens":["t-1","t-2"],"currencyCode":"VND","note":"a\/b"})";
   sign(out);
   send(out);
   auto entry = service->last("/test/echo");
   ASSERT_TRUE(entry);
   EXPECT_TRUE(entry->bodyRedacted);
-  EXPECT_EQ(entry->body.find("hunter2"), std::string::npos);
-  EXPECT_EQ(entry->body.find("123456"), std::string::npos);
-  EXPECT_EQ(entry->reply.find("hunter2"), std::string::npos) << "the echoed reply is redacted too";
+  EXPECT_EQ(entry->body,
+            R"({"requestID":"r-1","password":"<redacted>","nested":{"otp":"<redacted>"},"authorizeCode":"<redacted>",)"
+            R"("pkiSimPin":"<redacted>","tokens":"<redacted>","currencyCode":"VND","note":"a\/b"})")
+      << "the bytes as received, secret values masked in place";
+  EXPECT_EQ(entry->parsedBody["pkiSimPin"], "<redacted>");
+  EXPECT_EQ(entry->parsedBody["currencyCode"], "VND");
+  for (const char* secret : {"hunter2", "123456", "AC-77", "1234", "t-1"})
+    EXPECT_EQ(entry->reply.find(secret), std::string::npos) << "the echoed reply is masked too: " << secret;
   EXPECT_EQ(entry->bodySHA256, sha256Hex(out.body));
   for (auto& [name, value] : entry->headers) EXPECT_EQ(value.find(token), std::string::npos) << name;
+
+  // A name written with escapes hides from the masking, not from the parsed form.
+  out.body = R"({"requestID":"r-2","pass\u0077ord":"hunter3"})";
+  sign(out);
+  send(out);
+  EXPECT_EQ(service->last("/test/echo")->body.find("hunter3"), std::string::npos);
+
+  // A body that is not JSON may hold anything: only its length and hash are kept.
+  out.body = "username=alice&password=hunter4&x";
+  sign(out);
+  send(out);
+  entry = service->last("/test/echo");
+  EXPECT_EQ(entry->body,
+            "<not JSON: " + std::to_string(out.body.size()) + " bytes, SHA-256 " + sha256Hex(out.body) + ">");
+  EXPECT_EQ(entry->bodyLength, out.body.size());
+  EXPECT_EQ(entry->refusal, 9400);
 
   auto plain = good();
   plain.body = R"({"requestID":" 1.0-15.0-6F1C2A9E-0B7D-4E47-9A58-2B1D3C4E5F60"})";

@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/core/Log.h"
 
+#include "KORVANE_PELLIX/core/LogRedaction.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Environment.h"
 
@@ -25,14 +26,21 @@ std::string fullLog() {
   return content;
 }
 
-// The simplest writer of the same lines: open, append at the end, close.
-void plainAppend(const std::filesystem::path& file, const std::string& line) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  std::string text = line + "  \r\n";
-  benchmark::DoNotOptimize(::write(fd, text.data(), text.size()));
-  ::close(fd);
-}
+// The least any writer of these lines does: one write of the formatted, redacted line to a file
+// it keeps open.
+class PlainWriter {
+ public:
+  explicit PlainWriter(const std::filesystem::path& file)
+      : fd_(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)), text_(kLine + "  \r\n") {}
+  ~PlainWriter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void write() { benchmark::DoNotOptimize(::write(fd_, text_.data(), text_.size())); }
+
+ private:
+  int fd_;
+  std::string text_;
+};
 
 struct Fixture {
   Fixture() : env(Environment::make()) {
@@ -53,29 +61,41 @@ void BM_AppendLineToFullLogFile(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendLineToFullLogFile);
 
+void BM_RedactTypicalLine(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(redactSecrets(kLine));
+}
+BENCHMARK(BM_RedactTypicalLine);
+
 void BM_PlainAppendOfTheSameLine(benchmark::State& state) {
   Fixture fixture;
-  for (auto _ : state) plainAppend(fixture.plainFile, kLine);
+  PlainWriter plain(fixture.plainFile);
+  for (auto _ : state) plain.write();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlainAppendOfTheSameLine);
 
-// Both writers over the same long run of lines, batches folded into the full file included;
-// "ratio" is the log file's cost per line over the plain append's (the goal: at most 3).
+// Both writers over the same long run of lines. "ratio" is the log's cost per line to its caller
+// over the plain write's (the goal: at most 3); the folds run meanwhile on the log's own queue.
+// "ratio_with_folds" adds the wait, at the end of each round, for the folds it started, so the
+// whole work of the log shows too (its rewrites of the full file, made durable).
 void BM_LogAppendRatio(benchmark::State& state) {
   Fixture fixture;
+  PlainWriter plain(fixture.plainFile);
   using Clock = std::chrono::steady_clock;
   constexpr int kLinesPerRound = 20000;
-  Clock::duration logTime{}, plainTime{};
+  Clock::duration logTime{}, drainTime{}, plainTime{};
   int64_t lines = 0;
   for (auto _ : state) {
     auto start = Clock::now();
     for (int i = 0; i < kLinesPerRound; ++i) appendToLogFile(kLine);
-    auto middle = Clock::now();
-    for (int i = 0; i < kLinesPerRound; ++i) plainAppend(fixture.plainFile, kLine);
+    auto appended = Clock::now();
+    benchmark::DoNotOptimize(logFileContents().size());
+    auto drained = Clock::now();
+    for (int i = 0; i < kLinesPerRound; ++i) plain.write();
     auto end = Clock::now();
-    logTime += middle - start;
-    plainTime += end - middle;
+    logTime += appended - start;
+    drainTime += drained - appended;
+    plainTime += end - drained;
     lines += kLinesPerRound;
   }
   auto perLine = [&](Clock::duration total) {
@@ -84,6 +104,7 @@ void BM_LogAppendRatio(benchmark::State& state) {
   state.counters["log_ns_per_line"] = perLine(logTime);
   state.counters["plain_ns_per_line"] = perLine(plainTime);
   state.counters["ratio"] = perLine(logTime) / perLine(plainTime);
+  state.counters["ratio_with_folds"] = perLine(logTime + drainTime) / perLine(plainTime);
   state.SetItemsProcessed(lines * 2);
 }
 BENCHMARK(BM_LogAppendRatio)->Iterations(3)->Unit(benchmark::kMillisecond);

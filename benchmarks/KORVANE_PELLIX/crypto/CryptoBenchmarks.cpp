@@ -2,8 +2,10 @@
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/crypto/VexaRSAHelper.h"
 #include "platform/foundation/Environment.h"
+#include "platform/security/SecKeyInternal.h"  // the enclave key's OpenSSL key, for the baseline
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
 namespace {
 
@@ -45,14 +47,36 @@ void BM_RSASignatureFromStore(benchmark::State& state) {
 }
 BENCHMARK(BM_RSASignatureFromStore);
 
+// Approving with the EC key: the whole path (challenge decoding, the key from the keychain, the
+// signature), beside the bare OpenSSL signature with the same key. Goal: within 1.3 times.
 void BM_ECDSASignWithEnclaveKey(benchmark::State& state) {
   auto environment = makeDevice();
   auto helper = VexaECDSAHelper::shared();
   helper->prepareDeviceKey();
+  environment->restartProcess();  // the key comes out of the keychain, as in a later run
+  helper = VexaECDSAHelper::shared();
   const VexaAuthData data = challenge(std::nullopt);
   for (auto _ : state) benchmark::DoNotOptimize(helper->sign(data));
 }
 BENCHMARK(BM_ECDSASignWithEnclaveKey);
+
+void BM_ECDSASignRawOpenSSLSameKey(benchmark::State& state) {
+  auto environment = makeDevice();
+  const SecKeyRef key = VexaECDSAHelper::shared()->prepareDeviceKey();
+  EVP_PKEY* pkey = key->impl().pkey.get();
+  const Data digest(32, 0x5a);
+  Data signature(static_cast<size_t>(EVP_PKEY_get_size(pkey)));
+  for (auto _ : state) {
+    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_pkey(nullptr, pkey, nullptr);
+    size_t length = signature.size();
+    if (!context || EVP_PKEY_sign_init(context) != 1 ||
+        EVP_PKEY_sign(context, signature.data(), &length, digest.data(), digest.size()) != 1)
+      state.SkipWithError("OpenSSL could not sign");
+    EVP_PKEY_CTX_free(context);
+    benchmark::DoNotOptimize(signature);
+  }
+}
+BENCHMARK(BM_ECDSASignRawOpenSSLSameKey);
 
 void BM_KeystoreLoad(benchmark::State& state) {
   auto environment = makeDevice();

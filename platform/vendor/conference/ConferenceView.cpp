@@ -40,6 +40,4 @@ void ConferenceView::fire(Event event, ConferenceEventData data) {
   });
 }
 
-void registerConferenceClasses() {
-  UIClassRegistry::shared().registerClass<ConferenceView>("ConferenceView", "UIView");
-}
+void registerConferenceClasses() { UIClassRegistry::shared().registerClass<ConferenceView, UIView>(); }

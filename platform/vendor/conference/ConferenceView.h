@@ -49,7 +49,7 @@ class ConferenceView : public UIView {
  public:
   enum class Event { willJoin, joined, participantJoined, terminated, readyToClose };
 
-  std::string className() const override { return "ConferenceView"; }
+  using UIView::UIView;
   std::shared_ptr<ConferenceViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<ConferenceViewDelegate> delegate) { delegate_ = std::move(delegate); }
 

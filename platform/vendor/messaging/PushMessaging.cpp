@@ -6,7 +6,7 @@
 #include <cstdio>
 
 std::shared_ptr<PushMessaging> PushMessaging::messaging() {
-  return Environment::current().shared<PushMessaging>([] { return std::make_shared<PushMessaging>(); });
+  return Environment::current().deviceShared<PushMessaging>([] { return std::make_shared<PushMessaging>(); });
 }
 
 void PushMessaging::configure() {
@@ -34,7 +34,7 @@ void PushMessaging::setDelegate(std::weak_ptr<PushMessagingDelegate> delegate) {
     std::lock_guard lock(mutex_);
     calls_.push_back("setDelegate");
     delegate_ = std::move(delegate);
-    known = token_.has_value();
+    known = configured_ && token_.has_value();
   }
   if (known) tellDelegate();
 }
@@ -49,6 +49,12 @@ void PushMessaging::setAPNSToken(Data token) {
 }
 
 std::optional<std::string> PushMessaging::fcmToken() const {
+  std::lock_guard lock(mutex_);
+  if (!configured_) return std::nullopt;
+  return token_;
+}
+
+std::optional<std::string> PushMessaging::registeredToken() const {
   std::lock_guard lock(mutex_);
   return token_;
 }
@@ -71,23 +77,40 @@ std::vector<std::string> PushMessaging::calls() const {
   return calls_;
 }
 
+void PushMessaging::processRestarted() {
+  std::weak_ptr<PushMessagingDelegate> delegate;  // let go outside the lock
+  std::lock_guard lock(mutex_);
+  configured_ = false;
+  apnsToken_.reset();
+  delegate = std::move(delegate_);
+  delegate_.reset();
+  toldThisProcess_ = false;
+}
+
 void PushMessaging::issueIfReady() {
   {
     std::lock_guard lock(mutex_);
-    if (!configured_ || !apnsToken_ || token_) return;
-    if (scripted_) {
-      token_ = *scripted_;
-      if (!token_) return;  // the service refused a token
+    if (!configured_) return;
+    if (token_) {
+      // A registration kept from an earlier process is told once, never issued again.
+      if (toldThisProcess_) return;
     } else {
-      static const char* hex = "0123456789abcdef";
-      std::string text = "pm:";
-      for (uint8_t byte : *apnsToken_) {
-        text += hex[byte >> 4];
-        text += hex[byte & 15];
+      if (!apnsToken_) return;
+      if (scripted_) {
+        token_ = *scripted_;
+        if (!token_) return;  // the service refused a token
+      } else {
+        static const char* hex = "0123456789abcdef";
+        std::string text = "pm:";
+        for (uint8_t byte : *apnsToken_) {
+          text += hex[byte >> 4];
+          text += hex[byte & 15];
+        }
+        token_ = text;
       }
-      token_ = text;
+      calls_.push_back("token");
     }
-    calls_.push_back("token");
+    toldThisProcess_ = true;
   }
   tellDelegate();
 }

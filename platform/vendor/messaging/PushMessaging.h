@@ -21,6 +21,11 @@ class PushMessagingDelegate {
 /// The push-messaging client: configured once at launch, it turns the platform's device token into
 /// a registration token the service sends pushes to. The token the push service would issue is
 /// scripted by tests (`scriptToken`, `refreshToken`).
+///
+/// The registration is the push service's and the client caches it, so it lasts across
+/// `Environment::restartProcess()`: the next process configures again and hears the same token,
+/// without a new one being issued. The configuration, the device token and the delegate are the
+/// process's and go.
 class PushMessaging : public std::enable_shared_from_this<PushMessaging> {
  public:
   static std::shared_ptr<PushMessaging> messaging();
@@ -34,8 +39,12 @@ class PushMessaging : public std::enable_shared_from_this<PushMessaging> {
   /// The platform's device token; once configured, it brings the registration token.
   void setAPNSToken(Data token);
 
-  /// The current registration token, or none before registration.
+  /// The current registration token, or none before registration or before this process
+  /// configured the client.
   std::optional<std::string> fcmToken() const;
+  /// The registration the push service holds for this install, whether or not this process has
+  /// configured the client yet: where the push service delivers.
+  std::optional<std::string> registeredToken() const;
 
   // Test hooks.
   /// The token the service will issue at registration (default: one made from the device token).
@@ -44,6 +53,9 @@ class PushMessaging : public std::enable_shared_from_this<PushMessaging> {
   void refreshToken(std::optional<std::string> token);
   /// Calls made, in order: "configure", "setDelegate", "setAPNSToken", "token".
   std::vector<std::string> calls() const;
+
+  /// Called by the Environment at a restart.
+  void processRestarted();
 
  private:
   void issueIfReady();
@@ -55,5 +67,6 @@ class PushMessaging : public std::enable_shared_from_this<PushMessaging> {
   std::optional<std::string> token_;
   std::optional<std::optional<std::string>> scripted_;
   std::weak_ptr<PushMessagingDelegate> delegate_;
+  bool toldThisProcess_ = false;  // the delegate heard the token since this process configured
   std::vector<std::string> calls_;
 };

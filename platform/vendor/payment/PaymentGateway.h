@@ -31,7 +31,7 @@ class PaymentGatewayResult {
 /// The gateway's own payment screen; the stand-in shows the values it was opened with.
 class PaymentGatewayViewController : public UIViewController {
  public:
-  std::string className() const override { return "PaymentGatewayViewController"; }
+  using UIViewController::UIViewController;
   void viewDidLoad() override;
   std::string paymentURL;
   std::string title;

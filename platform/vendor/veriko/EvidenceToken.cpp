@@ -1,6 +1,7 @@
 #include "platform/vendor/veriko/EvidenceToken.h"
 
 #include "platform/foundation/Data.h"
+#include "platform/foundation/JSON.h"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/JSON.h"
+#include "platform/foundation/JSONFwd.h"
 
 #include <memory>
 #include <optional>

@@ -13,7 +13,7 @@
 /// check's result (on main).
 class VERIKOFaceAuthViewController : public UIViewController, public VERIKOScanFaceViewDelegate {
  public:
-  std::string className() const override { return "VERIKOFaceAuthViewController"; }
+  using UIViewController::UIViewController;
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;

@@ -28,7 +28,7 @@ class VERIKOScanDocumentViewDelegate {
 /// none (not scanning, or no picture yet).
 class VERIKOScanDocumentView : public UIView, public AVCaptureVideoDataOutputSampleBufferDelegate {
  public:
-  std::string className() const override { return "VERIKOScanDocumentView"; }
+  using UIView::UIView;
   void initWithFrame(CGRect frame) override;
   void layoutSubviews() override;
 

@@ -78,7 +78,7 @@ class FaceViewStandIn {
 /// asked by `finalizeChallenge`. Main thread only.
 class VERIKOScanFaceView : public UIView {
  public:
-  std::string className() const override { return "VERIKOScanFaceView"; }
+  using UIView::UIView;
 
   std::shared_ptr<VERIKOScanFaceViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<VERIKOScanFaceViewDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -101,7 +101,7 @@ void VERIKOScanMRZView::captureOutput(AVCaptureVideoDataOutput&, const CameraFra
 
 void registerVerikoClasses() {
   auto& registry = UIClassRegistry::shared();
-  registry.registerClass<VERIKOScanMRZView>("VERIKOScanMRZView", "UIView");
-  registry.registerClass<VERIKOScanFaceView>("VERIKOScanFaceView", "UIView");
-  registry.registerClass<VERIKOScanDocumentView>("VERIKOScanDocumentView", "UIView");
+  registry.registerClass<VERIKOScanMRZView, UIView>();
+  registry.registerClass<VERIKOScanFaceView, UIView>();
+  registry.registerClass<VERIKOScanDocumentView, UIView>();
 }

@@ -39,7 +39,7 @@ class VERIKOScanMRZView : public UIView, public AVCaptureVideoDataOutputSampleBu
  public:
   static constexpr TimeInterval checkDigitPatience = 10;
 
-  std::string className() const override { return "VERIKOScanMRZView"; }
+  using UIView::UIView;
   void initWithFrame(CGRect frame) override;
   void layoutSubviews() override;
 

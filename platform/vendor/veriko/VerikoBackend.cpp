@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/UUID.h"
 #include "platform/vendor/veriko/MRZ.h"
 
@@ -22,7 +23,7 @@ std::string lowercase(std::string s) {
 }  // namespace
 
 std::shared_ptr<VerikoBackend> VerikoBackend::shared() {
-  return Environment::current().shared<VerikoBackend>([] { return std::make_shared<VerikoBackend>(); });
+  return Environment::current().deviceShared<VerikoBackend>([] { return std::make_shared<VerikoBackend>(); });
 }
 
 VerikoBackend::VerikoBackend()
@@ -85,6 +86,11 @@ void VerikoBackend::setVersion(int version) {
 int VerikoBackend::version() const {
   std::lock_guard lock(mutex_);
   return version_;
+}
+
+void VerikoBackend::processRestarted() {
+  std::lock_guard lock(mutex_);
+  version_ = initialVersion;
 }
 
 std::optional<VERIKOError> VerikoBackend::record(const std::string& name, std::vector<std::string> arguments) {

@@ -42,7 +42,9 @@ struct FaceOutcome {
 /// The framework's service side, in process: subjects, verification processes and their codes,
 /// identities by card, passport and mobile, the chip on the reader, face outcomes, and the signer
 /// of the evidence tokens. Tests read the codes it sent and inject errors per call; every call is
-/// recorded. `shared()` lives in the Environment.
+/// recorded. A remote service and a document on the reader outlive the app's process, so
+/// `shared()` lasts across `Environment::restartProcess()`; only the framework's version, which
+/// the app sets in its process, starts again.
 class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
  public:
   struct Call {
@@ -90,6 +92,8 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   bool hasSubject(const std::string& subjectID) const;
   void setVersion(int version);
   int version() const;
+  /// Called by the Environment at a restart.
+  void processRestarted();
 
   /// Records the call, then runs `work` on the framework's queue after the latency (or fails with
   /// an injected error) and hands its result to `completion` there, exactly once.
@@ -135,6 +139,7 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   std::vector<Call> calls_;
   TimeInterval latency_ = 0;
   bool onMain_ = false;
-  int version_ = 1;
+  static constexpr int initialVersion = 1;
+  int version_ = initialVersion;
   uint64_t nextID_ = 1;
 };

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 using Nodes = std::vector<std::shared_ptr<ASN1Object>>;
@@ -71,7 +74,7 @@ TEST_F(ASN1DERDecoderTest, PrimitiveValuesByTag) {
   }
 }
 
-TEST_F(ASN1DERDecoderTest, ObjectIdentifierArcsAreExactAtAnyLength) {
+TEST_F(ASN1DERDecoderTest, ObjectIdentifierArcsAreExactUpToTheBound) {
   const std::pair<Data, std::string> cases[] = {
       // 2.25 and a 128-bit UUID.
       {{0x06, 0x14, 0x69, 0x83, 0xF0, 0x9D, 0xA7, 0xEB, 0xCF, 0xDE, 0xE0,
@@ -100,6 +103,56 @@ TEST_F(ASN1DERDecoderTest, ObjectIdentifierArcsAreExactAtAnyLength) {
   EXPECT_EQ(text->size(), 4u + 635u);
   EXPECT_EQ(text->substr(4, 20), "18629485632062247598");
   EXPECT_EQ(text->substr(text->size() - 20), "25421277489296048127");
+
+  // Past the bound an arc is unreadable: like a cut-off one, it and what follows are dropped.
+  auto arcOf = [](size_t length) {
+    Data arc(length - 1, 0xFF);
+    arc.push_back(0x7F);
+    return arc;
+  };
+  const size_t bound = ASN1DERDecoder::maximumArcLength;
+  EXPECT_EQ(ASN1DERDecoder::objectIdentifierString(der::cat({{0x2A}, arcOf(bound)}))->size(), 4u + 1079u)
+      << "2^3584 - 1 has 1079 digits";
+  const std::pair<Data, std::optional<std::string>> beyond[] = {
+      {der::cat({{0x2A}, arcOf(bound + 1)}), "1.2"},
+      {der::cat({{0x2A, 0x03}, arcOf(bound + 1), {0x05}}), "1.2.3"},
+      {arcOf(bound + 1), std::nullopt},
+      {der::cat({{0x2A}, arcOf(ASN1DERDecoder::maximumInputLength - 16)}), "1.2"},
+  };
+  for (const auto& [content, expected] : beyond)
+    EXPECT_EQ(ASN1DERDecoder::objectIdentifierString(content), expected) << content.size() << " bytes";
+  EXPECT_EQ(singleValue(der::tlv(0x06, beyond[3].first)), ASN1Value(std::string("1.2")));
+}
+
+TEST_F(ASN1DERDecoderTest, InputOverAMebibyteIsRefused) {
+  const size_t cap = ASN1DERDecoder::maximumInputLength;
+  auto octetsOfLength = [](size_t total) { return der::octets(Data(total - 5, 0x61)); };  // 04 83 L L L
+  EXPECT_EQ(octetsOfLength(cap).size(), cap);
+  EXPECT_EQ(decodeError(octetsOfLength(cap)), std::nullopt);
+  EXPECT_EQ(decodeError(octetsOfLength(cap + 1)), ASN1Error::parseError);
+  const Data tooLong = octetsOfLength(cap + 1);
+  ASN1DERDecoder::Cursor cursor(tooLong);
+  EXPECT_THROW(ASN1DERDecoder::parseElements(cursor), ASN1Error);
+}
+
+TEST_F(ASN1DERDecoderTest, AMebibyteOfHostileShapesDecodesAndPrints) {
+  const size_t size = ASN1DERDecoder::maximumInputLength - 64;
+  // Wide: NULLs side by side. Deep: chains of 64 SEQUENCEs, side by side.
+  Data wide;
+  while (wide.size() + 2 <= size - 8) wide.insert(wide.end(), {0x05, 0x00});
+  Data chain{0x05, 0x00};
+  for (int level = 1; level < ASN1DERDecoder::maximumDepth - 1; ++level) chain = der::seq({chain});
+  Data deep;
+  while (deep.size() + chain.size() <= size - 8) deep.insert(deep.end(), chain.begin(), chain.end());
+  // A leaf prints one line, a SEQUENCE with children two; the outer SEQUENCE adds two.
+  const size_t chainLines = 2 * (ASN1DERDecoder::maximumDepth - 2) + 1;
+  for (const auto& [what, content, lines] : {std::tuple{"wide", wide, wide.size() / 2 + 2},
+                                             std::tuple{"deep", deep, deep.size() / chain.size() * chainLines + 2}}) {
+    const auto decoded = ASN1DERDecoder::decode(der::tlv(0x30, content));
+    ASSERT_EQ(decoded.size(), 1u) << what;
+    const std::string text = decoded.front()->description();
+    EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')), lines) << what;
+  }
 }
 
 TEST_F(ASN1DERDecoderTest, TimesAsInstants) {
@@ -203,9 +256,25 @@ TEST_F(ASN1DERDecoderTest, NestingBeyondTheCapIsAParseErrorNotACrash) {
     for (int i = 1; i < levels; ++i) inner = der::tlv(tag, inner);
     return inner;
   };
-  for (const uint8_t tag : {uint8_t{0x30}, uint8_t{0x04}, uint8_t{0xA1}}) {
+  for (const uint8_t tag : {uint8_t{0x30}, uint8_t{0xA1}}) {
     EXPECT_EQ(decodeError(nested(tag, ASN1DERDecoder::maximumDepth)), std::nullopt) << int{tag};
     EXPECT_EQ(decodeError(nested(tag, ASN1DERDecoder::maximumDepth + 1)), ASN1Error::parseError) << int{tag};
+  }
+  // An OCTET STRING's content is read as ASN.1 only when it fits under the cap; else the
+  // innermost OCTET STRING that holds too deep a content keeps it as bytes, and the structure
+  // around it stands.
+  for (const auto& [innerTag, bytesAtLevel] :
+       {std::pair{uint8_t{0x04}, ASN1DERDecoder::maximumDepth}, std::pair{uint8_t{0x30}, 2}}) {
+    const Data deep = nested(innerTag, 200);
+    const auto nodes = ASN1DERDecoder::decode(der::seq({der::integer({1}), der::octets(deep)}));
+    ASSERT_EQ(nodes.size(), 1u) << int{innerTag};
+    const ASN1Object* node = nodes.front()->sub(1).get();
+    int level = 2;
+    for (; node->subCount() == 1; ++level) node = node->sub(0).get();
+    EXPECT_EQ(level, bytesAtLevel) << int{innerTag};
+    EXPECT_TRUE(node->hasTagNumber(ASN1Identifier::TagNumber::octetString)) << int{innerTag};
+    ASSERT_TRUE(node->bytesValue()) << int{innerTag};
+    EXPECT_EQ(*node->bytesValue(), *node->rawValue()) << int{innerTag};
   }
   // Indefinite lengths nest without any content to bound them.
   Data indefinite;

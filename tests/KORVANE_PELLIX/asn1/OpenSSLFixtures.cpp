@@ -1,5 +1,7 @@
 #include "tests/KORVANE_PELLIX/asn1/OpenSSLFixtures.h"
 
+#include "tests/KORVANE_PELLIX/asn1/DER.h"
+
 #include <openssl/bn.h>
 #include <openssl/conf.h>
 #include <openssl/core_names.h>
@@ -41,19 +43,7 @@ Element element(const Data& der, size_t at) {
   return {at, header, length};
 }
 
-Data tlv(uint8_t tag, const Data& content) {
-  Data out{tag};
-  if (content.size() < 0x80) {
-    out.push_back(static_cast<uint8_t>(content.size()));
-  } else {
-    Data octets;
-    for (size_t rest = content.size(); rest != 0; rest >>= 8) octets.insert(octets.begin(), static_cast<uint8_t>(rest));
-    out.push_back(static_cast<uint8_t>(0x80 | octets.size()));
-    out.insert(out.end(), octets.begin(), octets.end());
-  }
-  out.insert(out.end(), content.begin(), content.end());
-  return out;
-}
+using der::tlv;
 
 Data sign(const Data& tbs, EVP_PKEY* key) {
   EVP_MD_CTX* context = EVP_MD_CTX_new();

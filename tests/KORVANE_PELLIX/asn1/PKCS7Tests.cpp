@@ -118,8 +118,13 @@ TEST_F(PKCS7Test, DetachedSignatureHasNoData) {
 
 TEST_F(PKCS7Test, ConstructionErrors) {
   const Data validSignedData = der::seq({der::integer({1}), sha256Algorithms()});
-  Data tooDeep = der::octets({0x05, 0x00});
-  for (int level = 0; level < 100; ++level) tooDeep = der::octets(tooDeep);
+  Data tooDeep{0x05, 0x00};
+  for (int level = 0; level < 100; ++level) tooDeep = der::seq({tooDeep});
+  // Deep DER inside an OCTET STRING is kept as its bytes: only the structure is capped.
+  Data deepInOctets = der::octets({0x05, 0x00});
+  for (int level = 0; level < 100; ++level) deepInOctets = der::octets(deepInOctets);
+  Data tooLong =
+      contentInfo(der::seq({der::integer({1}), sha256Algorithms(), encapsulated(der::octets(Data(1 << 20, 0x61)))}));
   const std::pair<Data, Failure> cases[] = {
       {contentInfo(validSignedData), std::monostate{}},
       {der::seq({der::oid(dataType), der::tlv(0xA0, der::octets({0x61}))}), PKCS7Error::notSupported},
@@ -130,6 +135,8 @@ TEST_F(PKCS7Test, ConstructionErrors) {
       {{0x00, 0x00}, PKCS7Error::parseError},
       {{0x30, 0x10, 0x06, 0x09}, ASN1Error::outOfBuffer},
       {contentInfo(der::seq({der::integer({1}), sha256Algorithms(), encapsulated(tooDeep)})), ASN1Error::parseError},
+      {contentInfo(der::seq({der::integer({1}), sha256Algorithms(), encapsulated(deepInOctets)})), std::monostate{}},
+      {tooLong, ASN1Error::parseError},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(constructionFailure(cases[i].first), cases[i].second) << "case " << i;

@@ -1,7 +1,9 @@
 #include "KORVANE_PELLIX/asn1/X509Certificate.h"
 
+#include "KORVANE_PELLIX/asn1/ASN1DERDecoder.h"
 #include "KORVANE_PELLIX/asn1/ASN1DistinguishedNames.h"
 #include "KORVANE_PELLIX/asn1/X509Extension.h"
+#include "KORVANE_PELLIX/core/Log.h"
 #include "tests/KORVANE_PELLIX/asn1/DERBuilder.h"
 #include "tests/KORVANE_PELLIX/asn1/OpenSSLFixtures.h"
 
@@ -394,6 +396,35 @@ TEST_F(X509CertificateTest, ConstructionErrors) {
   EXPECT_EQ(X509Certificate::fromPEM(pem("\r\n")).serialNumber(), X509Certificate::fromDER(good).serialNumber());
 }
 
+TEST_F(X509CertificateTest, ParseNeverThrowsAndSaysWhyNothingCame) {
+  const Data good = ossl::makeCertificate({});
+  Data hostile;  // a megabyte of nested open-ended sequences
+  while (hostile.size() < (1u << 20)) hostile.insert(hostile.end(), {0x30, 0x84, 0x7F, 0xFF, 0xFF, 0xFF});
+  Data noise(1u << 20);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+  const std::pair<Data, const char*> cases[] = {
+      {good, nullptr},
+      {dataFromString("-----BEGIN CERTIFICATE-----\n" + base64EncodedString(good) + "\n-----END CERTIFICATE-----\n"),
+       nullptr},
+      {Data(good.begin(), good.begin() + 100), "the data ends inside an element"},
+      {{}, "it is no certificate"},
+      {hostile, nullptr},
+      {noise, nullptr},
+  };
+  for (const auto& [data, reason] : cases) {
+    std::optional<X509Certificate> certificate;
+    EXPECT_NO_THROW(certificate = X509Certificate::parse(data));
+    const bool wanted = &data == &cases[0].first || &data == &cases[1].first;
+    EXPECT_EQ(certificate.has_value(), wanted) << data.size();
+    if (wanted) {
+      EXPECT_EQ(certificate->serialNumber(), X509Certificate::fromDER(good).serialNumber());
+    }
+    if (reason) {
+      EXPECT_NE(logFileContents().find(std::string("X509Certificate.parse: ") + reason), std::string::npos);
+    }
+  }
+}
+
 TEST_F(X509CertificateTest, ConcatenatedPEMKeepsEveryCertificate) {
   // The blocks' lines form one Base64 text, so the first must need no padding.
   Data first;
@@ -482,4 +513,80 @@ TEST_F(X509CertificateTest, NamesAndExtensionsByHand) {
   EXPECT_EQ(certificate.extensionObject("2.5.29.99"), nullptr);
   EXPECT_EQ(certificate.nonCriticalExtensionOIDs(), (std::vector<std::string>{"2.5.29.15", "2.5.29.19", "1.2.3.4"}));
   EXPECT_EQ(X509Certificate::oidExtensionMap().size(), 6u);
+}
+
+TEST_F(X509CertificateTest, AnUnknownExtensionMayHoldDeepDER) {
+  // The cap on nesting holds for the certificate's own structure, not for what an extension we
+  // do not know carries in its OCTET STRING.
+  Data deep{0x05, 0x00};
+  for (int level = 0; level < 100; ++level) deep = der::seq({deep});
+  ossl::CertificateOptions options;
+  options.extensions = {{"basicConstraints", "critical,CA:FALSE"}, {"1.3.6.1.4.1.99999.7", "DER:" + hexString(deep)}};
+  const auto certificate = X509Certificate::fromDER(ossl::makeCertificate(options));
+  EXPECT_EQ(certificate.subject(OID::commonName), std::vector<std::string>{"Example Person"});
+  EXPECT_EQ(certificate.nonCriticalExtensionOIDs(), std::vector<std::string>{"1.3.6.1.4.1.99999.7"});
+  const auto unknown = certificate.extensionObject("1.3.6.1.4.1.99999.7");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->value(), ASN1Value(deep));
+  const auto constraints = std::dynamic_pointer_cast<X509Certificate::BasicConstraintExtension>(
+      certificate.extensionObject(OID::basicConstraints));
+  ASSERT_TRUE(constraints);
+  EXPECT_FALSE(constraints->isCertificateAuthority());
+}
+
+TEST_F(X509CertificateTest, ListsFromReadersServeALoopOverTheCall) {
+  ossl::CertificateOptions options;
+  options.subject = {{"CN", "First of a name long enough to leave the string's own buffer"},
+                     {"CN", "Second of a name long enough to leave the string's own buffer"}};
+  options.extensions = typicalExtensions;
+  const auto certificate = X509Certificate::fromDER(ossl::makeCertificate(options));
+  std::vector<std::string> names;
+  for (const auto& name : *certificate.subject(OID::commonName)) names.push_back(name);
+  EXPECT_EQ(names, *certificate.subject(OID::commonName));
+  EXPECT_EQ(names.size(), 2u);
+  size_t blocks = 0;
+  for (const auto& block : *certificate.extensionBlocks()) blocks += block->subCount() > 0;
+  EXPECT_EQ(blocks, typicalExtensions.size());
+  const auto policies = std::dynamic_pointer_cast<X509Certificate::CertificatePoliciesExtension>(
+      certificate.extensionObject(OID::certificatePolicies));
+  ASSERT_TRUE(policies);
+  std::vector<std::string> oids;
+  for (const auto& policy : policies->policies().value()) oids.push_back(policy.oid);
+  EXPECT_EQ(oids, (std::vector<std::string>{"2.23.140.1.2.2", "1.3.6.1.4.1.99999.1"}));
+  const auto access = std::dynamic_pointer_cast<X509Certificate::AuthorityInfoAccessExtension>(
+      certificate.extensionObject(OID::authorityInfoAccess));
+  ASSERT_TRUE(access);
+  size_t locations = 0;
+  for (const auto& description : *access->accessDescriptions()) locations += !description.location.empty();
+  EXPECT_EQ(locations, 2u);
+}
+
+TEST_F(X509CertificateTest, HostileSizesAreBounded) {
+  // Sixty thousand attribute types, a few of them twice: every type once, in order.
+  Data rdns;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 60000; ++i) {
+    const std::string oid = "1.2." + std::to_string(i);
+    const Data rdn = der::rdn(oid, der::utf8("v"));
+    rdns.insert(rdns.end(), rdn.begin(), rdn.end());
+    if (i % 1000 == 0) rdns.insert(rdns.end(), rdn.begin(), rdn.end());
+    expected.push_back(oid);
+  }
+  const auto certificate = X509Certificate::fromDER(certificateWith(
+      {der::tlv(0xA0, der::integer({0x02})), der::integer({1}), der::seq({der::oid("1.2.840.10045.4.3.2")}),
+       name({{"2.5.4.3", "I"}, {"2.5.4.10", "O"}, {"2.5.4.3", "J"}}), validity(), der::tlv(0x30, rdns), spki()}));
+  EXPECT_EQ(certificate.subjectAttributeOIDs(), expected);
+  EXPECT_EQ(certificate.issuerAttributeOIDs(), (std::vector<std::string>{"2.5.4.3", "2.5.4.10"}));
+
+  // Over a mebibyte is refused whatever the form.
+  const Data huge = certificateWith({der::integer({1}), der::octets(Data(ASN1DERDecoder::maximumInputLength, 0x41))});
+  const std::string base64 = base64EncodedString(huge);
+  const Data pem = dataFromString("-----BEGIN CERTIFICATE-----\n" + base64 + "\n-----END CERTIFICATE-----\n");
+  for (const auto& [what, construct] :
+       {std::pair<const char*, std::function<void()>>{"DER", [&] { X509Certificate::fromDER(huge); }},
+        {"data", [&] { X509Certificate::fromData(huge); }},
+        {"PEM", [&] { X509Certificate::fromPEM(pem); }},
+        {"PEM as data", [&] { X509Certificate::fromData(pem); }}}) {
+    EXPECT_EQ(constructionError(construct), ASN1Error::parseError) << what;
+  }
 }

@@ -127,6 +127,22 @@ TEST(ApiEndpointsTest, EveryPathIsTheLinkAndThePath) {
   EXPECT_EQ(&apiEndpoints(), &table) << "built once";
 }
 
+// A trailing "/" of the list would put "//" in every path, which the service routes apart.
+TEST(ApiEndpointsTest, TrailingSlashesOfTheURLAndServicePathAreTrimmed) {
+  const std::pair<const char*, const char*> cases[] = {{"https://127.0.0.1:8443/", "/vexa/v1/"},
+                                                       {"https://127.0.0.1:8443//", "/vexa/v1"},
+                                                       {"https://127.0.0.1:8443", "/vexa/v1//"}};
+  for (auto [url, servicePath] : cases) {
+    auto env = makeEnvironment();
+    ASSERT_TRUE(replaceResource("vexaapi.plist", plistXML(vexaapiEntries(url, "AK", "secret", "api", servicePath))));
+    auto info = AWSV4Info::shared();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->link, "https://127.0.0.1:8443/vexa/v1") << url << " " << servicePath;
+    EXPECT_EQ(info->termLink.find("//", 8), std::string::npos) << info->termLink;
+    EXPECT_EQ(apiEndpoints().url("/login")->absoluteString(), "https://127.0.0.1:8443/vexa/v1/login") << url;
+  }
+}
+
 TEST(ApiEndpointsTest, AnEntryThatFormsNoURLGivesNothing) {
   for (const char* base : {"https://bad host", "not a url", "", "ftp://127.0.0.1"}) {
     auto env = makeEnvironment();

@@ -5,12 +5,17 @@
 #include "KORVANE_PELLIX/core/LoggerType.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/OSLog.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/StandardStreams.h"
 #include "tests/KORVANE_PELLIX/core/CoreTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cctype>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <set>
 #include <thread>
@@ -91,6 +96,157 @@ TEST(LogTest, AJournalCutShortByACrashLosesOnlyItsLastRecord) {
   }
   env->restartProcess();
   EXPECT_EQ(logFileContents(), "kept  \r\n");
+}
+
+// A journal record as the log writes it.
+std::string record(const std::string& line) {
+  const std::string text = line + "  \r\n";
+  return std::to_string(text.size()) + "\n" + text;
+}
+
+// The process's file-size limit stands in for a full disk: a write across it is cut short.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(LogTest, AShortWriteToAFullDiskLosesOnlyItsOwnLine) {
+  auto env = makeEnvironment();
+  for (int i = 0; i < 100; ++i) appendToLogFile("before " + std::to_string(i));
+  const auto journal = logFilePath().parent_path() / ".vexa-console.txt.journal";
+  const auto size = std::filesystem::file_size(journal);
+  {
+    FileSizeLimit full(size + 20);
+    appendToLogFile("cut short " + std::string(200, 'x'));
+  }
+  EXPECT_EQ(std::filesystem::file_size(journal), size) << "cut back to its last whole record";
+  for (int i = 0; i < 900; ++i) appendToLogFile("after " + std::to_string(i));
+  auto lines = linesOf(logFileContents());
+  ASSERT_EQ(lines.size(), 1000u);
+  EXPECT_EQ(lines.front(), "after 899");
+  EXPECT_EQ(lines[899], "after 0");
+  EXPECT_EQ(lines[900], "before 99");
+  EXPECT_EQ(lines.back(), "before 0");
+}
+
+TEST(LogTest, AFoldCutOffByACrashIsNeitherLostNorRepeated) {
+  auto env = makeEnvironment();
+  appendToLogFile("a");
+  appendToLogFile("b");
+  ASSERT_EQ(logFileContents(), "b  \r\na  \r\n");
+  const auto folder = logFilePath().parent_path();
+  const auto journal = folder / ".vexa-console.txt.journal";
+  // Written a second ago, so the file written next is plainly later, as a fold's would be.
+  auto write = [](const std::filesystem::path& path, const std::string& text) {
+    if (!writeData(dataFromString(text), path, DataWritingOptions::atomic)) return false;
+    std::error_code error;
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1),
+                                     error);
+    return !error;
+  };
+  auto writeFile = [](const std::string& text) {
+    return writeData(dataFromString(text), logFilePath(), DataWritingOptions::atomic);
+  };
+
+  // Killed after the file got a batch set aside, before the batch went; lines journalled since.
+  ASSERT_TRUE(write(folder / ".vexa-console.txt.journal.3", record("c") + record("d")));
+  ASSERT_TRUE(write(journal, record("e")));
+  ASSERT_TRUE(writeFile("d  \r\nc  \r\nb  \r\na  \r\n"));
+  env->restartProcess();
+  EXPECT_EQ(logFileContents(), "e  \r\nd  \r\nc  \r\nb  \r\na  \r\n");
+
+  // An earlier version folded the journal without setting it aside.
+  ASSERT_TRUE(write(journal, record("f")));
+  ASSERT_TRUE(writeFile("f  \r\ne  \r\nd  \r\nc  \r\nb  \r\na  \r\n"));
+  env->restartProcess();
+  EXPECT_EQ(logFileContents(), "f  \r\ne  \r\nd  \r\nc  \r\nb  \r\na  \r\n");
+
+  // Killed before the file got the batches: folded at the next start, after older ones.
+  ASSERT_TRUE(write(folder / ".vexa-console.txt.journal.7", record("g")));
+  ASSERT_TRUE(write(folder / ".vexa-console.txt.journal.12", record("h") + record("i")));
+  env->restartProcess();
+  appendToLogFile("j");
+  EXPECT_EQ(logFileContents(), "j  \r\ni  \r\nh  \r\ng  \r\nf  \r\ne  \r\nd  \r\nc  \r\nb  \r\na  \r\n");
+
+  // The same line again after a fold is a new line, not a batch the file already has.
+  appendToLogFile("j");
+  env->restartProcess();
+  EXPECT_EQ(logFileContents().substr(0, 11), "j  \r\nj  \r\ni");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"vexa-console.txt"}) << "no journal is left behind";
+}
+
+TEST(LogTest, TemporaryFilesOfAKilledFoldGoAtTheFirstUse) {
+  auto env = makeEnvironment();
+  appendToLogFile("a");
+  ASSERT_FALSE(logFileContents().empty());
+  const auto folder = logFilePath().parent_path();
+  const std::string big(1 << 20, 'x');
+  ASSERT_TRUE(writeData(dataFromString(big), folder / "vexa-console.txt.tmp-12345678901234"));
+  ASSERT_TRUE(writeData(dataFromString(big), folder / "vexa-console.txt.tmp-2"));
+  ASSERT_TRUE(writeData(dataFromString("keep"), folder / "notes.txt.tmp-1"));
+  env->restartProcess();
+  appendToLogFile("b");
+  EXPECT_FALSE(std::filesystem::exists(folder / "vexa-console.txt.tmp-12345678901234"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "vexa-console.txt.tmp-2"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt.tmp-1")) << "another file's are not ours";
+  EXPECT_EQ(logFileContents(), "b  \r\na  \r\n");
+}
+
+TEST(LogTest, TheFileAndItsJournalAreReadableByTheOwnerOnly) {
+  auto mode = [](const std::filesystem::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 0777 : 0;
+  };
+  auto env = makeEnvironment();
+  log("first", 3);
+  EXPECT_EQ(mode(logFilePath().parent_path() / ".vexa-console.txt.journal"), 0600u);
+  ASSERT_FALSE(logFileContents().empty());
+  EXPECT_EQ(mode(logFilePath()), 0600u);
+
+  // A file an earlier version made readable by all becomes private at the first use.
+  ::chmod(logFilePath().c_str(), 0644);
+  env->restartProcess();
+  log("second", 3);
+  EXPECT_EQ(mode(logFilePath()), 0600u);
+}
+
+// The append that fills a batch returns before the file is rewritten; the fold follows on the
+// log's own queue, and a reader meanwhile still sees every line.
+TEST(LogTest, FoldsRunOffTheCallersThread) {
+  auto env = makeEnvironment();
+  const std::string filler(1000, 'f');
+  auto journalSize = [] {
+    std::error_code error;
+    auto size = std::filesystem::file_size(logFilePath().parent_path() / ".vexa-console.txt.journal", error);
+    return error ? 0 : size;
+  };
+  int count = 0;
+  while (journalSize() + 1100 < 2 * 1024 * 1024) appendToLogFile("line " + std::to_string(count++) + " " + filler);
+  appendToLogFile("line " + std::to_string(count++) + " " + filler);  // fills the batch
+  EXPECT_FALSE(std::filesystem::exists(logFilePath())) << "not rewritten on the caller's thread";
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return std::filesystem::exists(logFilePath()); }, 20))
+      << "folded without a reader asking";
+  appendToLogFile("last");
+  auto lines = linesOf(logFileContents());
+  ASSERT_EQ(lines.size(), static_cast<size_t>(count + 1));
+  EXPECT_EQ(lines.front(), "last");
+  EXPECT_EQ(lines.back(), "line 0 " + filler);
 }
 
 TEST(LogTest, AboveTenMebibytesTheOldestWholeLinesGo) {
@@ -205,6 +361,84 @@ TEST(LogRedactionTest, LeavesOrdinaryTextAlone) {
   for (const char* text : unchanged) EXPECT_EQ(redactSecrets(text), text);
   EXPECT_EQ(redactSecrets(R"({"accessToken":"abc","error":0})"), R"({"accessToken":"<redacted>","error":0})");
   EXPECT_EQ(redactSecrets("Bearer abc"), "Bearer <redacted>");
+}
+
+TEST(LogRedactionTest, SecretNamesAreWordsOfTheName) {
+  for (const char* name : {"password",
+                           "confirmPassword",
+                           "user_password",
+                           "newpassword",
+                           "otp_code",
+                           "OTPCode",
+                           "otpEncrypted",
+                           "pkiSimPin",
+                           "PIN",
+                           "pinCode",
+                           "accessToken",
+                           "refresh_token",
+                           "tokens",
+                           "X-Amz-Security-Token",
+                           "idToken",
+                           "Authorization",
+                           "kSecret",
+                           "secretKey",
+                           "oldPassphrase",
+                           "authorizeCode",
+                           "activationCode",
+                           "recoveryCode",
+                           "passcode",
+                           "apiKey",
+                           "X-Api-key",
+                           "privateKey",
+                           "kakPrivateEncrypted",
+                           "kak"})
+    EXPECT_TRUE(isSecretName(name)) << name;
+  for (const char* name : {"currencyCode", "responseCode", "kakPublicKey", "typing", "code", "username", "lang",
+                           "requestID", "errorDescription", "pinned", "shipping", "option", "spinner", ""})
+    EXPECT_FALSE(isSecretName(name)) << name;
+}
+
+TEST(LogRedactionTest, EveryShapeOfASecretIsHiddenAndJSONStaysJSON) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"accessToken":{"value":"abc","exp":1},"error":0})", R"({"accessToken":"<redacted>","error":0})"},
+      {R"({"tokens":["t1",{"t":"2"}],"count":2})", R"({"tokens":"<redacted>","count":2})"},
+      {R"({"confirmPassword":"p1","user_password":"p2","otp_code":"123456"})",
+       R"({"confirmPassword":"<redacted>","user_password":"<redacted>","otp_code":"<redacted>"})"},
+      {R"({"pkiSimPin":1234,"authorizeCode":"AC-1","pin":null,"otp":true})",
+       R"({"pkiSimPin":"<redacted>","authorizeCode":"<redacted>","pin":null,"otp":"<redacted>"})"},
+      {R"({"secret":{"a":[1,{"b":"}]\"{"}]},"next":1})", R"({"secret":"<redacted>","next":1})"},
+      {R"(body "{\"recoveryCode\":\"R-1\",\"session\":{\"idToken\":{\"v\":1}},\"lang\":\"EN\"}")",
+       R"(body "{\"recoveryCode\":\"<redacted>\",\"session\":{\"idToken\":\"<redacted>\"},\"lang\":\"EN\"}")"},
+      {"password:\n  hunter2\nnext line", "password:\n  <redacted>\nnext line"},
+      {"sending Bearer\teyJhbGciOi.abc-1", "sending Bearer\t<redacted>"},
+      {"sent basic dXNlcjpwYXNz to the service", "sent basic <redacted> to the service"},
+      {"sent BEARER 0123abcd", "sent BEARER <redacted>"},
+      {"authorization: basic dXNlcjpwYXNz", "authorization: <redacted>"},
+      {"X-Amz-Security-Token: Bearer abc\r\nHost: h", "X-Amz-Security-Token: <redacted>\r\nHost: h"},
+      {"activationCode=ACT-7788&lang=EN", "activationCode=<redacted>&lang=EN"},
+      {"/login?otp=123456&user=bob", "/login?otp=<redacted>&user=bob"},
+      {"{ passphrase = \"p@ss;phrase\"; pinCode = 1111; }", "{ passphrase = \"<redacted>\"; pinCode = <redacted>; }"},
+      {"Authorization = AWS4-HMAC-SHA256 Credential=AK/20250101/r/s/aws4_request, Signature=0a1b",
+       "Authorization = <redacted>"},
+      {"header AWS4-HMAC-SHA256 Credential=AK/20250101/r/s/aws4_request, SignedHeaders=host, Signature=0a1b; next",
+       "header AWS4-HMAC-SHA256 <redacted>; next"},
+  };
+  for (auto [text, expected] : cases) EXPECT_EQ(redactSecrets(text), expected) << text;
+  const char* readable =
+      R"({"currencyCode":"VND","responseCode":"00","kakPublicKey":"MFkwEwYH","typing":true,"code":"VNPAY",)"
+      R"("errorDescription":"Wrong PIN, 2 tries left","note":"a basic rule and a bearer of news"})";
+  EXPECT_EQ(redactSecrets(readable), readable);
+}
+
+// Unclosed values, names without values, schemes without tokens: each megabyte is read once (a
+// second look per name would take minutes), and the secret at its end is still found.
+TEST(LogRedactionTest, AMegabyteOfHostileTextIsReadOnce) {
+  for (std::string unit : {R"({"token":)", R"("password":")", R"({"a":[)", "Bearer ", R"(\"otp\":)"}) {
+    std::string hostile;
+    while (hostile.size() < (1u << 20)) hostile += unit;
+    hostile += R"("pin":"s3cr3t-value"})";
+    EXPECT_EQ(redactSecrets(hostile).find("s3cr3t-value"), std::string::npos) << unit;
+  }
 }
 
 TEST(LoggerTypeTest, WritesTagAndMessageAtTheTypesLevel) {

@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/core/AWSV4Info.h"
 #include "KORVANE_PELLIX/core/ApiEndpoints.h"
 #include "KORVANE_PELLIX/core/ver2.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/urlloading/URLResponse.h"
 #include "platform/urlloading/URLSession.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -70,24 +72,32 @@ class StandInClientTest : public ::testing::Test {
   }
 
   Outcome send(const URLRequest& signedRequest, std::shared_ptr<URLSessionDelegate> delegate) {
-    auto outcome = std::make_shared<Outcome>();
+    // Shared with the completion, which may still run after a wait that gave up has returned.
+    struct Pending {
+      std::mutex mutex;  // guards outcome
+      Outcome outcome;
+      std::atomic<bool> finished{false};
+    };
+    auto pending = std::make_shared<Pending>();
     auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), std::move(delegate));
-    std::atomic<bool> finished{false};
     session
-        ->dataTask(signedRequest,
-                   [outcome, &finished](std::optional<Data> data, std::shared_ptr<URLResponse> response,
-                                        std::optional<NSError> error) {
-                     outcome->data = std::move(data);
-                     if (auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response))
-                       outcome->status = http->statusCode();
-                     outcome->error = std::move(error);
-                     finished = true;
-                   })
+        ->dataTask(
+            signedRequest,
+            [pending](std::optional<Data> data, std::shared_ptr<URLResponse> response, std::optional<NSError> error) {
+              std::lock_guard lock(pending->mutex);
+              pending->outcome.data = std::move(data);
+              if (auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response))
+                pending->outcome.status = http->statusCode();
+              pending->outcome.error = std::move(error);
+              pending->finished = true;
+            })
         ->resume();
-    EXPECT_TRUE(env->mainRunLoop().runUntil([&] { return finished.load(); }, 20));
+    EXPECT_TRUE(env->mainRunLoop().runUntil([&] { return pending->finished.load(); }, 20));
     session->finishTasksAndInvalidate();
-    outcome->done = finished;
-    return *outcome;
+    std::lock_guard lock(pending->mutex);
+    Outcome outcome = pending->outcome;
+    outcome.done = pending->finished;
+    return outcome;
   }
 
   std::shared_ptr<Environment> env;
@@ -151,6 +161,20 @@ TEST_F(StandInClientTest, TheListTheServiceWritesForTheDemoIsReadAsItIs) {
   EXPECT_EQ(service->last("/test/open")->verdict, "ok");
 }
 
+TEST_F(StandInClientTest, ALinkWrittenWithTrailingSlashesReachesTheService) {
+  const auto& config = service->config();
+  ASSERT_TRUE(replaceResource("vexaapi.plist",
+                              plistXML(vexaapiEntries(service->origin() + "/", config.accessKey, config.secretKey,
+                                                      config.apiKey, config.servicePath + "/", config.version))));
+  auto signedRequest = ver2::signWithoutToken(request("/test/open", JSON{{"requestID", "r"}}), true);
+  ASSERT_TRUE(signedRequest);
+  auto outcome = send(*signedRequest, std::make_shared<PinningSSLDelegate>());
+  EXPECT_EQ(outcome.status, 200);
+  ASSERT_TRUE(service->last());
+  EXPECT_EQ(service->last()->path, "/test/open");
+  EXPECT_EQ(service->last()->verdict, "ok");
+}
+
 TEST_F(StandInClientTest, AWrongSignatureIsRefusedByTheService) {
   auto signedRequest = ver2::signWithoutToken(request("/test/open", JSON{{"requestID", "r"}}), true);
   ASSERT_TRUE(signedRequest);
@@ -185,6 +209,57 @@ TEST_F(StandInClientTest, APinnedClientAcceptsOnlyTheGoodCertificate) {
   service->setTLSProfile(TLSProfile::otherCA);
   auto signedRequest = ver2::signWithoutToken(request("/test/open", JSON{{"requestID", "r"}}), true);
   EXPECT_FALSE(send(*signedRequest, nullptr).error) << "default trust";
+}
+
+// The chains a real service sends and those an attacker tries, served over real HTTPS: a chain
+// counts when it reaches a pinned certificate (a root or an intermediate), checked up to it.
+TEST_F(StandInClientTest, APinnedClientAcceptsAChainThatReachesAPinnedCertificate) {
+  enum class Pin { root, intermediate };
+  struct Case {
+    TLSProfile profile;
+    Pin pin;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {TLSProfile::good, Pin::root, true},
+      {TLSProfile::withIntermediate, Pin::root, true},
+      {TLSProfile::withIntermediate, Pin::intermediate, true},
+      {TLSProfile::good, Pin::intermediate, false},  // the root's own leaf is not under it
+      {TLSProfile::rootAppended, Pin::root, false},
+      {TLSProfile::sameNameOtherKey, Pin::root, false},
+      {TLSProfile::selfSignedLeaf, Pin::root, false},
+      {TLSProfile::notYetValid, Pin::root, false},
+      {TLSProfile::clientAuthOnly, Pin::root, false},
+      {TLSProfile::nonCAIssuer, Pin::root, false},
+      {TLSProfile::expired, Pin::root, false},
+      {TLSProfile::wrongHost, Pin::root, false},
+  };
+  for (const auto& c : cases) {
+    const std::string label =
+        std::string(standin::profileName(c.profile)) + (c.pin == Pin::root ? ", root pinned" : ", intermediate pinned");
+    ASSERT_TRUE(BundleOverrides::removeResource("certificates"));
+    ASSERT_TRUE(BundleOverrides::replaceResource(
+        "certificates/stand-in.der",
+        c.pin == Pin::root ? service->rootCertificateDER() : service->intermediateCertificateDER()));
+    service->setTLSProfile(c.profile);
+    auto signedRequest = ver2::signWithoutToken(request("/test/open", JSON{{"requestID", "r"}}), true);
+    ASSERT_TRUE(signedRequest);
+    auto outcome = send(*signedRequest, std::make_shared<PinningSSLDelegate>());
+    ASSERT_TRUE(outcome.done) << label;
+    if (c.accepted) {
+      EXPECT_FALSE(outcome.error) << label << ": " << outcome.error->localizedDescription;
+      EXPECT_EQ(outcome.status, 200) << label;
+    } else {
+      EXPECT_TRUE(outcome.error) << label;
+      EXPECT_FALSE(outcome.data) << label;
+    }
+  }
+
+  // The system's store ends chains at its roots only: an intermediate there anchors nothing.
+  env->updateDevice([&](DeviceFacts& device) { device.systemTrustAnchors = {service->intermediateCertificateDER()}; });
+  service->setTLSProfile(TLSProfile::withIntermediate);
+  auto signedRequest = ver2::signWithoutToken(request("/test/open", JSON{{"requestID", "r"}}), true);
+  EXPECT_TRUE(send(*signedRequest, nullptr).error) << "default trust";
 }
 
 TEST_F(StandInClientTest, NoPinnedCertificateRefusesEveryServer) {

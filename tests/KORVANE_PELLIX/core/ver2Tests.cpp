@@ -5,8 +5,10 @@
 #include "KORVANE_PELLIX/core/ApiEndpoints.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/JSON.h"
 #include "service/SigV4.h"
 #include "tests/KORVANE_PELLIX/core/CoreTestSupport.h"
+#include "tests/service/SigV4Vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -14,103 +16,35 @@ namespace {
 
 using namespace coretest;
 
-// From the published AWS Signature Version 4 test suite (credential AKIDEXAMPLE, us-east-1,
-// service "service", 2015-08-30T12:36:00Z).
-struct Vector {
-  const char* name;
-  const char* method;
-  const char* query;
-  std::vector<std::pair<std::string, std::string>> headers;
-  const char* creq;
-  const char* sts;
-  const char* authz;
-};
-
-const char* kSecret = "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY";
-const char* kEmptyHash = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
-
-std::vector<Vector> vectors() {
-  const std::pair<std::string, std::string> host{"Host", "example.amazonaws.com"};
-  const std::pair<std::string, std::string> date{"X-Amz-Date", "20150830T123600Z"};
-  return {
-      {"get-vanilla",
-       "GET",
-       "",
-       {host, date},
-       "GET\n/\n\nhost:example.amazonaws.com\nx-amz-date:20150830T123600Z\n\nhost;x-amz-date\n",
-       "AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/service/aws4_request\n"
-       "bb579772317eb040ac9ed261061d46c1f17a8133879d6129b6e1c25292927e63",
-       "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, "
-       "SignedHeaders=host;x-amz-date, "
-       "Signature=5fa00fa31553b73ebf1942676e86291e8372ff2a2260956d9b8aae1d763fbf31"},
-      {"post-vanilla",
-       "POST",
-       "",
-       {host, date},
-       "POST\n/\n\nhost:example.amazonaws.com\nx-amz-date:20150830T123600Z\n\nhost;x-amz-date\n",
-       "AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/service/aws4_request\n"
-       "553f88c9e4d10fc9e109e2aeb65f030801b70c2f6468faca261d401ae622fc87",
-       "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, "
-       "SignedHeaders=host;x-amz-date, "
-       "Signature=5da7c1a2acd57cee7505fc6676e4e544621c30862966e37dddb68e92efbe5d6b"},
-      {"post-header-key-sort",
-       "POST",
-       "",
-       {host, {"My-Header1", "value1"}, date},
-       "POST\n/\n\nhost:example.amazonaws.com\nmy-header1:value1\nx-amz-date:20150830T123600Z\n\n"
-       "host;my-header1;x-amz-date\n",
-       "AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/service/aws4_request\n"
-       "9368318c2967cf6de74404b30c65a91e8f6253e0a8659d6d5319f1a812f87d65",
-       "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, "
-       "SignedHeaders=host;my-header1;x-amz-date, "
-       "Signature=c5410059b04c1ee005303aed430f6e6645f61f4dc9e1461ec8f8916fdf18852c"},
-      {"get-header-value-trim",
-       "GET",
-       "",
-       {host, {"My-Header1", "value1"}, {"My-Header2", "\"a   b   c\""}, date},
-       "GET\n/\n\nhost:example.amazonaws.com\nmy-header1:value1\nmy-header2:\"a b c\"\n"
-       "x-amz-date:20150830T123600Z\n\nhost;my-header1;my-header2;x-amz-date\n",
-       "AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/service/aws4_request\n"
-       "a726db9b0df21c14f559d0a978e563112acb1b9e05476f0a6a1c7d68f28605c7",
-       "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, "
-       "SignedHeaders=host;my-header1;my-header2;x-amz-date, "
-       "Signature=acc3ed3afb60bb290fc8d2dd0098b9911fcaa05412b367055dee359757a9c736"},
-      {"get-header-key-duplicate",
-       "GET",
-       "",
-       {host, {"My-Header1", "value2"}, {"My-Header1", "value2"}, {"My-Header1", "value1"}, date},
-       "GET\n/\n\nhost:example.amazonaws.com\nmy-header1:value2,value2,value1\nx-amz-date:20150830T123600Z\n\n"
-       "host;my-header1;x-amz-date\n",
-       "AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/service/aws4_request\n"
-       "dc7f04a3abfde8d472b0ab1a418b741b7c67174dad1551b4117b15527fbe966c",
-       "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, "
-       "SignedHeaders=host;my-header1;x-amz-date, "
-       "Signature=c9d5ea9f3f72853aea855b47ea873832890dbdd183b4468f858259531a5138ea"},
-      {"get-vanilla-query-order-key-case",
-       "GET",
-       "Param2=value2&Param1=value1",
-       {host, date},
-       "GET\n/\nParam1=value1&Param2=value2\nhost:example.amazonaws.com\nx-amz-date:20150830T123600Z\n\n"
-       "host;x-amz-date\n",
-       "AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/service/aws4_request\n"
-       "816cd5b414d056048ba4f7c5386d6e0533120fb1fcfa93762cf0fc39e2cf19e0",
-       "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, "
-       "SignedHeaders=host;x-amz-date, "
-       "Signature=b97d918cfa904a5beff61c982a1b6f458b799221646efd99d3219ec94cdf2500"},
-  };
+// The published vectors decide what a correct signature is, for our signer as for the stand-in.
+TEST(SigV4Test, MatchesThePublishedTestSuite) {
+  const auto all = sigv4vectors::load();
+  ASSERT_EQ(all.size(), 29u);
+  for (const auto& vector : all) {
+    SCOPED_TRACE(vector.name);
+    sigv4::Request request{vector.method, vector.path, vector.query, vector.headers, vector.body};
+    EXPECT_EQ(sigv4::canonicalRequest(request), vector.creq);
+    EXPECT_EQ(sigv4::stringToSign(sigv4vectors::amzDate(vector),
+                                  sigv4::credentialScope("20150830", sigv4vectors::kRegion, sigv4vectors::kService),
+                                  sigv4::canonicalRequest(request)),
+              vector.sts);
+    EXPECT_EQ(sigv4::authorization(request, sigv4vectors::kAccessKey, sigv4vectors::kSecretKey, sigv4vectors::kRegion,
+                                   sigv4vectors::kService),
+              vector.authz);
+  }
 }
 
-TEST(SigV4Test, MatchesThePublishedTestSuite) {
-  for (const auto& vector : vectors()) {
-    sigv4::Request request{vector.method, "/", vector.query, vector.headers, ""};
-    EXPECT_EQ(sigv4::canonicalRequest(request), std::string(vector.creq) + kEmptyHash) << vector.name;
-    EXPECT_EQ(sigv4::stringToSign("20150830T123600Z", sigv4::credentialScope("20150830", "us-east-1", "service"),
-                                  sigv4::canonicalRequest(request)),
-              vector.sts)
-        << vector.name;
-    EXPECT_EQ(sigv4::authorization(request, "AKIDEXAMPLE", kSecret, "us-east-1", "service"), vector.authz)
-        << vector.name;
-  }
+TEST(SigV4Test, TheCanonicalURIIsTheStandardOne) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "/"},
+      {"/vexa/v1//login", "/vexa/v1/login"},
+      {"/vexa/v1/", "/vexa/v1/"},
+      {"/a/./b/../c", "/a/c"},
+      {"/..//../a", "/a"},
+      {"/a%20b/%E1%88%B4", "/a%2520b/%25E1%2588%25B4"},
+      {"/a b:c", "/a%20b%3Ac"},
+  };
+  for (auto [path, canonical] : cases) EXPECT_EQ(sigv4::canonicalURI(path), canonical) << path;
 }
 
 class ver2Test : public ::testing::Test {
@@ -214,13 +148,50 @@ TEST_F(ver2Test, GivesNothingForWhatCannotBeSigned) {
       {"a cluster name that would add a header",
        ver2::signWithAccessToken(request(), secret, "AK", "t", "c\r\nX-Injected: 1")},
       {"a token with a line break", ver2::signWithBasicToken(request(), secret, "AK", "abc\ndef")},
+      {"a NUL that would cut the header short", ver2::signWithBearerToken(request(), secret, "AK", {"abc\0def", 7})},
+      {"another control character", ver2::signWithAccessToken(request(), secret, "AK", "t", "c\x01")},
+      {"a unit separator", ver2::signWithBearerToken(request(), secret, "AK", "t\x1f")},
+      {"DEL", ver2::signWithAccessToken(request(), secret, "AK", "t", "cluster\x7f")},
+      {"a line break in the access key", ver2::signWithBearerToken(request(), secret, "AK\r\nX: 1", "t")},
+      {"a NUL in the access key", ver2::signWithBearerToken(request(), secret, {"AK\0", 3}, "t")},
+      {"a password with a line break",
+       ver2::signWithUserCredentials(request(), secret, "AK", "alice", "pa\nss")},  // Base64 carries it
   };
-  for (const auto& [label, signedRequest] : cases) EXPECT_FALSE(signedRequest) << label;
+  for (const auto& [label, signedRequest] : cases) {
+    if (std::string_view(label) == "a password with a line break")
+      EXPECT_TRUE(signedRequest) << label << ": Base64 has no control characters";
+    else
+      EXPECT_FALSE(signedRequest) << label;
+  }
+  const std::string file = logFileContents();
+  EXPECT_NE(file.find("[ERROR] KORVANE_PELLIX/ver2-sign-The value of X-Amz-Security-Token holds a control character"),
+            std::string::npos)
+      << file;
+  EXPECT_NE(file.find("The access key holds a control character"), std::string::npos) << file;
+  EXPECT_EQ(file.find("abc"), std::string::npos) << "the refused value is not logged";
+
+  // A tab is a blank inside a header value.
+  auto tabbed = ver2::signWithAccessToken(request(), secret, "AKTESTACCESS", "tok", "cluster\tb");
+  ASSERT_TRUE(tabbed);
+  expectVerifies(*tabbed, "a tab");
 
   auto other = makeEnvironment();
   ASSERT_TRUE(BundleOverrides::removeResource("vexaapi.plist"));
   EXPECT_FALSE(ver2::signWithoutToken(request())) << "no configuration";
   EXPECT_FALSE(ver2::signWithAccessToken(request(), secret, "AK", "t", "")) << "no configuration";
+}
+
+// The service's verifier is written apart from ours; both follow the standard on paths a client
+// may really send: doubled, dotted and percent-encoded.
+TEST_F(ver2Test, PathsSignAsAStandardVerifierReadsThem) {
+  for (const char* address :
+       {"https://127.0.0.1:8443/vexa/v1//credentials/list", "https://127.0.0.1:8443/vexa/v1/a%20b/./c/../d",
+        "https://127.0.0.1:8443/vexa/v1/%E1%88%B4/", "https://127.0.0.1:8443"}) {
+    auto signedRequest = ver2::signWithAccessToken(*ver2::jsonRequest(*URL::make(address), JSON{{"requestID", "r"}}),
+                                                   "test-secret-key-0123456789", "AKTESTACCESS", "tok", "");
+    ASSERT_TRUE(signedRequest) << address;
+    expectVerifies(*signedRequest, address);
+  }
 }
 
 TEST_F(ver2Test, BodiesKeepSlashesAndTypedQuotesStayInsideTheirText) {

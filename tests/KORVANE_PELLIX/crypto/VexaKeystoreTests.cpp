@@ -6,6 +6,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/SecKeychainTesting.h"
 #include "tests/KORVANE_PELLIX/crypto/CryptoTestSupport.h"
+#include "tests/platform/security/DescriptorsExhausted.h"
 
 #include <fstream>
 #include <iterator>
@@ -73,6 +74,46 @@ TEST_F(VexaKeystoreTest, AValueThatCannotBeEncryptedRemovesItsEntry) {
   VexaKeystore::shared()->store("new", "refreshToken");
   EXPECT_FALSE(UserDefaults::standard().data(VexaKeystore::storageKey("refreshToken")));
   EXPECT_EQ(VexaKeystore::shared()->load("refreshToken"), std::nullopt);
+}
+
+TEST_F(VexaKeystoreTest, AnUnreadableDeviceKeyLosesNoValueAndMakesNoKey) {
+  ASSERT_TRUE(keystore->store("0123456789", "owner_cccd"));
+  const std::string publicKey = VexaECDSAHelper::shared()->exportPublicKey().value();
+  std::ifstream keyFile(SecKeychainDeviceKeyFile(), std::ios::binary);
+  const std::string deviceKey((std::istreambuf_iterator<char>(keyFile)), std::istreambuf_iterator<char>());
+  keyFile.close();
+  ASSERT_EQ(deviceKey.size(), 32u);
+  auto valueAfterARestart = [&] {
+    environment->restartProcess();
+    return VexaKeystore::shared()->load("owner_cccd");
+  };
+
+  // A failure to read the device key: a folder stands in its place for a while.
+  const std::filesystem::path moved = SecKeychainDeviceKeyFile().string() + ".moved";
+  std::filesystem::rename(SecKeychainDeviceKeyFile(), moved);
+  std::filesystem::create_directory(SecKeychainDeviceKeyFile());
+  EXPECT_EQ(valueAfterARestart(), std::nullopt);
+  EXPECT_FALSE(VexaECDSAHelper::shared()->deviceKey());
+  std::filesystem::remove(SecKeychainDeviceKeyFile());
+  std::filesystem::rename(moved, SecKeychainDeviceKeyFile());
+  EXPECT_EQ(VexaKeystore::shared()->load("owner_cccd"), "0123456789") << "read again once the failure passes";
+  EXPECT_EQ(valueAfterARestart(), "0123456789");
+  if (DescriptorsExhausted::isUsable()) {
+    environment->restartProcess();
+    {
+      DescriptorsExhausted exhausted;  // no file opens
+      EXPECT_EQ(VexaKeystore::shared()->load("owner_cccd"), std::nullopt);
+      EXPECT_FALSE(VexaECDSAHelper::shared()->deviceKey());
+    }
+    EXPECT_EQ(valueAfterARestart(), "0123456789");
+  }
+
+  std::filesystem::remove(SecKeychainDeviceKeyFile());  // the store lost its key
+  EXPECT_EQ(valueAfterARestart(), std::nullopt);
+  EXPECT_FALSE(VexaECDSAHelper::shared()->deviceKey()) << "a new EC key would make the loss final";
+  std::ofstream(SecKeychainDeviceKeyFile(), std::ios::binary) << deviceKey;
+  EXPECT_EQ(valueAfterARestart(), "0123456789");
+  EXPECT_EQ(VexaECDSAHelper::shared()->exportPublicKey(), publicKey);
 }
 
 TEST_F(VexaKeystoreTest, CurrentOTPComesFromTheKeyTheFlagsName) {

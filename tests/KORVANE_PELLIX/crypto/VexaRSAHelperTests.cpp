@@ -65,6 +65,14 @@ TEST_F(VexaRSAHelperTest, SignsWithTheDigestAndPaddingTheChallengeNames) {
     EXPECT_TRUE(SecKeyVerifySignature(verifier, c.expected, challenge, dataFromBase64(*signature).value(), nullptr))
         << c.oid;
   }
+  // Parameters that are no text read as absent: PKCS#1 v1.5.
+  const VexaAuthData objectParams(nlohmann::json{{"hashAlgorithmOID", "2.16.840.1.101.3.4.2.1"},
+                                                 {"signAlgoParams", {{"saltLength", 32}}},
+                                                 {"challenge", base64EncodedString(challenge)}});
+  auto signature = helper->calculateSignature(objectParams);
+  ASSERT_TRUE(signature);
+  EXPECT_TRUE(SecKeyVerifySignature(verifier, A::rsaSignatureMessagePKCS1v15SHA256, challenge,
+                                    dataFromBase64(*signature).value(), nullptr));
 }
 
 TEST_F(VexaRSAHelperTest, AnUnsignableChallengeGivesNothing) {
@@ -132,11 +140,11 @@ TEST_F(VexaRSAHelperTest, ANewKeyReplacesTheOldOnlyOnceItIsStored) {
   };
   helper->generateKeyPair();
   const std::string first = SwKeyConvertExport();
-  helper->saveKakPrivateKey();
+  EXPECT_TRUE(helper->saveKakPrivateKey());
 
   helper->generateKeyPair();
   SecKeychainSetFailures({.refuseWrites = true});
-  helper->saveKakPrivateKey();
+  EXPECT_FALSE(helper->saveKakPrivateKey());
   SecKeychainSetFailures({});
   EXPECT_TRUE(signsAfterARestart(first)) << "a refused write keeps the stored key";
 
@@ -152,6 +160,22 @@ TEST_F(VexaRSAHelperTest, ANewKeyReplacesTheOldOnlyOnceItIsStored) {
   ASSERT_EQ(SecItemCopyMatching(everyKey, &found), errSecSuccess);
   EXPECT_EQ(found.size(), 1u) << "one key per owner";
   EXPECT_TRUE(signsAfterARestart(second));
+}
+
+TEST_F(VexaRSAHelperTest, AKeyTheUserDefaultsCannotKeepIsReported) {
+  auto keystore = VexaKeystore::shared();
+  keystore->username = "alice";
+  helper->generateKeyPair();
+  ASSERT_TRUE(helper->saveKakPrivateKey());
+  // The store's file cannot be replaced: a folder stands in its place.
+  const std::filesystem::path store = UserDefaults::standard().filePath();
+  std::filesystem::remove(store);
+  std::filesystem::create_directories(store / "in-the-way");
+  helper->generateKeyPair();
+  EXPECT_FALSE(helper->saveKakPrivateKey());
+  EXPECT_EQ(logLinesWith("[ERROR] KORVANE_PELLIX/crypto VexaRSAHelper.storeSeckey"), 1u);
+  EXPECT_TRUE(helper->calculateSignature(challengeFor(challenge, "2.16.840.1.101.3.4.2.1", std::nullopt)))
+      << "the key still serves this run from memory";
 }
 
 TEST_F(VexaRSAHelperTest, TheRecoveryCodeWrapOpensOnlyForTheSameCodeUserAndDevice) {

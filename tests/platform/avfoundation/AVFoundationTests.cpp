@@ -181,6 +181,33 @@ TEST(AVCaptureMetadataOutputTest, FramesOnTheClockAndInjectedObjectsArriveOnMain
   EXPECT_EQ(p.delegate->seen.size(), 6u) << "a stopped camera sees nothing";
 }
 
+TEST(CameraStandInTest, ARestartKeepsThePermissionAndDropsTheSessions) {
+  auto env = Environment::make();
+  auto camera = CameraStandIn::shared();
+  std::atomic<int> answers{0};
+  AVCaptureDevice::requestAccess(AVMediaTypeVideo, [&](bool) { answers++; });
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return answers == 1; }));
+  auto p = runningPipeline(env->mainRunLoop());
+  auto before = AVCaptureDevice::defaultDevice(AVMediaTypeVideo);
+
+  env->restartProcess();
+
+  EXPECT_EQ(CameraStandIn::shared(), camera);
+  EXPECT_EQ(AVCaptureDevice::authorizationStatus(AVMediaTypeVideo), AVAuthorizationStatus::authorized);
+  camera->setAccessAnswer(false);
+  bool granted = false;
+  AVCaptureDevice::requestAccess(AVMediaTypeVideo, [&](bool g) {
+    granted = g;
+    answers++;
+  });
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return answers == 2; }));
+  EXPECT_TRUE(granted) << "asked once on the device, not once per process";
+  EXPECT_NE(AVCaptureDevice::defaultDevice(AVMediaTypeVideo), before) << "the process's camera objects went";
+  camera->showObjects({std::make_shared<AVMetadataFaceObject>(CGRect{0.4, 0.4, 0.2, 0.2}, 1)});
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_TRUE(p.delegate->seen.empty()) << "the old process's session sees nothing";
+}
+
 TEST(AVCaptureVideoPreviewLayerTest, AspectFillMapsNormalisedBoundsIntoTheCroppedLayer) {
   auto env = Environment::make();
   auto p = runningPipeline(env->mainRunLoop());

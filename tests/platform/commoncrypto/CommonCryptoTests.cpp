@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -191,6 +192,28 @@ TEST(CommonCryptorTest, GcmKnownAnswerAndAuthentication) {
   EXPECT_EQ(CCCryptorGCMOneshotEncrypt(kCCAlgorithmAES, key.data(), key.size(), iv.data(), iv.size(), nullptr, 0,
                                        plain.data(), plain.size(), cipher.data(), tag.data(), 8),
             kCCParamError);
+}
+
+TEST(CommonCryptorTest, GcmLeavesNoPlaintextOfAnUnauthenticInput) {
+  const Bytes key(16, 7), iv(12, 9), aad{1, 2, 3};
+  const std::string text = "the owner's document number 0123456789";
+  const Bytes plain(text.begin(), text.end());
+  Bytes cipher(plain.size()), tag(16);
+  ASSERT_EQ(CCCryptorGCMOneshotEncrypt(kCCAlgorithmAES, key.data(), key.size(), iv.data(), iv.size(), aad.data(),
+                                       aad.size(), plain.data(), plain.size(), cipher.data(), tag.data(), tag.size()),
+            kCCSuccess);
+  Bytes badTag = tag, badAad = aad;
+  badTag.back() ^= 1;
+  badAad[0] ^= 1;
+  for (const auto& [what, tagIn, aadIn] : {std::tuple{"tag", badTag, aad}, std::tuple{"data", tag, badAad}}) {
+    Bytes out(plain.size(), 0xAA);
+    EXPECT_EQ(
+        CCCryptorGCMOneshotDecrypt(kCCAlgorithmAES, key.data(), key.size(), iv.data(), iv.size(), aadIn.data(),
+                                   aadIn.size(), cipher.data(), cipher.size(), out.data(), tagIn.data(), tagIn.size()),
+        kCCDecodeError)
+        << what;
+    EXPECT_EQ(out, Bytes(plain.size(), 0)) << "changed " << what << ": the unauthenticated plaintext stayed";
+  }
 }
 
 TEST(CommonKeyDerivationTest, Pbkdf2KnownAnswers) {

@@ -50,4 +50,23 @@ TEST(NFCTagReaderSessionTest, ADeviceWithoutNFCInvalidatesAtBegin) {
   EXPECT_EQ(log->lines, std::vector<std::string>{"invalidated 1"});
 }
 
+TEST(NFCTagReaderSessionTest, ARestartKeepsTheHardwareAndDropsTheSession) {
+  auto env = Environment::make();
+  auto standIn = NFCStandIn::shared();
+  auto log = std::make_shared<Log>();
+  auto session = NFCTagReaderSession::make(1, log);
+  session->begin();
+  env->mainRunLoop().runUntilIdle();
+  standIn->setReadingAvailable(false);
+
+  env->restartProcess();
+
+  EXPECT_EQ(NFCStandIn::shared(), standIn);
+  EXPECT_FALSE(NFCTagReaderSession::readingAvailable()) << "the device has no reader in the next process either";
+  EXPECT_EQ(standIn->activeSession(), nullptr);
+  standIn->presentTag({NFCTag::Kind::iso7816, "04a1"});
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(log->lines, std::vector<std::string>{"active <NFCTagReaderSession 1>"});
+}
+
 }  // namespace

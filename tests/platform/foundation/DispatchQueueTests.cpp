@@ -115,11 +115,20 @@ TEST_F(DispatchQueueTest, WorkerHopsBackToMainWithRunUntil) {
 }
 
 TEST_F(DispatchQueueTest, MainThreadOnlyUseOffMainIsReported) {
+  Environment::current().setOffMainFatal(false);
   testing::internal::CaptureStderr();
   Thread::checkMainThread("UIView.setNeedsLayout");
   DispatchQueue::global().sync([] { Thread::checkMainThread("UILabel.text"); });
   std::string reported = testing::internal::GetCapturedStderr();
   EXPECT_EQ(reported, "Main Thread Checker: UI API called on a background thread: UILabel.text\n");
+}
+
+// The sanitizer build keeps assert() on; elsewhere the call only returns without waiting.
+TEST_F(DispatchQueueTest, SyncOntoMainFromMainIsAMistakeThatAssertsWhereAssertionsRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  bool ran = false;
+  EXPECT_DEBUG_DEATH(DispatchQueue::main().sync([&] { ran = true; }), "waits for itself");
+  EXPECT_FALSE(ran);
 }
 
 TEST_F(DispatchQueueTest, SerialQueueRunsInOrderOneAtATime) {

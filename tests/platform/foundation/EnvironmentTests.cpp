@@ -124,6 +124,41 @@ TEST(EnvironmentTest, RestartDropsProcessStateAndKeepsFilesAndDevice) {
   EXPECT_FALSE(environment->device().passcodeSet);
 }
 
+// A stand-in of something outside the process, with one piece of process memory.
+struct Enrolment {
+  int fingers = 0;
+  std::shared_ptr<Session> openSession;
+  int restarts = 0;
+  bool queuedRanAfterRestart = false;
+  void processRestarted() {
+    ++restarts;
+    openSession.reset();
+    // Work it queues while letting go belongs to the old process.
+    DispatchQueue::main().async([this] { queuedRanAfterRestart = true; });
+  }
+};
+
+TEST(EnvironmentTest, TheKeepAcrossRestartSlotKeepsItsInstanceAndTellsItOfEachRestart) {
+  auto environment = Environment::make();
+  auto makeEnrolment = [] { return std::make_shared<Enrolment>(); };
+  auto makeSession = [] { return std::make_shared<Session>(); };
+  auto enrolment = environment->deviceShared<Enrolment>(makeEnrolment);
+  enrolment->fingers = 2;
+  enrolment->openSession = std::make_shared<Session>();
+  environment->deviceShared<Session>(makeSession)->logins = 4;  // kept, and nothing to tell
+
+  environment->restartProcess();
+  environment->restartProcess();
+
+  EXPECT_EQ(environment->deviceShared<Enrolment>(makeEnrolment), enrolment);
+  EXPECT_EQ(enrolment->fingers, 2);
+  EXPECT_EQ(enrolment->restarts, 2);
+  EXPECT_EQ(enrolment->openSession, nullptr);
+  environment->mainRunLoop().runUntilIdle();
+  EXPECT_FALSE(enrolment->queuedRanAfterRestart);
+  EXPECT_EQ(environment->deviceShared<Session>(makeSession)->logins, 4);
+}
+
 TEST(EnvironmentTest, WorkInFlightAcrossARestartIsDroppedSafely) {
   auto environment = Environment::make();
   auto serial = DispatchQueue::make("com.example.inflight");

@@ -95,6 +95,47 @@ TEST(JSONReadingTest, FragmentsOnlyWhenAllowedAndBadTextNeverThrows) {
   EXPECT_EQ(JSONSerialization::jsonObject(deep + std::string(100000, ']')), std::nullopt);
 }
 
+TEST(JSONReadingTest, TheWholeTextIsOneValueWithOnlyWhiteSpaceAfterIt) {
+  auto env = Environment::make();
+  using Options = JSONSerialization::ReadingOptions;
+  using namespace std::string_literals;
+  const std::string refused[] = {"{}\0"s, "{}\0{\"admin\":true}"s, "[1]\0garbage"s, "7\0 8"s, "{\"a\":\"x\0y\"}"s,
+                                 "\0[]"s, "[1] ,"s, "{} {}"s, "\"text\" x"s, "[] \v"s,
+                                 // A megabyte behind a NUL, as a hostile reply would send it.
+                                 "{\"ok\":1}\0"s + std::string(1 << 20, 'A')};
+  for (const auto& text : refused) {
+    std::string error;
+    EXPECT_EQ(JSONSerialization::jsonObject(text, Options::fragmentsAllowed, &error), std::nullopt)
+        << text.substr(0, 40);
+    EXPECT_FALSE(error.empty());
+    Data bytes(text.begin(), text.end());
+    EXPECT_EQ(JSONSerialization::jsonObject(bytes, Options::fragmentsAllowed), std::nullopt) << text.substr(0, 40);
+  }
+  EXPECT_EQ(parsed("[1] \t\r\n "), JSON::array({1}));
+}
+
+TEST(JSONReadingTest, NumbersBeyondInt64ReadAsDoubles) {
+  auto env = Environment::make();
+  struct Case {
+    const char* text;
+    double value;
+    std::optional<int64_t> integer;
+  };
+  const Case cases[] = {
+      {"-9223372036854775808", -9223372036854775808.0, INT64_MIN},
+      {"9223372036854775807", 9223372036854775807.0, INT64_MAX},
+      {"-9223372036854775809", -9223372036854775809.0, std::nullopt},
+      {"9223372036854775808", 9223372036854775808.0, std::nullopt},
+      {"18446744073709551616", 18446744073709551616.0, std::nullopt},
+      {"-1e300", -1e300, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    JSON value = parsed(c.text);
+    EXPECT_EQ(doubleValue(value), c.value) << c.text;
+    EXPECT_EQ(integerValue(value), c.integer) << c.text << ": no wrapped integer";
+  }
+}
+
 TEST(JSONReadingTest, ObjectsKeepDocumentOrderAndTheLastOfARepeatedKey) {
   auto env = Environment::make();
   JSON value = parsed(R"({"zeta": 1, "alpha": 2, "mid": 3, "alpha": 4})");

@@ -40,6 +40,29 @@ TEST_F(TimerTest, RepeatingTimerKeepsAFixedSchedule) {
   }
 }
 
+TEST_F(TimerTest, StepsOfAFractionalIntervalGiveOneTickEach) {
+  // Countdowns and spinners step the clock by their own interval and count on one tick a step.
+  for (double interval : {0.1, 0.03, 0.3, 1.0 / 3.0, 0.05}) {
+    auto timer = Timer::scheduledTimer(interval, /*repeats=*/true, [](Timer&) {});
+    int64_t ticks = 0;
+    for (int step = 1; step <= 302; ++step) {
+      clock.advance(interval);
+      ticks = timer->tickCount();
+      if (ticks != step) break;
+    }
+    EXPECT_EQ(ticks, 302) << "interval " << interval;
+    timer->invalidate();
+  }
+  // A one-shot timer and asyncAfter land on the step that reaches them, too.
+  int fired = 0;
+  auto once = Timer::scheduledTimer(0.3, /*repeats=*/false, [&](Timer&) { ++fired; });
+  DispatchQueue::main().asyncAfter(0.7, [&] { ++fired; });
+  for (int step = 0; step < 3; ++step) clock.advance(0.1);
+  EXPECT_EQ(fired, 1) << "0.3 s after three steps of 0.1 s";
+  for (int step = 0; step < 4; ++step) clock.advance(0.1);
+  EXPECT_EQ(fired, 2) << "0.7 s after seven steps of 0.1 s";
+}
+
 TEST_F(TimerTest, SlowTicksDoNotShiftTheSchedule) {
   // A tick that queues work, and advances split at odd points, still land on start + n.
   std::vector<double> at;

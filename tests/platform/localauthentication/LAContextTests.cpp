@@ -130,4 +130,123 @@ TEST(LAContextTest, RefusedOrInvalidatedEvaluationsReplyWithTheirError) {
   EXPECT_FALSE(laErrorCode(NSError::make("OtherDomain", -2)));
 }
 
+TEST(LAContextTest, InvalidateCancelsEveryPendingEvaluationOnce) {
+  auto env = Environment::make();
+  auto standIn = LocalAuthenticationStandIn::shared();
+  int dismissed = 0;
+  standIn->setSceneHooks({}, [&] { ++dismissed; });
+  standIn->enqueue({std::nullopt, 3.0});
+  standIn->enqueue({std::nullopt, 1.0});
+  auto context = LAContext::make();
+  auto older = evaluate(*context);
+  auto newer = evaluate(*context);
+  context->invalidate();
+  context->invalidate();
+  env->clock().advance(5.0);
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return older->count > 0 && newer->count > 0; }));
+  env->mainRunLoop().runUntilIdle();
+  for (const auto& reply : {older, newer}) {
+    EXPECT_EQ(reply->count, 1);
+    EXPECT_FALSE(reply->success) << "no success after the cancel";
+    ASSERT_TRUE(reply->error);
+    EXPECT_EQ(laErrorCode(*reply->error), LAError::appCancel);
+  }
+  EXPECT_EQ(dismissed, 2) << "each sheet goes away once";
+}
+
+// Replies to one biometric evaluation per scripted outcome, in order.
+std::vector<std::optional<LAError>> evaluateEach(Environment& env, const std::vector<std::optional<LAError>>& outcomes,
+                                                 LAPolicy policy = LAPolicy::deviceOwnerAuthenticationWithBiometrics) {
+  auto standIn = LocalAuthenticationStandIn::shared();
+  std::vector<std::optional<LAError>> replies;
+  for (auto outcome : outcomes) {
+    standIn->enqueue({outcome, 0.5});
+    auto reply = evaluate(*LAContext::make(), policy);
+    env.clock().advance(0.5);
+    EXPECT_TRUE(env.mainRunLoop().runUntil([&] { return reply->count > 0; }));
+    replies.push_back(reply->error ? laErrorCode(*reply->error) : std::nullopt);
+  }
+  return replies;
+}
+
+TEST(LAContextTest, FiveFailedMatchesLockBiometricsOutUntilThePasscodeSucceeds) {
+  auto env = Environment::make();
+  auto standIn = LocalAuthenticationStandIn::shared();
+  const auto failed = LAError::authenticationFailed;
+  const auto bio = LAPolicy::deviceOwnerAuthenticationWithBiometrics;
+
+  // A successful match starts the count again; cancels and fallbacks are no failed matches.
+  EXPECT_EQ(evaluateEach(*env, {failed, failed, failed, failed, std::nullopt, failed, LAError::userCancel,
+                                LAError::userFallback, failed, failed, failed}),
+            (std::vector<std::optional<LAError>>{failed, failed, failed, failed, std::nullopt, failed,
+                                                 LAError::userCancel, LAError::userFallback, failed, failed, failed}));
+  EXPECT_EQ(standIn->failedMatches(), 4);
+  EXPECT_TRUE(LAContext::make()->canEvaluatePolicy(bio, nullptr));
+
+  // The fifth in a row locks out, and says so.
+  EXPECT_EQ(evaluateEach(*env, {failed}), (std::vector<std::optional<LAError>>{LAError::biometryLockout}));
+  std::optional<NSError> error;
+  EXPECT_FALSE(LAContext::make()->canEvaluatePolicy(bio, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(laErrorCode(*error), LAError::biometryLockout);
+  size_t prompts = standIn->evaluations().size();
+  auto refused = evaluate(*LAContext::make());
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return refused->count > 0; }));
+  EXPECT_EQ(laErrorCode(*refused->error), LAError::biometryLockout);
+  EXPECT_EQ(standIn->evaluations().size(), prompts) << "no prompt while locked out";
+
+  // A failed or cancelled passcode leaves the lock; a successful one lifts it.
+  EXPECT_EQ(evaluateEach(*env, {failed, LAError::userCancel}, LAPolicy::deviceOwnerAuthentication),
+            (std::vector<std::optional<LAError>>{failed, LAError::userCancel}));
+  EXPECT_FALSE(LAContext::make()->canEvaluatePolicy(bio, nullptr));
+  EXPECT_EQ(evaluateEach(*env, {std::nullopt}, LAPolicy::deviceOwnerAuthentication),
+            (std::vector<std::optional<LAError>>{std::nullopt}));
+  EXPECT_TRUE(LAContext::make()->canEvaluatePolicy(bio, nullptr));
+  EXPECT_EQ(standIn->failedMatches(), 0);
+
+  // A failure the app cancelled before it came never happened.
+  for (int i = 0; i < 4; ++i) evaluateEach(*env, {failed});
+  standIn->enqueue({failed, 2.0});
+  auto context = LAContext::make();
+  auto cancelled = evaluate(*context);
+  context->invalidate();
+  env->clock().advance(2.0);
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return cancelled->count > 0; }));
+  EXPECT_EQ(laErrorCode(*cancelled->error), LAError::appCancel);
+  EXPECT_TRUE(LAContext::make()->canEvaluatePolicy(bio, nullptr));
+}
+
+TEST(LAContextTest, ARestartKeepsEnrolmentAndLockOutAndDropsPendingPrompts) {
+  auto env = Environment::make();
+  auto standIn = LocalAuthenticationStandIn::shared();
+  standIn->setState({true, true, false, LABiometryType::touchID});
+  evaluateEach(*env, {LAError::authenticationFailed, LAError::authenticationFailed});
+  int sheets = 0;
+  standIn->setSceneHooks([&] { ++sheets; }, [&] { ++sheets; });
+  standIn->enqueue({std::nullopt, 2.0});
+  auto pending = evaluate(*LAContext::make());
+  standIn->enqueue({LAError::authenticationFailed, 0});  // what the person will do next
+
+  env->restartProcess();
+
+  EXPECT_EQ(LocalAuthenticationStandIn::shared(), standIn);
+  auto context = LAContext::make();
+  EXPECT_TRUE(context->canEvaluatePolicy(LAPolicy::deviceOwnerAuthenticationWithBiometrics, nullptr));
+  EXPECT_EQ(context->biometryType(), LABiometryType::touchID);
+  EXPECT_EQ(standIn->failedMatches(), 2);
+  env->clock().advance(3.0);
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(pending->count, 0) << "the prompt went with its process";
+  auto next = evaluate(*context);
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return next->count > 0; }));
+  EXPECT_EQ(laErrorCode(*next->error), LAError::authenticationFailed) << "the queued outcome was kept";
+  EXPECT_EQ(standIn->failedMatches(), 3);
+  EXPECT_EQ(sheets, 0) << "the hooks reached into the old process";
+
+  for (int i = 0; i < 2; ++i) evaluateEach(*env, {LAError::authenticationFailed});
+  env->restartProcess();
+  EXPECT_FALSE(LAContext::make()->canEvaluatePolicy(LAPolicy::deviceOwnerAuthenticationWithBiometrics, nullptr))
+      << "a lock-out outlives the process";
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Environment.h"
 #include "platform/security/SecKeychainTesting.h"
+#include "tests/platform/security/DescriptorsExhausted.h"
 #include "tests/platform/security/OpenSSLKeys.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,7 @@ TEST_F(SecItemTest, ItemsLastAcrossARestartEncryptedInOwnerOnlyFiles) {
     EXPECT_EQ(contents.find(clear), std::string::npos) << clear << " stored in the clear";
 }
 
-TEST_F(SecItemTest, ADamagedItemIsReportedAndTheOthersStay) {
+TEST_F(SecItemTest, ADamagedItemIsReportedOnlyToItsOwnQuery) {
   ASSERT_EQ(SecItemAdd(withValue(password("damaged"), "lost"), nullptr), errSecSuccess);
   const fs::path damagedFile = itemFiles().at(0);
   ASSERT_EQ(SecItemAdd(withValue(password("kept"), "still here"), nullptr), errSecSuccess);
@@ -107,10 +108,11 @@ TEST_F(SecItemTest, ADamagedItemIsReportedAndTheOthersStay) {
     const char* what;
     std::function<void(Data&)> apply;
   };
+  // The file still holds its class and hint: only a lookup of that item is told of the damage.
   const Damage damages[] = {
       {"one bit flipped", [](Data& bytes) { bytes[bytes.size() - 20] ^= 1; }},
-      {"truncated", [](Data& bytes) { bytes.resize(bytes.size() / 2); }},
-      {"not an item", [](Data& bytes) { bytes = dataFromString("garbage"); }},
+      {"cut in half", [](Data& bytes) { bytes.resize(bytes.size() / 2); }},
+      {"cut just past its hint", [](Data& bytes) { bytes.resize(40); }},
   };
   const Data original = readFileBytes(damagedFile);
   for (const Damage& damage : damages) {
@@ -122,6 +124,14 @@ TEST_F(SecItemTest, ADamagedItemIsReportedAndTheOthersStay) {
     EXPECT_EQ(read("damaged", &status), std::nullopt) << damage.what;
     EXPECT_EQ(status, errSecDecode) << damage.what;
     EXPECT_EQ(read("kept"), "still here") << damage.what;
+    EXPECT_EQ(read("absent", &status), std::nullopt) << damage.what;
+    EXPECT_EQ(status, errSecItemNotFound) << damage.what;
+    SecItemAttributes key;
+    key.itemClass = SecClass::key;
+    key.applicationTag = dataFromString("vexa.device.ec");
+    EXPECT_EQ(SecItemCopyMatching(key, nullptr), errSecItemNotFound) << damage.what;
+    EXPECT_EQ(SecItemDelete(password("absent")), errSecItemNotFound) << damage.what;
+    EXPECT_TRUE(fs::exists(damagedFile)) << damage.what << ": deleting another item removed it";
   }
   // The owner's way out: delete and add again, which replaces the damaged file.
   EXPECT_EQ(SecItemDelete(password("damaged")), errSecSuccess);
@@ -129,6 +139,117 @@ TEST_F(SecItemTest, ADamagedItemIsReportedAndTheOthersStay) {
   environment->restartProcess();
   EXPECT_EQ(read("damaged"), "new");
   EXPECT_EQ(read("kept"), "still here");
+}
+
+TEST_F(SecItemTest, AFileThatNamesNoItemGoesAsideOnce) {
+  ASSERT_EQ(SecItemAdd(withValue(password("kept"), "still here"), nullptr), errSecSuccess);
+  for (const Data& junk : {Data(20, 0x4B), dataFromString("garbage"), Data{}}) {
+    const fs::path file = SecKeychainDirectory() / "0123456789abcdef.item";
+    writeFile(file, junk);
+    environment->restartProcess();
+    OSStatus status = 0;
+    EXPECT_EQ(read("absent", &status), std::nullopt);
+    EXPECT_EQ(status, errSecItemNotFound) << junk.size() << " bytes";
+    EXPECT_EQ(read("kept"), "still here");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(readFileBytes(fs::path(file.string() + ".unreadable")), junk) << "kept for inspection";
+    fs::remove(fs::path(file.string() + ".unreadable"));
+  }
+}
+
+TEST_F(SecItemTest, AFailedReadReplacesNothingAndPasses) {
+  ASSERT_EQ(SecItemAdd(withValue(password("pinCode"), "1234"), nullptr), errSecSuccess);
+  const Data deviceKey = readFileBytes(SecKeychainDeviceKeyFile());
+  ASSERT_EQ(deviceKey.size(), 32u);
+
+  // Every open of a file fails for a while.
+  if (DescriptorsExhausted::isUsable()) {
+    environment->restartProcess();
+    {
+      DescriptorsExhausted exhausted;
+      OSStatus status = 0;
+      EXPECT_EQ(read("pinCode", &status), std::nullopt);
+      EXPECT_EQ(status, errSecIO);
+      EXPECT_EQ(SecItemAdd(withValue(password("new"), "x"), nullptr), errSecIO);
+    }
+    EXPECT_EQ(read("pinCode"), "1234") << "the same process reads the store once the failure passes";
+  }
+
+  // The key file, or an item file, cannot be read: a directory stands in its place.
+  for (const fs::path& unreadable : {SecKeychainDeviceKeyFile(), itemFiles().at(0)}) {
+    const fs::path moved = unreadable.string() + ".moved";
+    fs::rename(unreadable, moved);
+    fs::create_directory(unreadable);
+    environment->restartProcess();
+    OSStatus status = 0;
+    EXPECT_EQ(read("pinCode", &status), std::nullopt) << unreadable;
+    EXPECT_EQ(status, errSecIO) << unreadable;
+    fs::remove(unreadable);
+    fs::rename(moved, unreadable);
+    EXPECT_EQ(read("pinCode"), "1234") << unreadable;
+  }
+  EXPECT_EQ(readFileBytes(SecKeychainDeviceKeyFile()), deviceKey) << "the device key was replaced";
+  EXPECT_FALSE(fs::exists(SecKeychainDeviceKeyFile().string() + ".damaged"));
+}
+
+TEST_F(SecItemTest, ALostDeviceKeyIsDamageOfTheStoreNeverAFreshStart) {
+  ASSERT_EQ(SecItemAdd(withValue(password("pinCode"), "1234"), nullptr), errSecSuccess);
+  SecKeyAttributes parameters;
+  parameters.keyType = SecKeyType::ecSECPrimeRandom;
+  parameters.keySizeInBits = 256;
+  parameters.isPermanent = true;
+  parameters.applicationTag = dataFromString("vexa.device.ec");
+  ASSERT_TRUE(SecKeyCreateRandomKey(parameters, nullptr));
+  const Data deviceKey = readFileBytes(SecKeychainDeviceKeyFile());
+  SecItemAttributes deviceECKey;
+  deviceECKey.itemClass = SecClass::key;
+  deviceECKey.applicationTag = dataFromString("vexa.device.ec");
+
+  struct Loss {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Loss losses[] = {
+      {"missing", [] { fs::remove(SecKeychainDeviceKeyFile()); }},
+      {"of the wrong size", [] { writeFile(SecKeychainDeviceKeyFile(), Data(31, 7)); }},
+  };
+  for (const Loss& loss : losses) {
+    loss.apply();
+    environment->restartProcess();
+    OSStatus status = 0;
+    EXPECT_EQ(read("pinCode", &status), std::nullopt) << loss.what;
+    EXPECT_EQ(status, errSecDecode) << loss.what;
+    EXPECT_EQ(SecItemCopyMatching(deviceECKey, nullptr), errSecDecode) << loss.what;
+    EXPECT_EQ(SecItemAdd(withValue(password("new"), "x"), nullptr), errSecDecode) << loss.what;
+    EXPECT_EQ(SecItemDelete(password("pinCode")), errSecDecode) << loss.what;
+    EXPECT_FALSE(fs::exists(SecKeychainDeviceKeyFile())) << loss.what << ": a fresh key was made";
+    EXPECT_EQ(itemFiles().size(), 2u) << loss.what;
+    // Put back, the key opens everything again.
+    writeFile(SecKeychainDeviceKeyFile(), deviceKey);
+    environment->restartProcess();
+    EXPECT_EQ(read("pinCode"), "1234") << loss.what;
+    EXPECT_EQ(SecItemCopyMatching(deviceECKey, nullptr), errSecSuccess) << loss.what;
+  }
+  EXPECT_TRUE(fs::exists(SecKeychainDeviceKeyFile().string() + ".damaged")) << "the damaged key is kept";
+
+  // Only deleting whole classes gives the store up; then it starts afresh.
+  fs::remove(SecKeychainDeviceKeyFile());
+  environment->restartProcess();
+  SecItemAttributes everyKey;
+  everyKey.itemClass = SecClass::key;
+  EXPECT_EQ(SecItemDelete(everyKey), errSecSuccess);
+  EXPECT_EQ(SecItemDelete(everyKey), errSecItemNotFound);
+  OSStatus status = 0;
+  EXPECT_EQ(read("pinCode", &status), std::nullopt);
+  EXPECT_EQ(status, errSecDecode);
+  SecItemAttributes everyPassword;
+  everyPassword.itemClass = SecClass::genericPassword;
+  EXPECT_EQ(SecItemDelete(everyPassword), errSecSuccess);
+  EXPECT_EQ(read("pinCode", &status), std::nullopt);
+  EXPECT_EQ(status, errSecItemNotFound);
+  EXPECT_EQ(SecItemAdd(withValue(password("pinCode"), "5678"), nullptr), errSecSuccess);
+  environment->restartProcess();
+  EXPECT_EQ(read("pinCode"), "5678");
 }
 
 TEST_F(SecItemTest, AnInjectedCorruptItemStaysUnreadableUntilReplaced) {

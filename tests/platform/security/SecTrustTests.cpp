@@ -90,14 +90,39 @@ TEST_F(SecTrustTest, PinnedAnchorDecidesAndNamesMustMatch) {
   }
 }
 
-TEST_F(SecTrustTest, AnIntermediateIsNoAnchorAndAMissingOneBreaksTheChain) {
+// As on the phone, a chain ends at any anchor given, a root or not; the chain up to it is still
+// checked. The system's store ends chains at its roots only.
+TEST_F(SecTrustTest, AnyAnchorGivenEndsTheChainAndAMissingOneBreaksIt) {
+  const auto intermediate = SecCertificateCreateWithData(service.intermediateDer());
   SecTrustRef partial = trustFor({service.leaf("localhost"), service.intermediateDer()}, "localhost");
-  SecTrustSetAnchorCertificates(partial, {SecCertificateCreateWithData(service.intermediateDer())});
-  EXPECT_FALSE(SecTrustEvaluateWithError(partial, nullptr));
+  SecTrustSetAnchorCertificates(partial, {intermediate});
+  EXPECT_TRUE(SecTrustEvaluateWithError(partial, nullptr));
+  EXPECT_EQ(SecTrustGetCertificateCount(partial), 2);
+  EXPECT_EQ(SecCertificateCopyData(SecTrustGetCertificateAtIndex(partial, 1)), service.intermediateDer());
+
+  const Data leaf = service.leaf("localhost");
+  SecTrustRef pinnedLeaf = trustFor({leaf}, "localhost");
+  SecTrustSetAnchorCertificates(pinnedLeaf, {SecCertificateCreateWithData(leaf)});
+  EXPECT_TRUE(SecTrustEvaluateWithError(pinnedLeaf, nullptr)) << "the leaf itself pinned";
+
+  TestAuthority::LeafOptions past;
+  past.notBefore = -2 * 86400;
+  past.notAfter = -86400;
+  SecTrustRef expired = trustFor({service.leaf("localhost", past), service.intermediateDer()}, "localhost");
+  SecTrustSetAnchorCertificates(expired, {intermediate});
+  std::optional<NSError> error;
+  EXPECT_FALSE(SecTrustEvaluateWithError(expired, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, errSecCertificateExpired) << "dates are checked below a pinned intermediate";
+
+  SecTrustSetAnchorCertificatesOnly(partial, false);
+  environment->updateDevice([&](DeviceFacts& facts) { facts.systemTrustAnchors = {service.intermediateDer()}; });
+  EXPECT_FALSE(SecTrustEvaluateWithError(partial, nullptr)) << "beside the system's store, roots only";
+  SecTrustRef system = trustFor({service.leaf("localhost"), service.intermediateDer()}, "localhost");
+  EXPECT_FALSE(SecTrustEvaluateWithError(system, nullptr)) << "an intermediate in the system's store ends nothing";
 
   SecTrustRef broken = trustFor({service.leaf("localhost")}, "localhost");
   SecTrustSetAnchorCertificates(broken, {pinnedRoot});
-  std::optional<NSError> error;
   EXPECT_FALSE(SecTrustEvaluateWithError(broken, &error));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, errSecNotTrusted);

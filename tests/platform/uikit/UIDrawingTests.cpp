@@ -14,6 +14,7 @@ namespace {
 
 // A label that draws its text inset, the way padded labels do, and sees every frame the engine writes.
 struct InsetLabel : UILabel {
+  using UILabel::UILabel;
   std::vector<CGRect> boundsSeen;
   int frameCalls = 0;
   void setBounds(const CGRect& b) override {
@@ -140,6 +141,7 @@ TEST_F(UIDrawingTest, ImageContextAndPDFContext) {
 }
 
 struct TraitWatcher : UIView {
+  using UIView::UIView;
   std::vector<bool> hadPrevious;
   void traitCollectionDidChange(const std::optional<UITraitCollection>& previous) override {
     hadPrevious.push_back(previous.has_value());

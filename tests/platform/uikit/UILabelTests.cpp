@@ -47,6 +47,7 @@ TEST(UILabelTest, KeyValueAccessGoesThroughTheAccessorsAndRefusesWrongKinds) {
   auto env = Environment::make();
   // A subclass whose accessor the key path reaches.
   struct Shouting : UILabel {
+    using UILabel::UILabel;
     void setText(std::optional<std::string> t) override { UILabel::setText(t ? std::optional(*t + "!") : t); }
   };
   auto label = UIView::make<Shouting>();

@@ -14,12 +14,12 @@
 namespace {
 
 struct Counting : UIView {
-  Counting(std::vector<std::string>* l = nullptr, std::string n = {}) : log(l), name(std::move(n)) {}
+  explicit Counting(UIFactoryKey key, std::vector<std::string>* l = nullptr, std::string n = {})
+      : UIView(key), log(l), name(std::move(n)) {}
   std::vector<std::string>* log = nullptr;
   std::string name;
   int passes = 0;
   std::function<void(Counting&)> duringLayout;
-  std::string className() const override { return "Counting"; }
   void initWithFrame(CGRect f) override {
     UIView::initWithFrame(f);
     if (log) log->push_back(name + ".init");
@@ -100,6 +100,24 @@ TEST_F(UIViewLayoutTest, MarksRaisedInOwnLayoutWaitForTheNextPassAndALoopIsStopp
   EXPECT_GT(view->passes, stoppedAt);
 }
 
+TEST_F(UIViewLayoutTest, AddingASubviewAgainWhereItStandsMarksNothing) {
+  auto view = UIView::make<Counting>({0, 0, 50, 50});
+  auto back = UIView::make<UIView>(), front = UIView::make<UIView>();
+  view->addSubview(back);
+  view->addSubview(front);
+  view->duringLayout = [&](Counting& self) { self.addSubview(front); };  // already the frontmost
+  window->addSubview(view);
+  turn();
+  int settled = view->passes;
+  EXPECT_EQ(settled, 1) << "the re-add is an equal value";
+  turn();
+  EXPECT_EQ(view->passes, settled);
+  view->addSubview(back);  // a real move still lays out again
+  EXPECT_EQ(view->subviews().back(), back);
+  turn();
+  EXPECT_GT(view->passes, settled);
+}
+
 TEST_F(UIViewLayoutTest, ALabelUpdatedEverySecondGivesOnePassATick) {
   auto host = UIView::make<Counting>({0, 0, 300, 100});
   auto label = UIView::make<UILabel>();
@@ -123,6 +141,7 @@ TEST_F(UIViewLayoutTest, ALabelUpdatedEverySecondGivesOnePassATick) {
 }
 
 struct BaseStyled : UIView {
+  using UIView::UIView;
   std::vector<std::string> steps;
   virtual int style() const { return 0; }
   void initWithFrame(CGRect f) override {
@@ -131,6 +150,7 @@ struct BaseStyled : UIView {
   }
 };
 struct DerivedStyled : BaseStyled {
+  using BaseStyled::BaseStyled;
   int chosen = 7;  // a stored default, in place before any initialiser runs
   int style() const override { return chosen; }
   void initWithFrame(CGRect f) override {
@@ -149,12 +169,44 @@ TEST_F(UIViewLayoutTest, InitialiserSequenceRunsDefaultsThenBaseThenSubclass) {
 }
 
 TEST_F(UIViewLayoutTest, AutoresizingFollowsTheSuperviewAtOnce) {
-  auto parent = UIView::make({0, 0, 100, 100});
-  auto flex = UIView::make({10, 10, 80, 80});
-  flex->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
-  parent->addSubview(flex);
-  parent->setFrame({0, 0, 200, 150});
-  EXPECT_EQ(flex->frame(), CGRect(10, 10, 180, 80));
+  // A 100 x 100 superview grows to 200 x 150 around a child at (10, 20, 60, 40); the change goes
+  // to the flexible parts in proportion to their sizes.
+  struct Case {
+    unsigned mask;
+    CGRect expected;
+  } cases[] = {
+      {UIViewAutoresizingNone, {10, 20, 60, 40}},
+      {UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin, {10, 20, 160, 40}},
+      {UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight, {10, 20, 160, 90}},
+      {UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleTopMargin, {110, 70, 60, 40}},
+      {UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin,
+       {10 + 100 * 10.0 / 40, 20, 60, 40}},
+      {UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleRightMargin,
+       {20, 20, 120, 40}},
+      {UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleHeight,
+       {10, 20 + 50 * 20.0 / 60, 60, 40 + 50 * 40.0 / 60}},
+  };
+  for (auto& c : cases) {
+    auto parent = UIView::make({0, 0, 100, 100});
+    auto child = UIView::make({10, 20, 60, 40});
+    child->setAutoresizingMask(c.mask);
+    parent->addSubview(child);
+    parent->setFrame({0, 0, 200, 150});
+    EXPECT_EQ(child->frame(), c.expected) << "mask " << c.mask;
+    // Frames laid out by the engine around it agree with the mask.
+    window->addSubview(parent);
+    auto follower = UIView::make();
+    follower->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent->addSubview(follower);
+    NSLayoutConstraint::activate({follower->leadingAnchor().constraintEqualTo(child->trailingAnchor()),
+                                  follower->topAnchor().constraintEqualTo(child->bottomAnchor()),
+                                  follower->widthAnchor().constraintEqualToConstant(1),
+                                  follower->heightAnchor().constraintEqualToConstant(1)});
+    parent->setFrame({0, 0, 100, 100});
+    window->layoutIfNeeded();
+    EXPECT_EQ(follower->frame().origin, CGPoint(child->frame().maxX(), child->frame().maxY())) << "mask " << c.mask;
+    parent->removeFromSuperview();
+  }
 }
 
 TEST_F(UIViewLayoutTest, ConstraintsPlaceViewsAndLabelsTakeTheirMeasuredSize) {

@@ -1,6 +1,9 @@
 #include "platform/uikit/UIView.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
+#include "platform/quartzcore/CAAnimation.h"
+#include "platform/quartzcore/CAMediaTimingFunction.h"
 #include "platform/uikit/NSCoder.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
@@ -44,6 +47,7 @@ TEST(UIWindowTest, ViewsOwnTheirGestureRecognizersThroughMembers) {
 TEST(UIWindowTest, CoderAttributesLandBeforeASubclassesOwnCoderSetUp) {
   auto env = Environment::make();
   struct Reading : UILabel {
+    using UILabel::UILabel;
     std::optional<std::string> seenText;
     int seenTag = -1;
     bool initWithCoder(NSCoder& coder) override {
@@ -53,7 +57,7 @@ TEST(UIWindowTest, CoderAttributesLandBeforeASubclassesOwnCoderSetUp) {
       return true;
     }
   };
-  NSCoder coder({{"text", "Xin chào"}, {"tag", "700"}});
+  NSCoder coder(NSCoder::Attributes{{"text", "Xin chào"}, {"tag", "700"}});
   auto label = UIView::makeWithCoder<Reading>(coder);
   ASSERT_TRUE(label);
   EXPECT_EQ(label->seenText, "Xin chào");
@@ -72,6 +76,31 @@ TEST(UIWindowTest, TouchesGiveTheirPreviousLocationInAnyView) {
   EXPECT_EQ(touch.previousLocation(nullptr), CGPoint(15, 25));
   EXPECT_EQ(touch.previousLocation(child.get()), CGPoint(5, 5));
   EXPECT_EQ(touch.location(child.get()), CGPoint(20, 20));
+}
+
+TEST(UIWindowTest, ATransitionFromTheRightIsRecordedOnTheWindowsLayer) {
+  // What the screens do before they present: a 0.2 s push from the right on the window.
+  auto env = Environment::make();
+  auto window = UIView::make<UIWindow>();
+  window->makeKeyAndVisible();
+  auto transition = CATransition::make();
+  transition->setDuration(0.2);
+  transition->setType(CATransitionType::push);
+  transition->setSubtype(CATransitionSubtype::fromRight);
+  transition->setTimingFunction(CAMediaTimingFunction::named(CAMediaTimingFunctionName::easeInEaseOut));
+  window->layer()->addAnimation(transition, "transition");
+  auto recorded = std::dynamic_pointer_cast<CATransition>(window->layer()->animation("transition"));
+  ASSERT_TRUE(recorded);
+  EXPECT_NE(recorded, transition) << "the layer keeps its own copy";
+  EXPECT_EQ(recorded->type(), CATransitionType::push);
+  EXPECT_EQ(recorded->subtype(), CATransitionSubtype::fromRight);
+  EXPECT_EQ(recorded->duration(), 0.2);
+  transition->setSubtype(CATransitionSubtype::fromLeft);
+  EXPECT_EQ(recorded->subtype(), CATransitionSubtype::fromRight) << "later changes to the original do not reach it";
+  env->clock().advance(0.19);
+  EXPECT_TRUE(window->layer()->animation("transition"));
+  env->clock().advance(0.02);
+  EXPECT_FALSE(window->layer()->animation("transition")) << "gone when it ends";
 }
 
 }  // namespace

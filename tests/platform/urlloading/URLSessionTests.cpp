@@ -487,6 +487,38 @@ TEST_F(URLSessionTest, SessionsAreLetGoOnceInvalidatedOrWhenTheProcessStateEnds)
   }
 }
 
+TEST_F(URLSessionTest, AClientThatKeepsItsOwnSessionIsLetGoWhenTheProcessStateEnds) {
+  // The client is its session's delegate and keeps the session: each holds the other until the
+  // session is invalidated, which this client never does. Its task has run to its end.
+  struct Client : RecordingDelegate {
+    using RecordingDelegate::RecordingDelegate;
+    std::shared_ptr<URLSession> session;
+  };
+  std::weak_ptr<Client> weakClient;
+  std::weak_ptr<URLSession> weakSession;
+  {
+    auto client = std::make_shared<Client>(RecordingDelegate::Answer::pin, service->rootCertificateDER());
+    client->session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), client);
+    EXPECT_EQ(run(client->session, signedRequest()).status(), 200);
+    weakClient = client;
+    weakSession = client->session;
+  }
+  EXPECT_FALSE(weakClient.expired()) << "alive through its session while the process runs";
+  environment.reset();
+  EXPECT_TRUE(weakClient.expired());
+  EXPECT_TRUE(weakSession.expired());
+
+  // The same across a simulated restart: the old process's sessions are gone with it.
+  environment = Environment::make();
+  {
+    auto client = std::make_shared<Client>(RecordingDelegate::Answer::pin, service->rootCertificateDER());
+    client->session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), client);
+    weakClient = client;
+  }
+  environment->restartProcess();
+  EXPECT_TRUE(weakClient.expired());
+}
+
 TEST_F(URLSessionTest, BodiesComeBackForEveryStatus) {
   struct Case {
     const char* name;

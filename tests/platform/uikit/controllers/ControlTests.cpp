@@ -3,7 +3,9 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
+#include "platform/uikit/UITextField.h"
 
 #include <gtest/gtest.h>
 
@@ -177,4 +179,68 @@ TEST(GestureTest, DelegateCanKeepTouchesOnButtonsAwayAndPanReportsTranslation) {
   EXPECT_EQ(states.back(), UIGestureRecognizer::State::ended);
   EXPECT_EQ(last.x, 100);
   EXPECT_EQ(taps, 1) << "a drag is no tap";
+}
+
+namespace {
+struct OneRow : UITableViewDataSource, UITableViewDelegate {
+  int selections = 0;
+  long numberOfRows(UITableView&, long) override { return 1; }
+  std::shared_ptr<UITableViewCell> cellForRow(UITableView&, IndexPath) override {
+    auto cell = UITableViewCell::make(UITableViewCellStyle::default_, "Row");
+    cell->textLabel()->setText("Only row");
+    return cell;
+  }
+  void didSelectRow(UITableView&, IndexPath) override { ++selections; }
+};
+}  // namespace
+
+TEST(GestureTest, AnAncestorsSingleTapYieldsToButtonsButNotToFieldsOrCells) {
+  for (bool cancels : {true, false}) {
+    ControlScreen s;
+    auto root = rootViewController(*s.window)->view();
+    auto field = UIView::make<UITextField>(CGRect{20, 200, 200, 40});
+    root->addSubview(field);
+    auto table = UIView::make<UITableView>(CGRect{0, 300, 390, 200});
+    auto rows = std::make_shared<OneRow>();
+    table->setDataSource(rows);
+    table->setTableDelegate(rows);
+    root->addSubview(table);
+    int keyboardTaps = 0, buttonTaps = 0, ownTaps = 0;
+    auto dismissKeyboard = std::make_shared<UITapGestureRecognizer>();
+    dismissKeyboard->setCancelsTouchesInView(cancels);
+    dismissKeyboard->addAction([&](UIGestureRecognizer&) { ++keyboardTaps; });
+    addGestureRecognizer(*root, dismissKeyboard);
+    s.button->addAction([&](UIControl&) { ++buttonTaps; }, UIControlEventTouchUpInside);
+    s.driver.layout();
+
+    EXPECT_TRUE(s.driver.tap(s.button));
+    EXPECT_EQ(buttonTaps, 1) << cancels;
+    EXPECT_EQ(keyboardTaps, 0) << "the button's tap is its own, cancels " << cancels;
+
+    EXPECT_TRUE(s.driver.tap(field));
+    EXPECT_EQ(keyboardTaps, 1) << cancels;
+    EXPECT_EQ(field->isFirstResponder(), !cancels) << "a field is not exempt";
+
+    EXPECT_TRUE(s.driver.tap(s.driver.findText("Only row")));
+    EXPECT_EQ(keyboardTaps, 2) << cancels;
+    EXPECT_EQ(rows->selections, cancels ? 0 : 1) << "a cell is not exempt";
+
+    // A double tap is not the button's action, and a recogniser on the button itself is its own.
+    auto doubleTap = std::make_shared<UITapGestureRecognizer>();
+    doubleTap->setNumberOfTapsRequired(2);
+    int doubleTaps = 0;
+    doubleTap->addAction([&](UIGestureRecognizer&) { ++doubleTaps; });
+    removeGestureRecognizer(*root, *dismissKeyboard);
+    addGestureRecognizer(*root, doubleTap);
+    s.driver.tap(s.button);
+    s.driver.tap(s.button);
+    EXPECT_EQ(doubleTaps, 1) << cancels;
+    s.driver.advance(1);
+    removeGestureRecognizer(*root, *doubleTap);
+    auto own = std::make_shared<UITapGestureRecognizer>();
+    own->addAction([&](UIGestureRecognizer&) { ++ownTaps; });
+    addGestureRecognizer(*s.button, own);
+    s.driver.tap(s.button);
+    EXPECT_EQ(ownTaps, 1) << cancels;
+  }
 }

@@ -15,8 +15,8 @@
 /// A controller that writes each life-cycle call, "<name>.<call>", to a shared journal.
 class JournalController : public UIViewController {
  public:
-  JournalController(std::string name, std::shared_ptr<std::vector<std::string>> journal)
-      : name_(std::move(name)), journal_(std::move(journal)) {}
+  JournalController(UIFactoryKey key, std::string name, std::shared_ptr<std::vector<std::string>> journal)
+      : UIViewController(key), name_(std::move(name)), journal_(std::move(journal)) {}
   void viewDidLoad() override { note("didLoad"); }
   void viewWillAppear(bool) override { note("willAppear"); }
   void viewDidAppear(bool) override { note("didAppear"); }

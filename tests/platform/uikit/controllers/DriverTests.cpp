@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/render/LayerRenderer.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -20,6 +21,7 @@ namespace {
 /// The second screen: a list of certificates; a tap shows the choice.
 class DemoListController : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {
  public:
+  using UIViewController::UIViewController;
   std::vector<std::string> items{"Certificate 1", "Certificate 2", "Certificate 3"};
   std::shared_ptr<UITableView> table;
   std::shared_ptr<UILabel> choice;
@@ -46,6 +48,7 @@ class DemoListController : public UIViewController, public UITableViewDataSource
 /// The first screen, from its interface file: a phone field and a send button that asks first.
 class DemoFormController : public UIViewController {
  public:
+  using UIViewController::UIViewController;
   std::weak_ptr<UITextField> phoneField;
   void send(UIButton&) {
     auto field = phoneField.lock();
@@ -89,7 +92,7 @@ std::string fileText(const std::filesystem::path& p) {
 
 void registerDemoClasses() {
   auto& r = UIClassRegistry::shared();
-  r.registerClass<DemoFormController>("DemoFormController", "UIViewController")
+  r.registerClass<DemoFormController, UIViewController>()
       .outlet("phoneField", &DemoFormController::phoneField)
       .action("send:", &DemoFormController::send);
   r.registerNib("DemoFormController",
@@ -137,7 +140,7 @@ TEST(DriverTest, APersonTypesSendsConfirmsAndPicksARow) {
   EXPECT_NE(d.dumpLog().find("present <DemoListController> on <DemoFormController>"), std::string::npos);
 
   auto shot = app.env->containerPath() / "list.png";
-  EXPECT_TRUE(d.screenshot(shot));
+  EXPECT_TRUE(LayerRenderer::screenshot(*d.window(), shot));
   EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
@@ -156,6 +159,51 @@ TEST(DriverTest, CancellingTheAlertLeavesTheFormAndVisibilityRulesHold) {
   q.identifier = "phone";
   q.visibleOnly = false;
   EXPECT_TRUE(d.find(q));
+}
+
+TEST(DriverTest, ATapLandsOnlyWhereAPersonsFingerWouldAndAlertsHideWhatIsUnder) {
+  Screen s;
+  s.show(s.controller("root", UIModalPresentationStyle::fullScreen));
+  auto root = rootViewController(*s.window);
+  auto balance = UIView::make<UILabel>(CGRect{16, 100, 200, 30});
+  balance->setText("Balance");
+  root->view()->addSubview(balance);
+  int taps = 0;
+  auto button = UIButton::button(UIButtonType::system, {16, 200, 120, 44});
+  button->setTitle("Pay", UIControlStateNormal);
+  button->addAction([&](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
+  root->view()->addSubview(button);
+  auto banner = UIView::make(CGRect{0, 210, 390, 30});  // over the button's middle
+  root->view()->addSubview(banner);
+  s.driver.layout();
+
+  EXPECT_FALSE(s.driver.tap(button)) << "the banner lies over the button's middle";
+  EXPECT_EQ(taps, 0) << "and nothing else was touched";
+  banner->setUserInteractionEnabled(false);
+  EXPECT_TRUE(s.driver.tap(button)) << "a banner that takes no touches lets them through";
+  EXPECT_EQ(taps, 1);
+  EXPECT_TRUE(s.driver.tap(balance)) << "a label passes the touch to its container";
+  button->setHidden(true);
+  EXPECT_FALSE(s.driver.tap(button));
+  button->setHidden(false);
+
+  auto alert = UIAlertController::make("Session ended", "Sign in again", UIAlertControllerStyle::alert);
+  alert->addAction(UIAlertAction::make("OK", UIAlertActionStyle::default_));
+  root->present(alert, false);
+  s.driver.runUntilIdle();
+  EXPECT_TRUE(s.driver.findText("Session ended"));
+  EXPECT_FALSE(s.driver.findText("Balance")) << "under the alert";
+  UITestDriver::Query covered;
+  covered.text = "Balance";
+  covered.includeCovered = true;
+  EXPECT_EQ(s.driver.find(covered), balance);
+  EXPECT_FALSE(s.driver.tap(button)) << "the alert takes the touch";
+  EXPECT_EQ(taps, 1);
+  EXPECT_TRUE(s.driver.tap(s.driver.findText("OK")));
+  s.driver.advance(UIPresentationAnimationDuration);
+  EXPECT_EQ(s.driver.findText("Balance"), balance);
+  EXPECT_TRUE(s.driver.tap(button));
+  EXPECT_EQ(taps, 2);
 }
 
 TEST(ApplicationTest, SceneLifeCycleAndNotificationsInOrder) {

@@ -6,7 +6,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 using Journal = std::vector<std::string>;
+
+namespace {
+/// A journal controller that runs `onDidAppear` from its own `viewDidAppear`.
+class HookController : public JournalController {
+ public:
+  using JournalController::JournalController;
+  std::function<void(HookController&)> onDidAppear;
+  void viewDidAppear(bool animated) override {
+    JournalController::viewDidAppear(animated);
+    if (auto hook = std::exchange(onDidAppear, nullptr)) hook(*this);
+  }
+};
+
+std::shared_ptr<HookController> hooked(Screen& s, const std::string& name,
+                                       UIModalPresentationStyle style = UIModalPresentationStyle::fullScreen) {
+  auto c = UIViewController::make<HookController>(name, s.journal);
+  c->setModalPresentationStyle(style);
+  return c;
+}
+}  // namespace
 
 TEST(PresentationTest, UnanimatedLinksAtTheCallViewsAtTheEndOfTheTaskCompletionAfter) {
   Screen s;
@@ -235,21 +258,56 @@ TEST(PresentationTest, AChildPresentsThroughItsContainer) {
   EXPECT_EQ(a->className(), "JournalController");
 }
 
-TEST(PresentationTest, NavigationPushAndPopSendAppearanceCalls) {
+TEST(PresentationTest, NavigationPushAndPopRunAtTheEndOfTheTaskLaidOutBeforeDidAppear) {
   Screen s;
   auto first = s.controller("first");
   auto nav = UINavigationController::make(first);
   s.show(nav);
-  auto second = s.controller("second");
+  auto second = hooked(s, "second");
+  auto box = UIView::make();
+  CGRect boxSeen, viewSeen;
+  second->onDidAppear = [&](HookController& self) {
+    viewSeen = self.view()->frame();
+    boxSeen = box->frame();
+  };
   nav->pushViewController(second, false);
-  EXPECT_EQ(*s.journal, (Journal{"first.willDisappear", "second.didLoad", "second.willAppear", "first.didDisappear",
-                                 "second.didAppear"}));
+  EXPECT_EQ(nav->topViewController(), second) << "the stack changes at the call";
   EXPECT_EQ(second->navigationController(), nav);
+  EXPECT_TRUE(s.journal->empty()) << "the views and callbacks wait for the end of the task";
+  box->setTranslatesAutoresizingMaskIntoConstraints(false);
+  second->view()->addSubview(box);
+  NSLayoutConstraint::activate({box->leadingAnchor().constraintEqualTo(second->view()->leadingAnchor(), 10),
+                                box->trailingAnchor().constraintEqualTo(second->view()->trailingAnchor(), -10),
+                                box->topAnchor().constraintEqualTo(second->view()->topAnchor()),
+                                box->heightAnchor().constraintEqualToConstant(30)});
+  s.journal->clear();
+  s.runMain();
+  EXPECT_EQ(*s.journal,
+            (Journal{"first.willDisappear", "second.willAppear", "first.didDisappear", "second.didAppear"}));
+  CGRect bounds = nav->view()->bounds();
+  EXPECT_EQ(viewSeen, CGRect(0, 44, bounds.size.width, bounds.size.height - 44)) << "laid out before did-appear";
+  EXPECT_EQ(boxSeen, CGRect(10, 0, bounds.size.width - 20, 30));
+  EXPECT_EQ(first->view()->superview(), nullptr);
+
   s.journal->clear();
   EXPECT_EQ(nav->popViewController(false), second);
+  EXPECT_EQ(nav->topViewController(), first);
+  EXPECT_TRUE(s.journal->empty());
+  s.runMain();
   EXPECT_EQ(*s.journal,
             (Journal{"second.willDisappear", "first.willAppear", "second.didDisappear", "first.didAppear"}));
-  EXPECT_EQ(nav->topViewController(), first);
+  EXPECT_EQ(first->view()->superview(), nav->view());
+  EXPECT_EQ(second->view()->superview(), nullptr);
+
+  // Two pushes in one task end in one transition to the last.
+  auto third = s.controller("third"), fourth = s.controller("fourth");
+  nav->pushViewController(third, false);
+  nav->pushViewController(fourth, false);
+  s.journal->clear();
+  s.runMain();
+  EXPECT_EQ(*s.journal, (Journal{"first.willDisappear", "fourth.didLoad", "fourth.willAppear", "first.didDisappear",
+                                 "fourth.didAppear"}));
+  EXPECT_FALSE(third->isViewLoaded());
 }
 
 TEST(PresentationTest, AnAlertActionRunsOnceTheAlertIsGone) {
@@ -272,4 +330,77 @@ TEST(PresentationTest, AnAlertActionRunsOnceTheAlertIsGone) {
   EXPECT_EQ(presentedDuringHandler, nullptr);
   EXPECT_TRUE(nextShown);
   EXPECT_FALSE(alert->isAppeared()) << "the alert got its disappear calls";
+}
+
+TEST(PresentationTest, TheTransitionIsOverWhenDidAppearRuns) {
+  Screen s;
+  auto root = hooked(s, "root");
+  s.show(root);
+  OSLog::clearRecords();
+
+  // A presented controller presents from its own did-appear, then dismisses itself from it.
+  auto a = hooked(s, "a"), b = hooked(s, "b");
+  a->onDidAppear = [&](HookController& self) { self.present(b, false); };
+  b->onDidAppear = [&](HookController& self) {
+    EXPECT_TRUE(self.isBeingPresented()) << "as on the platform, through its did-appear";
+    self.dismiss(false);
+  };
+  root->present(a, false);
+  s.runMain();
+  EXPECT_EQ(Screen::logLinesContaining("in progress"), 0);
+  EXPECT_EQ(a->presentedViewController(), nullptr) << "b presented, then dismissed itself";
+  EXPECT_EQ(a->view()->window(), s.window);
+
+  // The presenter revealed by a dismiss sees nothing presented and may present again.
+  auto c = hooked(s, "c");
+  std::shared_ptr<UIViewController> presentedSeen = b;
+  a->onDidAppear = [&](HookController& self) {
+    presentedSeen = self.presentedViewController();
+    self.present(c, false);
+  };
+  a->present(b, false);
+  s.runMain();
+  b->dismiss(false);
+  s.runMain();
+  EXPECT_EQ(presentedSeen, nullptr);
+  EXPECT_EQ(a->presentedViewController(), c);
+  EXPECT_EQ(c->view()->window(), s.window);
+  EXPECT_EQ(Screen::logLinesContaining("in progress"), 0);
+}
+
+TEST(PresentationTest, DismissingThroughFullScreenLevelsBringsTheDismisserBack) {
+  struct Case {
+    const char* name;
+    int levels;     // full-screen controllers presented above root
+    int dismisser;  // 0 root, 1 the first level...
+  };
+  const Case cases[] = {{"root over a and b", 2, 0}, {"a over b and c", 3, 1}, {"root over a, b and c", 3, 0}};
+  for (auto& k : cases) {
+    Screen s;
+    auto root = hooked(s, "root");
+    s.show(root);
+    std::vector<std::shared_ptr<UIViewController>> chain{root};
+    for (int i = 0; i < k.levels; ++i) {
+      auto next = hooked(s, std::string(1, char('a' + i)));
+      chain.back()->present(next, false);
+      s.runMain();
+      chain.push_back(next);
+    }
+    auto dismisser = std::static_pointer_cast<HookController>(chain[size_t(k.dismisser)]);
+    s.journal->clear();
+    bool done = false;
+    dismisser->dismiss(false, [&] { done = true; });
+    s.runMain();
+    EXPECT_TRUE(done) << k.name;
+    ASSERT_EQ(s.window->subviews().size(), 1u) << k.name;
+    EXPECT_EQ(s.window->subviews().front(), dismisser->view()) << k.name;
+    EXPECT_EQ(dismisser->presentedViewController(), nullptr) << k.name;
+    auto& j = *s.journal;
+    auto at = [&](const std::string& what) { return std::find(j.begin(), j.end(), dismisser->name() + what); };
+    EXPECT_NE(at(".willAppear"), j.end()) << k.name;
+    EXPECT_NE(at(".didAppear"), j.end()) << k.name;
+    EXPECT_LT(at(".willAppear"), at(".didAppear")) << k.name;
+    for (size_t i = size_t(k.dismisser) + 1; i < chain.size(); ++i)
+      EXPECT_EQ(chain[i]->view()->window(), nullptr) << k.name;
+  }
 }

@@ -1,8 +1,12 @@
 #include "ControllerTestSupport.h"
 
+#include "platform/uikit/TextMeasurer.h"
 #include "platform/uikit/UITableView.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 class CountingCell : public UITableViewCell {
@@ -122,4 +126,252 @@ TEST(TableViewTest, TapsSelectAndAReloadClearsTheSelection) {
 
   s.table->reloadData();
   EXPECT_FALSE(s.table->indexPathForSelectedRow());
+}
+
+namespace {
+struct Sectioned : UITableViewDataSource, UITableViewDelegate {
+  long sections = 3, rows = 4;
+  int heightAsked = 0;
+  bool viewForSecond = true;
+  long numberOfSections(UITableView&) override { return sections; }
+  long numberOfRows(UITableView&, long) override { return rows; }
+  std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, IndexPath ip) override {
+    auto cell = table.dequeueReusableCell("InputCell", ip);
+    cell->textLabel()->setText("Item " + std::to_string(ip.section) + "." + std::to_string(ip.row));
+    cell->setAccessoryType(ip.row == 0 ? UITableViewCellAccessoryType::checkmark
+                                       : UITableViewCellAccessoryType::disclosureIndicator);
+    return cell;
+  }
+  std::optional<std::string> titleForHeader(UITableView&, long s) override { return "Section " + std::to_string(s); }
+  std::optional<std::string> titleForFooter(UITableView&, long s) override {
+    return s == 2 ? std::optional<std::string>("Last words") : std::nullopt;
+  }
+  std::shared_ptr<UIView> viewForHeader(UITableView&, long s) override {
+    if (s != 1 || !viewForSecond) return nullptr;
+    auto v = UIView::make({0, 0, 100, 50});
+    auto l = UIView::make<UILabel>({10, 10, 200, 20});
+    l->setText("Custom header");
+    v->addSubview(l);
+    return v;
+  }
+  std::optional<CGFloat> heightForRow(UITableView&, IndexPath) override {
+    ++heightAsked;
+    return 44;
+  }
+};
+
+struct SectionScreen : Screen {
+  std::shared_ptr<UITableView> table;
+  std::shared_ptr<Sectioned> data = std::make_shared<Sectioned>();
+  explicit SectionScreen(UITableViewStyle style = UITableViewStyle::plain, long rows = 4, long sections = 3) {
+    table = UIView::make<UITableView>(CGRect{0, 0, 390, 600}, style);
+    show(controller("root"));
+    data->rows = rows;
+    data->sections = sections;
+    table->registerClass<UITableViewCell>("InputCell");
+    table->setDataSource(data);
+    table->setTableDelegate(data);
+    rootViewController(*window)->view()->addSubview(table);
+    driver.layout();
+  }
+};
+}  // namespace
+
+TEST(TableViewTest, SectionHeadersAndFootersArePlacedAndFound) {
+  SectionScreen s(UITableViewStyle::grouped);
+  // Titles get views of the table's making; the delegate's view wins where it gives one.
+  auto first = s.driver.findText("Section 0");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->superview()->superview(), s.table->headerView(0));
+  EXPECT_EQ(s.table->rectForHeader(0), CGRect(0, 0, 390, 38));
+  EXPECT_EQ(s.table->headerView(0)->frame(), s.table->rectForHeader(0));
+  EXPECT_FALSE(s.driver.findText("Section 1")) << "the delegate's view replaces the title";
+  ASSERT_TRUE(s.driver.findText("Custom header"));
+  EXPECT_EQ(s.table->rectForHeader(1).size.height, 50) << "a view keeps its own height";
+  EXPECT_EQ(s.table->rectForRow({0, 1}).origin.y, 38 + 4 * 44 + 50);
+  EXPECT_TRUE(s.driver.tap(s.driver.findText("Item 1.2")));
+  EXPECT_EQ(s.table->indexPathForSelectedRow(), (IndexPath{2, 1}));
+  EXPECT_EQ(s.table->contentSize().height, 38 + 50 + 38 + 12 * 44 + 38);
+  EXPECT_FALSE(s.driver.findText("Last words")) << "below the screen";
+  s.driver.scroll(s.table, {0, 200});
+  EXPECT_TRUE(s.driver.findText("Last words"));
+  EXPECT_EQ(s.table->rectForFooter(2).origin.y, s.table->rectForRow({3, 2}).maxY());
+  EXPECT_FALSE(s.table->headerView(0)) << "scrolled away";
+}
+
+TEST(TableViewTest, PlainHeadersFloatAndLeaveWhenTheirSectionHasGone) {
+  SectionScreen s(UITableViewStyle::plain, 20);  // sections of 28 + 880 points
+  s.data->viewForSecond = false;
+  s.table->reloadData();
+  s.driver.layout();
+  s.driver.scroll(s.table, {0, 300});
+  ASSERT_TRUE(s.table->headerView(0));
+  EXPECT_EQ(s.table->headerView(0)->frame().origin.y, 300) << "floats at the top of what is shown";
+  s.driver.scroll(s.table, {0, 700});  // section 0 ends at 908
+  EXPECT_FALSE(s.table->headerView(0));
+  ASSERT_TRUE(s.table->headerView(1));
+  EXPECT_EQ(s.table->headerView(1)->frame().origin.y, 1000);
+}
+
+TEST(TableViewTest, RowGeometryIsKeptUntilAReloadOrAHeightChange) {
+  SectionScreen s(UITableViewStyle::plain, 1000, 1);
+  EXPECT_EQ(s.data->heightAsked, 1000);
+  for (int i = 0; i < 200; ++i) s.driver.scroll(s.table, {0, 97});
+  EXPECT_EQ(s.data->heightAsked, 1000) << "scrolling and layout passes ask nothing again";
+  EXPECT_EQ(s.table->indexPathsForVisibleRows().front(), (IndexPath{(200 * 97 - 28) / 44, 0}));
+  s.table->setRowHeight(50);
+  s.driver.layout();
+  EXPECT_EQ(s.data->heightAsked, 2000);
+  s.table->reloadData();
+  s.driver.layout();
+  EXPECT_EQ(s.data->heightAsked, 3000);
+}
+
+TEST(TableViewTest, AccessoriesAndSeparatorsAreDrawn) {
+  SectionScreen s(UITableViewStyle::grouped);
+  auto cell = s.table->cellForRow({0, 0});
+  ASSERT_TRUE(cell);
+  auto strokes = [](const UIView& v) {
+    int n = 0;
+    for (auto& op : v.lastDrawOperations())
+      if (op.kind == CGContextOperation::Kind::strokePath) ++n;
+    return n;
+  };
+  std::vector<std::shared_ptr<UIView>> glyphs;
+  for (auto& row : {s.table->cellForRow({0, 0}), s.table->cellForRow({1, 0})}) {
+    std::shared_ptr<UIView> glyph;
+    for (auto& v : row->subviews())
+      if (v->className() == "UITableViewCellAccessoryGlyph") glyph = v;
+    ASSERT_TRUE(glyph);
+    EXPECT_TRUE(UITestDriver::isVisible(*glyph));
+    EXPECT_EQ(strokes(*glyph), 1) << "a stroked mark";
+    EXPECT_EQ(glyph->frame().maxX(), 390 - 16);
+    glyphs.push_back(glyph);
+  }
+  auto check = glyphs[0]->lastDrawOperations().front(), chevron = glyphs[1]->lastDrawOperations().front();
+  EXPECT_EQ(check.color, UIColor::systemBlue().cgColor()) << "a checkmark in the tint colour";
+  EXPECT_EQ(chevron.color, UIColor::systemGray().cgColor());
+  EXPECT_EQ(s.table->cellForRow({3, 0})->accessoryType(), UITableViewCellAccessoryType::disclosureIndicator);
+
+  // A hairline under each row, inset at the leading edge; none under a grouped section's last row.
+  auto line = cell->separatorView();
+  EXPECT_TRUE(UITestDriver::isVisible(*line));
+  EXPECT_EQ(line->frame(), CGRect(16, 44 - 1.0 / 3, 390 - 16, 1.0 / 3));
+  EXPECT_TRUE(line->backgroundColor());
+  EXPECT_FALSE(UITestDriver::isVisible(*s.table->cellForRow({3, 0})->separatorView()));
+  s.table->setSeparatorStyle(UITableViewCellSeparatorStyle::none);
+  EXPECT_FALSE(UITestDriver::isVisible(*line));
+}
+
+TEST(TableViewTest, SelfSizingRowsTakeTheirCellsConstraints) {
+  struct Notes : UITableViewDataSource {
+    std::vector<std::string> texts;
+    long numberOfRows(UITableView&, long) override { return long(texts.size()); }
+    std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, IndexPath ip) override {
+      auto cell = table.dequeueReusableCell("Note", ip);
+      auto label = std::static_pointer_cast<UILabel>(cell->contentView()->viewWithTag(7));
+      if (!label) {
+        label = UIView::make<UILabel>();
+        label->setTag(7);
+        label->setNumberOfLines(0);
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        auto content = cell->contentView();
+        content->addSubview(label);
+        NSLayoutConstraint::activate({label->leadingAnchor().constraintEqualTo(content->leadingAnchor(), 16),
+                                      label->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -16),
+                                      label->topAnchor().constraintEqualTo(content->topAnchor(), 10),
+                                      label->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -10)});
+      }
+      label->setText(texts.at(size_t(ip.row)));
+      return cell;
+    }
+  };
+  for (CGFloat estimate : {0.0, 44.0}) {
+    Screen s;
+    // Ten points a character, twenty a line, wrapped at whole characters.
+    TextMeasurer::setCurrent(std::make_shared<FixedTextMeasurer>([](const TextMeasurer::Request& r) {
+      double total = 10.0 * double(r.text->length());
+      double width = r.limit.width >= 1e9 ? total : std::floor(r.limit.width / 10) * 10;
+      return CGSize{std::min(total, width), width > 0 ? 20 * std::ceil(total / width) : 20};
+    }));
+    s.show(s.controller("root"));
+    auto notes = std::make_shared<Notes>();
+    notes->texts = {"short", std::string(71, 'w'), "x"};  // one line, three lines of 350, one line
+    auto table = UIView::make<UITableView>(CGRect{0, 0, 382, 600});
+    table->registerClass<UITableViewCell>("Note");
+    table->setRowHeight(UITableViewAutomaticDimension);
+    table->setEstimatedRowHeight(estimate);
+    table->setDataSource(notes);
+    rootViewController(*s.window)->view()->addSubview(table);
+    s.driver.layout();
+    EXPECT_EQ(table->rectForRow({0, 0}), CGRect(0, 0, 382, 40)) << estimate;
+    EXPECT_EQ(table->rectForRow({1, 0}), CGRect(0, 40, 382, 80)) << estimate;
+    EXPECT_EQ(table->rectForRow({2, 0}).origin.y, 120) << estimate;
+    EXPECT_EQ(table->contentSize().height, 160) << estimate;
+    EXPECT_EQ(table->cellForRow({1, 0})->frame().size.height, 80) << estimate;
+  }
+}
+
+TEST(TableViewTest, ScrollToRowPlacesTheRowAsAsked) {
+  TableScreen s(100);  // 44-point rows in 440
+  struct Case {
+    UITableViewScrollPosition position;
+    long row;
+    CGFloat startY, expectedY;
+  } cases[] = {
+      {UITableViewScrollPosition::top, 30, 0, 30 * 44},
+      {UITableViewScrollPosition::middle, 30, 0, 30 * 44 + 22 - 220},
+      {UITableViewScrollPosition::bottom, 30, 0, 31 * 44 - 440},
+      {UITableViewScrollPosition::top, 98, 0, 4400 - 440},  // never past the end
+      {UITableViewScrollPosition::bottom, 2, 0, 0},         // nor before the start
+      {UITableViewScrollPosition::none, 5, 0, 0},           // already shown: stays
+      {UITableViewScrollPosition::none, 30, 0, 31 * 44 - 440},
+      {UITableViewScrollPosition::none, 3, 1000, 3 * 44},
+  };
+  for (auto& c : cases) {
+    s.table->setContentOffset({0, c.startY});
+    s.table->scrollToRow({c.row, 0}, c.position, false);
+    s.driver.layout();
+    EXPECT_EQ(s.table->contentOffset().y, c.expectedY) << int(c.position) << " row " << c.row;
+    auto visible = s.table->indexPathsForVisibleRows();
+    EXPECT_NE(std::find(visible.begin(), visible.end(), IndexPath{c.row, 0}), visible.end());
+  }
+}
+
+TEST(TableViewTest, AHeaderSizedByItsConstraintsTakesTheirHeight) {
+  struct Headed : UITableViewDataSource, UITableViewDelegate {
+    long numberOfRows(UITableView&, long) override { return 2; }
+    std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, IndexPath ip) override {
+      return table.dequeueReusableCell("InputCell", ip);
+    }
+    std::shared_ptr<UIView> viewForHeader(UITableView&, long) override {
+      auto header = UIView::make<UITableViewHeaderFooterView>();
+      auto label = UIView::make<UILabel>();
+      label->setText("Signed documents");
+      label->setTranslatesAutoresizingMaskIntoConstraints(false);
+      header->contentView()->addSubview(label);
+      auto c = header->contentView();
+      NSLayoutConstraint::activate({label->leadingAnchor().constraintEqualTo(c->leadingAnchor(), 16),
+                                    label->topAnchor().constraintEqualTo(c->topAnchor(), 20),
+                                    label->bottomAnchor().constraintEqualTo(c->bottomAnchor(), -8)});
+      return header;
+    }
+    std::optional<CGFloat> heightForHeader(UITableView&, long) override { return UITableViewAutomaticDimension; }
+  };
+  Screen s;
+  TextMeasurer::setCurrent(std::make_shared<FixedTextMeasurer>([](const TextMeasurer::Request& r) {
+    return CGSize{10.0 * double(r.text->length()), 20};
+  }));
+  s.show(s.controller("root"));
+  auto data = std::make_shared<Headed>();
+  auto table = UIView::make<UITableView>(CGRect{0, 0, 390, 600});
+  table->registerClass<UITableViewCell>("InputCell");
+  table->setDataSource(data);
+  table->setTableDelegate(data);
+  rootViewController(*s.window)->view()->addSubview(table);
+  s.driver.layout();
+  EXPECT_EQ(table->rectForHeader(0), CGRect(0, 0, 390, 20 + 20 + 8));
+  EXPECT_EQ(table->rectForRow({0, 0}).origin.y, 48);
+  ASSERT_TRUE(s.driver.findText("Signed documents"));
+  EXPECT_EQ(s.driver.findText("Signed documents")->frame(), CGRect(16, 20, 160, 20));
 }

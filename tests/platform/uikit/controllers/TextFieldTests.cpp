@@ -4,6 +4,7 @@
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ struct JournalDelegate : UITextFieldDelegate {
 /// A field whose backspace does more after the base, as an inset field does.
 class AfterBaseField : public UITextField {
  public:
+  using UITextField::UITextField;
   std::shared_ptr<Journal> journal;
   void deleteBackward() override {
     UITextField::deleteBackward();
@@ -113,6 +115,42 @@ TEST(TextFieldTest, UTF16RangesCountSurrogatePairsAsTwo) {
   s.driver.backspace();
   EXPECT_EQ(s.journal->front(), "shouldChange 1,2 ''");
   EXPECT_EQ(s.field->text(), "a");
+}
+
+TEST(TextFieldTest, TypingAndBackspaceGoByCharacter) {
+  struct Case {
+    const char* typed;
+    std::vector<std::string> inserts;  // what each key press inserts
+    const char* afterBackspace;
+  };
+  const Case cases[] = {
+      {"a👍🏽", {"a", "👍🏽"}, "a"},                      // emoji and skin tone
+      {"🇻🇳🇯🇵", {"🇻🇳", "🇯🇵"}, "🇻🇳"},                               // flags: pairs of regional indicators
+      {"x👩‍👩‍👧", {"x", "👩‍👩‍👧"}, "x"},  // a family joined by zero-width joiners
+      {"Vie\xCC\x82\xCC\x81t", {"V", "i", "e\xCC\x82\xCC\x81", "t"}, "Vie\xCC\x82\xCC\x81"},  // decomposed "ế"
+      {"ế", {"ế"}, ""},
+  };
+  for (auto& c : cases) {
+    FieldScreen s;
+    s.driver.tap(s.field);
+    s.journal->clear();
+    s.driver.type(c.typed);
+    std::vector<std::string> inserts;
+    for (auto& line : *s.journal)
+      if (line.starts_with("shouldChange"))
+        inserts.push_back(line.substr(line.find('\'') + 1, line.size() - line.find('\'') - 2));
+    EXPECT_EQ(inserts, c.inserts) << c.typed;
+    EXPECT_EQ(s.field->text(), c.typed);
+    s.driver.backspace();
+    EXPECT_EQ(s.field->text(), c.afterBackspace) << c.typed;
+  }
+  FieldScreen s;
+  auto notes = UIView::make<UITextView>(CGRect{20, 200, 300, 100});
+  rootViewController(*s.window)->view()->addSubview(notes);
+  s.driver.tap(notes);
+  s.driver.type("ok👍🏽");
+  s.driver.backspace();
+  EXPECT_EQ(notes->text(), "ok") << "a text view too";
 }
 
 TEST(TextFieldTest, ReturnAndEndingSendInOrderAndTheKeyboardFollowsTheResponder) {

@@ -16,6 +16,7 @@ namespace {
 
 class TapRecorder : public UIView {
  public:
+  using UIView::UIView;
   std::vector<int> counts;
   void touchesEnded(const UITouches& touches) override { counts.push_back(touches.front()->tapCount); }
 };

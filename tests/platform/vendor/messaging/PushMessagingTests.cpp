@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct Listener : PushMessagingDelegate {
@@ -44,6 +46,35 @@ TEST(PushMessagingTest, ARefusedRegistrationLeavesNoToken) {
   env->mainRunLoop().runUntilIdle();
   EXPECT_FALSE(messaging->fcmToken());
   EXPECT_TRUE(listener->tokens.empty());
+}
+
+TEST(PushMessagingTest, ARestartKeepsTheRegistrationAndDropsTheConfigurationAndDelegate) {
+  auto env = Environment::make();
+  auto messaging = PushMessaging::messaging();
+  auto before = std::make_shared<Listener>();
+  PushMessaging::configure();
+  messaging->setDelegate(before);
+  messaging->setAPNSToken(Data{0x01, 0xab});
+  env->mainRunLoop().runUntilIdle();
+  messaging->refreshToken("rotated");
+  env->mainRunLoop().runUntilIdle();
+
+  env->restartProcess();
+
+  EXPECT_EQ(PushMessaging::messaging(), messaging);
+  EXPECT_FALSE(messaging->isConfigured());
+  EXPECT_FALSE(messaging->fcmToken()) << "not configured in this process yet";
+  EXPECT_EQ(messaging->registeredToken(), "rotated") << "where the push service delivers all the same";
+  auto after = std::make_shared<Listener>();
+  messaging->setDelegate(after);
+  PushMessaging::configure();
+  messaging->setAPNSToken(Data{0x02});
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(messaging->fcmToken(), "rotated") << "the service's registration, not a new one";
+  EXPECT_EQ(after->tokens, (std::vector<std::optional<std::string>>{"rotated"}));
+  EXPECT_EQ(before->tokens, (std::vector<std::optional<std::string>>{"pm:01ab", "rotated"}));
+  auto calls = messaging->calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "token"), 1) << "issued once";
 }
 
 }  // namespace

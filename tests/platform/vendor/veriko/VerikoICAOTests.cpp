@@ -3,6 +3,7 @@
 #include "platform/corenfc/NFCTagReaderSession.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/vendor/veriko/EvidenceToken.h"
@@ -246,6 +247,38 @@ TEST_F(VerikoTest, TheChipAnswersOnlyToTheKeyOfItsOwnZone) {
   EXPECT_EQ(read().error(), VERIKOError::NFC_TAG_NOT_FOUND);
   EXPECT_EQ(ask<NFCInfo>(*env, [](auto done) { VerikoICAO::startNfcV2(SubjectCreate("nobody"), done); }).error(),
             VERIKOError::SUBJECT_NOT_FOUND);
+}
+
+TEST_F(VerikoTest, ARestartKeepsTheServiceWithItsIdentitiesAndKey) {
+  backend->addIdentity({"079012345678", "", "84944444444", "", "P-9", "subject-e"});
+  backend->placeChip(ScriptedChip{"012345678", "900115", "300115", {}});
+  std::string key = backend->evidencePublicKeyPEM();
+  auto subject = ask<SubjectCreate>(*env, [](auto done) { VerikoICAO::createSubjectId("84955555555", "", done); });
+  ASSERT_TRUE(subject.isSuccess());
+  auto process = ask<ProcessesCreate>(*env, [&](auto done) {
+    VerikoICAO::createProcessId(subject.value(), ProcessType::MOBILE_AUTHENTICATION, Purpose::CREATE, "", "", "", done);
+  });
+  ASSERT_TRUE(process.isSuccess());
+  auto code = backend->lastCode("84955555555");
+  ASSERT_TRUE(code);
+  ASSERT_TRUE(ask<bool>(*env, [](auto done) { VerikoCommons::setVersion(2, done); }).isSuccess());
+
+  env->restartProcess();
+
+  EXPECT_EQ(VerikoBackend::shared(), backend);
+  EXPECT_EQ(VerikoCommons::version(), 1) << "the app sets the framework's version in each process";
+  auto identity = ask<eIdentitySubjectGetResponse>(
+      *env, [](auto done) { VerikoICAO::getIdentity("079012345678", "", "", "", done); });
+  ASSERT_TRUE(identity.isSuccess());
+  EXPECT_EQ(identity.value().personal_informations.subject_id, "subject-e");
+  auto verified = ask<PerformVerificationResponse>(
+      *env, [&](auto done) { VerikoICAO::verifyOtp(*code, subject.value(), process.value(), done); });
+  ASSERT_TRUE(verified.isSuccess()) << "the process and its code were the service's";
+  EXPECT_EQ(backend->evidencePublicKeyPEM(), key);
+  EXPECT_TRUE(verifyEvidenceToken(verified.value().perform_result.final_result.claim_sources.JWT, key));
+  MrzObject::shared()->setData("012345678", "15-01-1990", "15-01-2030");
+  EXPECT_TRUE(ask<NFCInfo>(*env, [&](auto done) { VerikoICAO::startNfcV2(subject.value(), done); }).isSuccess())
+      << "the document is still on the reader";
 }
 
 TEST(VERIKOErrorTest, PrintedNamesAreTheCasesOwn) {

@@ -7,6 +7,7 @@
 #include "platform/avfoundation/CameraStandIn.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/uikit/UIClassRegistry.h"

@@ -1,0 +1,9 @@
+#include "KORVANE_PELLIX/core/ApplicationClasses.h"
+
+// Each folder with view or controller classes adds its `register<Folder>Classes()` here, in the
+// order of the layers (screen infrastructure first), and declares it in ApplicationClasses.h.
+void registerApplicationClasses() {
+  registerInfrastructureClasses();
+  registerStyledClasses();
+  registerWidgetsClasses();
+}

@@ -1,0 +1,32 @@
+#include "KORVANE_PELLIX/core/ServiceDirectory.h"
+
+#include "KORVANE_PELLIX/core/Log.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/security/SecCertificate.h"
+
+namespace {
+
+bool refuse(const std::filesystem::path& file, std::string_view why) {
+  log("KORVANE_PELLIX/ServiceDirectory-useServiceDirectory-" + file.string() + " " + std::string(why), LogLevel::error);
+  return false;
+}
+
+}  // namespace
+
+bool useServiceDirectory(const std::filesystem::path& directory) {
+  const auto rootFile = directory / "root.der";
+  const auto listFile = directory / "vexaapi.plist";
+  auto root = dataContentsOfFile(rootFile);
+  if (!root) return refuse(rootFile, "cannot be read");
+  if (!SecCertificateCreateWithData(*root)) return refuse(rootFile, "is not a DER certificate");
+  auto list = dataContentsOfFile(listFile);
+  if (!list) return refuse(listFile, "cannot be read");
+  auto parsed = PropertyListSerialization::propertyList(*list);
+  if (!parsed || !parsed->dictionary()) return refuse(listFile, "is not a property list of a dictionary");
+  if (!BundleOverrides::replaceResource("certificates/demo-service-root.der", *root) ||
+      !BundleOverrides::replaceResource("vexaapi.plist", *list))
+    return refuse(directory, "could not be put over the bundle's resources");
+  return true;
+}

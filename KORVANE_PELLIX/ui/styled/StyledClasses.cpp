@@ -1,0 +1,134 @@
+#include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/ui/styled/BadgeLabels.h"
+#include "KORVANE_PELLIX/ui/styled/BorderedViews.h"
+#include "KORVANE_PELLIX/ui/styled/CircularProgressView.h"
+#include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
+#include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
+#include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/Panels.h"
+#include "KORVANE_PELLIX/ui/styled/ProgressBarHandle.h"
+#include "KORVANE_PELLIX/ui/styled/SeparatorLines.h"
+#include "platform/uikit/NSCoder.h"
+#include "platform/uikit/UIClassRegistry.h"
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// Interface-file values as the file spells them.
+std::optional<UIColor> colorValue(const std::string& text) { return NSCoder({{"v", text}}).decodeColor("v"); }
+std::optional<double> numberValue(const std::string& text) { return NSCoder({{"v", text}}).decodeDouble("v"); }
+std::optional<bool> boolValue(const std::string& text) { return NSCoder({{"v", text}}).decodeBool("v"); }
+
+void registerGradientView(UIClassRegistry& registry) {
+  auto& info = registry.registerClass<GradientView, UIView>();
+  auto color = [](void (GradientView::*set)(const UIColor&)) {
+    return std::function<void(GradientView&, const std::string&)>([set](GradientView& view, const std::string& text) {
+      if (auto c = colorValue(text)) (view.*set)(*c);
+    });
+  };
+  auto number = [](void (GradientView::*set)(double)) {
+    return std::function<void(GradientView&, const std::string&)>([set](GradientView& view, const std::string& text) {
+      if (auto n = numberValue(text)) (view.*set)(*n);
+    });
+  };
+  auto flag = [](void (GradientView::*set)(bool)) {
+    return std::function<void(GradientView&, const std::string&)>([set](GradientView& view, const std::string& text) {
+      if (auto b = boolValue(text)) (view.*set)(*b);
+    });
+  };
+  info.attribute<GradientView>("startColor", color(&GradientView::setStartColor))
+      .attribute<GradientView>("endColor", color(&GradientView::setEndColor))
+      .attribute<GradientView>("startLocation", number(&GradientView::setStartLocation))
+      .attribute<GradientView>("endLocation", number(&GradientView::setEndLocation))
+      .attribute<GradientView>("horizontalMode", flag(&GradientView::setHorizontalMode))
+      .attribute<GradientView>("diagonalMode", flag(&GradientView::setDiagonalMode));
+}
+
+void registerPaddedLabels(UIClassRegistry& r) {
+  r.registerClass<UILabelPadding, UILabel>();
+  r.registerClass<UILabel_InPlace_Button, UILabel>();
+  r.registerClass<UILabelPadding_Setting, UILabel>();
+  r.registerClass<UILabelPadding_Not_Trans, UILabel>();
+  r.registerClass<UILabelPadding_Center, UILabel>();
+  r.registerClass<UILabelPadding_Center_NoBold, UILabel>();
+  r.registerClass<UsernameLabel, UILabel>();
+  r.registerClass<UILabelPadding_Center_Result, UILabel>();
+  r.registerClass<UILabel_message_otp, UILabel>();
+  r.registerClass<UILabelCell, UILabel>();
+  r.registerClass<UILabel_title_form, UILabel>();
+  r.registerClass<UILabel_Result, UILabel>();
+  r.registerClass<UILabel_Errors, UILabel>();
+  r.registerClass<UILabel_Pin_Result, UILabel>();
+  r.registerClass<UILabel_Button_Home, UILabel>();
+  r.registerClass<UILabel_email_alignmentRight, UILabel>();
+  r.registerClass<UILabel_left_padding_right_on_stackView, UILabel>();
+  r.registerClass<UILabel_right_padding_left_on_stackView, UILabel>();
+  r.registerClass<UILabelPadding_Left, UILabel>();
+  r.registerClass<UILabelPadding_Left_2, UILabel>();
+  r.registerClass<UILabel_padding_push_vc, UILabel>();
+  r.registerClass<inbox_left_label, UILabel>();
+  r.registerClass<orderlist_left_label, UILabel>();
+  r.registerClass<inbox_right_label, UILabel>();
+  r.registerClass<orderlist_right_label, UILabel>();
+  r.registerClass<UILabel_support_info_top, UILabel>();
+  r.registerClass<UILabel_support_info_bot, UILabel>();
+  r.registerClass<InsetLabel, UILabel>();
+  r.registerClass<numberTransactionPadding, UILabel>();
+  r.registerClass<ToastMessage, UILabel>();
+  r.registerClass<UILabelPadding_Main, UILabel>();
+  r.registerClass<UILabelBottomLineTitleMain, UILabel>();
+  r.registerClass<UILabelPadding_inVertical_top, UILabel>();
+  r.registerClass<UILabelPadding_inVertical_bot, UILabel>();
+  r.registerClass<UILabel_table_list_left, UILabel>();
+  r.registerClass<UILabel_table_list_right, UILabel>();
+  r.registerClass<LeftCellLabel, UILabel>();
+  r.registerClass<RightCellLabel, UILabel>();
+  r.registerClass<MessageCustomLabel, UILabel>();
+  r.registerClass<label_checked, UILabel>();
+  r.registerClass<UILabel_Cancel, UILabel>();
+  r.registerClass<NumberTransactionLabel, UILabel>();
+  r.registerClass<number_transaction_label, UILabel>();
+  r.registerClass<LabelFirstBaseLine_Left, UILabel>();
+  r.registerClass<LabelFirstBaseLine_Right, UILabel>();
+  r.registerClass<LabelCertInfoInButton, UILabel>();
+  r.registerClass<horizontalLine, UILabel>();
+}
+
+}  // namespace
+
+void registerStyledClasses() {
+  auto& r = UIClassRegistry::shared();
+  registerGradientView(r);
+  r.registerClass<CustomUIView, UIView>();
+  r.registerClass<InboxView, UIView>();
+  r.registerClass<SupportView, UIView>();
+  r.registerClass<Shadow_UIView, UIView>();
+  r.registerClass<BottomUIView, UIView>();
+  r.registerClass<UIViewSafeArea, UIView>();
+  r.registerClass<CustomUIScrollView, UIScrollView>();
+  r.registerClass<PlaceView, UIView>();
+  r.registerClass<UICustomTextView, UITextView>();
+  registerPaddedLabels(r);
+  r.registerClass<TransactionLogoImage, UIImageView>();
+  r.registerClass<TransactionCenterLogoImage, UIImageView>();
+  r.registerClass<UILogoImage, UIImageView>();
+  r.registerClass<UILogoImage2, UIImageView>();
+  r.registerClass<UILogoImage_center_home, UIImageView>();
+  r.registerClass<UILogoImage_List, UIImageView>();
+  r.registerClass<RightChevron, UIImageView>();
+  r.registerClass<UIImageViewBottomView, UIImageView>();
+  r.registerClass<UIImageView_Certificate, UIImageView>();
+  r.registerClass<UIImageView_Reload, UIImageView>();
+  r.registerClass<UIImageView_Result, UIImageView>();
+  r.registerClass<BiometricsUIImageView, UIImageView>();
+  r.registerClass<BorderUIView, UIView>();
+  r.registerClass<LineView, UIView>();
+  r.registerClass<CustomTableView, UITableView>();
+  r.registerClass<GradientBlurView, UIView>();
+  r.registerClass<CircularProgressView, UIView>();
+  r.registerClass<ProgressBarHandle, UIProgressView>();
+  r.registerClass<bottomLine, UIView>();
+  r.registerClass<ShadowUIView_Table, UIView>();
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace standin {
+
+class StandIn;
+
+/// Adds the service's own paths to a stand-in that has just started. Each area of the service
+/// keeps its paths, schemas and handlers in routes/<area>.cpp and is called from here.
+void addServiceRoutes(StandIn& standIn);
+
+}  // namespace standin

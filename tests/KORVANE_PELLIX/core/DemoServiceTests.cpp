@@ -1,0 +1,188 @@
+#include "KORVANE_PELLIX/core/ServiceDirectory.h"
+
+#include "KORVANE_PELLIX/core/AWSV4Info.h"
+#include "KORVANE_PELLIX/core/PinningSSLDelegate.h"
+#include "KORVANE_PELLIX/core/ver2.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/JSON.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/urlloading/URLResponse.h"
+#include "platform/urlloading/URLSession.h"
+#include "tests/KORVANE_PELLIX/core/CoreTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <memory>
+
+extern char** environ;
+
+namespace {
+
+using namespace coretest;
+
+// The demo service program, run as the demo runs it: a process of its own on its own folder.
+class DemoServiceProcess {
+ public:
+  /// Started on `port` (0: a free one); nothing unless it says where it listens within 20 s.
+  static std::unique_ptr<DemoServiceProcess> start(Environment& environment, const std::filesystem::path& folder,
+                                                   int port) {
+    int output[2];
+    if (::pipe(output) != 0) return nullptr;
+    const std::string portText = std::to_string(port);
+    const std::string folderText = folder.string();
+    std::vector<char*> arguments = {const_cast<char*>(KP_DEMO_SERVICE),
+                                    const_cast<char*>("--data-dir"),
+                                    const_cast<char*>(folderText.c_str()),
+                                    const_cast<char*>("--port"),
+                                    const_cast<char*>(portText.c_str()),
+                                    const_cast<char*>("--control-port"),
+                                    const_cast<char*>("0"),
+                                    nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, KP_DEMO_SERVICE, &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    if (spawned != 0) {
+      ::close(output[0]);
+      return nullptr;
+    }
+    std::unique_ptr<DemoServiceProcess> process(new DemoServiceProcess(environment, pid, output[0]));
+    process->port_ = process->readListeningPort();
+    if (process->port_ <= 0) return nullptr;
+    return process;
+  }
+
+  ~DemoServiceProcess() {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    if (!environment_.mainRunLoop().runUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 20)) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+    ::close(output_);
+  }
+
+  int port() const { return port_; }
+
+ private:
+  DemoServiceProcess(Environment& environment, pid_t pid, int output)
+      : environment_(environment), pid_(pid), output_(output) {}
+
+  // Its first line: "service: https://127.0.0.1:PORT/vexa/v1 (control ...), files in DIR".
+  int readListeningPort() {
+    constexpr std::string_view kPrefix = "service: https://127.0.0.1:";
+    std::string text;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < giveUp) {
+      pollfd ready{output_, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      char buffer[512];
+      ssize_t n = ::read(output_, buffer, sizeof buffer);
+      if (n <= 0) break;  // it ended
+      text.append(buffer, static_cast<size_t>(n));
+    }
+    if (text.rfind(kPrefix, 0) != 0) return -1;
+    return std::atoi(text.c_str() + kPrefix.size());
+  }
+
+  Environment& environment_;
+  pid_t pid_;
+  int output_;
+  int port_ = 0;
+};
+
+struct Answer {
+  std::optional<NSError> error;
+  int status = 0;
+  std::optional<JSON> body;
+};
+
+// Signed by the application's signer, sent through a session that pins the bundle's
+// certificates, as every service client does.
+Answer sendSignedRequest(Environment& environment) {
+  auto config = AWSV4Info::shared();
+  if (!config) return {};
+  auto request =
+      ver2::jsonRequest(*URL::make(config->link + "/demo/no-such-path"), JSON{{"requestID", "demo"}, {"lang", "EN"}});
+  auto signedRequest = ver2::signWithoutToken(*request, true);
+  if (!signedRequest) return {};
+  auto answer = std::make_shared<Answer>();
+  std::atomic<bool> finished{false};
+  auto session =
+      URLSession::make(URLSessionConfiguration::defaultConfiguration(), std::make_shared<PinningSSLDelegate>());
+  session
+      ->dataTask(*signedRequest,
+                 [answer, &finished](std::optional<Data> data, std::shared_ptr<URLResponse> response,
+                                     std::optional<NSError> error) {
+                   answer->error = std::move(error);
+                   if (auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response))
+                     answer->status = http->statusCode();
+                   if (data) answer->body = JSONSerialization::jsonObject(*data);
+                   finished = true;
+                 })
+      ->resume();
+  environment.mainRunLoop().runUntil([&] { return finished.load(); }, 20);
+  session->finishTasksAndInvalidate();
+  return *answer;
+}
+
+// The demo service answers a path it does not serve with 9404 only after every check passed:
+// the pin, the API key, the version, the date and the signature.
+void expectAccepted(const Answer& answer, const std::string& when) {
+  ASSERT_FALSE(answer.error) << when << ": " << answer.error->localizedDescription;
+  ASSERT_TRUE(answer.body) << when;
+  EXPECT_EQ(answer.status, 404) << when;
+  EXPECT_EQ((*answer.body)["error"], 9404) << when << ": " << answer.body->dump();
+}
+
+TEST(DemoServiceTest, TheApplicationReachesTheDemoServiceAcrossItsRestarts) {
+  auto env = makeEnvironment();
+  const auto shippedList = dataContentsOfFile(env->bundlePath() / "vexaapi.plist");
+  const auto folder = env->containerPath() / "demo-service";
+  auto service = DemoServiceProcess::start(*env, folder, 0);
+  ASSERT_TRUE(service);
+  const int port = service->port();
+  ASSERT_TRUE(useServiceDirectory(folder));
+  EXPECT_EQ(AWSV4Info::shared()->link, "https://127.0.0.1:" + std::to_string(port) + "/vexa/v1");
+  const auto root = dataContentsOfFile(folder / "root.der");
+  expectAccepted(sendSignedRequest(*env), "first start");
+
+  service.reset();
+  service = DemoServiceProcess::start(*env, folder, port);
+  ASSERT_TRUE(service);
+  EXPECT_EQ(dataContentsOfFile(folder / "root.der"), root) << "the same authority";
+  // The same process: the root pinned and the keys read at the first start.
+  expectAccepted(sendSignedRequest(*env), "after a restart");
+
+  struct stat key {};
+  ASSERT_EQ(::stat((folder / "root-key.pem").c_str(), &key), 0);
+  EXPECT_EQ(key.st_mode & 0777, 0600u) << "the authority's key is its owner's only";
+  EXPECT_EQ(dataContentsOfFile(env->bundlePath() / "vexaapi.plist"), shippedList) << "the bundle is never written";
+  EXPECT_FALSE(std::filesystem::exists(env->bundlePath() / "certificates" / "demo-service-root.der"));
+}
+
+TEST(DemoServiceTest, AFolderWithoutTheServicesFilesIsRefused) {
+  auto env = makeEnvironment();
+  const auto folder = env->containerPath() / "not-a-service";
+  std::filesystem::create_directories(folder);
+  EXPECT_FALSE(useServiceDirectory(folder)) << "nothing there";
+  ASSERT_TRUE(writeData(dataFromString("not a certificate"), folder / "root.der"));
+  ASSERT_TRUE(writeData(dataFromString(plistXML({{"url", "https://127.0.0.1:1"}})), folder / "vexaapi.plist"));
+  EXPECT_FALSE(useServiceDirectory(folder)) << "a root that is no certificate";
+  for (const auto& path : Bundle::main().paths("der", "certificates"))
+    EXPECT_NE(path.filename(), "demo-service-root.der") << "nothing pinned";
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/uikit/TextMeasurer.h"
+#include "platform/uikit/UIClassRegistry.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIViewController.h"
+#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+/// A small screen that holds the views under test, shown in the harness window.
+class HostScreen : public UIViewController {
+ public:
+  using UIViewController::UIViewController;
+  /// Adds `view` to the screen's view, held at `frame` by constraints (styled views stop
+  /// translating their autoresizing masks).
+  void host(const std::shared_ptr<UIView>& view, CGRect frame = {20, 100, 300, 60}) {
+    this->view()->addSubview(view);
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    NSLayoutConstraint::activate({
+        view->leadingAnchor().constraintEqualTo(this->view()->leadingAnchor(), frame.origin.x),
+        view->topAnchor().constraintEqualTo(this->view()->topAnchor(), frame.origin.y),
+        view->widthAnchor().constraintEqualToConstant(frame.size.width),
+        view->heightAnchor().constraintEqualToConstant(frame.size.height),
+    });
+  }
+};
+
+/// The harness of these tests: no service, a shown host screen.
+struct HostedHarness {
+  AppHarness harness{AppHarness::Options{AppHarness::defaultDevice(), /*startService=*/false}};
+  std::shared_ptr<HostScreen> screen = UIViewController::make<HostScreen>();
+  HostedHarness() { harness.show(screen); }
+  /// Runs what is queued, layout passes included, as the next turns of the run loop would.
+  void layout() { harness.driver().runUntilIdle(); }
+};
+
+/// Every text measures `size`, so sizes do not depend on the fonts.
+inline void measureEveryTextAs(CGSize size) {
+  TextMeasurer::setCurrent(std::make_shared<FixedTextMeasurer>([size](const TextMeasurer::Request& request) {
+    return request.text && request.text->length() > 0 ? size : CGSize{0, 0};
+  }));
+}
+
+/// A view of the registered class `className`, made in code through the registry.
+template <class T = UIView>
+std::shared_ptr<T> makeRegistered(const std::string& className) {
+  auto* info = NSClassFromString(className);
+  if (!info || !info->make) {
+    ADD_FAILURE() << className << " is not registered with a code initialiser";
+    return nullptr;
+  }
+  auto made = std::dynamic_pointer_cast<T>(info->make());
+  EXPECT_TRUE(made) << className << " is not the expected kind of view";
+  return made;
+}
+
+/// A view of class `className` loaded from an interface file whose object element carries
+/// `attributes` (XML attribute text) and `children` (nested XML).
+template <class T = UIView>
+std::shared_ptr<T> fromInterfaceFile(const std::string& className, const std::string& attributes = "",
+                                     const std::string& children = "") {
+  auto nib = UINib::makeFromText("Test", "<interface><object class=\"" + className + "\" id=\"view\" " + attributes +
+                                             ">" + children + "</object></interface>");
+  if (!nib) {
+    ADD_FAILURE() << "the interface text does not read";
+    return nullptr;
+  }
+  auto objects = nib->instantiate(nullptr);
+  if (objects.empty()) {
+    ADD_FAILURE() << className << " was not made from the interface file";
+    return nullptr;
+  }
+  auto made = std::dynamic_pointer_cast<T>(objects.front());
+  EXPECT_TRUE(made) << className << " is not the expected kind of view";
+  return made;
+}
