@@ -28,4 +28,3 @@ std::optional<Data> encodeJPEG(const GreyImage& image, int quality) {
   lept_free(bytes);
   return out;
 }
-

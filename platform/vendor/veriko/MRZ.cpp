@@ -249,6 +249,7 @@ MRZParseResult parseMRZ(const std::vector<std::string>& rawLines) {
   if (!td3 && !td1) return failure(Problem::format);
   record.format = td3 ? MRZFormat::TD3 : MRZFormat::TD1;
   std::string_view top = lines[0], middle = lines[1];
+  auto repaired = lines;  // the views above stay on what was read
 
   // Document code and state open line 1: a passport's code is "P", an identity card's I, A or C.
   auto code = plain(top.substr(0, 2), "La", "documentCode");
@@ -306,8 +307,8 @@ MRZParseResult parseMRZ(const std::vector<std::string>& rawLines) {
     if (optional.failed) return *optional.failed;
     record.optionalData1 = optional.value.substr(0, 14);
     composite = number.value + birth.value + expiry.value + optional.value;
-    lines[1] = number.value + record.nationality + birth.value + record.sex + expiry.value + optional.value +
-               std::string(1, middle[43]);
+    repaired[1] = number.value + record.nationality + birth.value + record.sex + expiry.value + optional.value +
+                  std::string(1, middle[43]);
   } else {
     // A Vietnamese card carries its 12-digit number first in the optional data.
     std::string optionalSlots = pattern(Slot::any, 15);
@@ -321,14 +322,14 @@ MRZParseResult parseMRZ(const std::vector<std::string>& rawLines) {
     record.optionalData1 = optional.value;
     record.optionalData2 = optional2.value;
     composite = number.value + optional.value + birth.value + expiry.value + optional2.value;
-    lines[0] = code.value + record.issuingState + number.value + optional.value;
-    lines[1] =
+    repaired[0] = code.value + record.issuingState + number.value + optional.value;
+    repaired[1] =
         birth.value + record.sex + expiry.value + record.nationality + optional2.value + std::string(1, middle[29]);
   }
   auto compositeCheck = choices(td3 ? middle[43] : middle[29], Slot::digit);
   if (compositeCheck.size() != 1) return failure(Problem::invalidField, "composite");
   if (!checks(composite, compositeCheck[0])) return failure(Problem::checkDigit, "composite");
-  lines[1].back() = compositeCheck[0];
+  repaired[1].back() = compositeCheck[0];
 
   if (td1) {
     auto digits = record.optionalData1.substr(0, 12);
@@ -345,11 +346,11 @@ MRZParseResult parseMRZ(const std::vector<std::string>& rawLines) {
   if (nameField.failed) return *nameField.failed;
   if (!splitNames(nameField.value, record)) return failure(Problem::invalidField, "names");
   if (td3)
-    lines[0] = code.value + record.issuingState + nameField.value;
+    repaired[0] = code.value + record.issuingState + nameField.value;
   else
-    lines[2] = nameField.value;
+    repaired[2] = nameField.value;
 
-  record.lines = lines;
+  record.lines = std::move(repaired);
   MRZParseResult result;
   result.record = std::move(record);
   return result;

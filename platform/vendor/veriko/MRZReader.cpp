@@ -228,8 +228,7 @@ std::vector<ZoneCandidate> zoneCandidates(const std::vector<Row>& rows) {
         fits = fits && std::abs(row.left - left) < height * 2.5;
         left = std::min(left, row.left), right = std::max(right, row.right);
       }
-      if (fits)
-        out.push_back({format, rows[first].centre - height, rows[last].centre + height, left, right, height});
+      if (fits) out.push_back({format, rows[first].centre - height, rows[last].centre + height, left, right, height});
     }
   }
   // Lowest first: the zone is at the bottom of a document.
@@ -266,6 +265,27 @@ struct Cell {
   bool empty = true;
 };
 
+// What is left of the slant along the zone's own lines, once the picture's text as a whole has
+// been straightened: other print (a card's captions, a page's lines) pulls that estimate off.
+double zoneSlant(const std::vector<Point>& glyphs, const ZoneCandidate& zone) {
+  double weighted = 0, weights = 0;
+  size_t lines = zone.format == MRZFormat::TD1 ? 3 : 2;
+  double pitch = (zone.bottom - zone.top - 2 * zone.height) / double(lines - 1);
+  for (size_t line = 0; line < lines; ++line) {
+    double centre = zone.top + zone.height + pitch * double(line);
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (auto& g : glyphs) {
+      if (std::abs(g.y - centre) > zone.height * 0.5 || g.x < zone.left || g.x > zone.right) continue;
+      n += 1, sx += g.x, sy += g.y, sxx += g.x * g.x, sxy += g.x * g.y;
+    }
+    double spread = n * sxx - sx * sx;
+    if (n < 10 || spread <= 0) continue;
+    weighted += (n * sxy - sx * sy) / spread * n;
+    weights += n;
+  }
+  return weights > 0 ? std::atan(weighted / weights) : 0;
+}
+
 // Where a line's character cells lie: between `top` and `bottom`, cell k from phase + k * pitch.
 struct CellGrid {
   int top = 0, bottom = 0;
@@ -284,8 +304,9 @@ std::optional<CellGrid> fitCells(const Binary& image, int top, int bottom, int c
   band.ink.assign(image.ink.begin() + long(size_t(top) * size_t(image.width)),
                   image.ink.begin() + long(size_t(bottom + 1) * size_t(image.width)));
   int left = image.width, right = -1;
+  // A document's edge crosses the band as a thin rule from top to bottom: not a glyph.
   for (auto& c : components(band))
-    if (c.height() >= height * 0.45 && c.height() <= height * 1.6 && c.area > height) {
+    if (c.height() >= height * 0.45 && c.height() <= height * 1.25 && c.width() >= height * 0.25 && c.area > height) {
       left = std::min(left, c.left);
       right = std::max(right, c.right);
     }
@@ -317,7 +338,8 @@ std::vector<Cell> cutCells(const Binary& image, const CellGrid& grid, int count,
     int gl = to + 1, gr = -1, gt = grid.bottom + 1, gb = -1, inked = 0;
     for (int y = grid.top; y <= grid.bottom; ++y)
       for (int x = from; x <= to; ++x)
-        if (image.at(x, y)) gl = std::min(gl, x), gr = std::max(gr, x), gt = std::min(gt, y), gb = std::max(gb, y), ++inked;
+        if (image.at(x, y))
+          gl = std::min(gl, x), gr = std::max(gr, x), gt = std::min(gt, y), gb = std::max(gb, y), ++inked;
     auto& cell = cells[size_t(k)];
     if (inked < height * height * 0.03 || gb - gt < height * 0.3) continue;
     cell.empty = false;
@@ -361,8 +383,8 @@ bool looksLikeFiller(const Binary& g) {
 // filler, x letter, digit or filler, s sex.
 std::vector<std::string> zoneAlphabets(MRZFormat format) {
   if (format == MRZFormat::TD3)
-    return {std::string(44, 'a'), std::string(9, 'x') + "d" + "aaa" + "ddddddd" + "s" + "ddddddd" +
-                                      std::string(14, 'x') + "cd"};
+    return {std::string(44, 'a'),
+            std::string(9, 'x') + "d" + "aaa" + "ddddddd" + "s" + "ddddddd" + std::string(14, 'x') + "cd"};
   return {"aaaaa" + std::string(9, 'x') + "d" + std::string(15, 'x'),
           "ddddddd" + std::string("s") + "ddddddd" + "aaa" + std::string(11, 'x') + "d", std::string(30, 'a')};
 }
@@ -372,8 +394,8 @@ std::vector<std::string> zoneAlphabets(MRZFormat format) {
 std::vector<std::string> checkedPositions(MRZFormat format) {
   if (format == MRZFormat::TD3)
     return {std::string(44, 'u'), std::string(10, 'k') + "uuu" + std::string(7, 'k') + "u" + std::string(23, 'k')};
-  return {"uuuuu" + std::string(25, 'k'), std::string(7, 'k') + "u" + std::string(7, 'k') + "uuu" + std::string(12, 'k'),
-          std::string(30, 'u')};
+  return {"uuuuu" + std::string(25, 'k'),
+          std::string(7, 'k') + "u" + std::string(7, 'k') + "uuu" + std::string(12, 'k'), std::string(30, 'u')};
 }
 
 const char* digits = "0123456789";
@@ -626,7 +648,7 @@ MRZReadResult readMRZ(const GreyImage& image) {
   double s = std::sin(slant), c = std::cos(slant);
   for (auto& g : glyphs) g = {g.x * c + g.y * s, -g.x * s + g.y * c, g.height};
   for (const auto& candidate : zoneCandidates(rowsOf(glyphs))) {
-    auto text = readCandidate(image, slant, analysisScale, candidate);
+    auto text = readCandidate(image, slant + zoneSlant(glyphs, candidate), analysisScale, candidate);
     if (!text) continue;
     result.lines = text->lines;
     auto parsed = resolve(*text);

@@ -84,8 +84,7 @@ GreyImage greyFromPix(Pix* pix) {
   return image;
 }
 
-std::string recogniseText(const std::string& language, Pix* pix, tesseract::PageSegMode mode,
-                          const char* whitelist) {
+std::string recogniseText(const std::string& language, Pix* pix, tesseract::PageSegMode mode, const char* whitelist) {
   return OCREngines::shared()->with(language, [&](tesseract::TessBaseAPI* api) -> std::string {
     if (!api) return "";
     api->SetPageSegMode(mode);

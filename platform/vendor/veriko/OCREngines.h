@@ -23,8 +23,7 @@ GreyImage greyFromPix(Pix* pix);
 
 /// The text Tesseract reads in `pix` with `language`'s model, `whitelist` the characters it may
 /// give (nullptr: any). "" when the model cannot be loaded.
-std::string recogniseText(const std::string& language, Pix* pix, tesseract::PageSegMode mode,
-                          const char* whitelist);
+std::string recogniseText(const std::string& language, Pix* pix, tesseract::PageSegMode mode, const char* whitelist);
 
 /// One character read and where it is across the picture. (The model's confidence is left out:
 /// it stays high on the glyphs it misreads.)

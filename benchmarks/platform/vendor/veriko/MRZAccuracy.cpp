@@ -223,9 +223,8 @@ int main(int argc, char** argv) {
       tallies[{job.condition, job.glyphHeight}].counts[outcome]++;
       if (outcome != int(Outcome::exact)) {
         static const char* labels[] = {"exact", "WRONG NAME", "WRONG NUMBER", "refused"};
-        failed.push_back(std::string(allConditions()[job.condition].name) + " " +
-                         std::to_string(int(job.glyphHeight)) + "px #" + std::to_string(job.index) + " " +
-                         labels[outcome] + ": " + (buffer + consumed));
+        failed.push_back(std::string(allConditions()[job.condition].name) + " " + std::to_string(int(job.glyphHeight)) +
+                         "px #" + std::to_string(job.index) + " " + labels[outcome] + ": " + (buffer + consumed));
       }
     }
     std::fclose(in);

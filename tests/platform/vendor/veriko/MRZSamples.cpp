@@ -94,8 +94,8 @@ std::vector<std::string> zoneLines(const ZoneFields& f) {
     return {code + f.issuingState + namesField(f, 39), line2};
   }
   std::string line1 = code + f.issuingState + number + numberCheck + padded(f.optionalData1, 15);
-  std::string line2 = f.birthDate + birthCheck + f.sex + f.expiryDate + expiryCheck + f.nationality +
-                      padded(f.optionalData2, 11);
+  std::string line2 =
+      f.birthDate + birthCheck + f.sex + f.expiryDate + expiryCheck + f.nationality + padded(f.optionalData2, 11);
   line2 += checkDigit(line1.substr(5) + line2.substr(0, 7) + line2.substr(8, 7) + line2.substr(18, 11));
   return {line1, line2, namesField(f, 30)};
 }
@@ -115,9 +115,9 @@ ZoneFields vietnameseCard(const std::string& cardNumber, const std::string& surn
   return f;
 }
 
-ZoneFields vietnamesePassport(const std::string& number, const std::string& personalNumber,
-                              const std::string& surname, const std::string& givenNames, const std::string& birth,
-                              const std::string& sex, const std::string& expiry) {
+ZoneFields vietnamesePassport(const std::string& number, const std::string& personalNumber, const std::string& surname,
+                              const std::string& givenNames, const std::string& birth, const std::string& sex,
+                              const std::string& expiry) {
   ZoneFields f;
   f.documentNumber = number;
   f.optionalData1 = personalNumber;
@@ -130,15 +130,15 @@ ZoneFields vietnamesePassport(const std::string& number, const std::string& pers
 }
 
 ZoneFields randomVietnameseDocument(std::mt19937& random, MRZFormat format) {
-  static const std::vector<std::string> surnames = {
-      "NGUYEN", "TRAN", "LE",  "PHAM", "HOANG", "HUYNH", "PHAN", "VU",    "VO",    "DANG", "BUI",
-      "DO",     "HO",   "NGO", "DUONG", "LY",   "TRINH", "DINH", "LUONG", "CHAU",  "KHUC", "TON"};
+  static const std::vector<std::string> surnames = {"NGUYEN", "TRAN", "LE",    "PHAM", "HOANG", "HUYNH", "PHAN",  "VU",
+                                                    "VO",     "DANG", "BUI",   "DO",   "HO",    "NGO",   "DUONG", "LY",
+                                                    "TRINH",  "DINH", "LUONG", "CHAU", "KHUC",  "TON"};
   static const std::vector<std::string> middles = {"VAN",  "THI", "DUC", "MINH", "NGOC", "THANH", "HOANG", "QUOC",
                                                    "XUAN", "KIM", "HUU", "GIA",  "BAO",  "ANH",   "CONG",  "KHANH"};
   static const std::vector<std::string> givens = {
-      "AN",   "BINH", "CUONG", "DUNG", "HA",    "HAI",    "HANH",  "HIEU",  "HOA",  "HUNG",  "HUONG", "KHOA",
-      "LAN",  "LINH", "LONG",  "MAI",  "NAM",   "NGA",    "PHUONG", "QUANG", "SON",  "THAO",  "THU",   "TRANG",
-      "TUAN", "VIET", "XUAN",  "YEN",  "CHI",   "PHUC",   "KIEN",  "TIEN",  "SEN",  "ESTER", "KHA",   "RIN"};
+      "AN",   "BINH", "CUONG", "DUNG", "HA",  "HAI",  "HANH",   "HIEU",  "HOA", "HUNG",  "HUONG", "KHOA",
+      "LAN",  "LINH", "LONG",  "MAI",  "NAM", "NGA",  "PHUONG", "QUANG", "SON", "THAO",  "THU",   "TRANG",
+      "TUAN", "VIET", "XUAN",  "YEN",  "CHI", "PHUC", "KIEN",   "TIEN",  "SEN", "ESTER", "KHA",   "RIN"};
   std::string given = pick(random, middles);
   if (between(random, 0, 3) == 0) given += " " + pick(random, middles);
   given += " " + pick(random, givens);

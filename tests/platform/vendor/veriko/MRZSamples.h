@@ -36,10 +36,9 @@ ZoneFields vietnameseCard(const std::string& cardNumber, const std::string& surn
                           const std::string& expiry = "300115");
 /// A Vietnamese passport: a letter and seven digits, the holder's 12-digit number as personal
 /// number.
-ZoneFields vietnamesePassport(const std::string& number, const std::string& personalNumber,
-                              const std::string& surname, const std::string& givenNames,
-                              const std::string& birth = "900115", const std::string& sex = "F",
-                              const std::string& expiry = "300115");
+ZoneFields vietnamesePassport(const std::string& number, const std::string& personalNumber, const std::string& surname,
+                              const std::string& givenNames, const std::string& birth = "900115",
+                              const std::string& sex = "F", const std::string& expiry = "300115");
 /// A made-up Vietnamese holder of either document, with real dates.
 ZoneFields randomVietnameseDocument(std::mt19937& random, MRZFormat format);
 
