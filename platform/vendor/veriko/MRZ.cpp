@@ -86,13 +86,13 @@ std::string choices(char c, Slot slot) {
 }
 
 // Every reading of `field` under `pattern` (one slot letter per character); nothing when a
-// character fits no reading. The number of readings is bounded by the caller's use.
+// character fits no reading, none at all when there are too many to tell apart.
 std::optional<std::vector<std::string>> readings(std::string_view field, std::string_view pattern) {
   std::vector<std::string> out = {""};
   for (size_t i = 0; i < field.size(); ++i) {
     auto options = choices(field[i], Slot(pattern[i]));
     if (options.empty()) return std::nullopt;
-    if (out.size() * options.size() > 64) return std::vector<std::string>{};  // too many to tell apart
+    if (out.size() * options.size() > 64) return std::vector<std::string>{};
     std::vector<std::string> next;
     for (auto& prefix : out)
       for (char option : options) next.push_back(prefix + option);

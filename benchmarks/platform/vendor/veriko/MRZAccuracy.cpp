@@ -200,14 +200,17 @@ int main(int argc, char** argv) {
         auto [outcome, detail] = run(work[w], seed, saveDir);
         std::fprintf(out, "%zu %d %s\n", w, int(outcome), detail.c_str());
       }
+      bool written = std::fflush(out) == 0 && !std::ferror(out);
       std::fclose(out);
-      _exit(0);
+      _exit(written ? 0 : 1);
     }
     children.push_back(pid);
   }
+  bool childrenFailed = false;
   for (pid_t pid : children) {
     int status = 0;
     waitpid(pid, &status, 0);
+    childrenFailed = childrenFailed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
   }
   std::map<std::pair<size_t, double>, Tally> tallies;
   std::vector<std::string> failed;
@@ -256,6 +259,12 @@ int main(int argc, char** argv) {
       all.total(), seconds, all.percent(Outcome::exact), wrong, all.counts[int(Outcome::wrongName)],
       all.counts[int(Outcome::wrongNumber)], all.percent(Outcome::refused), goal.percent(Outcome::exact), goal.total(),
       goal.counts[1] + goal.counts[2]);
+  // A reading process that crashed or could not write its results leaves zones uncounted.
+  if (childrenFailed || size_t(all.total()) != work.size()) {
+    std::printf("%zu of %zu zones have no result: a reading process failed\n", work.size() - size_t(all.total()),
+                work.size());
+    return 1;
+  }
   bool met = wrong == 0 && (goal.total() == 0 || goal.percent(Outcome::exact) >= 95);
   return met ? 0 : 1;
 }
