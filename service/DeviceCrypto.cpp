@@ -21,16 +21,6 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 
 PublicKey own(EVP_PKEY* key) { return PublicKey(key, EVP_PKEY_free); }
 
-std::string hexOf(const unsigned char* bytes, size_t length) {
-  std::string out;
-  char buffer[3];
-  for (size_t i = 0; i < length; ++i) {
-    std::snprintf(buffer, sizeof buffer, "%02x", bytes[i]);
-    out += buffer;
-  }
-  return out;
-}
-
 std::optional<Bytes> fromHex(std::string_view text) {
   if (text.size() % 2) return std::nullopt;
   Bytes out;
@@ -261,7 +251,7 @@ std::string hashPassword(std::string_view password) {
   unsigned char key[32];
   PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
                     10000, EVP_sha256(), sizeof key, key);
-  return hexOf(salt.data(), salt.size()) + "$" + hexOf(key, sizeof key);
+  return hex(salt.data(), salt.size()) + "$" + hex(key, sizeof key);
 }
 
 bool checkPassword(std::string_view password, std::string_view stored) {
@@ -272,7 +262,7 @@ bool checkPassword(std::string_view password, std::string_view stored) {
   unsigned char key[32];
   PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt->data(), static_cast<int>(salt->size()),
                     10000, EVP_sha256(), sizeof key, key);
-  return constantTimeEquals(hexOf(key, sizeof key), stored.substr(dollar + 1));
+  return constantTimeEquals(hex(key, sizeof key), stored.substr(dollar + 1));
 }
 
 }  // namespace standin

@@ -11,7 +11,6 @@
 #include <deque>
 
 namespace standin {
-namespace {
 
 std::string hex(const unsigned char* bytes, size_t length) {
   static const char digits[] = "0123456789abcdef";
@@ -23,6 +22,8 @@ std::string hex(const unsigned char* bytes, size_t length) {
   }
   return out;
 }
+
+namespace {
 
 std::string hmac(std::string_view key, std::string_view message) {
   unsigned char out[EVP_MAX_MD_SIZE];

@@ -31,6 +31,8 @@ struct SigV4Authorization {
 /// Nothing when the header is not of the form above (also on a terminator other than aws4_request).
 std::optional<SigV4Authorization> parseAuthorization(std::string_view header);
 
+/// Lower-case hex, two digits a byte.
+std::string hex(const unsigned char* bytes, size_t length);
 /// Lower-case hex SHA-256 of the bytes.
 std::string sha256Hex(std::string_view bytes);
 

@@ -1,38 +1,12 @@
 #include "KORVANE_PELLIX/asn1/ASN1Time.h"
 
+#include "platform/foundation/CivilDate.h"
+
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace asn1time {
 namespace {
-
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-}
-
-unsigned daysInMonth(int64_t y, unsigned m) {
-  static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return m == 2 && leap ? 29 : days[m - 1];
-}
 
 bool digits(std::string_view text, size_t& at, size_t count, int& out) {
   if (at + count > text.size()) return false;
@@ -105,29 +79,15 @@ std::optional<Date> parse(std::string_view text, std::string_view pattern) {
       second > 59) {
     return std::nullopt;
   }
-  const int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const int64_t days = daysFromCivil({year, static_cast<unsigned>(month), static_cast<unsigned>(day)});
   const double unix = static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second - offset);
   return Date::fromTimeIntervalSince1970(unix);
 }
 
 std::string utcDescription(Date date) {
-  const double unix = std::floor(date.timeIntervalSince1970());
-  if (!(std::fabs(unix) < 1e15)) return "";
-  const auto total = static_cast<int64_t>(unix);
-  int64_t days = total / 86400;
-  int64_t rest = total % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  int64_t y = 0;
-  unsigned m = 0;
-  unsigned d = 0;
-  civilFromDays(days, y, m, d);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02d:%02d:%02d +0000", static_cast<long long>(y), m, d,
-                static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
-  return text;
+  // Beyond any calendar date (or not a number) there is nothing to show.
+  if (!(std::fabs(std::floor(date.timeIntervalSince1970())) < 1e15)) return "";
+  return date.description();
 }
 
 }  // namespace asn1time

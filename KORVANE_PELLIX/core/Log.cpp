@@ -225,12 +225,6 @@ std::optional<std::string> newestFirst(const std::vector<std::pair<unsigned, std
   return out;
 }
 
-// The log file 0600 like its journal: it holds what the owner did.
-void createPrivately(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
-}
-
 // Sets the journal aside for folding. Appends then start a new one.
 void rotateJournal(LogFileState& state) {
   std::lock_guard lock(appendMutex());
@@ -264,8 +258,8 @@ void foldLocked(LogFileState& state) {
     content.append(state.content, 0, std::min(state.content.size(), kLogFileLimit + 2 - content.size()));
   dropOldestLines(content);
   std::error_code error;
-  if (!std::filesystem::exists(state.file, error)) createPrivately(state.file);
-  if (!writeData(Data(content.begin(), content.end()), state.file, DataWritingOptions::atomic)) {
+  // Private like its journal: it holds what the owner did.
+  if (!writeFileAtomically(state.file, Data(content.begin(), content.end()), 0600)) {
     state.contentKnown = false;
     return;  // the journals keep the lines for the next try
   }

@@ -1,6 +1,7 @@
 #include "platform/foundation/Bundle.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/String.h"
 
 #include <algorithm>
 #include <cctype>
@@ -111,72 +112,16 @@ std::string withoutLeadingDot(std::string_view type) {
 
 // ---- text decoding for .strings tables
 
-void appendUtf8(std::string& out, char32_t code) {
-  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-bool isValidUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    auto byte = static_cast<uint8_t>(text[i]);
-    size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    char32_t code = length == 1 ? byte : byte & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      auto next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
-std::optional<std::string> utf16ToUtf8(const uint8_t* bytes, size_t size, bool bigEndian) {
-  if (size % 2 != 0) return std::nullopt;
-  std::string out;
-  out.reserve(size);
-  auto unit = [&](size_t index) -> char16_t {
-    uint8_t a = bytes[2 * index], b = bytes[2 * index + 1];
-    return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
-  };
-  size_t count = size / 2;
-  for (size_t i = 0; i < count; ++i) {
-    char32_t code = unit(i);
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < count && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
-      ++i;
-    }
-    appendUtf8(out, code);  // a lone surrogate becomes U+FFFD
-  }
-  return out;
-}
-
 /// The table's text as UTF-8, by its byte-order mark or, without one, by where zero bytes are.
 std::optional<std::string> decodeTableText(const Data& data, std::string* error) {
   const uint8_t* bytes = data.data();
   size_t size = data.size();
-  auto utf16 = [error](const uint8_t* start, size_t length, bool bigEndian) {
-    auto text = utf16ToUtf8(start, length, bigEndian);
-    if (!text && error) *error = "the UTF-16 text has an odd number of bytes";
-    return text;
+  auto utf16 = [error](const uint8_t* start, size_t length, bool bigEndian) -> std::optional<std::string> {
+    if (length % 2 != 0) {
+      if (error) *error = "the UTF-16 text has an odd number of bytes";
+      return std::nullopt;
+    }
+    return stringFromUTF16(utf16FromBytes({start, length}, bigEndian));  // a lone surrogate becomes U+FFFD
   };
   if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return utf16(bytes + 2, size - 2, false);
   if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return utf16(bytes + 2, size - 2, true);
@@ -184,7 +129,7 @@ std::optional<std::string> decodeTableText(const Data& data, std::string* error)
   if (size >= 2 && bytes[0] != 0 && bytes[1] == 0) return utf16(bytes, size, false);
   size_t skip = size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
   std::string text(reinterpret_cast<const char*>(bytes) + skip, size - skip);
-  if (!isValidUtf8(text)) {
+  if (!isValidUTF8(text)) {
     if (error) *error = "the text is neither UTF-8 nor UTF-16";
     return std::nullopt;
   }
@@ -277,7 +222,7 @@ class StringsParser {
     std::string out;
     char32_t pendingHigh = 0;  // a \U high surrogate waiting for its low half
     auto flushPending = [&] {
-      if (pendingHigh) appendUtf8(out, 0xFFFD);
+      if (pendingHigh) appendUTF8(out, 0xFFFD);
       pendingHigh = 0;
     };
     for (;;) {
@@ -316,7 +261,7 @@ class StringsParser {
           continue;
         }
         if (code >= 0xDC00 && code <= 0xDFFF && pendingHigh) {
-          appendUtf8(out, 0x10000 + ((pendingHigh - 0xD800) << 10) + (code - 0xDC00));
+          appendUTF8(out, 0x10000 + ((pendingHigh - 0xD800) << 10) + (code - 0xDC00));
           pendingHigh = 0;
           continue;
         }
@@ -325,7 +270,7 @@ class StringsParser {
           pendingHigh = code;
           continue;
         }
-        appendUtf8(out, code);
+        appendUTF8(out, code);
         continue;
       }
       flushPending();
@@ -335,7 +280,7 @@ class StringsParser {
           code = code * 8 + static_cast<char32_t>(peek() - '0');
           ++at_;
         }
-        appendUtf8(out, code);
+        appendUTF8(out, code);
         continue;
       }
       switch (escaped) {

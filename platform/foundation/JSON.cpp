@@ -1,5 +1,7 @@
 #include "platform/foundation/JSON.h"
 
+#include "platform/foundation/String.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -32,38 +34,6 @@ bool nestsTooDeep(std::string_view text) {
     }
   }
   return false;
-}
-
-bool isUTF8(std::string_view s) {
-  size_t i = 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  while (i < s.size()) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF)
-      length = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF)
-      length = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4)
-      length = 4, cp = c & 0x07;
-    else
-      return false;
-    if (i + length > s.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += length;
-  }
-  return true;
 }
 
 class Writer {
@@ -107,7 +77,7 @@ class Writer {
   }
 
   bool writeString(const std::string& s) {
-    if (!isUTF8(s)) return false;
+    if (!isValidUTF8(s)) return false;
     static constexpr char hex[] = "0123456789abcdef";
     out_.push_back('"');
     for (char c : s) {

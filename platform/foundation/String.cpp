@@ -11,11 +11,10 @@
 #include <memory>
 
 namespace {
-
 constexpr char32_t replacementCharacter = 0xFFFD;
+}  // namespace
 
-// Decodes one scalar at `i` and advances; a malformed sequence yields U+FFFD for one byte.
-char32_t decodeScalar(std::string_view s, size_t& i, bool* valid = nullptr) {
+char32_t decodeScalar(std::string_view s, size_t& i, bool* valid) {
   auto c = static_cast<unsigned char>(s[i]);
   size_t length;
   char32_t scalar;
@@ -67,6 +66,16 @@ void appendUTF8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
+
+std::u16string utf16FromBytes(std::span<const uint8_t> bytes, bool bigEndian) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    units.push_back(static_cast<char16_t>(bigEndian ? bytes[i] << 8 | bytes[i + 1] : bytes[i + 1] << 8 | bytes[i]));
+  return units;
+}
+
+namespace {
 
 icu::UnicodeString toICU(std::string_view s) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
@@ -502,20 +511,16 @@ std::optional<std::string> stringFromData(const Data& data, StringEncoding encod
         else if (data[0] == 0xFF && data[1] == 0xFE)
           start = 2, big = false;
       }
-      std::string out;
-      for (size_t i = start; i < data.size(); i += 2) {
-        char32_t unit = big ? (data[i] << 8 | data[i + 1]) : (data[i + 1] << 8 | data[i]);
-        if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-          if (i + 3 >= data.size()) return std::nullopt;
-          char32_t low = big ? (data[i + 2] << 8 | data[i + 3]) : (data[i + 3] << 8 | data[i + 2]);
-          if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          i += 2;
-        }
-        appendUTF8(out, unit);
+      std::u16string units = utf16FromBytes(std::span(data).subspan(start), big);
+      // Strict, unlike stringFromUTF16: an unpaired surrogate makes it no UTF-16 at all.
+      for (size_t i = 0; i < units.size(); ++i) {
+        bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+        bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+        if (low || (high && (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)))
+          return std::nullopt;
+        if (high) ++i;
       }
-      return out;
+      return stringFromUTF16(units);
     }
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +134,15 @@ enum class StringEncoding {
 /// `utf16` writes the little-endian byte-order mark FF FE and then little-endian units.
 [[nodiscard]] std::optional<Data> dataUsingEncoding(std::string_view s, StringEncoding encoding);
 [[nodiscard]] bool isValidUTF8(std::string_view s);
+/// The scalar at byte `i` of `s`, with `i` moved past it. A malformed sequence (overlong, a
+/// surrogate, past U+10FFFF, cut short) gives U+FFFD for its first byte alone and clears `*valid`.
+/// `i` must be before the end.
+char32_t decodeScalar(std::string_view s, size_t& i, bool* valid = nullptr);
+/// Appends `scalar` as UTF-8; a surrogate or a value past U+10FFFF is written as U+FFFD.
+void appendUTF8(std::string& out, char32_t scalar);
+/// The UTF-16 code units in `bytes`, two bytes a unit in the order given; an odd last byte is
+/// left out (callers that must refuse it check the length).
+[[nodiscard]] std::u16string utf16FromBytes(std::span<const uint8_t> bytes, bool bigEndian);
 
 [[nodiscard]] std::u16string utf16(std::string_view s);
 /// Unpaired surrogates become U+FFFD.

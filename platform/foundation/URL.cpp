@@ -1,5 +1,7 @@
 #include "platform/foundation/URL.h"
 
+#include "platform/foundation/String.h"
+
 #include <charconv>
 #include <system_error>
 
@@ -15,40 +17,6 @@ int hexValue(char c) {
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Decodes one UTF-8 scalar at `i`; false on a malformed sequence.
-bool nextScalar(std::string_view s, size_t& i, char32_t& out) {
-  auto c = static_cast<unsigned char>(s[i]);
-  size_t length;
-  if (c < 0x80)
-    length = 1, out = c;
-  else if (c >= 0xC2 && c <= 0xDF)
-    length = 2, out = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF)
-    length = 3, out = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4)
-    length = 4, out = c & 0x07;
-  else
-    return false;
-  if (i + length > s.size()) return false;
-  for (size_t k = 1; k < length; ++k) {
-    auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return false;
-    out = (out << 6) | (b & 0x3F);
-  }
-  if ((length == 3 && out < 0x800) || (length == 4 && (out < 0x10000 || out > 0x10FFFF)) ||
-      (out >= 0xD800 && out <= 0xDFFF))
-    return false;
-  i += length;
-  return true;
-}
-
-bool isUTF8(std::string_view s) {
-  char32_t scalar;
-  for (size_t i = 0; i < s.size();)
-    if (!nextScalar(s, i, scalar)) return false;
-  return true;
-}
 
 // The characters a URL text may hold at all; everything else makes it no URL.
 bool allowedInURL(char c) {
@@ -86,8 +54,9 @@ std::optional<std::string> addingPercentEncoding(std::string_view text, const Ch
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     size_t start = i;
-    char32_t scalar;
-    if (!nextScalar(text, i, scalar)) return std::nullopt;
+    bool valid = true;
+    char32_t scalar = decodeScalar(text, i, &valid);
+    if (!valid) return std::nullopt;
     if (allowed.contains(scalar)) {
       out.append(text.substr(start, i - start));
       continue;
@@ -115,7 +84,7 @@ std::optional<std::string> removingPercentEncoding(std::string_view text) {
     out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
     i += 2;
   }
-  if (!isUTF8(out)) return std::nullopt;
+  if (!isValidUTF8(out)) return std::nullopt;
   return out;
 }
 

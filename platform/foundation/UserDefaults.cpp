@@ -3,15 +3,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Environment.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -74,46 +69,6 @@ bool equalsIgnoringCase(std::string_view text, std::string_view word) {
   for (size_t i = 0; i < text.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
   return true;
-}
-
-bool writeAll(int descriptor, const Data& data) {
-  size_t written = 0;
-  while (written < data.size()) {
-    ssize_t count = ::write(descriptor, data.data() + written, data.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<size_t>(count);
-  }
-  return true;
-}
-
-/// Writes a temporary file beside `path` and renames it over `path`: a reader, or the next
-/// process after a crash, sees the old store or the new one, never part of one.
-bool replaceAtomically(const fs::path& path, const Data& data, std::string& problem) {
-  static std::atomic<uint64_t> counter{0};
-  std::error_code error;
-  fs::create_directories(path.parent_path(), error);
-  fs::path temporary = path;
-  temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-  int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (descriptor < 0) {
-    problem = std::strerror(errno);
-    return false;
-  }
-  bool written = writeAll(descriptor, data);
-  if (!written) problem = std::strerror(errno);
-  if (::close(descriptor) != 0 && written) {
-    problem = std::strerror(errno);
-    written = false;
-  }
-  if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    problem = std::strerror(errno);
-    written = false;
-  }
-  if (!written) fs::remove(temporary, error);
-  return written;
 }
 
 /// The first "<file>.corrupt-<n>" not yet taken.
@@ -187,7 +142,15 @@ void UserDefaults::persist() {
   }
   auto data = PropertyListSerialization::data(PropertyListValue(values_), PropertyListFormat::binary);
   std::string problem = "the store cannot be encoded";
-  lastWriteFailed_ = !data || !replaceAtomically(path_, *data, problem);
+  lastWriteFailed_ = !data;
+  if (data) {
+    // A reader, or the next process after a crash, sees the old store or the new one, never part
+    // of one; the preferences are the owner's alone.
+    std::error_code error;
+    fs::create_directories(path_.parent_path(), error);
+    lastWriteFailed_ = !writeFileAtomically(path_, *data, 0600, &error);
+    problem = error.message();
+  }
   if (lastWriteFailed_)
     std::fprintf(stderr, "UserDefaults: cannot write %s: %s; the change is kept in memory only\n", path_.c_str(),
                  problem.c_str());

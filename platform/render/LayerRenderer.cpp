@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -92,30 +93,72 @@ void drawContents(cairo_t* cr, const CALayer& l, const CGRect& b) {
   cairo_restore(cr);
 }
 
-void drawLayer(cairo_t* cr, const CALayer& model);
+void drawLayer(cairo_t* cr, const CALayer& model, double scale);
 
-void drawSelfAndSublayers(cairo_t* cr, const CALayer& model, const CALayer& l) {
+// One pass of a running box average over `n` values `step` apart, `half` to each side.
+void boxPass(const std::vector<float>& in, std::vector<float>& out, size_t start, size_t n, size_t step, int half) {
+  auto at = [&](long i) { return i < 0 || i >= long(n) ? 0.0 : double(in[start + size_t(i) * step]); };
+  double sum = 0;
+  for (long i = -half; i <= half; ++i) sum += at(i);
+  for (long i = 0; i < long(n); ++i) {
+    out[start + size_t(i) * step] = float(sum / (2 * half + 1));
+    sum += at(i + half + 1) - at(i - half);
+  }
+}
+
+// The layer's shadow: its outline's coverage blurred by three box passes each way (close to the
+// platform's Gaussian of sigma = radius / 2), painted in the shadow colour at no more than the
+// asked opacity, under the layer.
+void drawShadow(cairo_t* cr, const CGPath& outline, const CALayer& l) {
+  double opacity = std::clamp(double(l.shadowOpacity()), 0.0, 1.0);
+  double radius = std::max(0.0, double(l.shadowRadius()));
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double scale = std::clamp(std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)), 0.25, 8.0);
+  CGRect box = outline.boundingBox().insetBy(-2 * radius - 1, -2 * radius - 1);
+  int w = int(std::ceil(box.width() * scale)), h = int(std::ceil(box.height() * scale));
+  if (w <= 0 || h <= 0 || double(w) * h > 4096.0 * 4096.0) return;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cairo_t* mc = cairo_create(mask);
+  cairo_scale(mc, scale, scale);
+  cairo_translate(mc, -box.minX(), -box.minY());
+  trace(mc, outline);
+  cairo_set_source_rgba(mc, 0, 0, 0, 1);
+  cairo_fill(mc);
+  cairo_destroy(mc);
+  cairo_surface_flush(mask);
+  // Three boxes 2·half+1 wide give the variance of a Gaussian of sigma = radius / 2.
+  double sigma = radius * scale / 2;
+  int half = int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+  unsigned char* data = cairo_image_surface_get_data(mask);
+  int stride = cairo_image_surface_get_stride(mask);
+  if (half > 0) {
+    std::vector<float> a(size_t(w) * size_t(h)), b(a.size());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) a[size_t(y) * size_t(w) + size_t(x)] = data[y * stride + x] / 255.0f;
+    for (int pass = 0; pass < 3; ++pass) {
+      for (int y = 0; y < h; ++y) boxPass(a, b, size_t(y) * size_t(w), size_t(w), 1, half);
+      for (int x = 0; x < w; ++x) boxPass(b, a, size_t(x), size_t(h), size_t(w), half);
+    }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        data[y * stride + x] =
+            static_cast<unsigned char>(std::lround(std::clamp(a[size_t(y) * size_t(w) + size_t(x)], 0.0f, 1.0f) * 255));
+    cairo_surface_mark_dirty(mask);
+  }
+  cairo_save(cr);
+  cairo_translate(cr, l.shadowOffset().width + box.minX(), l.shadowOffset().height + box.minY());
+  cairo_scale(cr, 1 / scale, 1 / scale);
+  source(cr, *l.shadowColor(), opacity);
+  cairo_mask_surface(cr, mask, 0, 0);
+  cairo_restore(cr);
+  cairo_surface_destroy(mask);
+}
+
+void drawSelfAndSublayers(cairo_t* cr, const CALayer& model, const CALayer& l, double scale) {
   CGRect b = l.bounds();
   CGPath shape = CGPath::roundedRect(b, l.cornerRadius(), l.cornerRadius());
-  if (l.shadowOpacity() > 0 && l.shadowColor()) {
-    // The blur is approximated by rings of falling alpha around the offset shape.
-    cairo_save(cr);
-    cairo_translate(cr, l.shadowOffset().width, l.shadowOffset().height);
-    const CGPath& outline = l.shadowPath() ? *l.shadowPath() : shape;
-    double radius = std::max(0.0, l.shadowRadius());
-    const int rings = radius > 0 ? 4 : 0;
-    for (int i = rings; i >= 1; --i) {
-      trace(cr, outline);
-      cairo_set_line_width(cr, 2 * radius * i / rings);
-      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-      source(cr, *l.shadowColor(), l.shadowOpacity() / (rings + 1));
-      cairo_stroke(cr);
-    }
-    trace(cr, outline);
-    source(cr, *l.shadowColor(), l.shadowOpacity());
-    cairo_fill(cr);
-    cairo_restore(cr);
-  }
+  if (l.shadowOpacity() > 0 && l.shadowColor()) drawShadow(cr, l.shadowPath() ? *l.shadowPath() : shape, l);
   if (l.backgroundColor() && l.backgroundColor()->alpha > 0) {
     trace(cr, shape);
     source(cr, *l.backgroundColor());
@@ -137,7 +180,12 @@ void drawSelfAndSublayers(cairo_t* cr, const CALayer& model, const CALayer& l) {
     cairo_fill(cr);
     cairo_pattern_destroy(pat);
   }
-  drawContents(cr, l, b);
+  // A view's drawing made at another scale is drawn again at this one: resampled text is soft.
+  auto view = std::dynamic_pointer_cast<UIView>(model.delegate().lock());
+  if (view && view->drawsContent() && model.contents() && std::abs(model.contentsScale() - scale) > 1e-6)
+    view->drawContent(CGContext::makeWrapping(cr));
+  else
+    drawContents(cr, l, b);
   if (auto t = dynamic_cast<const CATextLayer*>(&l)) {
     NSAttributedString text;
     if (auto a = std::any_cast<NSAttributedString>(&t->attributedString())) {
@@ -203,7 +251,7 @@ void drawSelfAndSublayers(cairo_t* cr, const CALayer& model, const CALayer& l) {
     cairo_save(cr);
     cairo_matrix_t m{acc.a, acc.b, acc.c, acc.d, acc.tx, acc.ty};
     cairo_transform(cr, &m);
-    for (auto& s : subs) drawLayer(cr, *s);
+    for (auto& s : subs) drawLayer(cr, *s, scale);
     cairo_restore(cr);
     acc = CATransform3DGetAffineTransform(step).concatenating(acc);
   }
@@ -218,7 +266,7 @@ void drawSelfAndSublayers(cairo_t* cr, const CALayer& model, const CALayer& l) {
   }
 }
 
-void drawLayer(cairo_t* cr, const CALayer& model) {
+void drawLayer(cairo_t* cr, const CALayer& model, double scale) {
   auto shown = model.presentationNow();
   const CALayer& l = *shown;
   if (l.isHidden() || l.opacity() <= 0) return;
@@ -236,17 +284,17 @@ void drawLayer(cairo_t* cr, const CALayer& model) {
   if (auto mask = model.mask()) {
     // The layer shows only where its mask layer (in the layer's own space) has alpha.
     cairo_push_group(cr);
-    drawSelfAndSublayers(cr, model, l);
+    drawSelfAndSublayers(cr, model, l, scale);
     cairo_pattern_t* content = cairo_pop_group(cr);
     cairo_push_group(cr);
-    drawLayer(cr, *mask);
+    drawLayer(cr, *mask, scale);
     cairo_pattern_t* alpha = cairo_pop_group(cr);
     cairo_set_source(cr, content);
     cairo_mask(cr, alpha);
     cairo_pattern_destroy(alpha);
     cairo_pattern_destroy(content);
   } else {
-    drawSelfAndSublayers(cr, model, l);
+    drawSelfAndSublayers(cr, model, l, scale);
   }
   if (group) {
     cairo_pop_group_to_source(cr);
@@ -267,7 +315,7 @@ std::shared_ptr<CGImage> LayerRenderer::render(const CALayer& root, CGSize size,
   cairo_translate(cr, -b.origin.x, -b.origin.y);
   auto shown = root.presentationNow();
   const_cast<CALayer&>(root).markDisplayed();
-  drawSelfAndSublayers(cr, root, *shown);
+  drawSelfAndSublayers(cr, root, *shown, scale);
   cairo_destroy(cr);
   cairo_surface_flush(s);
   int stride = cairo_image_surface_get_stride(s);

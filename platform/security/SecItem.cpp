@@ -38,22 +38,6 @@ constexpr const char* kItemExtension = ".item";
 // by hand, so that its hex only passes through buffers that are wiped.
 constexpr std::string_view kValueMember = "\"value\":\"";
 
-template <class Out>
-void appendHex(Out& out, const Data& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  for (uint8_t b : bytes) {
-    out.push_back(static_cast<typename Out::value_type>(digits[b >> 4]));
-    out.push_back(static_cast<typename Out::value_type>(digits[b & 15]));
-  }
-}
-
-std::string hex(const Data& bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  appendHex(out, bytes);
-  return out;
-}
-
 std::optional<Data> unhex(std::string_view text) {
   if (text.size() % 2) return std::nullopt;
   Data out;
@@ -101,8 +85,8 @@ nlohmann::json attributesJSON(const StoredItem& item) {
   if (a.account) j["account"] = *a.account;
   if (a.label) j["label"] = *a.label;
   j["accessible"] = static_cast<int>(a.accessible.value_or(SecAttrAccessible::whenUnlocked));
-  if (a.applicationTag) j["tag"] = hex(*a.applicationTag);
-  if (a.applicationLabel) j["applicationLabel"] = hex(*a.applicationLabel);
+  if (a.applicationTag) j["tag"] = hexString(*a.applicationTag);
+  if (a.applicationLabel) j["applicationLabel"] = hexString(*a.applicationLabel);
   if (a.keyClass) j["keyClass"] = static_cast<int>(*a.keyClass);
   if (a.keyType) j["keyType"] = static_cast<int>(*a.keyType);
   if (a.tokenID) j["token"] = static_cast<int>(*a.tokenID);
@@ -117,7 +101,7 @@ Data itemText(const StoredItem& item) {
   text.insert(text.end(), head.begin(), head.end() - 1);
   text.push_back(',');
   text.insert(text.end(), kValueMember.begin(), kValueMember.end());
-  appendHex(text, item.value);
+  appendHexString(text, item.value);
   text.push_back('"');
   text.push_back('}');
   return text;
@@ -173,24 +157,8 @@ std::optional<StoredItem> parseItem(const Data& text) {
   return fromJSON(nlohmann::json::parse(rest, nullptr, false), std::move(*value));
 }
 
-bool writeFileAtomically(const fs::path& path, const Data& bytes) {
-  const fs::path temporary = path.string() + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  const bool ok = written == bytes.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
-}
+/// Item and key files are the owner's alone.
+bool writePrivateFile(const fs::path& path, const Data& bytes) { return writeFileAtomically(path, bytes, 0600); }
 
 Data flipLast(Data bytes) {
   bytes.back() ^= 0x01;
@@ -299,7 +267,7 @@ class Keychain {
     if (item.file.empty()) {
       Data name(16);
       if (SecRandomCopyBytes(kSecRandomDefault, name.size(), name.data()) != 0) return false;
-      item.file = hex(name) + kItemExtension;
+      item.file = hexString(name) + kItemExtension;
     }
     Data header(kMagic, kMagic + sizeof kMagic);
     header.push_back(kVersion);
@@ -317,7 +285,7 @@ class Keychain {
     Data bytes = header;
     bytes.insert(bytes.end(), iv.begin(), iv.end());
     bytes.insert(bytes.end(), sealed->begin(), sealed->end());
-    return writeFileAtomically(directory_ / item.file, bytes);
+    return writePrivateFile(directory_ / item.file, bytes);
   }
 
   bool removeFile(const std::string& file) {
@@ -348,7 +316,7 @@ class Keychain {
   /// Breaks the tag of `item`'s file so that it no longer authenticates, and keeps it as unreadable.
   bool damage(const StoredItem& item) {
     std::optional<Data> bytes = readWholeFile(directory_ / item.file).bytes;
-    if (!bytes || bytes->empty() || !writeFileAtomically(directory_ / item.file, flipLast(*bytes))) return false;
+    if (!bytes || bytes->empty() || !writePrivateFile(directory_ / item.file, flipLast(*bytes))) return false;
     unreadable_.push_back({item.file, item.attributes.itemClass, hintFor(item.attributes)});
     return true;
   }
@@ -386,7 +354,7 @@ class Keychain {
     fs::create_directories(keyFile_.parent_path(), ec);
     fs::permissions(keyFile_.parent_path(), fs::perms::owner_all, fs::perm_options::replace, ec);
     Data key(kDeviceKeyLength);
-    if (SecRandomCopyBytes(kSecRandomDefault, key.size(), key.data()) != 0 || !writeFileAtomically(keyFile_, key)) {
+    if (SecRandomCopyBytes(kSecRandomDefault, key.size(), key.data()) != 0 || !writePrivateFile(keyFile_, key)) {
       wipe(key);
       return std::nullopt;
     }
@@ -411,7 +379,7 @@ class Keychain {
     for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
       const fs::path path = entries->path();
       std::error_code removed;
-      if (path.extension() == ".tmp") fs::remove(path, removed);
+      if (isAtomicWriteLeftover(path)) fs::remove(path, removed);  // a write that never reached its rename
       if (path.extension() == kItemExtension) paths.push_back(path);
     }
     if (ec) {

@@ -75,6 +75,11 @@ PangoLayout* makeLayout(PangoContext* context, const TextMeasurer::Request& r, N
       ca->start_index = b;
       ca->end_index = e;
       pango_attr_list_insert(list, ca);
+      // The colour attribute carries no alpha: a translucent colour needs its own.
+      PangoAttribute* aa = pango_attr_foreground_alpha_new(channel(cg.alpha));
+      aa->start_index = b;
+      aa->end_index = e;
+      pango_attr_list_insert(list, aa);
     }
     if (auto style = underlineAttribute(run.attributes)) {
       if (*style != NSUnderlineStyle::none) {

@@ -2,6 +2,8 @@
 
 #include "platform/uikit/UILabel.h"
 
+#include <cmath>
+
 std::shared_ptr<UIAlertController> UIAlertController::make(std::optional<std::string> title,
                                                            std::optional<std::string> message,
                                                            UIAlertControllerStyle style) {
@@ -58,11 +60,17 @@ void UIAlertController::rebuild() {
   auto box = UIView::make({x, 0, w, 0});
   box->setBackgroundColor(UIColor::white());
   box->setAccessibilityIdentifier("alert");
-  CGFloat y = 16;
+  box->layer()->setCornerRadius(14);
+  box->setClipsToBounds(true);
+  // Each text takes the lines it needs at the alert's width, however long it is.
+  CGFloat y = 20;
+  bool first = true;
   auto addLabel = [&](const std::optional<std::string>& text, const std::optional<NSAttributedString>& attributed,
                       UIFont font) {
     if (!text && !attributed) return;
-    auto l = UIView::make<UILabel>(CGRect{16, y, w - 32, 22});
+    if (!first) y += 4;
+    first = false;
+    auto l = UIView::make<UILabel>();
     l->setNumberOfLines(0);
     l->setTextAlignment(NSTextAlignment::center);
     l->setFont(font);
@@ -70,16 +78,25 @@ void UIAlertController::rebuild() {
       l->setAttributedText(*attributed);
     else
       l->setText(text);
+    CGFloat h = std::ceil(l->sizeThatFits({w - 32, CGFloatGreatestFiniteMagnitude}).height);
+    l->setFrame({16, y, w - 32, h});
     box->addSubview(l);
-    y += 26;
+    y += h;
   };
-  addLabel(title(), attributedTitle_, UIFont::boldSystemFont(17));
+  addLabel(title(), attributedTitle_, UIFont::systemFont(17, UIFontWeight::semibold));
   addLabel(message_, attributedMessage_, UIFont::systemFont(13));
-  y += 8;
+  y += 20;
   std::weak_ptr<UIAlertController> weak = std::static_pointer_cast<UIAlertController>(selfController());
   for (auto& action : actions_) {
+    auto separator = UIView::make({0, y, w, 0.5});
+    separator->setBackgroundColor(UIColor(0.24, 0.24, 0.26, 0.29));
+    box->addSubview(separator);
     auto button = UIButton::button(UIButtonType::system, {0, y, w, 44});
     button->setTitle(action->title(), UIControlStateNormal);
+    if (action->style() == UIAlertActionStyle::cancel)
+      button->titleLabel()->setFont(UIFont::systemFont(17, UIFontWeight::semibold));
+    if (action->style() == UIAlertActionStyle::destructive)
+      button->setTitleColor(UIColor::systemRed(), UIControlStateNormal);
     button->setEnabled(action->isEnabled());
     std::weak_ptr<UIAlertAction> weakAction = action;
     button->addAction(

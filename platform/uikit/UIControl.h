@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Data.h"
 #include "platform/uikit/UIView.h"
 
 #include <functional>
@@ -123,11 +124,7 @@ class UIControl : public UIView {
 
   template <class M>
   static std::string selectorKey(M method) {
-    std::string key = "&";
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&method);
-    for (size_t i = 0; i < sizeof(M); ++i)
-      key += "0123456789abcdef"[bytes[i] >> 4], key += "0123456789abcdef"[bytes[i] & 15];
-    return key;
+    return "&" + hexString({reinterpret_cast<const uint8_t*>(&method), sizeof(M)});
   }
 
  private:

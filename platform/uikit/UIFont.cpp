@@ -157,9 +157,23 @@ std::string UIFont::pangoDescription() const {
 UIFont UIFontMetrics::scaledFont(const UIFont& font) const { return font.withSize(scaledValue(font.pointSize())); }
 
 CGFloat UIFontMetrics::scaledValue(CGFloat value) const {
-  static constexpr double factors[] = {0.82, 0.88, 0.94, 1.0, 1.12, 1.24, 1.35};
-  (void)style_;
-  return value * factors[static_cast<int>(state().category)];
+  // The platform's sizes of each text style per category, extra small to extra extra extra large;
+  // a value scales as its style's size does from the default (large).
+  static constexpr double sizes[][7] = {
+      {14, 15, 16, 17, 19, 21, 23},  // body
+      {14, 15, 16, 17, 19, 21, 23},  // headline
+      {12, 13, 14, 15, 17, 19, 21},  // subheadline
+      {11, 11, 11, 12, 14, 16, 18},  // caption1
+      {11, 11, 11, 11, 13, 15, 17},  // caption2
+      {12, 12, 12, 13, 15, 17, 19},  // footnote
+      {25, 26, 27, 28, 30, 32, 34},  // title1
+      {19, 20, 21, 22, 24, 26, 28},  // title2
+      {17, 18, 19, 20, 22, 24, 26},  // title3
+      {13, 14, 15, 16, 18, 20, 22},  // callout
+  };
+  const auto& row = sizes[static_cast<int>(style_)];
+  int category = std::clamp(static_cast<int>(state().category), 0, 6);
+  return value * row[category] / row[static_cast<int>(UIContentSizeCategory::large)];
 }
 
 UIContentSizeCategory preferredContentSizeCategory() { return state().category; }

@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"
 #include "platform/uikit/NSCoder.h"
+#include "platform/uikit/TextMeasurer.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPasteboard.h"
 
@@ -18,17 +19,48 @@ std::string dots(size_t count) {
 
 void UITextField::initWithFrame(CGRect frame) {
   UIControl::initWithFrame(frame);
+  makeSubviews();
+  refresh();
+}
+
+void UITextField::makeSubviews() {
+  if (label_) return;
   label_ = UIView::make<UILabel>();
   addSubview(label_);
-  refresh();
+  caret_ = UIView::make();
+  caret_->setUserInteractionEnabled(false);
+  caret_->setHidden(true);
+  addSubview(caret_);
+}
+
+void UITextField::setBorderStyle(UITextBorderStyle b) {
+  if (b == border_) return;
+  border_ = b;
+  auto l = layer();
+  switch (b) {
+    case UITextBorderStyle::roundedRect:
+      l->setCornerRadius(5);
+      l->setBorderWidth(1);
+      l->setBorderColor(CGColor{0.8, 0.8, 0.8, 1});
+      if (!backgroundColor()) setBackgroundColor(UIColor::white());
+      break;
+    case UITextBorderStyle::line:
+    case UITextBorderStyle::bezel:
+      l->setCornerRadius(0);
+      l->setBorderWidth(1);
+      l->setBorderColor(b == UITextBorderStyle::line ? CGColor{0, 0, 0, 1} : CGColor{0.5, 0.5, 0.5, 1});
+      break;
+    case UITextBorderStyle::none:
+      l->setCornerRadius(0);
+      l->setBorderWidth(0);
+      break;
+  }
+  setNeedsLayout();
 }
 
 bool UITextField::initWithCoder(NSCoder& coder) {
   if (!UIControl::initWithCoder(coder)) return false;
-  if (!label_) {
-    label_ = UIView::make<UILabel>();
-    addSubview(label_);
-  }
+  makeSubviews();
   selection_ = {utf16Units(text_), 0};
   refresh();
   return true;
@@ -216,6 +248,7 @@ void UITextField::setSelectedTextRange(std::optional<UITextRange> r) {
   NSRange next{a, b - a};
   if (next == selection_) return;
   selection_ = next;
+  setNeedsLayout();  // the caret moves
   if (auto d = delegate()) d->textFieldDidChangeSelection(*this);
 }
 
@@ -267,8 +300,11 @@ CGRect UITextField::rightViewRect(const CGRect& b) const {
 
 CGRect UITextField::textRect(const CGRect& b) const {
   CGRect l = leftViewRect(b), r = rightViewRect(b);
-  CGFloat x = l.origin.x + l.size.width;
-  return {x, b.origin.y, std::max<CGFloat>(0, r.origin.x - x), b.size.height};
+  // A rounded rect keeps its text off the border, as the platform's does.
+  CGFloat inset = border_ == UITextBorderStyle::roundedRect ? 7 : 0;
+  CGFloat x = l.origin.x + l.size.width + (l.size.width > 0 ? 0 : inset);
+  CGFloat end = r.origin.x - (r.size.width > 0 ? 0 : inset);
+  return {x, b.origin.y, std::max<CGFloat>(0, end - x), b.size.height};
 }
 
 CGRect UITextField::placeholderRect(const CGRect& b) const { return textRect(b); }
@@ -284,8 +320,37 @@ void UITextField::layoutSubviews() {
     rightView_->setHidden(!showsSide(rightMode_));
     rightView_->setFrame(rightViewRect(bounds()));
   }
-  if (label_)
-    label_->setFrame(text_.empty() ? placeholderRect(bounds()) : editing_ ? editingRect(bounds()) : textRect(bounds()));
+  if (!label_) return;
+  CGRect area = text_.empty() ? placeholderRect(bounds()) : editing_ ? editingRect(bounds()) : textRect(bounds());
+  label_->setFrame(area);
+  placeCaret(area);
+}
+
+void UITextField::placeCaret(const CGRect& area) {
+  bool shows = editing_ && isFirstResponder() && selection_.length == 0;
+  caret_->setHidden(!shows);
+  if (!shows) return;
+  // Where the caret falls in the shown text: the width of what stands before it.
+  std::string shown = secure_ ? dots(utf16Units(text_)) : text_;
+  size_t before = secure_ ? utf8Offset(shown, selection_.location) : utf8Offset(text_, selection_.location);
+  auto width = [&](const std::string& s) {
+    if (s.empty()) return CGFloat(0);
+    NSAttributedString text(s, {{NSAttributedStringKeys::font, font_}});
+    TextMeasurer::Request r;
+    r.text = &text;
+    r.numberOfLines = 1;
+    return TextMeasurer::current().measure(r).width;
+  };
+  CGFloat full = width(shown), lead = width(shown.substr(0, before));
+  CGFloat start = area.origin.x;
+  bool rtl = effectiveUserInterfaceLayoutDirection() == UIUserInterfaceLayoutDirection::rightToLeft;
+  if (alignment_ == NSTextAlignment::center)
+    start += (area.size.width - full) / 2;
+  else if (alignment_ == NSTextAlignment::right || (alignment_ == NSTextAlignment::natural && rtl))
+    start += area.size.width - full;
+  CGFloat h = std::min(area.size.height, font_.lineHeight());
+  caret_->setBackgroundColor(tintColor());
+  caret_->setFrame({std::min(start + lead, area.maxX() - 2), area.origin.y + (area.size.height - h) / 2, 2, h});
 }
 
 CGSize UITextField::intrinsicContentSize() const {

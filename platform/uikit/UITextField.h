@@ -99,7 +99,8 @@ class UITextField : public UIControl {
   NSTextAlignment textAlignment() const { return alignment_; }
   void setTextAlignment(NSTextAlignment a);
   UITextBorderStyle borderStyle() const { return border_; }
-  void setBorderStyle(UITextBorderStyle b) { border_ = b; }
+  /// A rounded rect draws the platform's light border and insets the text 7 pt each side.
+  void setBorderStyle(UITextBorderStyle b);
 
   UIKeyboardType keyboardType() const { return keyboardType_; }
   void setKeyboardType(UIKeyboardType t) { keyboardType_ = t; }
@@ -172,6 +173,8 @@ class UITextField : public UIControl {
   void touchesEnded(const UITouches& touches) override;
   /// What is shown: the text (dots when secure) or the placeholder, for tests and the driver.
   std::shared_ptr<UILabel> displayLabel() const { return label_; }
+  /// The caret, shown in the tint colour while editing with nothing selected.
+  std::shared_ptr<UIView> caretView() const { return caret_; }
 
  protected:
   /// Replaces `range` by `replacement` as a person's edit.
@@ -180,6 +183,8 @@ class UITextField : public UIControl {
  private:
   void refresh();
   bool showsSide(UITextFieldViewMode m) const;
+  void makeSubviews();
+  void placeCaret(const CGRect& textArea);
   std::string text_;
   std::optional<NSAttributedString> attributedText_;
   std::optional<std::string> placeholder_;
@@ -200,6 +205,7 @@ class UITextField : public UIControl {
   UITextInputAssistantItem assistant_;
   std::weak_ptr<UITextFieldDelegate> delegate_;
   std::shared_ptr<UILabel> label_;
+  std::shared_ptr<UIView> caret_;
   bool editing_ = false;
   NSRange selection_;
 };

@@ -878,6 +878,18 @@ bool UIView::displayLayer(CALayer& layer) {
   return true;
 }
 
+void UIView::drawContent(const std::shared_ptr<CGContext>& ctx) {
+  CGRect b = bounds();
+  if (!ctx || b.isEmpty() || !drawsContent()) return;
+  auto& st = UIViewState::current();
+  ctx->saveGState();
+  ctx->clip(b);
+  st.contextStack.push_back(ctx);
+  draw(b);
+  st.contextStack.pop_back();
+  ctx->restoreGState();
+}
+
 // ---- Editing ----
 
 bool UIView::endEditing(bool force) {

@@ -102,6 +102,9 @@ enum UIViewAnimationOptions : unsigned {
   UIViewAnimationOptionCurveLinear = 3 << 16,
 };
 
+/// The platform's `UIView.AnimationCurve`, with its raw values.
+enum class UIViewAnimationCurve { easeInOut = 0, easeIn = 1, easeOut = 2, linear = 3 };
+
 /// Made only by the view and controller factories, so nothing builds a view or controller past its
 /// initialiser sequence (`std::make_shared<UILabel>()` does not compile). Every constructor of a
 /// view or controller takes it first; a subclass inherits its base's with `using Base::Base;`.
@@ -333,6 +336,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   std::vector<CGContextOperation> lastDrawOperations() const;
   /// True for classes that draw themselves in `draw`; the display pass draws only those.
   virtual bool drawsContent() const { return false; }
+  /// Runs `draw` straight into `ctx`, in the view's bounds and clipped to them: the renderer's way
+  /// to show the content at a scale other than the one it was drawn at, without resampling.
+  void drawContent(const std::shared_ptr<CGContext>& ctx);
 
   // Gestures: the view owns its recognisers, in the order added.
   void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& g);

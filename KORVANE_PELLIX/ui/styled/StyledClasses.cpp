@@ -1,49 +1,29 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/BadgeLabels.h"
 #include "KORVANE_PELLIX/ui/styled/BorderedViews.h"
+#include "KORVANE_PELLIX/ui/styled/Checkmark.h"
 #include "KORVANE_PELLIX/ui/styled/CircularProgressView.h"
+#include "KORVANE_PELLIX/ui/styled/CustomProgressBar.h"
 #include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
+#include "KORVANE_PELLIX/ui/styled/ICCIDLabels.h"
 #include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "KORVANE_PELLIX/ui/styled/ProgressBarHandle.h"
 #include "KORVANE_PELLIX/ui/styled/SeparatorLines.h"
-#include "platform/uikit/NSCoder.h"
 #include "platform/uikit/UIClassRegistry.h"
-
-#include <functional>
-#include <string>
 
 namespace {
 
-// Interface-file values as the file spells them.
-std::optional<UIColor> colorValue(const std::string& text) { return NSCoder({{"v", text}}).decodeColor("v"); }
-std::optional<double> numberValue(const std::string& text) { return NSCoder({{"v", text}}).decodeDouble("v"); }
-std::optional<bool> boolValue(const std::string& text) { return NSCoder({{"v", text}}).decodeBool("v"); }
-
 void registerGradientView(UIClassRegistry& registry) {
-  auto& info = registry.registerClass<GradientView, UIView>();
-  auto color = [](void (GradientView::*set)(const UIColor&)) {
-    return std::function<void(GradientView&, const std::string&)>([set](GradientView& view, const std::string& text) {
-      if (auto c = colorValue(text)) (view.*set)(*c);
-    });
-  };
-  auto number = [](void (GradientView::*set)(double)) {
-    return std::function<void(GradientView&, const std::string&)>([set](GradientView& view, const std::string& text) {
-      if (auto n = numberValue(text)) (view.*set)(*n);
-    });
-  };
-  auto flag = [](void (GradientView::*set)(bool)) {
-    return std::function<void(GradientView&, const std::string&)>([set](GradientView& view, const std::string& text) {
-      if (auto b = boolValue(text)) (view.*set)(*b);
-    });
-  };
-  info.attribute<GradientView>("startColor", color(&GradientView::setStartColor))
-      .attribute<GradientView>("endColor", color(&GradientView::setEndColor))
-      .attribute<GradientView>("startLocation", number(&GradientView::setStartLocation))
-      .attribute<GradientView>("endLocation", number(&GradientView::setEndLocation))
-      .attribute<GradientView>("horizontalMode", flag(&GradientView::setHorizontalMode))
-      .attribute<GradientView>("diagonalMode", flag(&GradientView::setDiagonalMode));
+  registry.registerClass<GradientView, UIView>()
+      .property("startColor", &GradientView::setStartColor)
+      .property("endColor", &GradientView::setEndColor)
+      .property("startLocation", &GradientView::setStartLocation)
+      .property("endLocation", &GradientView::setEndLocation)
+      .property("horizontalMode", &GradientView::setHorizontalMode)
+      .property("diagonalMode", &GradientView::setDiagonalMode);
 }
 
 void registerPaddedLabels(UIClassRegistry& r) {
@@ -52,7 +32,8 @@ void registerPaddedLabels(UIClassRegistry& r) {
   r.registerClass<UILabelPadding_Setting, UILabel>();
   r.registerClass<UILabelPadding_Not_Trans, UILabel>();
   r.registerClass<UILabelPadding_Center, UILabel>();
-  r.registerClass<UILabelPadding_Center_NoBold, UILabel>();
+  r.registerClass<UILabelPadding_Center_NoBold, UILabel>().property<UILabelPadding_Center_NoBold, bool>(
+      "isBold", [](UILabelPadding_Center_NoBold& label, bool bold) { label.isBold = bold; });
   r.registerClass<UsernameLabel, UILabel>();
   r.registerClass<UILabelPadding_Center_Result, UILabel>();
   r.registerClass<UILabel_message_otp, UILabel>();
@@ -131,4 +112,22 @@ void registerStyledClasses() {
   r.registerClass<ProgressBarHandle, UIProgressView>();
   r.registerClass<bottomLine, UIView>();
   r.registerClass<ShadowUIView_Table, UIView>();
+  // The scrolling-label presets.
+  r.registerClass<UILabel_Animated_Insetting, MarqueeLabel>();
+  r.registerClass<UILabel_Animated_Table_Row, MarqueeLabel>();
+  r.registerClass<UILabel_Animated_SubjectDN, MarqueeLabel>();
+  r.registerClass<UILabel_Animated_User_Home_View, MarqueeLabel>();
+  r.registerClass<UILabel_Animated_Nav_Bar, MarqueeLabel>();
+  r.registerClass<UILabelSubDNOrderList, MarqueeLabel>();
+  r.registerClass<UILabelTypeDesOrderList, MarqueeLabel>();
+  r.registerClass<UILabelCenterInbox, MarqueeLabel>();
+  r.registerClass<UILabel_Animated_Button_Switch, MarqueeLabel>();
+  r.registerClass<UILabel_Animated_DropDownButton, MarqueeLabel>();
+  r.registerClass<UILabel_Dropdown_NoneBold_Button, MarqueeLabel>();
+  r.registerClass<PlaceLabelAnimate, MarqueeLabel>();
+  r.registerClass<UILabel_ICCID, UILabel>();
+  r.registerClass<UILabel_ICCID_Result, MarqueeLabel>();
+  // The loading and result animations placed from interface files.
+  r.registerClass<Checkmark, UIView>();
+  r.registerClass<CustomProgressBar, UIProgressView>();
 }

@@ -1,5 +1,8 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
-
+#include "KORVANE_PELLIX/ui/widgets/MarqueeLabel.h"
 #include "platform/uikit/UIClassRegistry.h"
 
-void registerWidgetsClasses() { [[maybe_unused]] auto& registry = UIClassRegistry::shared(); }
+void registerWidgetsClasses() {
+  auto& registry = UIClassRegistry::shared();
+  registry.registerClass<MarqueeLabel, UILabel>();
+}

@@ -1,5 +1,6 @@
 #include "platform/vendor/messaging/PushMessaging.h"
 
+#include "platform/foundation/Data.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
 
@@ -100,13 +101,7 @@ void PushMessaging::issueIfReady() {
         token_ = *scripted_;
         if (!token_) return;  // the service refused a token
       } else {
-        static const char* hex = "0123456789abcdef";
-        std::string text = "pm:";
-        for (uint8_t byte : *apnsToken_) {
-          text += hex[byte >> 4];
-          text += hex[byte & 15];
-        }
-        token_ = text;
+        token_ = "pm:" + hexString(*apnsToken_);
       }
       calls_.push_back("token");
     }

@@ -3,6 +3,7 @@
 #include "platform/commoncrypto/CommonHMAC.h"
 #include "platform/commoncrypto/CommonKeyDerivation.h"
 
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Environment.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,6 @@ Bytes fromHex(const std::string& hex) {
     out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
-
-std::string toHex(const uint8_t* bytes, size_t length) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < length; ++i) {
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 15];
-  }
-  return out;
-}
-std::string toHex(const Bytes& bytes) { return toHex(bytes.data(), bytes.size()); }
 
 TEST(CommonDigestTest, KnownAnswersOneShotAndIncremental) {
   struct Case {
@@ -65,8 +55,8 @@ TEST(CommonDigestTest, KnownAnswersOneShotAndIncremental) {
   };
   for (const Case& c : cases) {
     unsigned char md[64];
-    EXPECT_EQ(toHex(c.oneShot("abc", 3, md), c.length), c.abc) << c.name;
-    EXPECT_EQ(toHex(c.oneShot(nullptr, 0, md), c.length), c.empty) << c.name;
+    EXPECT_EQ(hexString({c.oneShot("abc", 3, md), c.length}), c.abc) << c.name;
+    EXPECT_EQ(hexString({c.oneShot(nullptr, 0, md), c.length}), c.empty) << c.name;
   }
   unsigned char md[64];
   CC_SHA256_CTX sha256;
@@ -74,19 +64,19 @@ TEST(CommonDigestTest, KnownAnswersOneShotAndIncremental) {
   CC_SHA256_Update(&sha256, "a", 1);
   CC_SHA256_Update(&sha256, "bc", 2);
   CC_SHA256_Final(md, &sha256);
-  EXPECT_EQ(toHex(md, 32), cases[2].abc);
+  EXPECT_EQ(hexString({md, 32}), cases[2].abc);
   EXPECT_EQ(CC_SHA256_Update(&sha256, "x", 1), 0) << "update after final";
   CC_SHA1_CTX sha1;
   CC_SHA1_Init(&sha1);
   CC_SHA1_Update(&sha1, "abc", 3);
   CC_SHA1_Final(md, &sha1);
-  EXPECT_EQ(toHex(md, 20), cases[0].abc);
+  EXPECT_EQ(hexString({md, 20}), cases[0].abc);
   CC_SHA512_CTX sha512;
   CC_SHA512_Init(&sha512);
   CC_SHA512_Update(&sha512, "ab", 2);
   CC_SHA512_Update(&sha512, "c", 1);
   CC_SHA512_Final(md, &sha512);
-  EXPECT_EQ(toHex(md, 64), cases[4].abc);
+  EXPECT_EQ(hexString({md, 64}), cases[4].abc);
 }
 
 TEST(CommonHMACTest, KnownAnswers) {
@@ -111,7 +101,7 @@ TEST(CommonHMACTest, KnownAnswers) {
   for (const Case& c : cases) {
     unsigned char mac[64];
     CCHmac(c.algorithm, c.key.data(), c.key.size(), c.data.data(), c.data.size(), mac);
-    EXPECT_EQ(toHex(mac, std::string(c.expected).size() / 2), c.expected);
+    EXPECT_EQ(hexString({mac, std::string(c.expected).size() / 2}), c.expected);
   }
 }
 
@@ -132,7 +122,7 @@ TEST(CommonCryptorTest, AesKnownAnswersAndPadding) {
     ASSERT_EQ(CCCrypt(kCCEncrypt, kCCAlgorithmAES, c.options, key.data(), key.size(), c.iv ? c.iv->data() : nullptr,
                       plain.data(), plain.size(), out.data(), out.size(), &moved),
               kCCSuccess);
-    EXPECT_EQ(toHex(out), c.expected);
+    EXPECT_EQ(hexString(out), c.expected);
     Bytes back(16);
     ASSERT_EQ(CCCrypt(kCCDecrypt, kCCAlgorithmAES, c.options, key.data(), key.size(), c.iv ? c.iv->data() : nullptr,
                       out.data(), out.size(), back.data(), back.size(), &moved),
@@ -178,8 +168,8 @@ TEST(CommonCryptorTest, GcmKnownAnswerAndAuthentication) {
   ASSERT_EQ(CCCryptorGCMOneshotEncrypt(kCCAlgorithmAES, key.data(), key.size(), iv.data(), iv.size(), nullptr, 0,
                                        plain.data(), plain.size(), cipher.data(), tag.data(), tag.size()),
             kCCSuccess);
-  EXPECT_EQ(toHex(cipher), "cea7403d4d606b6e074ec5d3baf39d18");
-  EXPECT_EQ(toHex(tag), "d0d1c8a799996bf0265b98b5d48ab919");
+  EXPECT_EQ(hexString(cipher), "cea7403d4d606b6e074ec5d3baf39d18");
+  EXPECT_EQ(hexString(tag), "d0d1c8a799996bf0265b98b5d48ab919");
   Bytes back(16);
   EXPECT_EQ(CCCryptorGCMOneshotDecrypt(kCCAlgorithmAES, key.data(), key.size(), iv.data(), iv.size(), nullptr, 0,
                                        cipher.data(), cipher.size(), back.data(), tag.data(), tag.size()),
@@ -241,7 +231,7 @@ TEST(CommonKeyDerivationTest, Pbkdf2KnownAnswers) {
                                    reinterpret_cast<const uint8_t*>(salt.data()), salt.size(), c.prf, c.rounds,
                                    out.data(), out.size()),
               kCCSuccess);
-    EXPECT_EQ(toHex(out), c.expected) << c.prf << "/" << c.rounds;
+    EXPECT_EQ(hexString(out), c.expected) << c.prf << "/" << c.rounds;
   }
   Bytes out(32);
   EXPECT_EQ(CCKeyDerivationPBKDF(kCCPBKDF2, "p", 1, nullptr, 0, kCCPRFHmacAlgSHA256, 0, out.data(), out.size()),

@@ -79,6 +79,11 @@ TEST(StringsTableTest, ReadsEveryEncoding) {
     EXPECT_EQ(*table, expected) << what;
   }
   EXPECT_EQ(stringsTableFromData(Data{}), Table{});
+  // A UTF-16 table is read leniently: a lone surrogate becomes U+FFFD.
+  EXPECT_EQ(stringsTableFromData(utf16(u"\"k\" = \"a\xD800"
+                                       u"b\";",
+                                       true, true)),
+            (Table{{"k", "a\uFFFDb"}}));
 }
 
 TEST(StringsTableTest, MalformedTextGivesNothingAndSaysWhere) {

@@ -1,10 +1,13 @@
 #include "platform/foundation/Date.h"
 
+#include "platform/foundation/CivilDate.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 #include "tests/platform/foundation/UTCDate.h"
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace {
 
@@ -36,6 +39,26 @@ TEST(DateTest, DescriptionIsUtcToTheWholeSecond) {
       {utc(2100, 12, 31, 23, 0), "2100-12-31 23:00:00 +0000"},
   };
   for (auto [date, text] : cases) EXPECT_EQ(date.description(), text) << date.timeIntervalSince1970();
+}
+
+// Every day of four centuries around 1970 against the C library's calendar, both ways.
+TEST(CivilDateTest, DayCountsMatchTheCLibraryBothWays) {
+  for (int64_t days = -80 * 1461; days <= 120 * 1461; ++days) {
+    std::time_t seconds = static_cast<std::time_t>(days) * 86400;
+    std::tm parts{};
+    ASSERT_NE(gmtime_r(&seconds, &parts), nullptr);
+    const CivilDate expected{parts.tm_year + 1900, static_cast<unsigned>(parts.tm_mon + 1),
+                             static_cast<unsigned>(parts.tm_mday)};
+    ASSERT_EQ(civilFromDays(days), expected) << days;
+    ASSERT_EQ(daysFromCivil(expected), days) << days;
+    ASSERT_LE(expected.day, daysInMonth(expected.year, expected.month)) << days;
+  }
+  // Far from 1970 and before the year 1, where the era arithmetic turns negative.
+  for (int64_t days : {int64_t{-719468}, int64_t{-719469}, int64_t{-1000000000}, int64_t{1000000000}})
+    EXPECT_EQ(daysFromCivil(civilFromDays(days)), days) << days;
+  EXPECT_EQ(civilFromDays(-719468), (CivilDate{0, 3, 1}));
+  EXPECT_EQ(daysInMonth(1900, 2), 28u);
+  EXPECT_EQ(daysInMonth(2000, 2), 29u);
 }
 
 }  // namespace

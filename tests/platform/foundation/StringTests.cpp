@@ -177,6 +177,8 @@ TEST(StringTest, ConvertsEncodingsStrictly) {
       {{0xD8, 0x3C, 0xDD, 0xFB, 0xD8, 0x3C, 0xDD, 0xF3}, flagVN},
       {{0x00}, std::nullopt},
       {{0xD8, 0x3C, 0x00, 0x41}, std::nullopt},  // unpaired surrogate
+      {{0x00, 0x41, 0xD8, 0x3C}, std::nullopt},  // a high surrogate last
+      {{0xFF, 0xFE, 0x00, 0xDC}, std::nullopt},  // a low surrogate alone, little-endian
       {{}, ""}};
   for (const auto& [bytes, expected] : utf16Cases) EXPECT_EQ(stringFromData(bytes, E::utf16), expected);
   EXPECT_EQ(dataUsingEncoding("A", E::utf16), (Data{0xFF, 0xFE, 0x41, 0x00}));

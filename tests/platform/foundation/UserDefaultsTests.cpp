@@ -140,6 +140,7 @@ TEST_F(UserDefaultsTest, ValuesSurviveARestart) {
 
   EXPECT_EQ(UserDefaults::standard().dictionaryRepresentation(), values);
   EXPECT_EQ(UserDefaults::standard().filePath(), store);
+  EXPECT_EQ(fs::status(store).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(UserDefaultsTest, DatesSurviveARestartExactly) {

@@ -5,8 +5,12 @@
 #include "platform/quartzcore/CAShapeLayer.h"
 #include "platform/quartzcore/CATextLayer.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITextField.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -79,6 +83,97 @@ TEST(LayerRendererTest, ScreenshotShowsBackgroundsCornersBordersAndShapes) {
   auto path = env->containerPath() / "shot.png";
   EXPECT_TRUE(LayerRenderer::screenshot(*window, path));
   EXPECT_TRUE(std::filesystem::file_size(path) > 0);
+}
+
+// The darkest channel value of the pixels in `r` (pixel coordinates).
+int darkest(const CGImage& image, CGRect r) {
+  int low = 255;
+  for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+    for (int x = int(r.minX()); x < int(r.maxX()); ++x) {
+      uint32_t p = image.pixel(x, y);
+      low = std::min({low, int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)});
+    }
+  return low;
+}
+
+std::shared_ptr<UIWindow> whiteWindow(CGRect frame) {
+  auto window = UIView::make<UIWindow>(frame);
+  window->setBackgroundColor(UIColor::white());
+  window->makeKeyAndVisible();
+  return window;
+}
+
+TEST(LayerRendererTest, TextKeepsTheAlphaOfItsColour) {
+  auto env = Environment::make();
+  auto window = whiteWindow({0, 0, 200, 100});
+  auto label = UIView::make<UILabel>({0, 0, 200, 60});
+  label->setFont(UIFont::systemFont(48, UIFontWeight::black));
+  label->setText("IH");
+  label->setTextColor(UIColor(0, 0, 0, 0.3));
+  window->addSubview(label);
+  auto field = UIView::make<UITextField>({0, 60, 200, 40});
+  field->setFont(UIFont::systemFont(30, UIFontWeight::black));
+  field->setPlaceholder("IH");
+  window->addSubview(field);
+  auto image = LayerRenderer::snapshot(*window);
+  ASSERT_TRUE(image);
+  // 30% black over white is 70% white at the darkest.
+  EXPECT_NEAR(darkest(*image, {0, 0, 200, 60}), 255 * 0.7, 6) << "a translucent label";
+  EXPECT_GT(darkest(*image, {0, 60, 200, 40}), 150) << "the placeholder is translucent too";
+  EXPECT_LT(darkest(*image, {0, 60, 200, 40}), 235) << "and drawn";
+}
+
+TEST(LayerRendererTest, AShadowStaysAtItsOpacityWithASoftEdge) {
+  auto env = Environment::make();
+  auto window = whiteWindow({0, 0, 120, 120});
+  auto card = UIView::make({30, 20, 60, 40});
+  card->setBackgroundColor(UIColor::white());
+  card->layer()->setShadowColor(CGColor{0, 0, 0, 1});
+  card->layer()->setShadowOpacity(0.35f);
+  card->layer()->setShadowRadius(6);
+  card->layer()->setShadowOffset({0, 10});
+  window->addSubview(card);
+  auto image = LayerRenderer::snapshot(*window, 2);
+  ASSERT_TRUE(image);
+  // Below the card the shadow shows; it never gets darker than 35% black.
+  int low = darkest(*image, {60, 120, 120, 60});
+  EXPECT_GE(low, int(255 * 0.65) - 1);
+  EXPECT_LT(low, 240) << "there is a shadow";
+  // Down a column out of the card's bottom edge, the shadow fades in small steps.
+  int previous = -1, steps = 0, biggest = 0;
+  for (int y = 120; y < 200; ++y) {
+    int v = int(image->pixel(120, y) & 0xff);
+    if (previous >= 0 && v != previous) ++steps, biggest = std::max(biggest, std::abs(v - previous));
+    previous = v;
+  }
+  EXPECT_GT(steps, 10) << "a soft edge, not a band";
+  EXPECT_LE(biggest, 12);
+  EXPECT_EQ(image->pixel(120, 230) & 0xff, 255u) << "and it ends";
+}
+
+TEST(LayerRendererTest, TextIsDrawnAtTheScaleOfTheRenderNotResampled) {
+  auto env = Environment::make();
+  auto window = whiteWindow({0, 0, 120, 40});
+  auto label = UIView::make<UILabel>({0, 0, 120, 40});
+  label->setFont(UIFont::systemFont(15));
+  label->setText("Ký số 2");
+  window->addSubview(label);
+  auto drawnAt = [&](CGFloat contentScale) {
+    label->setContentScaleFactor(contentScale);
+    label->setNeedsDisplay();
+    return LayerRenderer::snapshot(*window, 2);
+  };
+  auto sharp = drawnAt(2), fromThree = drawnAt(3);
+  ASSERT_TRUE(sharp && fromThree);
+  int worst = 0;
+  for (int y = 0; y < sharp->height(); ++y)
+    for (int x = 0; x < sharp->width(); ++x) {
+      uint32_t a = sharp->pixel(x, y), b = fromThree->pixel(x, y);
+      for (int shift : {0, 8, 16})
+        worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    }
+  EXPECT_LE(worst, 2) << "content drawn at 3 shows as if drawn at 2";
+  EXPECT_LT(darkest(*sharp, {0, 0, 240, 80}), 60) << "and there is text";
 }
 
 }  // namespace

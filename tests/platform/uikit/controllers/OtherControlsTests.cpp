@@ -1,7 +1,9 @@
 #include "ControllerTestSupport.h"
 
 #include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIDatePicker.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UIRefreshControl.h"
@@ -155,4 +157,34 @@ TEST(BarButtonItemTest, ItsOnScreenButtonSendsTheAction) {
   EXPECT_EQ(taps, 1);
   auto custom = UIBarButtonItem::makeWithCustomView(UIView::make());
   EXPECT_EQ(custom->view(), custom->customView());
+}
+
+TEST(AlertTest, TitleAndMessageTakeTheLinesTheyNeedAtTheAlertsWidth) {
+  Screen s;
+  s.show(s.controller("root"));
+  std::string message;
+  for (int i = 0; i < 12; ++i) message += "The signing request from your bank expires soon. ";
+  auto alert =
+      UIAlertController::make("Confirm the signature of this document now", message, UIAlertControllerStyle::alert);
+  alert->addAction(UIAlertAction::make("Cancel", UIAlertActionStyle::cancel));
+  alert->addAction(UIAlertAction::make("Sign", UIAlertActionStyle::default_));
+  rootViewController(*s.window)->present(alert, false);
+  s.driver.runUntilIdle();
+  auto box = s.driver.findIdentifier("alert");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->frame().size.width, 270);
+  std::shared_ptr<UIView> title, body;
+  for (auto& v : box->subviews())
+    if (auto l = std::dynamic_pointer_cast<UILabel>(v)) (title ? body : title) = l;
+  ASSERT_TRUE(title && body);
+  for (auto& l : {title, body}) {
+    CGSize needs = l->sizeThatFits({l->bounds().size.width, CGFloatGreatestFiniteMagnitude});
+    EXPECT_GE(l->bounds().size.height, needs.height) << UITestDriver::textOf(*l).value_or("");
+    EXPECT_GT(l->bounds().size.height, 22) << "more than one line";
+  }
+  EXPECT_GE(body->frame().minY(), title->frame().maxY()) << "one under the other";
+  auto sign = s.driver.findText("Sign");
+  ASSERT_TRUE(sign);
+  EXPECT_GE(sign->frame().minY(), body->frame().maxY()) << "the buttons follow the text";
+  EXPECT_LE(sign->frame().maxY(), box->bounds().size.height);
 }

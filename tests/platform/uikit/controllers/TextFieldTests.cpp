@@ -153,6 +153,37 @@ TEST(TextFieldTest, TypingAndBackspaceGoByCharacter) {
   EXPECT_EQ(notes->text(), "ok") << "a text view too";
 }
 
+TEST(TextFieldTest, ARoundedRectFieldInsetsItsTextAndShowsACaretWhileEditing) {
+  FieldScreen s;
+  s.field->setBorderStyle(UITextBorderStyle::roundedRect);
+  s.driver.layout();
+  EXPECT_EQ(s.field->displayLabel()->frame().minX(), 7) << "the placeholder stands off the border";
+  EXPECT_EQ(s.field->displayLabel()->frame().maxX(), 300 - 7);
+  EXPECT_EQ(s.field->layer()->cornerRadius(), 5);
+  EXPECT_GT(s.field->layer()->borderWidth(), 0);
+  ASSERT_TRUE(s.field->caretView());
+  EXPECT_TRUE(s.field->caretView()->isHidden()) << "no caret before editing";
+
+  s.driver.tap(s.field);
+  auto caret = s.field->caretView();
+  EXPECT_FALSE(caret->isHidden());
+  EXPECT_NEAR(caret->frame().minX(), 7, 0.5) << "at the start of an empty field";
+  EXPECT_EQ(caret->backgroundColor(), s.field->tintColor());
+  s.driver.type("0912");
+  CGFloat typed = s.field->displayLabel()->intrinsicContentSize().width;
+  EXPECT_NEAR(caret->frame().minX(), 7 + typed, 1) << "after the text";
+  s.field->setSelectedTextRange(UITextRange{{2}, {2}});
+  s.driver.layout();
+  EXPECT_LT(caret->frame().minX(), 7 + typed - 5) << "it follows the selection";
+  s.field->setSelectedTextRange(UITextRange{{0}, {4}});
+  s.driver.layout();
+  EXPECT_TRUE(caret->isHidden()) << "a selection shows no caret";
+  s.field->resignFirstResponder();
+  s.driver.layout();
+  EXPECT_TRUE(caret->isHidden());
+  EXPECT_EQ(s.field->displayLabel()->frame().minX(), 7) << "the text is inset too";
+}
+
 TEST(TextFieldTest, ReturnAndEndingSendInOrderAndTheKeyboardFollowsTheResponder) {
   FieldScreen s;
   std::vector<std::string> keyboard;
