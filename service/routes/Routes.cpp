@@ -4,8 +4,10 @@
 
 namespace standin {
 
-void addServiceRoutes(StandIn&) {
-  // One line per area, as the areas land (addLoginRoutes(standIn), ...).
+void addServiceRoutes(StandIn& standIn) {
+  // One line per area, as the areas land.
+  addSessionRoutes(standIn);
+  addActivationRoutes(standIn);
 }
 
 }  // namespace standin

@@ -8,4 +8,9 @@ class StandIn;
 /// keeps its paths, schemas and handlers in routes/<area>.cpp and is called from here.
 void addServiceRoutes(StandIn& standIn);
 
+/// "/login", "/preLogin", "/loginSSO", "/revoke" (routes/session.cpp).
+void addSessionRoutes(StandIn& standIn);
+/// "/activate/login" (routes/activation.cpp).
+void addActivationRoutes(StandIn& standIn);
+
 }  // namespace standin

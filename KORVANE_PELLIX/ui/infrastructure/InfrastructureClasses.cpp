@@ -1,8 +1,20 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
+
+#include "KORVANE_PELLIX/ui/infrastructure/AlertActionButton.h"
+#include "KORVANE_PELLIX/ui/infrastructure/AlertTitle.h"
+#include "KORVANE_PELLIX/ui/infrastructure/AlertView.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ResultAlertView.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ResultController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SingleLeftLabelCell.h"
 #include "KORVANE_PELLIX/ui/infrastructure/UILabelPadding_Right.h"
 #include "KORVANE_PELLIX/ui/infrastructure/VerticalAlignLabel.h"
+#include "KORVANE_PELLIX/ui/infrastructure/image_result.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIClassRegistry.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIStackView.h"
 
 void registerInfrastructureClasses() {
   auto& r = UIClassRegistry::shared();
@@ -12,4 +24,22 @@ void registerInfrastructureClasses() {
       "verticalAlignment", [](VerticalAlignLabel& label, Alignment alignment) { label.verticalAlignment = alignment; },
       UINibCases<Alignment>({{"top", Alignment::top}, {"middle", Alignment::middle}, {"bottom", Alignment::bottom}}));
   r.registerClass<SingleLeftLabelCell, UITableViewCell>().outlet("label", &SingleLeftLabelCell::label);
+  r.registerClass<ResultController, UIViewController>()
+      .outlet("img_view", &ResultController::img_view)
+      .outlet("img_view_top", &ResultController::img_view_top)
+      .outlet("img_view_mid", &ResultController::img_view_mid)
+      .outlet("lbl_result", &ResultController::lbl_result);
+  r.registerClass<ResultAlertView, UIView>()
+      .outlet("titleLabel", &ResultAlertView::titleLabel)
+      .outlet("centerImage", &ResultAlertView::centerImage)
+      .outlet("messageLabel", &ResultAlertView::messageLabel)
+      .outlet("actionButtonStack", &ResultAlertView::actionButtonStack)
+      .outlet("actionButtonView", &ResultAlertView::actionButtonView);
+  r.registerClass<AlertActionButton, UIButton>();
+  r.registerClass<AlertTitle, UILabel>();
+  r.registerClass<AlertView, UILabel>();
+  r.registerClass<image_result, UIImageView>();
+  // Every alert hides the overlay a screen left for it once it has gone.
+  UIAlertController::setDidDisappearExtension(
+      [](UIAlertController& alert, bool) { alertControllerDidDisappear(alert); });
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+
+#include "platform/foundation/WeakSelf.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIViewController.h"
+
+#include <memory>
+#include <string>
+
+/// A plain screen with one button, "Send", that counts its taps: what the helpers are used from.
+class SendScreen : public UIViewController {
+ public:
+  using UIViewController::UIViewController;
+  void viewDidLoad() override {
+    UIViewController::viewDidLoad();
+    view()->setBackgroundColor(UIColor::white());
+    button = UIButton::button(UIButtonType::system, CGRect{20, 400, 350, 44});
+    button->setTitle("Send", UIControlStateNormal);
+    button->addAction(
+        [weak = weakSelf(this)](UIControl&) {
+          if (auto self = weak.lock()) ++self->taps;
+        },
+        UIControlEventTouchUpInside);
+    view()->addSubview(button);
+  }
+  std::shared_ptr<UIButton> button;
+  int taps = 0;
+};
+
+/// A harness without the service: these helpers never call it.
+inline AppHarness::Options offlineHarness(DeviceFacts device = AppHarness::defaultDevice()) {
+  AppHarness::Options options;
+  options.device = std::move(device);
+  options.startService = false;
+  return options;
+}
+
+/// `harness` shows a fresh `SendScreen` as the window's root and gives it back.
+inline std::shared_ptr<SendScreen> showHost(AppHarness& harness) {
+  auto host = UIViewController::make<SendScreen>();
+  harness.show(host);
+  return host;
+}
