@@ -1,6 +1,8 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
 #include "KORVANE_PELLIX/ui/widgets/MarqueeLabel.h"
 #include "KORVANE_PELLIX/ui/widgets/SlideToOpenView.h"
+#include "KORVANE_PELLIX/ui/widgets/TrelCheckBox.h"
+#include "KORVANE_PELLIX/ui/widgets/TrelCheckBoxGroup.h"
 #include "platform/uikit/UIClassRegistry.h"
 
 void registerWidgetsClasses() {
@@ -26,4 +28,24 @@ void registerWidgetsClasses() {
       .property("labelText", &SlideToOpenView::setLabelText)
       .property("textFont", &SlideToOpenView::setTextFont)
       .action("setStyleDisable", &SlideToOpenView::setStyleDisable);
+
+  using Box = TrelCheckBox;
+  auto boxType = [](Box& b, int raw) { b.setBoxType(raw == 1 ? Box::BoxType::square : Box::BoxType::circle); };
+  auto style = [](int raw) { return raw >= 0 && raw <= 6 ? Box::AnimationType(raw) : Box::AnimationType::fade; };
+  registry.registerClass<TrelCheckBox, UIControl>()
+      .property<Box, int>("boxType", boxType)
+      .property("lineWidth", &Box::setLineWidth)
+      .property("cornerRadius", &Box::setCornerRadius)
+      .property("animationDuration", &Box::setAnimationDuration)
+      .property<Box, bool>("hideBox", [](Box& b, bool value) { b.hideBox = value; })
+      .property<Box, UIColor>("onTintColor", [](Box& b, UIColor value) { b.onTintColor = value; })
+      .property<Box, UIColor>("onFillColor", [](Box& b, UIColor value) { b.setOnFillColor(value); })
+      .property<Box, UIColor>("offFillColor", [](Box& b, UIColor value) { b.setOffFillColor(value); })
+      .property<Box, UIColor>("onCheckColor", [](Box& b, UIColor value) { b.setOnCheckColor(value); })
+      .property<Box, int>("onAnimationType", [style](Box& b, int raw) { b.onAnimationType = style(raw); })
+      .property<Box, int>("offAnimationType", [style](Box& b, int raw) { b.offAnimationType = style(raw); })
+      .property<Box, CGSize>("minimumTouchSize", [](Box& b, CGSize value) { b.minimumTouchSize = value; })
+      .property<Box, bool>("on", [](Box& b, bool value) { b.setOn(value); });
+  registry.registerPlainClass<TrelCheckBoxGroup>().property<TrelCheckBoxGroup, bool>(
+      "mustHaveSelection", [](TrelCheckBoxGroup& g, bool value) { g.setMustHaveSelection(value); });
 }
