@@ -1,8 +1,10 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
 #include "KORVANE_PELLIX/ui/widgets/MarqueeLabel.h"
+#include "KORVANE_PELLIX/ui/widgets/SignatureView.h"
 #include "KORVANE_PELLIX/ui/widgets/SlideToOpenView.h"
 #include "KORVANE_PELLIX/ui/widgets/TrelCheckBox.h"
 #include "KORVANE_PELLIX/ui/widgets/TrelCheckBoxGroup.h"
+#include "KORVANE_PELLIX/ui/widgets/WunDrawSignatureView.h"
 #include "platform/uikit/UIClassRegistry.h"
 
 void registerWidgetsClasses() {
@@ -48,4 +50,18 @@ void registerWidgetsClasses() {
       .property<Box, bool>("on", [](Box& b, bool value) { b.setOn(value); });
   registry.registerPlainClass<TrelCheckBoxGroup>().property<TrelCheckBoxGroup, bool>(
       "mustHaveSelection", [](TrelCheckBoxGroup& g, bool value) { g.setMustHaveSelection(value); });
+
+  registry.registerClass<WunDrawSignatureView, UIView>()
+      .property("strokeWidth", &WunDrawSignatureView::setStrokeWidth)
+      .property("strokeColor", &WunDrawSignatureView::setStrokeColor)
+      .property("signatureBackgroundColor", &WunDrawSignatureView::setSignatureBackgroundColor);
+  registry.registerClass<ButtonClear, UIButton>();
+  registry.registerClass<SignatureView, UIView>()
+      .outlet("btn_clear", &SignatureView::btn_clear)
+      .outlet("lbl_Date", &SignatureView::lbl_Date)
+      .outlet("lbl_Owner", &SignatureView::lbl_Owner)
+      .outlet("signaturePad", &SignatureView::signaturePad)
+      .outlet("lbl_fullName", &SignatureView::lbl_fullName)
+      .outlet("lbl_notifi", &SignatureView::lbl_notifi)
+      .action("clearSign:", static_cast<void (SignatureView::*)(UIResponder&)>(&SignatureView::clearSign));
 }
