@@ -37,6 +37,7 @@ packages=(
   tesseract-ocr-eng
   tesseract-ocr-vie
   libsdl2-dev
+  iso-codes
 )
 
 missing=()

@@ -1,5 +1,9 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/ui/widgets/DropDown.h"
+#include "KORVANE_PELLIX/ui/widgets/DropDownCell.h"
+#include "KORVANE_PELLIX/ui/widgets/IOSDropDown.h"
 #include "KORVANE_PELLIX/ui/widgets/MarqueeLabel.h"
+#include "KORVANE_PELLIX/ui/widgets/SelectedRowView.h"
 #include "KORVANE_PELLIX/ui/widgets/SignatureView.h"
 #include "KORVANE_PELLIX/ui/widgets/SlideToOpenView.h"
 #include "KORVANE_PELLIX/ui/widgets/TrelCheckBox.h"
@@ -7,9 +11,51 @@
 #include "KORVANE_PELLIX/ui/widgets/WunDrawSignatureView.h"
 #include "platform/uikit/UIClassRegistry.h"
 
-void registerWidgetsClasses() {
-  auto& registry = UIClassRegistry::shared();
-  registry.registerClass<MarqueeLabel, UILabel>();
+namespace {
+
+void registerDropDowns(UIClassRegistry& registry) {
+  registry.registerClass<DropDownCell, UITableViewCell>().outlet("optionLabel", &DropDownCell::optionLabel);
+  registry.registerClass<SelectedRowView, UIView>();
+
+  auto& list = registry.registerClass<DropDown, UIView>();
+  list.property("cellHeight", &DropDown::setCellHeight)
+      .property("tableViewBackgroundColor", &DropDown::setTableViewBackgroundColor)
+      .property("selectionBackgroundColor", &DropDown::setSelectionBackgroundColor)
+      .property("separatorColor", &DropDown::setSeparatorColor)
+      .property("cornerRadius", &DropDown::setCornerRadius)
+      .property("shadowColor", &DropDown::setShadowColor)
+      .property("shadowOffset", &DropDown::setShadowOffset)
+      .property("shadowOpacity", &DropDown::setShadowOpacity)
+      .property("shadowRadius", &DropDown::setShadowRadius)
+      .property("animationduration", &DropDown::setAnimationduration)
+      .property("textColor", &DropDown::setTextColor)
+      .property("textFont", &DropDown::setTextFont);
+  // The operations reachable by selector; their results come through `DropDown::perform`.
+  for (const char* selector :
+       {"show", "clearSelection", "dismissableViewTapped", "keyboardUpdate", "startListeningToKeyboard"})
+    list.actions[selector] = [selector = std::string(selector)](const UINibObject& self, const UINibObject&) {
+      if (auto dropDown = self.as<DropDown>()) dropDown->perform(selector);
+    };
+
+  registry.registerClass<Arrow, UIView>();
+  registry.registerClass<IOSDropDown, UITextField>()
+      .property("rowHeight", &IOSDropDown::setRowHeight)
+      .property("rowBackgroundColor", &IOSDropDown::setRowBackgroundColor)
+      .property("selectedRowColor", &IOSDropDown::setSelectedRowColor)
+      .property("hideOptionsWhenSelect", &IOSDropDown::setHideOptionsWhenSelect)
+      .property("isSearchEnable", &IOSDropDown::setIsSearchEnable)
+      .property("borderColor", &IOSDropDown::setBorderColor)
+      .property("listHeight", &IOSDropDown::setListHeight)
+      .property("borderWidth", &IOSDropDown::setBorderWidth)
+      .property("cornerRadius", &IOSDropDown::setCornerRadius)
+      .property("arrowSize", &IOSDropDown::setArrowSize)
+      .property("arrowColor", &IOSDropDown::setArrowColor)
+      .property("checkMarkEnabled", &IOSDropDown::setCheckMarkEnabled)
+      .property("handleKeyboard", &IOSDropDown::setHandleKeyboard)
+      .action("touchAction", &IOSDropDown::touchAction);
+}
+
+void registerSlideToOpen(UIClassRegistry& registry) {
   registry.registerClass<RoundImageView, UIImageView>();
   registry.registerClass<SlideToOpenView, UIView>()
       .property("setEnable", &SlideToOpenView::setSetEnable)
@@ -30,7 +76,9 @@ void registerWidgetsClasses() {
       .property("labelText", &SlideToOpenView::setLabelText)
       .property("textFont", &SlideToOpenView::setTextFont)
       .action("setStyleDisable", &SlideToOpenView::setStyleDisable);
+}
 
+void registerCheckBoxes(UIClassRegistry& registry) {
   using Box = TrelCheckBox;
   auto boxType = [](Box& b, int raw) { b.setBoxType(raw == 1 ? Box::BoxType::square : Box::BoxType::circle); };
   auto style = [](int raw) { return raw >= 0 && raw <= 6 ? Box::AnimationType(raw) : Box::AnimationType::fade; };
@@ -50,7 +98,9 @@ void registerWidgetsClasses() {
       .property<Box, bool>("on", [](Box& b, bool value) { b.setOn(value); });
   registry.registerPlainClass<TrelCheckBoxGroup>().property<TrelCheckBoxGroup, bool>(
       "mustHaveSelection", [](TrelCheckBoxGroup& g, bool value) { g.setMustHaveSelection(value); });
+}
 
+void registerSignaturePad(UIClassRegistry& registry) {
   registry.registerClass<WunDrawSignatureView, UIView>()
       .property("strokeWidth", &WunDrawSignatureView::setStrokeWidth)
       .property("strokeColor", &WunDrawSignatureView::setStrokeColor)
@@ -64,4 +114,15 @@ void registerWidgetsClasses() {
       .outlet("lbl_fullName", &SignatureView::lbl_fullName)
       .outlet("lbl_notifi", &SignatureView::lbl_notifi)
       .action("clearSign:", static_cast<void (SignatureView::*)(UIResponder&)>(&SignatureView::clearSign));
+}
+
+}  // namespace
+
+void registerWidgetsClasses() {
+  auto& registry = UIClassRegistry::shared();
+  registry.registerClass<MarqueeLabel, UILabel>();
+  registerDropDowns(registry);
+  registerSlideToOpen(registry);
+  registerCheckBoxes(registry);
+  registerSignaturePad(registry);
 }
