@@ -12,5 +12,7 @@ void addServiceRoutes(StandIn& standIn);
 void addSessionRoutes(StandIn& standIn);
 /// "/activate/login" (routes/activation.cpp).
 void addActivationRoutes(StandIn& standIn);
+/// "/orders/list" (routes/orders.cpp).
+void addOrderRoutes(StandIn& standIn);
 
 }  // namespace standin
