@@ -5,16 +5,13 @@
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/localauthentication/LAContext.h"
 #include "platform/uikit/UIViewController.h"
-#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <functional>
 #include <string>
 
 namespace {
@@ -48,12 +45,6 @@ class SignOffScreen : public UIViewController {
   std::shared_ptr<ContinueButton> confirm, biometrics, identity, pin;
 };
 
-AppHarness::Options offline() {
-  AppHarness::Options options;
-  options.startService = false;
-  return options;
-}
-
 std::shared_ptr<SignOffScreen> showSignOffScreen(AppHarness& harness) {
   auto screen = UIViewController::make<SignOffScreen>();
   harness.show(screen);
@@ -70,19 +61,8 @@ void setBiometrics(bool usable) {
   LocalAuthenticationStandIn::shared()->setState(state);
 }
 
-/// Runs `call` on a worker and lets the main queue settle after it.
-void fromWorker(AppHarness& harness, std::function<void()> call) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  DispatchQueue::global().async([call = std::move(call), done] {
-    call();
-    done->store(true);
-  });
-  ASSERT_TRUE(harness.runUntil([&] { return done->load(); }));
-  harness.driver().runUntilIdle();
-}
-
 TEST(SignOffButtonsTest, TheOwnersChoiceAndTheDeviceDecideWhichButtonsShow) {
-  AppHarness harness(offline());
+  AppHarness harness(offlineHarness());
   auto screen = showSignOffScreen(harness);
   enum class RequireAuth { neverWritten, no, yes };
   struct Case {
@@ -122,7 +102,7 @@ TEST(SignOffButtonsTest, TheOwnersChoiceAndTheDeviceDecideWhichButtonsShow) {
 }
 
 TEST(SignOffButtonsTest, TheFlagIsReadWhenTheButtonsAreSetUpAndTheStylesLandOnMain) {
-  AppHarness harness(offline());
+  AppHarness harness(offlineHarness());
   UserDefaults::standard().set("en_lang", "lang");
   auto screen = showSignOffScreen(harness);
   SetupAuthenticator::shared()->setDeviceFlag(SetupAuthenticator::requireAuth, true);
@@ -147,7 +127,7 @@ TEST(SignOffButtonsTest, TheFlagIsReadWhenTheButtonsAreSetUpAndTheStylesLandOnMa
 }
 
 TEST(SignOffButtonsTest, AMissingImageKeepsThePreviousOneAndTheTitleIsStillSet) {
-  AppHarness harness(offline());
+  AppHarness harness(offlineHarness());
   ASSERT_TRUE(BundleOverrides::removeAsset(AssetKind::image, "pin-enable"));
   auto screen = showSignOffScreen(harness);
   auto previous = editionImage("confirm-enable");
