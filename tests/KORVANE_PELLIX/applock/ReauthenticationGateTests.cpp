@@ -1,4 +1,4 @@
-#include "KORVANE_PELLIX/applock/Reauthentication.h"
+#include "KORVANE_PELLIX/applock/ReauthenticationGate.h"
 
 #include "KORVANE_PELLIX/applock/LockType.h"
 #include "KORVANE_PELLIX/applock/PinSercurity.h"

@@ -1,7 +1,8 @@
-#include "KORVANE_PELLIX/applock/Reauthentication.h"
+#include "KORVANE_PELLIX/applock/ReauthenticationGate.h"
 
 #include "KORVANE_PELLIX/applock/LockType.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
+#include "KORVANE_PELLIX/approval/InboxMessage.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/session/LoginHelper.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
@@ -141,12 +142,6 @@ void reauthCredentialsSendAC(UIViewController& self, Completion<> retry) {
 void reauthOrdersList(UIViewController& self, Completion<> retry) {
   reauthenticate(OperationKey::orders_list, self, std::move(retry));
 }
-void reauthInboxMessageList(UIViewController& self, Completion<> retry) {
-  reauthenticate(OperationKey::inbox_message_list, self, std::move(retry));
-}
-void reauthInboxRequestList(UIViewController& self, Completion<> retry) {
-  reauthenticate(OperationKey::inbox_request_list, self, std::move(retry));
-}
 void reauthOrdersInfo(UIViewController& self, Completion<> retry) {
   reauthenticate(OperationKey::orders_info, self, std::move(retry));
 }
@@ -195,4 +190,16 @@ void reauthOwnerActionListAlt(UIViewController& self, Completion<> retry) {
 
 void reauthQrOperation(UIViewController& self, const std::string& key, Completion<> retry) {
   reauthenticate(key, self, std::move(retry));
+}
+
+void reauthInboxMessageList(UIViewController& self, const std::shared_ptr<InboxMessage>& /*client*/) {
+  reauthenticate(
+      OperationKey::inbox_message_list, self,
+      Completion<>("retryInboxMessageList", [screen = weakSelf(&self)] { retryInboxMessageList(screen.lock()); }));
+}
+
+void reauthInboxRequestList(UIViewController& self, const std::shared_ptr<InboxMessage>& /*client*/) {
+  reauthenticate(
+      OperationKey::inbox_request_list, self,
+      Completion<>("retryInboxRequestList", [screen = weakSelf(&self)] { retryInboxRequestList(screen.lock()); }));
 }
