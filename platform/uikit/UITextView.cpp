@@ -62,21 +62,26 @@ void UITextView::setAttributedText(std::optional<NSAttributedString> text) {
 }
 
 void UITextView::setFont(const UIFont& f) {
+  if (f == font_) return;
   font_ = f;
   refresh();
 }
 
 void UITextView::setTextColor(std::optional<UIColor> c) {
-  textColor_ = c.value_or(UIColor::black());
+  UIColor color = c.value_or(UIColor::black());
+  if (color == textColor_) return;
+  textColor_ = color;
   refresh();
 }
 
 void UITextView::setTextAlignment(NSTextAlignment a) {
+  if (a == alignment_) return;
   alignment_ = a;
   refresh();
 }
 
 void UITextView::setTextContainerInset(UIEdgeInsets i) {
+  if (i == inset_) return;
   inset_ = i;
   refresh();
 }

@@ -11,4 +11,8 @@ class CustomTableView : public UITableView {
   /// A new size asks the enclosing layout again.
   void setContentSize(CGSize size) override;
   void reloadData() override;
+  void layoutSubviews() override;
+
+ private:
+  CGSize laidOutContentSize_;
 };

@@ -8,42 +8,18 @@
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "KORVANE_PELLIX/ui/styled/ProgressBarHandle.h"
 #include "KORVANE_PELLIX/ui/styled/SeparatorLines.h"
-#include "platform/uikit/NSCoder.h"
 #include "platform/uikit/UIClassRegistry.h"
-
-#include <functional>
-#include <string>
 
 namespace {
 
-// Interface-file values as the file spells them.
-std::optional<UIColor> colorValue(const std::string& text) { return NSCoder({{"v", text}}).decodeColor("v"); }
-std::optional<double> numberValue(const std::string& text) { return NSCoder({{"v", text}}).decodeDouble("v"); }
-std::optional<bool> boolValue(const std::string& text) { return NSCoder({{"v", text}}).decodeBool("v"); }
-
 void registerGradientView(UIClassRegistry& registry) {
-  auto& info = registry.registerClass<GradientView, UIView>();
-  auto color = [](void (GradientView::*set)(const UIColor&)) {
-    return std::function<void(GradientView&, const std::string&)>([set](GradientView& view, const std::string& text) {
-      if (auto c = colorValue(text)) (view.*set)(*c);
-    });
-  };
-  auto number = [](void (GradientView::*set)(double)) {
-    return std::function<void(GradientView&, const std::string&)>([set](GradientView& view, const std::string& text) {
-      if (auto n = numberValue(text)) (view.*set)(*n);
-    });
-  };
-  auto flag = [](void (GradientView::*set)(bool)) {
-    return std::function<void(GradientView&, const std::string&)>([set](GradientView& view, const std::string& text) {
-      if (auto b = boolValue(text)) (view.*set)(*b);
-    });
-  };
-  info.attribute<GradientView>("startColor", color(&GradientView::setStartColor))
-      .attribute<GradientView>("endColor", color(&GradientView::setEndColor))
-      .attribute<GradientView>("startLocation", number(&GradientView::setStartLocation))
-      .attribute<GradientView>("endLocation", number(&GradientView::setEndLocation))
-      .attribute<GradientView>("horizontalMode", flag(&GradientView::setHorizontalMode))
-      .attribute<GradientView>("diagonalMode", flag(&GradientView::setDiagonalMode));
+  registry.registerClass<GradientView, UIView>()
+      .property("startColor", &GradientView::setStartColor)
+      .property("endColor", &GradientView::setEndColor)
+      .property("startLocation", &GradientView::setStartLocation)
+      .property("endLocation", &GradientView::setEndLocation)
+      .property("horizontalMode", &GradientView::setHorizontalMode)
+      .property("diagonalMode", &GradientView::setDiagonalMode);
 }
 
 void registerPaddedLabels(UIClassRegistry& r) {
@@ -52,7 +28,8 @@ void registerPaddedLabels(UIClassRegistry& r) {
   r.registerClass<UILabelPadding_Setting, UILabel>();
   r.registerClass<UILabelPadding_Not_Trans, UILabel>();
   r.registerClass<UILabelPadding_Center, UILabel>();
-  r.registerClass<UILabelPadding_Center_NoBold, UILabel>();
+  r.registerClass<UILabelPadding_Center_NoBold, UILabel>().property<UILabelPadding_Center_NoBold, bool>(
+      "isBold", [](UILabelPadding_Center_NoBold& label, bool bold) { label.isBold = bold; });
   r.registerClass<UsernameLabel, UILabel>();
   r.registerClass<UILabelPadding_Center_Result, UILabel>();
   r.registerClass<UILabel_message_otp, UILabel>();

@@ -8,6 +8,7 @@
 #include "platform/uikit/TextMeasurer.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIStackView.h"
+#include "platform/uikit/UITextView.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,32 @@ TEST_F(UIViewLayoutTest, AddingASubviewAgainWhereItStandsMarksNothing) {
   EXPECT_EQ(view->subviews().back(), back);
   turn();
   EXPECT_GT(view->passes, settled);
+}
+
+// A text view whose look is set again at every layout, with the values it already has.
+struct RestyledTextView : UITextView {
+  using UITextView::UITextView;
+  int passes = 0;
+  void layoutSubviews() override {
+    UITextView::layoutSubviews();
+    ++passes;
+    setFont(UIFont::systemFont(14));
+    setTextColor(UIColor::red());
+    setTextAlignment(NSTextAlignment::center);
+    setTextContainerInset({4, 4, 4, 4});
+  }
+};
+
+TEST_F(UIViewLayoutTest, ATextViewGivenItsOwnSettingsAgainMarksNothing) {
+  auto text = UIView::make<RestyledTextView>({0, 0, 200, 100});
+  text->setText("Terms");
+  window->addSubview(text);
+  turn();
+  int settled = text->passes;
+  EXPECT_LE(settled, 2) << "the first pass changes them once";
+  text->setNeedsLayout();
+  turn();
+  EXPECT_EQ(text->passes, settled + 1);
 }
 
 TEST_F(UIViewLayoutTest, ALabelUpdatedEverySecondGivesOnePassATick) {

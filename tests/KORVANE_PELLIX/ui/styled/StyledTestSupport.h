@@ -16,16 +16,17 @@ class HostScreen : public UIViewController {
  public:
   using UIViewController::UIViewController;
   /// Adds `view` to the screen's view, held at `frame` by constraints (styled views stop
-  /// translating their autoresizing masks).
-  void host(const std::shared_ptr<UIView>& view, CGRect frame = {20, 100, 300, 60}) {
+  /// translating their autoresizing masks); a view that sizes itself is only placed.
+  void host(const std::shared_ptr<UIView>& view, CGRect frame = {20, 100, 300, 60}, bool sized = true) {
     this->view()->addSubview(view);
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
     NSLayoutConstraint::activate({
         view->leadingAnchor().constraintEqualTo(this->view()->leadingAnchor(), frame.origin.x),
         view->topAnchor().constraintEqualTo(this->view()->topAnchor(), frame.origin.y),
-        view->widthAnchor().constraintEqualToConstant(frame.size.width),
-        view->heightAnchor().constraintEqualToConstant(frame.size.height),
     });
+    if (sized)
+      NSLayoutConstraint::activate({view->widthAnchor().constraintEqualToConstant(frame.size.width),
+                                    view->heightAnchor().constraintEqualToConstant(frame.size.height)});
   }
 };
 
@@ -77,4 +78,26 @@ std::shared_ptr<T> fromInterfaceFile(const std::string& className, const std::st
   auto made = std::dynamic_pointer_cast<T>(objects.front());
   EXPECT_TRUE(made) << className << " is not the expected kind of view";
   return made;
+}
+
+/// The first top-level view of an interface file holding `objects` (XML), checked for names
+/// nothing knows.
+inline std::shared_ptr<UIView> viewFromInterfaceText(const std::string& objects) {
+  auto nib = UINib::makeFromText("Test", "<interface>" + objects + "</interface>");
+  if (!nib) {
+    ADD_FAILURE() << "the interface text does not read";
+    return nullptr;
+  }
+  EXPECT_EQ(nib->unresolvedNames(), std::vector<std::string>{});
+  auto made = nib->instantiate(nullptr);
+  return made.empty() ? nullptr : std::dynamic_pointer_cast<UIView>(made.front());
+}
+
+/// The first view of class `T` under `root`, depth first.
+template <class T>
+std::shared_ptr<T> firstOf(const std::shared_ptr<UIView>& root) {
+  if (auto found = std::dynamic_pointer_cast<T>(root)) return found;
+  for (const auto& sub : root->subviews())
+    if (auto found = firstOf<T>(sub)) return found;
+  return nullptr;
 }
