@@ -13,7 +13,8 @@ TEST(VerticalAlignLabelTest, PlacesItsTextAtTheTopMiddleOrBottom) {
   HostedHarness host;
   measureEveryTextAs({50, 20});
   auto top = fromInterfaceFile<VerticalAlignLabel>("VerticalAlignLabel", R"(text="Top")");
-  auto middle = fromInterfaceFile<VerticalAlignLabel>("VerticalAlignLabel", R"(text="Middle" verticalAlignment="middle")");
+  auto middle =
+      fromInterfaceFile<VerticalAlignLabel>("VerticalAlignLabel", R"(text="Middle" verticalAlignment="middle")");
   auto bottom = fromInterfaceFile<VerticalAlignLabel>("VerticalAlignLabel", R"(text="Bottom")",
                                                       R"(<attribute key="verticalAlignment" value="bottom"/>)");
   ASSERT_TRUE(top && middle && bottom);
