@@ -132,6 +132,21 @@ Bytes randomBytes(size_t count) {
   return out;
 }
 
+// A random (version 4) UUID in upper case, as the service writes its identifiers.
+std::string newUUID() {
+  Bytes bytes = randomBytes(16);
+  bytes[6] = (bytes[6] & 0x0f) | 0x40;
+  bytes[8] = (bytes[8] & 0x3f) | 0x80;
+  std::string out;
+  char hex[3];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+    std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+    out += hex;
+  }
+  return out;
+}
+
 std::string newToken() {
   std::string text = base64(randomBytes(32));
   for (char& c : text) {

@@ -21,6 +21,8 @@ std::optional<Bytes> unbase64(std::string_view text);
 Bytes randomBytes(size_t count);
 /// 32 random bytes as unpadded base64url: the form of every token the stand-in issues.
 std::string newToken();
+/// A random (version 4) UUID in upper case, as the service writes its identifiers.
+std::string newUUID();
 
 /// A device public key from DER: SubjectPublicKeyInfo (RSA or P-256), a PKCS#1 RSAPublicKey, or
 /// the bare uncompressed P-256 point (04 || X || Y).

@@ -389,6 +389,20 @@ struct StandIn::Impl {
     --held;
   }
 
+  /// 3213 for an owner deleted or blocked, 3211 for a device deactivated, 3212 for one
+  /// replaced; nothing while both stand (or are unknown: the handler answers those).
+  std::optional<Reply> standing(const std::string& owner, const std::string& device) {
+    auto ownerRow = db->query("SELECT state FROM owners WHERE username = ?", {owner});
+    auto deviceRow = db->query("SELECT state FROM devices WHERE uuid = ?", {device});
+    std::string ownerState = ownerRow.empty() ? "" : textOf(ownerRow[0][0]).value_or("");
+    std::string deviceState = deviceRow.empty() ? "" : textOf(deviceRow[0][0]).value_or("");
+    if (ownerState == "DELETED" || ownerState == "BLOCKED")
+      return Reply{200, refusalBody(3213, "The owner no longer exists or is blocked")};
+    if (deviceState == "DEACTIVATED") return Reply{200, refusalBody(3211, "The device has been deactivated")};
+    if (deviceState == "REPLACED") return Reply{200, refusalBody(3212, "Another device has been activated")};
+    return std::nullopt;
+  }
+
   std::optional<TokenInfo> lookupToken(const std::string& token) {
     auto rows = db->query("SELECT owner, device, scope, expires FROM tokens WHERE hash = ? AND revoked = 0",
                           {sha256Hex(token)});
@@ -559,10 +573,14 @@ bool StandIn::Impl::authenticate(Exchange& exchange) {
 namespace {
 
 /// Whether the security token has the form the path expects; a Basic token's parts go to `call`.
-bool tokenFormFits(TokenForm form, const std::string& securityToken, Call& call) {
-  switch (form) {
+bool tokenFormFits(const TokenOption& option, const std::string& securityToken, Call& call) {
+  switch (option.token) {
     case TokenForm::none: return securityToken.empty();
-    case TokenForm::bearer: return securityToken.rfind("Bearer ", 0) == 0 && securityToken.size() > 7;
+    case TokenForm::bearer:
+      // An empty refresh token is an unknown one: the state check answers it. The blank after
+      // the scheme word does not survive the header's trimming then.
+      if (option.scope == "refresh" && (securityToken == "Bearer" || securityToken == "Bearer ")) return true;
+      return securityToken.rfind("Bearer ", 0) == 0 && securityToken.size() > 7;
     case TokenForm::basic: {
       if (securityToken.rfind("Basic ", 0) != 0) return false;
       auto decoded = unbase64(securityToken.substr(6));
@@ -617,7 +635,11 @@ bool StandIn::Impl::authorise(Exchange& exchange) {
   const Route& route = *exchange.route;
   Call& call = exchange.call;
   std::string securityToken = exchange.header("x-amz-security-token").value_or("");
-  bool formOK = tokenFormFits(route.token, securityToken, call);
+  std::vector<TokenOption> options{TokenOption{route.token, route.scope}};
+  options.insert(options.end(), route.alsoAccepts.begin(), route.alsoAccepts.end());
+  auto matched = std::find_if(options.begin(), options.end(),
+                              [&](const TokenOption& option) { return tokenFormFits(option, securityToken, call); });
+  bool formOK = matched != options.end();
   bool hasClient = exchange.header("x-client-uuid").has_value();
   if (route.clientUUID == Presence::present && !hasClient) formOK = false;
   if (route.clientUUID == Presence::absent && hasClient) formOK = false;
@@ -632,27 +654,34 @@ bool StandIn::Impl::authorise(Exchange& exchange) {
   call.body = exchange.parsed;
   call.warnings = entry.warnings;
   call.vendorID = entry.requestIDVendor;
-  if (route.token != TokenForm::bearer) return true;
+  call.tokenForm = matched->token;
+  call.tokenScope = matched->token == TokenForm::bearer ? matched->scope : "";
 
   // The token's state answers with HTTP 200, as the service does; it is not a refused check.
   std::optional<Reply> stateReply;
-  auto token = lookupToken(securityToken.substr(7));
-  if (!token || token->scope != route.scope) {
-    stateReply = Reply{200, refusalBody(3209, "The token is not valid")};
-  } else if (token->expires <= entry.time) {
-    stateReply = Reply{200, refusalBody(3208, "The access token has expired")};
-  } else {
-    auto owner = db->query("SELECT state FROM owners WHERE username = ?", {token->owner});
-    auto device = db->query("SELECT state FROM devices WHERE uuid = ?", {token->device});
-    std::string ownerState = owner.empty() ? "" : textOf(owner[0][0]).value_or("");
-    std::string deviceState = device.empty() ? "" : textOf(device[0][0]).value_or("");
-    if (ownerState == "DELETED" || ownerState == "BLOCKED")
-      stateReply = Reply{200, refusalBody(3213, "The owner no longer exists or is blocked")};
-    else if (deviceState == "DEACTIVATED")
-      stateReply = Reply{200, refusalBody(3211, "The device has been deactivated")};
-    else if (deviceState == "REPLACED")
-      stateReply = Reply{200, refusalBody(3212, "Another device has been activated")};
-    call.token = token;
+  if (matched->token == TokenForm::bearer) {
+    auto token = lookupToken(securityToken.size() > 7 ? securityToken.substr(7) : "");
+    if (!token || token->scope != matched->scope) {
+      stateReply = Reply{200, refusalBody(3209, "The token is not valid")};
+    } else if (token->expires <= entry.time) {
+      stateReply = Reply{200, refusalBody(3208, "The access token has expired")};
+    } else {
+      stateReply = standing(token->owner, token->device);
+      call.token = token;
+    }
+  } else if (matched->token == TokenForm::basic) {
+    // A login by password meets the same standing of its owner and device as a token does.
+    if (call.basicPrefix == "DEVICE_UUID") {
+      auto device = db->query("SELECT owner FROM devices WHERE uuid = ?", {call.basicId});
+      std::string owner = device.empty() ? "" : textOf(device[0][0]).value_or("");
+      if (owner.empty()) {
+        auto seeded = db->query("SELECT username FROM owners WHERE device = ?", {call.basicId});
+        if (!seeded.empty()) owner = textOf(seeded[0][0]).value_or("");
+      }
+      stateReply = standing(owner, call.basicId);
+    } else if (call.basicPrefix == "USERNAME") {
+      stateReply = standing(call.basicId, "");
+    }
   }
   if (!stateReply) return true;
   entry.verdict = "token state " + std::to_string(stateReply->body["error"].get<int>());
@@ -1038,21 +1067,6 @@ char randomDigit() {
   }
 }
 
-/// A random (version 4) UUID in upper case, as the service writes its identifiers.
-std::string newUUID() {
-  Bytes bytes = randomBytes(16);
-  bytes[6] = (bytes[6] & 0x0f) | 0x40;
-  bytes[8] = (bytes[8] & 0x3f) | 0x80;
-  std::string out;
-  char hex[3];
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
-    out += hex;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string> StandIn::issueCode(const std::string& to, const std::string& kind, const CodeRule& rule,
@@ -1190,15 +1204,23 @@ OTPCheck StandIn::checkDeviceOTP(const std::string& deviceUUID, const std::strin
   if (rows.empty()) return OTPCheck::unknownDevice;
   bool ok = constantTimeEquals(textOf(rows[0][0]).value_or(""), otpHash(deviceUUID, otp));
   if (rotate) {
-    std::string next = newOTP();
-    auto blob = encryptForDevice(parsePublicKey(std::string_view(textOf(rows[0][1]).value_or(""))),
-                                 Bytes(next.begin(), next.end()));
-    if (blob) {
-      db.execute("UPDATE devices SET otp = ? WHERE uuid = ?", {otpHash(deviceUUID, next), deviceUUID});
-      if (newOtpEncrypted) *newOtpEncrypted = base64(*blob);
-    }
+    auto next = rotateDeviceOTP(deviceUUID);
+    if (next && newOtpEncrypted) *newOtpEncrypted = *next;
   }
   return ok ? OTPCheck::ok : OTPCheck::wrong;
+}
+
+std::optional<std::string> StandIn::rotateDeviceOTP(const std::string& deviceUUID) {
+  Database& db = *impl_->db;
+  std::lock_guard lock(db.mutex());
+  auto rows = db.query("SELECT key FROM devices WHERE uuid = ?", {deviceUUID});
+  if (rows.empty()) return std::nullopt;
+  std::string next = newOTP();
+  auto blob = encryptForDevice(parsePublicKey(std::string_view(textOf(rows[0][0]).value_or(""))),
+                               Bytes(next.begin(), next.end()));
+  if (!blob) return std::nullopt;
+  db.execute("UPDATE devices SET otp = ? WHERE uuid = ?", {otpHash(deviceUUID, next), deviceUUID});
+  return base64(*blob);
 }
 
 JSON StandIn::makeChallenge(const std::string& deviceUUID, const std::string& hashOID, bool pss) {

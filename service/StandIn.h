@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace standin {
@@ -96,7 +97,10 @@ struct Call {
   std::string path;  // the REST path, after the service path
   JSON body;
   std::map<std::string, std::string> headers;  // lower-case names
-  std::optional<TokenInfo> token;              // bearer form
+  /// The token form of the route that the request matched, and for the bearer form its scope.
+  TokenForm tokenForm = TokenForm::none;
+  std::string tokenScope;
+  std::optional<TokenInfo> token;  // bearer form
   std::string basicPrefix, basicId, basicPassword;
   double now = 0;
   std::vector<std::string> warnings;  // unknown members and the like
@@ -112,14 +116,39 @@ struct Reply {
 class StandIn;
 using Handler = std::function<Reply(Call&, StandIn&)>;
 
+/// A further way into a route: a token form and, for the bearer form, the token scope.
+struct TokenOption {
+  TokenForm token = TokenForm::bearer;
+  std::string scope = "session";
+};
+
 /// A REST path: its token form, client identifier rule, body schema and handler. Adding a path
 /// of the service is one of these.
+///
+/// A bearer token must be of the route's scope and alive, and its owner and device in good
+/// standing (3208 to 3213 otherwise). A Basic token names a device ("DEVICE_UUID") or an owner
+/// ("USERNAME"), whose standing is checked the same way (3211 to 3213). A route of the scope
+/// "refresh" takes an empty bearer token as an unknown one (3209): the phone sends "Bearer "
+/// alone when it has none stored.
 struct Route {
+  Route() = default;
+  Route(TokenForm token, std::string scope, Presence clientUUID, std::vector<Field> schema, Handler handler,
+        std::vector<TokenOption> alsoAccepts = {})
+      : token(token),
+        scope(std::move(scope)),
+        clientUUID(clientUUID),
+        schema(std::move(schema)),
+        handler(std::move(handler)),
+        alsoAccepts(std::move(alsoAccepts)) {}
+
   TokenForm token = TokenForm::bearer;
   std::string scope = "session";  // the token scope a bearer route accepts
   Presence clientUUID = Presence::optional;
   std::vector<Field> schema;
   Handler handler;
+  /// Further forms the path takes, tried after the first in order; `Call::tokenForm` and
+  /// `Call::tokenScope` tell the handler which one matched.
+  std::vector<TokenOption> alsoAccepts;
 };
 
 /// Raw bodies a fault can answer with.
@@ -342,12 +371,16 @@ class StandIn {
   std::optional<SeededDevice> seedActivatedDevice(const DeviceSeed& seed);
   /// "ACTIVE", "DEACTIVATED" (its tokens then get 3211) or "REPLACED" (3212).
   void setDeviceState(const std::string& deviceUUID, const std::string& state);
-  /// "REGISTERED", "ACTIVE", "BLOCKED" or "DELETED" (the last two: 3213 for its tokens).
+  /// "REGISTERED", "PENDING" (waiting for the operator's approval), "ACTIVE", "BLOCKED" or
+  /// "DELETED" (the last two: 3213 for its tokens and its Basic logins).
   void setOwnerState(const std::string& username, const std::string& state);
   /// Checks `otp` against the device's current code (the code is kept hashed). With `rotate` a
   /// new code replaces it, also after a wrong one, and `newOtpEncrypted` gets it.
   OTPCheck checkDeviceOTP(const std::string& deviceUUID, const std::string& otp, bool rotate,
                           std::string* newOtpEncrypted = nullptr);
+  /// A new code replaces the device's current one: how a route that accepted a code spends it.
+  /// The new code as "otpEncrypted" (Base64) gives it, or nothing for an unknown device.
+  std::optional<std::string> rotateDeviceOTP(const std::string& deviceUUID);
   /// A fresh challenge for the device: {"hashAlgorithmOID", "signAlgo", "signAlgoParams" (only
   /// for PSS, its content is not read), "challenge": Base64 of 32 random bytes}. It replaces the
   /// device's pending one.

@@ -89,7 +89,8 @@ class Completion {
     int expected = pending;
     if (!state_.compare_exchange_strong(expected, abandoned)) return;
     abandonReason_ = reason;
-    body_.reset();
+    auto body = std::move(body_);
+    body->abandoned(reason);
   }
 
   /// Not yet called nor abandoned.
@@ -103,11 +104,16 @@ class Completion {
   struct Callable {
     virtual ~Callable() = default;
     virtual void call(Args&&... args) = 0;
+    virtual void abandoned(std::string_view reason) = 0;
   };
   template <class Body>
   struct Holder final : Callable {
     explicit Holder(Body b) : body(std::move(b)) {}
     void call(Args&&... args) override { std::invoke(body, std::forward<Args>(args)...); }
+    // A body that hands its outcome on to another completion lets that one go too.
+    void abandoned(std::string_view reason) override {
+      if constexpr (requires { body.abandon(reason); }) body.abandon(reason);
+    }
     Body body;
   };
 
@@ -121,3 +127,30 @@ class Completion {
   std::unique_ptr<Callable> body_;
   std::atomic<int> state_{empty};
 };
+
+namespace completion_detail {
+template <class Target, class Body>
+struct Relay {
+  Target target;
+  Body body;
+  template <class... Args>
+  void operator()(Args&&... args) {
+    std::invoke(body, target, std::forward<Args>(args)...);
+  }
+  void abandon(std::string_view reason) { target.abandon(reason); }
+};
+}  // namespace completion_detail
+
+/// A completion of `Args...` that hands its outcome on to `target` through
+/// `body(target, args...)`, which calls `target` (or abandons it) as it sees fit. Abandoning the
+/// relay abandons `target` with the same reason, so a path that gives no answer stays one through
+/// every wrapper; a relay dropped uncalled drops `target` too.
+///
+///     Completion<bool, std::string> done = ...;
+///     passwordLogin(..., relay<int64_t, std::string>("login", std::move(done),
+///         [](auto& done, int64_t code, std::string message) { done(code == 0, message); }));
+template <class... Args, class... TargetArgs, class Body>
+Completion<Args...> relay(std::string label, Completion<TargetArgs...> target, Body body) {
+  return Completion<Args...>(
+      std::move(label), completion_detail::Relay<Completion<TargetArgs...>, Body>{std::move(target), std::move(body)});
+}

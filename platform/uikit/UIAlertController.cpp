@@ -1,8 +1,18 @@
 #include "platform/uikit/UIAlertController.h"
 
+#include "platform/foundation/Environment.h"
 #include "platform/uikit/UILabel.h"
 
 #include <cmath>
+
+namespace {
+struct DidDisappearExtension {
+  std::function<void(UIAlertController&, bool)> run;
+};
+std::shared_ptr<DidDisappearExtension> didDisappearExtension() {
+  return Environment::current().shared<DidDisappearExtension>([] { return std::make_shared<DidDisappearExtension>(); });
+}
+}  // namespace
 
 std::shared_ptr<UIAlertController> UIAlertController::make(std::optional<std::string> title,
                                                            std::optional<std::string> message,
@@ -12,6 +22,15 @@ std::shared_ptr<UIAlertController> UIAlertController::make(std::optional<std::st
   a->message_ = std::move(message);
   a->UIViewController::setTitle(std::move(title));
   return a;
+}
+
+void UIAlertController::setDidDisappearExtension(std::function<void(UIAlertController&, bool)> extension) {
+  didDisappearExtension()->run = std::move(extension);
+}
+
+void UIAlertController::viewDidDisappear(bool animated) {
+  UIViewController::viewDidDisappear(animated);
+  if (auto extension = didDisappearExtension()->run) extension(*this, animated);
 }
 
 void UIAlertController::init() {

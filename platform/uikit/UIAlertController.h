@@ -70,6 +70,12 @@ class UIAlertController : public UIViewController {
   bool tapAction(const std::string& title);
 
   void loadView() override;
+  void viewDidDisappear(bool animated) override;
+
+  /// What the application adds to every alert's did-disappear, run after the platform's own
+  /// handling (on the phone, an extension that overrides it). One per process state; replacing
+  /// it drops the earlier one, and an empty one adds nothing.
+  static void setDidDisappearExtension(std::function<void(UIAlertController&, bool animated)> extension);
 
  private:
   void rebuild();

@@ -104,6 +104,7 @@ void UIClassRegistry::registerBuiltinControls() {
   registerClass<UIScrollView, UIView>();
   registerClass<UITableView, UIScrollView>();
   registerClass<UITableViewCell, UIView>();
+  registerClass<UITableViewHeaderFooterView, UIView>();
   registerClass<UINavigationController, UIViewController>();
   registerClass<UIAlertController, UIViewController>();
   registerClass<UITextView, UIScrollView>();

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+inline const std::string UIDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
+
 enum class UIDeviceOrientation {
   unknown = 0,
   portrait = 1,

@@ -25,27 +25,27 @@ class UILabel : public UIView {
   NSTextAlignment textAlignment() const { return alignment_; }
   virtual void setTextAlignment(NSTextAlignment a);
   int numberOfLines() const { return lines_; }
-  void setNumberOfLines(int n);
+  virtual void setNumberOfLines(int n);
   NSLineBreakMode lineBreakMode() const { return lineBreak_; }
   void setLineBreakMode(NSLineBreakMode m);
   bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
-  void setAdjustsFontSizeToFitWidth(bool a);
+  virtual void setAdjustsFontSizeToFitWidth(bool a);
   CGFloat minimumScaleFactor() const { return minimumScale_; }
-  void setMinimumScaleFactor(CGFloat s);
+  virtual void setMinimumScaleFactor(CGFloat s);
   CGFloat minimumFontSize() const { return minimumFontSize_; }
   void setMinimumFontSize(CGFloat s) { minimumFontSize_ = s; }
   bool adjustsFontForContentSizeCategory() const { return adjustsForCategory_; }
   void setAdjustsFontForContentSizeCategory(bool a) { adjustsForCategory_ = a; }
   UIBaselineAdjustment baselineAdjustment() const { return baseline_; }
-  void setBaselineAdjustment(UIBaselineAdjustment b) { baseline_ = b; }
+  virtual void setBaselineAdjustment(UIBaselineAdjustment b) { baseline_ = b; }
   CGFloat preferredMaxLayoutWidth() const { return preferredMaxWidth_; }
   void setPreferredMaxLayoutWidth(CGFloat w);
   const std::optional<UIColor>& shadowColor() const { return shadowColor_; }
-  void setShadowColor(std::optional<UIColor> c);
+  virtual void setShadowColor(std::optional<UIColor> c);
   CGSize shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(CGSize s);
+  virtual void setShadowOffset(CGSize s);
   const std::optional<UIColor>& highlightedTextColor() const { return highlightedColor_; }
-  void setHighlightedTextColor(std::optional<UIColor> c);
+  virtual void setHighlightedTextColor(std::optional<UIColor> c);
   bool isHighlighted() const { return highlighted_; }
   virtual void setHighlighted(bool h);
   bool isEnabled() const { return enabled_; }

@@ -9,6 +9,7 @@
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIStackView.h"
 #include "platform/uikit/UITableViewCell.h"
 
@@ -85,7 +86,8 @@ const std::set<std::string>& constraintKeys() {
 
 // The guides a constraint may name after an object's id.
 const std::set<std::string>& guideNames() {
-  static const std::set<std::string> names = {"safeAreaLayoutGuide", "layoutMarginsGuide"};
+  static const std::set<std::string> names = {"safeAreaLayoutGuide", "layoutMarginsGuide", "contentLayoutGuide",
+                                              "frameLayoutGuide"};
   return names;
 }
 
@@ -299,6 +301,10 @@ std::vector<std::shared_ptr<UIResponder>> UINib::instantiate(const std::shared_p
     if (!view) return std::nullopt;
     if (guide == "safeAreaLayoutGuide") return NSLayoutItem{{}, view->safeAreaLayoutGuide()};
     if (guide == "layoutMarginsGuide") return NSLayoutItem{{}, view->layoutMarginsGuide()};
+    if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(view)) {
+      if (guide == "contentLayoutGuide") return NSLayoutItem{{}, scroll->contentLayoutGuide()};
+      if (guide == "frameLayoutGuide") return NSLayoutItem{{}, scroll->frameLayoutGuide()};
+    }
     if (!guide.empty()) return std::nullopt;
     return NSLayoutItem{view, {}};
   };
@@ -436,6 +442,8 @@ std::vector<std::string> UINib::unresolvedNames(const std::string& ownerClassIn)
     if (auto dot = ref.find('.'); dot != std::string::npos) id = ref.substr(0, dot), guide = ref.substr(dot + 1);
     auto it = classOf.find(id);
     if (it == classOf.end() || !registry.isSubclass(it->second, "UIView")) return false;
+    if (guide == "contentLayoutGuide" || guide == "frameLayoutGuide")
+      return registry.isSubclass(it->second, "UIScrollView");
     return guide.empty() || guideNames().count(guide) != 0;
   };
   auto checkConstraint = [&](const pugi::xml_node& n, bool nested) {

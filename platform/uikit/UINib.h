@@ -43,8 +43,9 @@
 /// `<attribute>` children, go through its class's attribute table (`UIClassRegistry`).
 ///
 /// Constraints (`firstItem`, defaulting to the enclosing object, `firstAttribute`, `relation`
-/// "equal"/"lessThanOrEqual"/"greaterThanOrEqual", `secondItem` (an id, or "<id>.safeAreaLayoutGuide"
-/// / "<id>.layoutMarginsGuide"), `secondAttribute`, `multiplier`, `constant`, `priority`,
+/// "equal"/"lessThanOrEqual"/"greaterThanOrEqual", `secondItem` (an id, or "<id>.safeAreaLayoutGuide",
+/// "<id>.layoutMarginsGuide", and for a scroll view "<id>.contentLayoutGuide" / "<id>.frameLayoutGuide"),
+/// `secondAttribute`, `multiplier`, `constant`, `priority`,
 /// `identifier`, `active`) are activated once every object exists; a nested view that is the first
 /// item of a constraint stops translating its autoresizing mask unless its element says otherwise
 /// (a view only related to keeps its frame). Outlets may

@@ -102,6 +102,9 @@ enum UIViewAnimationOptions : unsigned {
   UIViewAnimationOptionCurveLinear = 3 << 16,
 };
 
+/// The platform's `UIView.AnimationCurve`, with its raw values.
+enum class UIViewAnimationCurve { easeInOut = 0, easeIn = 1, easeOut = 2, linear = 3 };
+
 /// Made only by the view and controller factories, so nothing builds a view or controller past its
 /// initialiser sequence (`std::make_shared<UILabel>()` does not compile). Every constructor of a
 /// view or controller takes it first; a subclass inherits its base's with `using Base::Base;`.

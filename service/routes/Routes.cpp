@@ -4,8 +4,13 @@
 
 namespace standin {
 
-void addServiceRoutes(StandIn&) {
-  // One line per area, as the areas land (addLoginRoutes(standIn), ...).
+void addServiceRoutes(StandIn& standIn) {
+  // One line per area, as the areas land.
+  addSessionRoutes(standIn);
+  addActivationRoutes(standIn);
+  addRequestRoutes(standIn);
+  addCredentialRoutes(standIn);
+  addMessageRoutes(standIn);
 }
 
 }  // namespace standin

@@ -8,4 +8,15 @@ class StandIn;
 /// keeps its paths, schemas and handlers in routes/<area>.cpp and is called from here.
 void addServiceRoutes(StandIn& standIn);
 
+/// "/login", "/preLogin", "/loginSSO", "/revoke" (routes/session.cpp).
+void addSessionRoutes(StandIn& standIn);
+/// "/activate/login" (routes/activation.cpp).
+void addActivationRoutes(StandIn& standIn);
+/// "/requests/info", "/requests/confirm", "/requests/cancel" (routes/requests.cpp).
+void addRequestRoutes(StandIn& standIn);
+/// "/credentials/approve", "/credentials/sendAuthorizeKeySignature" (routes/credentials.cpp).
+void addCredentialRoutes(StandIn& standIn);
+/// "/messages/list" (routes/messages.cpp).
+void addMessageRoutes(StandIn& standIn);
+
 }  // namespace standin

@@ -19,19 +19,6 @@ void shadowOffsetZero(PaddedLabel& l) { l.setShadowOffset(CGSize{0, 0}); }
 
 constexpr UIEdgeInsets eightTen{8, 10, 8, 10};
 
-// A centred label in the enable colour at Medium `size`, the same from code and from a file.
-template <int size>
-void centredMedium(PaddedLabel& l) {
-  applyStandardText(l);
-  l.setFont(medium(size));
-  enableColour(l);
-  align(l, NSTextAlignment::center);
-}
-template <int size>
-void centredMediumCoded(PaddedLabel& l) {
-  centredMedium<size>(l);
-  clearBackground(l);
-}
 void centre(PaddedLabel& l) { align(l, NSTextAlignment::center); }
 void left(PaddedLabel& l) { align(l, NSTextAlignment::left); }
 void leftEnabled(PaddedLabel& l) {
@@ -51,6 +38,40 @@ void linesWordWrap(PaddedLabel& l) {
   wordWrap(l);
 }
 
+enum class Colour { kept, enable, systemRed, red };
+enum class Adjusts { no, yes };
+
+// Most rows of the table: the standard text settings of `form`, then the font, the text colour,
+// the alignment and whether the font follows the text-size setting.
+template <StandardText form, AppFontKind kind, int size, NSTextAlignment alignment, Colour colour = Colour::kept,
+          Adjusts adjust = Adjusts::no>
+void look(PaddedLabel& l) {
+  applyStandardText(l, form);
+  l.setFont(appFont(kind, size));
+  if (colour == Colour::enable) enableColour(l);
+  if (colour == Colour::systemRed) l.setTextColor(UIColor::systemRed());
+  if (colour == Colour::red) l.setTextColor(UIColor::red());
+  align(l, alignment);
+  if (adjust == Adjusts::yes) adjusts(l);
+}
+// The set-up of most classes is their interface-file look on a clear background.
+template <PaddedLabelStyle::Step step>
+void onClearBackground(PaddedLabel& l) {
+  step(l);
+  clearBackground(l);
+}
+
+constexpr auto all = StandardText::all;
+constexpr auto M = AppFontKind::medium;
+constexpr auto R = AppFontKind::regular;
+constexpr auto centred = NSTextAlignment::center;
+constexpr auto leftAligned = NSTextAlignment::left;
+constexpr auto rightAligned = NSTextAlignment::right;
+
+// A centred label in the enable colour at Medium `size`, the same from code and from a file.
+template <int size>
+constexpr PaddedLabelStyle::Step centredMedium = look<all, M, size, centred, Colour::enable>;
+
 void padding(PaddedLabel& l) {
   applyStandardText(l, StandardText::withoutFit);
   clearBackground(l);
@@ -68,112 +89,45 @@ const PaddedLabelStyle kInPlaceButton{eightTen, padding, nullptr, nullptr, true,
 const PaddedLabelStyle kSetting{eightTen,
                                 [](PaddedLabel& l) {
                                   removeShadow(l);
-                                  applyStandardText(l);
-                                  clearBackground(l);
-                                  l.setFont(medium(14));
-                                  adjusts(l);
-                                  left(l);
+                                  onClearBackground<look<all, M, 14, leftAligned, Colour::kept, Adjusts::yes>>(l);
                                 },
-                                [](PaddedLabel& l) {
-                                  applyStandardText(l);
-                                  l.setFont(medium(14));
-                                  adjusts(l);
-                                  leftEnabled(l);
-                                },
+                                look<all, M, 14, leftAligned, Colour::enable, Adjusts::yes>,
                                 left,
                                 true,
                                 true};
-const PaddedLabelStyle kNotTrans{eightTen,
-                                 [](PaddedLabel& l) {
-                                   applyStandardText(l);
-                                   clearBackground(l);
-                                   l.setFont(medium(12));
-                                   adjusts(l);
-                                   left(l);
-                                 },
-                                 [](PaddedLabel& l) {
-                                   applyStandardText(l);
-                                   l.setFont(medium(12));
-                                   adjusts(l);
-                                   left(l);
-                                 },
-                                 leftEnabled};
-const PaddedLabelStyle kCenter{{8, 5, 8, 5},
-                               [](PaddedLabel& l) {
-                                 applyStandardText(l);
-                                 clearBackground(l);
-                                 l.setFont(medium(14));
-                                 centre(l);
-                               },
-                               centreEnabled,
-                               [](PaddedLabel& l) {
-                                 auto& self = static_cast<CenteredPaddedLabel&>(l);
-                                 l.setFont(self.fontStyle.value_or(medium(14)));
-                               }};
-const PaddedLabelStyle kCenterNoBold{{8, 5, 8, 5},
-                                     [](PaddedLabel& l) {
-                                       applyStandardText(l);
-                                       clearBackground(l);
-                                       l.setFont(regular(14));
-                                       centre(l);
-                                     },
-                                     enableColour,
-                                     [](PaddedLabel& l) {
-                                       auto& self = static_cast<CenteredPaddedLabel&>(l);
-                                       centre(l);
-                                       l.setFont(self.fontStyle.value_or(regular(14)));
-                                     }};
-const PaddedLabelStyle kUsername{{10, 0, 0, 0}, centredMediumCoded<14>, centredMedium<14>, centre};
-const PaddedLabelStyle kCenterResult{{10, 0, 10, 0}, centredMediumCoded<15>, centredMedium<15>, centre};
-const PaddedLabelStyle kMessageOtp{{10, 0, 0, 0}, centredMediumCoded<12>, centredMedium<12>, centre};
-const PaddedLabelStyle kCell{{5, 0, 5, 0}, centredMediumCoded<14>, centredMedium<14>, centre};
-const PaddedLabelStyle kTitleForm{eightTen, centredMediumCoded<15>, centredMedium<15>, [](PaddedLabel& l) {
+const PaddedLabelStyle kNotTrans{eightTen, onClearBackground<look<all, M, 12, leftAligned, Colour::kept, Adjusts::yes>>,
+                                 look<all, M, 12, leftAligned, Colour::kept, Adjusts::yes>, leftEnabled};
+const PaddedLabelStyle kCenter{
+    {8, 5, 8, 5}, onClearBackground<look<all, M, 14, centred>>, centreEnabled, [](PaddedLabel& l) {
+      auto& self = static_cast<CenteredPaddedLabel&>(l);
+      l.setFont(self.fontStyle.value_or(medium(14)));
+    }};
+const PaddedLabelStyle kCenterNoBold{
+    {8, 5, 8, 5}, onClearBackground<look<all, R, 14, centred>>, enableColour, [](PaddedLabel& l) {
+      auto& self = static_cast<CenteredPaddedLabel&>(l);
+      centre(l);
+      l.setFont(self.fontStyle.value_or(regular(14)));
+    }};
+const PaddedLabelStyle kUsername{{10, 0, 0, 0}, onClearBackground<centredMedium<14>>, centredMedium<14>, centre};
+const PaddedLabelStyle kCenterResult{{10, 0, 10, 0}, onClearBackground<centredMedium<15>>, centredMedium<15>, centre};
+const PaddedLabelStyle kMessageOtp{{10, 0, 0, 0}, onClearBackground<centredMedium<12>>, centredMedium<12>, centre};
+const PaddedLabelStyle kCell{{5, 0, 5, 0}, onClearBackground<centredMedium<14>>, centredMedium<14>, centre};
+const PaddedLabelStyle kTitleForm{eightTen, onClearBackground<centredMedium<15>>, centredMedium<15>,
+                                  [](PaddedLabel& l) {
                                     centre(l);
                                     l.setFont(medium(15));
                                   }};
-const PaddedLabelStyle kResult{{0, 10, 10, 10}, centredMediumCoded<12>, centredMedium<12>, centre};
+const PaddedLabelStyle kResult{{0, 10, 10, 10}, onClearBackground<centredMedium<12>>, centredMedium<12>, centre};
 const PaddedLabelStyle kErrors{{0, 10, 10, 10},
-                               [](PaddedLabel& l) {
-                                 applyStandardText(l);
-                                 clearBackground(l);
-                                 l.setFont(regular(10));
-                                 l.setTextColor(UIColor::systemRed());
-                                 centre(l);
-                               },
-                               [](PaddedLabel& l) {
-                                 applyStandardText(l);
-                                 l.setFont(regular(10));
-                                 l.setTextColor(UIColor::systemRed());
-                                 centre(l);
-                               },
+                               onClearBackground<look<all, R, 10, centred, Colour::systemRed>>,
+                               look<all, R, 10, centred, Colour::systemRed>,
                                centre};
 const PaddedLabelStyle kPinResult{{0, 10, 10, 10},
-                                  [](PaddedLabel& l) {
-                                    applyStandardText(l);
-                                    clearBackground(l);
-                                    l.setFont(medium(9));
-                                    l.setTextColor(UIColor::red());
-                                    centre(l);
-                                  },
-                                  [](PaddedLabel& l) {
-                                    applyStandardText(l);
-                                    l.setFont(medium(9));
-                                    l.setTextColor(UIColor::red());
-                                    centre(l);
-                                  },
+                                  onClearBackground<look<all, M, 9, centred, Colour::red>>,
+                                  look<all, M, 9, centred, Colour::red>,
                                   centre};
-const PaddedLabelStyle kButtonHome{eightTen,
-                                   [](PaddedLabel& l) {
-                                     applyStandardText(l, StandardText::withoutFit);
-                                     clearBackground(l);
-                                     l.setFont(medium(14));
-                                     centre(l);
-                                   },
-                                   [](PaddedLabel& l) {
-                                     applyStandardText(l, StandardText::withoutFit);
-                                     l.setFont(medium(14));
-                                     centre(l);
-                                   }};
+const PaddedLabelStyle kButtonHome{eightTen, onClearBackground<look<StandardText::withoutFit, M, 14, centred>>,
+                                   look<StandardText::withoutFit, M, 14, centred>};
 void emailRight(PaddedLabel& l) {
   applyStandardText(l, StandardText::withoutFit);
   l.setLineBreakMode(NSLineBreakMode::byCharWrapping);
@@ -187,12 +141,7 @@ const PaddedLabelStyle kEmailRight{{10, 0, 10, 10}, emailRight, emailRight, [](P
                                      shadowOffsetZero(l);
                                      noMask(l);
                                    }};
-void onStackView(PaddedLabel& l) {
-  applyStandardText(l);
-  clearBackground(l);
-  l.setFont(regular(14));
-  rightEnabled(l);
-}
+constexpr auto onStackView = onClearBackground<look<all, R, 14, rightAligned, Colour::enable>>;
 const PaddedLabelStyle kOnStackView{{5, 0, 0, 0}, onStackView, onStackView, linesWordWrap};
 const PaddedLabelStyle kLeft{eightTen,
                              [](PaddedLabel& l) {
@@ -208,19 +157,13 @@ const PaddedLabelStyle kLeft{eightTen,
                                left(l);
                              },
                              leftEnabled};
-const PaddedLabelStyle kLeft2{eightTen,
-                              [](PaddedLabel& l) {
-                                applyStandardText(l, StandardText::keepingMask);
-                                clearBackground(l);
-                                l.setFont(medium(15));
-                                adjusts(l);
-                                left(l);
-                              },
-                              [](PaddedLabel& l) {
-                                applyStandardText(l, StandardText::keepingMask);
-                                left(l);
-                              },
-                              leftEnabled};
+const PaddedLabelStyle kLeft2{
+    eightTen, onClearBackground<look<StandardText::keepingMask, M, 15, leftAligned, Colour::kept, Adjusts::yes>>,
+    [](PaddedLabel& l) {
+      applyStandardText(l, StandardText::keepingMask);
+      left(l);
+    },
+    leftEnabled};
 const PaddedLabelStyle kPushVc{{0, 10, 0, 10},
                                [](PaddedLabel& l) {
                                  applyStandardText(l, StandardText::withoutFit);
@@ -256,19 +199,10 @@ const PaddedLabelStyle kOrderlistRight{{0, 10, 3, 0},
                                        },
                                        nullptr,
                                        rightEnabled};
-const PaddedLabelStyle kSupportTop{{2, 5, 2, 5}, centredMediumCoded<14>, centredMedium<12>, centre};
+const PaddedLabelStyle kSupportTop{{2, 5, 2, 5}, onClearBackground<centredMedium<14>>, centredMedium<12>, centre};
 const PaddedLabelStyle kSupportBot{{2, 5, 2, 5},
-                                   [](PaddedLabel& l) {
-                                     applyStandardText(l);
-                                     clearBackground(l);
-                                     l.setFont(regular(12));
-                                     centreEnabled(l);
-                                   },
-                                   [](PaddedLabel& l) {
-                                     applyStandardText(l);
-                                     l.setFont(regular(12));
-                                     centreEnabled(l);
-                                   },
+                                   onClearBackground<look<all, R, 12, centred, Colour::enable>>,
+                                   look<all, R, 12, centred, Colour::enable>,
                                    centre};
 const PaddedLabelStyle kInset{{3, 5, 3, 5}, nullptr, nullptr, [](PaddedLabel& l) {
                                 l.setFont(medium(11));

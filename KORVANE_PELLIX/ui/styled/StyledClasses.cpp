@@ -1,8 +1,12 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/BadgeLabels.h"
 #include "KORVANE_PELLIX/ui/styled/BorderedViews.h"
+#include "KORVANE_PELLIX/ui/styled/Checkmark.h"
 #include "KORVANE_PELLIX/ui/styled/CircularProgressView.h"
+#include "KORVANE_PELLIX/ui/styled/CustomProgressBar.h"
 #include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
+#include "KORVANE_PELLIX/ui/styled/ICCIDLabels.h"
 #include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
@@ -108,4 +112,22 @@ void registerStyledClasses() {
   r.registerClass<ProgressBarHandle, UIProgressView>();
   r.registerClass<bottomLine, UIView>();
   r.registerClass<ShadowUIView_Table, UIView>();
+  // The scrolling-label presets.
+  r.registerClass<UILabel_Animated_Insetting, MarqueeLabel>();
+  r.registerClass<UILabel_Animated_Table_Row, MarqueeLabel>();
+  r.registerClass<UILabel_Animated_SubjectDN, MarqueeLabel>();
+  r.registerClass<UILabel_Animated_User_Home_View, MarqueeLabel>();
+  r.registerClass<UILabel_Animated_Nav_Bar, MarqueeLabel>();
+  r.registerClass<UILabelSubDNOrderList, MarqueeLabel>();
+  r.registerClass<UILabelTypeDesOrderList, MarqueeLabel>();
+  r.registerClass<UILabelCenterInbox, MarqueeLabel>();
+  r.registerClass<UILabel_Animated_Button_Switch, MarqueeLabel>();
+  r.registerClass<UILabel_Animated_DropDownButton, MarqueeLabel>();
+  r.registerClass<UILabel_Dropdown_NoneBold_Button, MarqueeLabel>();
+  r.registerClass<PlaceLabelAnimate, MarqueeLabel>();
+  r.registerClass<UILabel_ICCID, UILabel>();
+  r.registerClass<UILabel_ICCID_Result, MarqueeLabel>();
+  // The loading and result animations placed from interface files.
+  r.registerClass<Checkmark, UIView>();
+  r.registerClass<CustomProgressBar, UIProgressView>();
 }

@@ -15,6 +15,10 @@ std::optional<int> mrzCharacterValue(char c);
 /// is not of the zone's alphabet.
 std::optional<int> mrzCheckDigit(std::string_view field);
 
+/// The digit a letter is most often misread for (O, D and Q for 0, I for 1, Z for 2, S for 5, G
+/// for 6, B for 8); 0 for any other character.
+char mrzLookAlikeDigit(char c);
+
 struct MRZRecord {
   MRZFormat format = MRZFormat::TD3;
   std::vector<std::string> lines;  // as read, after repairs
@@ -36,13 +40,18 @@ struct MRZRecord {
 
 struct MRZParseResult {
   std::optional<MRZRecord> record;
-  enum class Problem { none, format, checkDigit } problem = Problem::none;
-  std::string field;  // the field whose check digit failed
+  /// format: not two lines of 44 or three of 30; invalidField: a character outside its field's
+  /// alphabet, a date that does not exist, names that cannot be told apart from fillers;
+  /// checkDigit: a check that fails, or a card whose two numbers disagree.
+  enum class Problem { none, format, invalidField, checkDigit } problem = Problem::none;
+  std::string field;  // the field at fault
 };
 
-/// Parses two lines of 44 or three of 30. Misread look-alikes (O/0, I/1, B/8, S/5, Z/2) are
-/// repaired per field where the field's kind or its check digit tells which was meant; a check
-/// digit that still fails is an error naming the field.
+/// Parses two lines of 44 or three of 30. A look-alike (O/0, I/1, B/8, S/5, Z/2 ...) is mended
+/// only where the field's format admits no other kind of character: a letter in a date, a check
+/// digit or a Vietnamese card's number, a digit in a name, code or state, or where a Vietnamese
+/// passport number must start with a letter. A mend is kept only when exactly one reading passes
+/// the field's check digit. A field that still fails is an error naming the field.
 MRZParseResult parseMRZ(const std::vector<std::string>& lines);
 
 /// The chip's access key: document number + check, birth YYMMDD + check, expiry YYMMDD + check.

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/avfoundation/AVCaptureVideoDataOutput.h"
+#include "platform/foundation/Date.h"
 #include "platform/uikit/UIView.h"
 #include "platform/vendor/veriko/VerikoTypes.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class AVCaptureSession;
 class AVCaptureVideoPreviewLayer;
@@ -25,11 +28,17 @@ class VERIKOScanMRZViewDelegate {
 
 /// The framework's camera view that reads the machine-readable zone: each camera picture is
 /// read with `readMRZ` on the framework's scan queue (pictures arriving meanwhile are dropped).
-/// A read zone of the kind `ICAOConfiguration::isPassport` expects fills `MrzObject::shared()`
-/// and ends the scan with success; a zone of the other kind ends it with INVALID_DOCUMENT_TYPE, a
-/// zone with a wrong check digit with MRZ_CHECK_DIGIT_INVALID. Pictures without a zone go on.
+/// One picture is never enough: a zone counts as read once two pictures read it alike. A read
+/// zone of the kind `ICAOConfiguration::isPassport` expects then fills `MrzObject::shared()` and
+/// ends the scan with success; a zone of the other kind ends it with INVALID_DOCUMENT_TYPE.
+/// Pictures without a zone, or whose check digits fail, go on: a moving hand blurs many. Only
+/// when check digits have failed and no picture has read for `checkDigitPatience` seconds does
+/// the scan end with MRZ_CHECK_DIGIT_INVALID. Every picture that does not end the scan is handed
+/// to `verikoMrzScannerViewDidHandleScanImage`.
 class VERIKOScanMRZView : public UIView, public AVCaptureVideoDataOutputSampleBufferDelegate {
  public:
+  static constexpr TimeInterval checkDigitPatience = 10;
+
   using UIView::UIView;
   void initWithFrame(CGRect frame) override;
   void layoutSubviews() override;
@@ -51,6 +60,10 @@ class VERIKOScanMRZView : public UIView, public AVCaptureVideoDataOutputSampleBu
   std::shared_ptr<AVCaptureVideoPreviewLayer> previewLayer_;
   std::shared_ptr<DispatchQueue> scanQueue_;
   std::shared_ptr<std::atomic<bool>> scanning_ = std::make_shared<std::atomic<bool>>(false);
+  std::mutex scanMutex_;  // guards the scan's progress below
+  std::vector<std::vector<std::string>> recentReads_;
+  TimeInterval lastRead_ = 0;  // uptime of the scan's start or its last read picture
+  bool checkFailedSinceRead_ = false;
 };
 
 /// Makes the framework's views ("VERIKOScanMRZView", "VERIKOScanFaceView", "VERIKOScanDocumentView")

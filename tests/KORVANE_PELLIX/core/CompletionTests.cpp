@@ -99,6 +99,29 @@ TEST_F(CompletionTest, DroppedUncalledItSaysSoUnlessAbandonedOnPurpose) {
   EXPECT_EQ(ledger->dropped(), (std::vector<std::string>{"CertificateHelper.list", "first"}));
 }
 
+TEST_F(CompletionTest, ARelayHandsItsOutcomeOnAndAnAbandonmentToo) {
+  std::vector<std::pair<bool, std::string>> got;
+  auto target = [&](const std::string& label) {
+    return Completion<bool, std::string>(label, [&got](bool ok, std::string text) { got.emplace_back(ok, text); });
+  };
+  auto byCode = [](Completion<bool, std::string>& done, int64_t code, std::string text) { done(code == 0, text); };
+
+  relay<int64_t, std::string>("code", target("answered"), byCode)(0, "done");
+  EXPECT_EQ(got, (std::vector<std::pair<bool, std::string>>{{true, "done"}}));
+
+  // Relays nest; abandoning the outermost lets every one go without a dropped line.
+  auto inner = relay<int64_t, std::string>("code", target("refused"), byCode);
+  auto outer = relay<int>("count", std::move(inner), [](auto& next, int n) { next(n, "n"); });
+  outer.abandon("transport failure");
+  EXPECT_EQ(got.size(), 1u);
+  EXPECT_TRUE(ledger->dropped().empty());
+
+  // A relay dropped uncalled drops its target as well: both are on record.
+  { auto forgotten = relay<int64_t, std::string>("relay", target("target"), byCode); }
+  EXPECT_EQ(ledger->dropped(), (std::vector<std::string>{"relay", "target"}));
+  ledger->clear();
+}
+
 TEST_F(CompletionTest, CallsRacingFromTwoThreadsRunTheBodyOnce) {
   for (int round = 0; round < 20; ++round) {
     std::atomic<int> calls{0};

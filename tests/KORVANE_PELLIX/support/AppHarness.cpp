@@ -37,6 +37,10 @@ AppHarness::AppHarness(Options options) : expectedAuthFailures_(options.expected
     if (standIn_) pushes_ = std::make_unique<PushBridge>(standIn_->service(), *env_);
   }
   registerApplicationClasses();
+  showFreshWindow();
+}
+
+void AppHarness::showFreshWindow() {
   scene_ = std::make_shared<UIWindowScene>();
   window_ = scene_->makeWindow();
   window_->makeKeyAndVisible();
@@ -94,6 +98,8 @@ void AppHarness::restartProcess() {
   // What the old process dropped on its way out was never going to be called: it ended.
   CompletionLedger::shared()->clear();
   registerApplicationClasses();
+  // The old process's windows and screens went with it.
+  showFreshWindow();
 }
 
 std::optional<standin::SeededDevice> AppHarness::seedActivatedDevice(const ActivatedDeviceSeed& seed) {

@@ -65,8 +65,9 @@ class AppHarness {
   void advance(double seconds) { driver_.advance(seconds); }
   /// Pumps the main loop until `condition` holds; false after `timeoutSeconds` of real time.
   bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 20);
-  /// A simulated restart of the process: the in-memory state goes, the files stay, and the
-  /// application's classes are registered again as the program would at start.
+  /// A simulated restart of the process: the in-memory state goes (the window and its screens
+  /// too), the files stay, the application's classes are registered again as the program would at
+  /// start, and a fresh window is shown, `driver()` on it.
   void restartProcess();
 
   /// The device as an accepted activation leaves it (`seedActivatedDevice` of the application)
@@ -82,6 +83,7 @@ class AppHarness {
                              const ServiceTrust& trust = ServiceTrust::pinned(), const ServiceSession& session = {});
 
  private:
+  void showFreshWindow();
   /// Fails the test for each completion dropped or called twice so far, and forgets them.
   void checkCompletions();
 

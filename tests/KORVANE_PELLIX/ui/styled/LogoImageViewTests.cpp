@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/ui/styled/ViewHelpers.h"
 #include "platform/quartzcore/CGImage.h"
 #include "platform/render/LayerRenderer.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/KORVANE_PELLIX/ui/styled/StyledTestSupport.h"
 
@@ -172,6 +173,21 @@ TEST(IconViewTest, ChevronFollowsItsFlagAndTheReloadIconTakesTheTint) {
   ASSERT_TRUE(reload->image());
   EXPECT_EQ(reload->image()->renderingMode(), UIImageRenderingMode::alwaysTemplate);
   EXPECT_EQ(reload->tintColor(), enableTextColor());
+}
+
+TEST(ConstraintUtilityTest, CentringWithSideMarginsLeavesTwentyPointsEachSide) {
+  HostedHarness host;
+  auto container = UIView::make<UIView>();
+  host.screen->host(container, {0, 100, 390, 300});
+  auto message = UIView::make<UILabel>();
+  message->setText("No SIM yet");
+  container->addSubview(message);
+  message->setTranslatesAutoresizingMaskIntoConstraints(false);
+  centerWithSideMargins(*message, *container);
+  host.layout();
+  EXPECT_EQ(message->frame().origin.x, 20);
+  EXPECT_EQ(message->frame().size.width, 350);
+  EXPECT_EQ(message->center().y, 150);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "platform/vendor/veriko/DocumentReader.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/vendor/veriko/VerikoBackend.h"
+#include "platform/vendor/veriko/VerikoICAO.h"
 
 #include "MRZImage.h"
+#include "MRZSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +121,115 @@ TEST(MRZReaderTest, RecognisesAPassportPageWithItsPlaceOfBirth) {
   EXPECT_EQ(data.document_type, "PASSPORT");
   EXPECT_EQ(data.place_of_origin, "Nơi sinh: Hải Phòng");
   EXPECT_FALSE(data.portrait_image.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (auto& line : lines) out += (out.empty() ? "" : "|") + line;
+  return out;
+}
+
+TEST(MRZReaderTest, HardPicturesAreReadExactlyOrRefusedNeverMisread) {
+  auto env = Environment::make();
+  auto with = [](auto change) {
+    PictureConditions c;
+    change(c);
+    return c;
+  };
+  struct Case {
+    ZoneFields fields;
+    double glyphHeight;
+    PictureConditions conditions;
+    bool exact;  // else it may be refused, never misread
+  };
+  const Case cases[] = {
+      {vietnameseCard("079090012345", "HOANG", "VAN AN"), 24, with([](auto& c) { c.rotationDegrees = 3; }), true},
+      {vietnamesePassport("C7042301", "001185004321", "NGUYEN", "THI HIEU"), 24,
+       with([](auto& c) { c.unevenLight = true; }), true},
+      {vietnameseCard("038201009876", "TRAN", "DUC KHANH", "010203", "M", "410203"), 24,
+       with([](auto& c) { c.lowContrast = true; }), true},
+      {vietnamesePassport("B5206813", "079301002468", "LE", "MINH HAI", "011231", "F", "320101"), 24,
+       with([](auto& c) { c.documentLayout = true, c.rotationDegrees = -2; }), true},
+      {vietnameseCard("046195001357", "PHAM", "QUOC TUAN", "950707", "M", "350707"), 24,
+       with([](auto& c) { c.rotationDegrees = 2, c.jpegQuality = 60, c.noiseSigma = 15; }), true},
+      // Blur rounds D into O and I into T where no check digit looks.
+      {vietnameseCard("001090054321", "DO", "THI DUNG", "900512", "F", "300512"), 20,
+       with([](auto& c) { c.blurRadius = 2; }), false},
+      {vietnamesePassport("N1234567", "", "DINH", "HOANG KHOI"), 16,
+       with([](auto& c) { c.documentLayout = true, c.blurRadius = 1, c.noiseSigma = 25, c.jpegQuality = 35; }), false},
+  };
+  for (const auto& c : cases) {
+    auto lines = zoneLines(c.fields);
+    auto read = readMRZ(renderZoneSample(lines, c.glyphHeight, c.conditions, 7));
+    if (read.record)
+      EXPECT_EQ(joined(read.record->lines), joined(lines)) << "a misread returned as a zone";
+    else
+      EXPECT_FALSE(c.exact) << joined(lines) << " refused: " << joined(read.lines);
+  }
+
+  // The passport's "P" lost: the line starts one glyph late and must not read shifted.
+  auto lines = zoneLines(vietnamesePassport("C7042301", "", "HOANG", "VAN AN"));
+  lines[0] = lines[0].substr(1);
+  EXPECT_FALSE(readMRZ(renderZoneSample(lines, 24, {}, 7)).record);
+}
+
+// A card or passport page photographed for the photo road: the zone at the bottom, as the
+// framework's own pictures are laid out.
+std::string documentPhoto(const std::vector<std::string>& zone, double glyphHeight = 24) {
+  PictureConditions conditions;
+  conditions.documentLayout = true;
+  auto image = renderZoneSample(zone, glyphHeight, conditions, 3);
+  return base64EncodedString(*encodeJPEG(image, 90));
+}
+
+TEST(MRZReaderTest, OCRInfoReadsEveryDocumentKindOfThePhotoRoad) {
+  auto env = Environment::make();
+  VerikoBackend::shared()->setCompletionsOnMain(true);
+  auto card = documentPhoto(zoneLines(vietnameseCard("079090012345", "HOANG", "VAN AN")));
+  // The older identity card: a nine-digit number and nothing in the optional data.
+  ZoneFields older = vietnameseCard("079090012345", "LE", "THI HOA", "750304", "F", "350304");
+  older.documentNumber = "025123456";
+  older.optionalData1 = "";
+  auto identityCard = documentPhoto(zoneLines(older));
+  auto passport = documentPhoto(zoneLines(vietnamesePassport("C7042301", "001185004321", "NGUYEN", "THI HIEU")));
+  struct Case {
+    std::string front, back;
+    OCRType type;
+    std::optional<VERIKOError> error;
+    const char* documentNumber;
+    const char* passportNumber;
+    const char* birthDate;
+    const char* gender;
+  };
+  const Case cases[] = {
+      {card, card, OCRType::CITIZEN_CARD, std::nullopt, "079090012345", "", "15/01/1990", "M"},
+      {card, card, OCRType::CITIZEN_CARD_NON_CHIP, std::nullopt, "079090012345", "", "15/01/1990", "M"},
+      {identityCard, identityCard, OCRType::IDENTITY_CARD, std::nullopt, "025123456", "", "04/03/1975", "F"},
+      {passport, "", OCRType::PASSPORT, std::nullopt, "001185004321", "C7042301", "15/01/1990", "F"},
+      {card, passport, OCRType::CITIZEN_CARD_NON_CHIP, VERIKOError::INVALID_DOCUMENT_TYPE, "", "", "", ""},
+      {card, "", OCRType::IDENTITY_CARD, VERIKOError::INVALID_IMAGE, "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::optional<VERIKOResult<OcrInfo>> result;
+    VerikoICAO::getOCRInfo(c.front, c.back, c.type, [&](VERIKOResult<OcrInfo> r) { result = std::move(r); });
+    ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return result.has_value(); }));
+    if (c.error) {
+      EXPECT_EQ(result->error(), *c.error) << rawValue(c.type);
+      continue;
+    }
+    ASSERT_TRUE(result->isSuccess()) << rawValue(c.type) << ": " << printedName(result->error());
+    const auto& data = result->value().document_data;
+    EXPECT_EQ(data.document_type, rawValue(c.type));
+    EXPECT_EQ(data.document_number, c.documentNumber) << rawValue(c.type);
+    EXPECT_EQ(data.passport_number, c.passportNumber) << rawValue(c.type);
+    EXPECT_EQ(data.birth_date, c.birthDate) << rawValue(c.type);
+    EXPECT_EQ(data.gender, c.gender) << rawValue(c.type);
+    EXPECT_FALSE(data.portrait_image.empty()) << rawValue(c.type);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -37,73 +38,109 @@ CameraFrame frameOf(Environment& env, const Data& png) {
 
 struct MRZListener : VERIKOScanMRZViewDelegate {
   std::mutex mutex;
-  std::vector<std::string> events;
+  std::vector<std::string> events;  // "image" with what was seen, or how the scan finished
   std::atomic<int> finished{0};
   void verikoMrzScannerViewDidFinnish(VERIKOScanMRZView&, const VERIKOResult<bool>& result) override {
     std::lock_guard lock(mutex);
     events.push_back(result.isSuccess() ? "success" : printedName(result.error()));
     finished++;
   }
-  void verikoMrzScannerViewDidHandleScanImage(VERIKOScanMRZView&, const std::string&) override {
+  void verikoMrzScannerViewDidHandleScanImage(VERIKOScanMRZView&, const std::string& seen) override {
     std::lock_guard lock(mutex);
-    events.push_back("image");
+    events.push_back("image " + seen);
+  }
+  size_t count() {
+    std::lock_guard lock(mutex);
+    return events.size();
+  }
+  std::string last() {
+    std::lock_guard lock(mutex);
+    return events.empty() ? "" : events.back();
   }
 };
 
 const std::vector<std::string> passportZone = {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<",
                                                "L898902C36UTO7408122F1204159ZE184226B<<<<<10"};
 
-TEST(VERIKOScanMRZViewTest, AReadZoneFillsTheMrzRecordOrEndsWithTheRightError) {
-  auto env = Environment::make();
-  auto camera = CameraStandIn::shared();
-  auto passport = frameOf(*env, renderZone(passportZone));
-  auto blank = CameraFrame::blank(400, 200);
-  auto badCheck = frameOf(*env, renderZone({passportZone[0], "L898902C36UTO7408123F1204159ZE184226B<<<<<10"}));
+struct ScanMRZTest : ::testing::Test {
+  std::shared_ptr<Environment> env = Environment::make();
+  std::shared_ptr<CameraStandIn> camera = CameraStandIn::shared();
+  CameraFrame passport = frameOf(*env, renderZone(passportZone));
+  CameraFrame badCheck = frameOf(*env, renderZone({passportZone[0], "L898902C36UTO7408123F1204159ZE184226B<<<<<10"}));
+  std::shared_ptr<VERIKOScanMRZView> view = UIView::make<VERIKOScanMRZView>(CGRect{0, 0, 320, 480});
+  std::shared_ptr<MRZListener> listener = std::make_shared<MRZListener>();
 
-  struct Case {
-    bool expectPassport;
-    std::vector<CameraFrame> frames;
-    std::vector<std::string> events;
-  };
-  const Case cases[] = {
-      {true, {blank, passport}, {"image", "success"}},
-      {false, {passport}, {"INVALID_DOCUMENT_TYPE"}},
-      {true, {badCheck}, {"MRZ_CHECK_DIGIT_INVALID"}},
-  };
-  for (const auto& c : cases) {
+  void start(bool expectPassport) {
     MrzObject::shared()->clear();
-    ICAOConfiguration::shared()->setISPassport(c.expectPassport);
-    auto view = UIView::make<VERIKOScanMRZView>(CGRect{0, 0, 320, 480});
-    auto listener = std::make_shared<MRZListener>();
+    ICAOConfiguration::shared()->setISPassport(expectPassport);
     view->setDelegate(listener);
     view->startScanning();
-    for (size_t i = 0; i < c.frames.size(); ++i) {
-      ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return view->previewLayer()->session()->isRunning(); }));
-      // The camera keeps delivering; pictures that come while one is being read are dropped.
-      ASSERT_TRUE(env->mainRunLoop().runUntil(
-          [&] {
-            camera->showFrame(c.frames[i]);
-            std::lock_guard lock(listener->mutex);
-            return !listener->events.empty() && listener->events.back() == c.events[i];
-          },
-          60))
-          << c.events[i];
-    }
-    std::vector<std::string> distinct;
-    for (auto& event : listener->events)
-      if (distinct.empty() || distinct.back() != event) distinct.push_back(event);
-    EXPECT_EQ(distinct, c.events);
-    EXPECT_FALSE(view->isScanning()) << "a finished scan stops the camera";
-    if (c.events.back() == "success") {
-      EXPECT_EQ(MrzObject::shared()->passport_no(), "L898902C3");
-      EXPECT_EQ(MrzObject::shared()->accessKey(), "L898902C3674081221204159");
-    } else {
-      EXPECT_FALSE(MrzObject::shared()->passport_no());
-    }
-    camera->showFrame(passport);  // after the end: nothing more
-    env->mainRunLoop().runUntilIdle();
-    EXPECT_EQ(listener->finished.load(), 1);
+    ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return view->previewLayer()->session()->isRunning(); }));
   }
+  // The camera keeps delivering; pictures that come while one is being read are dropped.
+  void show(const CameraFrame& frame, const std::function<bool()>& until) {
+    ASSERT_TRUE(env->mainRunLoop().runUntil(
+        [&] {
+          camera->showFrame(frame);
+          return until();
+        },
+        60));
+  }
+  void show(const CameraFrame& frame, size_t pictures) {
+    size_t target = listener->count() + pictures;
+    show(frame, [&] { return listener->count() >= target; });
+  }
+};
+
+TEST_F(ScanMRZTest, AZoneCountsOnlyOnceTwoPicturesReadItAlike) {
+  start(/*expectPassport=*/true);
+  show(CameraFrame::blank(400, 200), 1);
+  show(passport, [&] { return listener->finished.load() > 0; });
+  std::vector<std::string> events;
+  {
+    std::lock_guard lock(listener->mutex);
+    events = listener->events;
+  }
+  ASSERT_EQ(events.back(), "success");
+  auto firstRead = std::find(events.begin(), events.end(), "image " + passportZone[0] + "\n" + passportZone[1]);
+  EXPECT_NE(firstRead, events.end()) << "the first picture that read the zone did not end the scan";
+  EXPECT_FALSE(view->isScanning()) << "a finished scan stops the camera";
+  EXPECT_EQ(MrzObject::shared()->passport_no(), "L898902C3");
+  EXPECT_EQ(MrzObject::shared()->accessKey(), "L898902C3674081221204159");
+  camera->showFrame(passport);  // after the end: nothing more
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(listener->finished.load(), 1);
+}
+
+TEST_F(ScanMRZTest, AZoneOfTheOtherKindEndsWithInvalidDocumentType) {
+  start(/*expectPassport=*/false);
+  show(passport, [&] { return listener->finished.load() > 0; });
+  EXPECT_EQ(listener->last(), "INVALID_DOCUMENT_TYPE");
+  EXPECT_FALSE(MrzObject::shared()->passport_no());
+  EXPECT_FALSE(view->isScanning());
+}
+
+TEST_F(ScanMRZTest, FailedCheckDigitsEndTheScanOnlyOnceNoPictureHasReadForTenSeconds) {
+  start(/*expectPassport=*/true);
+  show(badCheck, 3);
+  env->clock().advance(VERIKOScanMRZView::checkDigitPatience - 0.5);
+  show(badCheck, 2);
+  EXPECT_EQ(listener->finished.load(), 0) << "a blurred picture is no reason to stop";
+  EXPECT_EQ(listener->last().rfind("image ", 0), 0u);
+
+  // Scanning again starts the wait afresh.
+  view->stopScanning();
+  view->startScanning();
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return view->previewLayer()->session()->isRunning(); }));
+  env->clock().advance(1);
+  show(badCheck, 2);
+  EXPECT_EQ(listener->finished.load(), 0);
+
+  env->clock().advance(VERIKOScanMRZView::checkDigitPatience - 1);
+  show(badCheck, [&] { return listener->finished.load() > 0; });
+  EXPECT_EQ(listener->last(), "MRZ_CHECK_DIGIT_INVALID");
+  EXPECT_FALSE(MrzObject::shared()->passport_no());
+  EXPECT_FALSE(view->isScanning());
 }
 
 struct FaceListener : VERIKOScanFaceViewDelegate {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/uikit/UIViewController.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class UITableView;
+
+/// The credential detail screen.
+/// FIXME: the details, the management rows and the credential-information request.
+class CertificateInfo : public UIViewController {
+ public:
+  using UIViewController::UIViewController;
+
+  /// Set once the credential's authorisation key changed (after an activation).
+  std::optional<bool> kakChanged;
+  std::optional<int64_t> credentialID;
+  /// The table of the details.
+  std::weak_ptr<UITableView> table_info;
+
+  /// Without network the screen closes back to its presenter; with it and a credential
+  /// identifier, the credential information is requested again. Main thread.
+  void loadCredentialInfo();
+};

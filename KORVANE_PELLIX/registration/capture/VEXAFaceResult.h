@@ -1,0 +1,4 @@
+#pragma once
+
+/// The outcome of a face check.
+enum class VEXAFaceResult { success, failure };
