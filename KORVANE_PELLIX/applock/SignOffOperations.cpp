@@ -3,7 +3,6 @@
 #include "KORVANE_PELLIX/account/SettingsViewController.h"
 #include "KORVANE_PELLIX/applock/CreateChangePin.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
-#include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIViewController.h"
@@ -43,8 +42,6 @@ void closesOnly(UIViewController& screen) { closes<UIViewController>(screen, nul
 // In the order the purposes are compared; the first match runs. The screens of later parts of
 // the application add their purposes here.
 const SignOffRow kSignOffRows[] = {
-    {OperationKey::inbox, std::nullopt,
-     [](UIViewController& screen, const SignOff&) { closeAndOpenInbox(screen, /*backTransition=*/false); }},
     {OperationKey::setting, std::nullopt,
      [](UIViewController& screen, const SignOff&) { closeAndPresentSettings(screen); }},
     // The approval screen confirms its request, or checks its one-time code for "SYNC".
@@ -68,11 +65,6 @@ bool runSignOffOperation(UIViewController& screen, SignOffMethod method, const s
     return true;
   }
   return false;
-}
-
-void closeAndOpenInbox(UIViewController& screen, bool backTransition) {
-  if (backTransition) animateTransitionFromLeft(screen);
-  closes<HomeController>(screen, [](HomeController& home) { home.refreshHomeOnMain() /*TMP*/; });
 }
 
 void closeAndPresentSettings(UIViewController& screen) {

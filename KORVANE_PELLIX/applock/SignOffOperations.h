@@ -17,9 +17,6 @@ bool runSignOffOperation(UIViewController& screen, SignOffMethod method, const s
 
 // The steps the face sign-off shares with the table.
 
-/// Takes the presenter of `screen`, dismisses `screen` unanimated and then, when the presenter
-/// is a home screen, opens its inbox. With `backTransition` the push from the left plays first.
-void closeAndOpenInbox(UIViewController& screen, bool backTransition);
 /// Makes a new settings screen, takes the presenter of `screen`, dismisses `screen` unanimated
 /// and then, when there was a presenter, presents the settings screen from it after the push
 /// from the right.

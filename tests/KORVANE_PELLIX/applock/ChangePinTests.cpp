@@ -90,8 +90,8 @@ TEST_F(ChangePinTest, AMatchStoresThePinAndTheOutcomeLeadsBackToThePresenter) {
   EXPECT_EQ(PinLockout::shared()->failedTime(), 0);
 
   // Only the new PIN signs off from now on.
-  auto next =
-      presentFrom<SecurityNoneAPI>(harness, *host, [](SecurityNoneAPI& screen) { screen.typeSercurity = "inbox"; });
+  auto next = presentFrom<SecurityNoneAPI>(harness, *host,
+                                           [](SecurityNoneAPI& screen) { screen.typeSercurity = "notifi_confirm"; });
   enterDigits(harness, kPin);
   EXPECT_EQ(resultLine(*next), PinLockout::attemptsLeftText(4));
   enterDigits(harness, kNewPin);
