@@ -58,58 +58,51 @@ std::shared_ptr<InboxMessage> InboxMessage::shared() {
 InboxMessage::InboxMessage() : message_url(messageURL()) {}
 
 void InboxMessage::fetchMessageList(const std::shared_ptr<UIViewController>& from, Answer completion) {
-  if (!CheckInternet::isConnected()) return completion.abandon("offline: nothing is sent");
-  Screen screen = from;
-  callService("/messages/list", serviceBody(JSON::object(), RequestIDForm::leadingBlank),
-              ServiceAuth::accessToken(SecurityToken::shared()->accessToken), ServiceTrust::pinned(shared_from_this()),
-              Completion<ServiceOutcome>(
-                  "InboxMessage.fetchMessageList",
-                  [weak = weakSelf(this), screen, completion = std::move(completion)](ServiceOutcome outcome) mutable {
-                    if (outcome.kind == ServiceOutcome::Kind::notSent)
-                      return completion.abandon("nothing was sent: " + outcome.notSentReason);
-                    if (!outcome.replied()) {
-                      onScreen(screen, [](UIViewController& shown) {
-                        hideSpinner(shown);
-                        showServerFailure(shown, 0);
-                      });
-                      return completion(false, JSON::object());
-                    }
-                    if (!outcome.reply) return completion.abandon("the message list's reply is no JSON object");
-                    completion(true, *outcome.reply);
-                    if (auto self = weak.lock()) self->routeCode(screen, outcome, /*requestList=*/false);
-                  }),
-              inboxSession());
+  post("/messages/list", from, std::move(completion),
+       [](InboxMessage& self, Screen screen, Answer completion, ServiceOutcome outcome) {
+         if (!outcome.replied()) return completion(false, JSON::object());
+         if (!outcome.reply) return completion.abandon("the message list's reply is no JSON object");
+         completion(true, *outcome.reply);
+         self.routeCode(screen, outcome, /*requestList=*/false);
+       });
 }
 
 void InboxMessage::fetchRequestList(const std::shared_ptr<UIViewController>& from, Answer completion) {
   if (from) showSpinner(*from);
+  post("/requests/list", from, std::move(completion),
+       [](InboxMessage& self, Screen screen, Answer completion, ServiceOutcome outcome) {
+         if (!outcome.replied())
+           return completion.abandon("the request list got no reply: the server-failure toast instead");
+         if (!outcome.reply) return completion.abandon("the request list's reply is no JSON object");
+         if (outcome.error != 0) {
+           completion.abandon("the request list was answered with a code: routed here");
+           return self.routeCode(screen, outcome, /*requestList=*/true);
+         }
+         onMain([screen](Answer done, JSON reply) {
+           if (auto shown = screen.lock()) hideSpinner(*shown);
+           done(true, std::move(reply));
+         })(std::move(completion), std::move(*outcome.reply));
+       });
+}
+
+void InboxMessage::post(std::string_view path, Screen from, Answer completion, ReplyHandler handle) {
   if (!CheckInternet::isConnected()) return completion.abandon("offline: nothing is sent");
-  Screen screen = from;
-  callService("/requests/list", serviceBody(JSON::object(), RequestIDForm::leadingBlank),
+  callService(path, serviceBody(JSON::object(), RequestIDForm::leadingBlank),
               ServiceAuth::accessToken(SecurityToken::shared()->accessToken), ServiceTrust::pinned(shared_from_this()),
-              Completion<ServiceOutcome>(
-                  "InboxMessage.fetchRequestList",
-                  [weak = weakSelf(this), screen, completion = std::move(completion)](ServiceOutcome outcome) mutable {
-                    if (outcome.kind == ServiceOutcome::Kind::notSent)
-                      return completion.abandon("nothing was sent: " + outcome.notSentReason);
-                    if (!outcome.replied()) {
-                      onScreen(screen, [](UIViewController& shown) {
-                        hideSpinner(shown);
-                        showServerFailure(shown, 0);
-                      });
-                      return completion.abandon("the request list got no reply: the server-failure toast instead");
-                    }
-                    if (!outcome.reply) return completion.abandon("the request list's reply is no JSON object");
-                    if (outcome.error != 0) {
-                      completion.abandon("the request list was answered with a code: routed here");
-                      if (auto self = weak.lock()) self->routeCode(screen, outcome, /*requestList=*/true);
-                      return;
-                    }
-                    onMain([screen](Completion<bool, JSON> done, JSON reply) {
-                      if (auto shown = screen.lock()) hideSpinner(*shown);
-                      done(true, std::move(reply));
-                    })(std::move(completion), std::move(*outcome.reply));
-                  }),
+              Completion<ServiceOutcome>("InboxMessage " + std::string(path),
+                                         [weak = weakSelf(this), from, handle = std::move(handle),
+                                          completion = std::move(completion)](ServiceOutcome outcome) mutable {
+                                           if (outcome.kind == ServiceOutcome::Kind::notSent)
+                                             return completion.abandon("nothing was sent: " + outcome.notSentReason);
+                                           if (!outcome.replied())
+                                             onScreen(from, [](UIViewController& shown) {
+                                               hideSpinner(shown);
+                                               showServerFailure(shown, 0);
+                                             });
+                                           auto self = weak.lock();
+                                           if (!self) return completion.abandon("the inbox client is gone");
+                                           handle(*self, from, std::move(completion), std::move(outcome));
+                                         }),
               inboxSession());
 }
 

@@ -4,8 +4,10 @@
 #include "KORVANE_PELLIX/core/PinningSSLDelegate.h"
 #include "platform/foundation/JSONFwd.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class UIViewController;
 struct ServiceOutcome;
@@ -40,6 +42,11 @@ class InboxMessage : public PinningSSLDelegate, public std::enable_shared_from_t
   virtual void fetchRequestList(const std::shared_ptr<UIViewController>& from, Answer completion);
 
  private:
+  /// The reply's own handling, on the session's queue, for every call that was sent; a failed
+  /// transfer has already hidden the spinner and shown the server failure.
+  using ReplyHandler = std::function<void(InboxMessage&, std::weak_ptr<UIViewController>, Answer, ServiceOutcome)>;
+  /// Posts the lists' body to `path` when the network is reachable now.
+  void post(std::string_view path, std::weak_ptr<UIViewController> from, Answer completion, ReplyHandler handle);
   void routeCode(std::weak_ptr<UIViewController> from, const ServiceOutcome& outcome, bool requestList);
 };
 

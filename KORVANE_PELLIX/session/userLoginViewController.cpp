@@ -157,17 +157,17 @@ void userLoginViewController::login_clicked(UIButton&) {
   auto field = password.lock();
   if (!field || field->text().empty()) return;
   showSpinner(*this);
-  LoginHelper::shared()->login(
-      std::static_pointer_cast<UIViewController>(shared_from_this()), field->text(), /*forBiometricSetup=*/false,
-      Completion<bool, std::string>("userLoginViewController.login", [weak = weakSelf(this)](bool success,
-                                                                                             std::string) {
-        if (success) {
-          auto& defaults = UserDefaults::standard();
-          defaults.set(false, "logOut");
-          defaults.removeObject("logOut");
-        }
-        onMain(weak, &userLoginViewController::onPasswordLogin)(success);
-      }));
+  LoginHelper::shared()->login(std::static_pointer_cast<UIViewController>(shared_from_this()), field->text(),
+                               /*forBiometricSetup=*/false,
+                               Completion<bool, std::string>(
+                                   "userLoginViewController.login", [weak = weakSelf(this)](bool success, std::string) {
+                                     if (success) {
+                                       auto& defaults = UserDefaults::standard();
+                                       defaults.set(false, "logOut");
+                                       defaults.removeObject("logOut");
+                                     }
+                                     onMain(weak, &userLoginViewController::onPasswordLogin)(success);
+                                   }));
 }
 
 void userLoginViewController::onPasswordLogin(bool success) {
@@ -226,11 +226,10 @@ void userLoginViewController::onBiometricCheck(bool success, std::optional<NSErr
 }
 
 Completion<std::optional<Data>> userLoginViewController::biometricReloginHandler() {
-  return Completion<std::optional<Data>>("userLoginViewController.biometricRelogin",
-                                         [weak = weakSelf(this)](std::optional<Data> reply) {
-                                           if (reply) onMain(weak, &userLoginViewController::handleBiometricRelogin)(
-                                                          std::move(*reply));
-                                         });
+  return Completion<std::optional<Data>>(
+      "userLoginViewController.biometricRelogin", [weak = weakSelf(this)](std::optional<Data> reply) {
+        if (reply) onMain(weak, &userLoginViewController::handleBiometricRelogin)(std::move(*reply));
+      });
 }
 
 void userLoginViewController::showBiometricFailure(const std::string& text) {
@@ -263,8 +262,7 @@ void userLoginViewController::handleBiometricRelogin(Data reply) {
   } else if (*code >= 3211 && *code <= 3213) {
     presentNewMainController(self, std::move(description));
   } else {
-    onMain(weakSelf(this), [description](userLoginViewController& login) {
-      login.showBiometricFailure(description);
-    })();
+    onMain(weakSelf(this),
+           [description](userLoginViewController& login) { login.showBiometricFailure(description); })();
   }
 }

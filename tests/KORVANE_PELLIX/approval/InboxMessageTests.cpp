@@ -119,6 +119,26 @@ TEST_F(InboxMessageTest, TheRequestListAnswersOnMainOnlyForCodeZero) {
   EXPECT_EQ(toastText(), "No pending requests could be read");
 }
 
+TEST_F(InboxMessageTest, AFailedTransferIsReportedAndAReplyThatIsNoObjectGetsNothing) {
+  startSpinner();
+  fault("/messages/list", FaultAction::reset());
+  auto failed = fetch(List::messages);
+  ASSERT_EQ(failed->count(), 1u);
+  EXPECT_EQ(failed->first(), std::make_tuple(false, JSON::object()));
+  EXPECT_FALSE(spinnerShown());
+  EXPECT_EQ(toastText(), localizedText("result.server.connect.failure"));
+  harness.advance(4);
+
+  for (List list : {List::messages, List::requests}) {
+    SCOPED_TRACE(path(list));
+    for (auto kind : {standin::RawBody::array, standin::RawBody::nonJSON, standin::RawBody::string}) {
+      fault(path(list), FaultAction::raw(kind));
+      EXPECT_EQ(fetch(list)->count(), 0u);
+      EXPECT_FALSE(toastText());
+    }
+  }
+}
+
 TEST_F(InboxMessageTest, ACodeWithoutADescriptionShowsAnEmptyToast) {
   for (List list : {List::messages, List::requests}) {
     SCOPED_TRACE(path(list));
