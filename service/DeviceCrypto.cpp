@@ -88,9 +88,12 @@ std::optional<Bytes> unbase64url(std::string_view text) {
   if (text.size() % 4 == 1) return std::nullopt;
   std::string standard(text);
   for (auto& c : standard) {
-    if (c == '-') c = '+';
-    else if (c == '_') c = '/';
-    else if (c == '+' || c == '/' || c == '=') return std::nullopt;
+    if (c == '-')
+      c = '+';
+    else if (c == '_')
+      c = '/';
+    else if (c == '+' || c == '/' || c == '=')
+      return std::nullopt;
   }
   standard.append((4 - standard.size() % 4) % 4, '=');
   return unbase64(standard);
@@ -338,8 +341,8 @@ std::optional<std::string> verifyES256Token(std::string_view token, std::string_
   const std::string_view signingInput = token.substr(0, second);
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   bool ok = context && EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
-            EVP_DigestVerify(context, der->data(), der->size(), reinterpret_cast<const unsigned char*>(signingInput.data()),
-                             signingInput.size()) == 1;
+            EVP_DigestVerify(context, der->data(), der->size(),
+                             reinterpret_cast<const unsigned char*>(signingInput.data()), signingInput.size()) == 1;
   EVP_MD_CTX_free(context);
   if (!ok) return std::nullopt;
   return std::string(payload->begin(), payload->end());

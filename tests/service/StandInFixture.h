@@ -23,8 +23,8 @@ class StandInFixture {
   static std::unique_ptr<StandInFixture> start(Environment& environment,
                                                const std::function<void(standin::Config&)>& adjust = {}) {
     Environment* raw = &environment;
-    auto config = standin::Config::forTests(
-        [raw] { return raw->clock().now() + Date::timeIntervalBetween1970AndReferenceDate; });
+    auto config =
+        standin::Config::forTests([raw] { return raw->clock().now() + Date::timeIntervalBetween1970AndReferenceDate; });
     if (adjust) adjust(config);
     auto service = standin::StandIn::start(std::move(config));
     if (!service) return nullptr;

@@ -33,9 +33,8 @@ struct PushBridge::State {
       case Delivery::inFrontThenTapped:
         return center->deliver(userInfoFromPayload(payload), UserNotificationsStandIn::Delivery::foregroundThenTap);
       case Delivery::tappedFromBackground:
-        return UIApplication::shared()->openFromNotification([&] {
-          center->deliver(userInfoFromPayload(payload), UserNotificationsStandIn::Delivery::tap);
-        });
+        return UIApplication::shared()->openFromNotification(
+            [&] { center->deliver(userInfoFromPayload(payload), UserNotificationsStandIn::Delivery::tap); });
     }
   }
 
