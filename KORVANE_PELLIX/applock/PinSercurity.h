@@ -1,24 +1,14 @@
 #pragma once
 
+#include "KORVANE_PELLIX/applock/PinKeypadScreen.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/JSONFwd.h"
-#include "platform/uikit/UIViewController.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-class CircleTextField;
-class CustomUIView;
-class PasscodeSignButton;
-class PinLockoutCountdown;
-class UIButton;
-class UILabel;
-class UILabel_title_form;
-class UINavigationBar;
-class UINavigationItem;
-class UIStackView;
 template <class... Args>
 class Completion;
 
@@ -27,45 +17,22 @@ class Completion;
 /// animation. The owner types the app PIN on its keypad; a right PIN renews the session with the
 /// refresh token, and the screen closes and resumes the operation by its key on the screen
 /// below. An expired or refused refresh token hands over to the login screen with the same key.
-class PinSercurity : public UIViewController {
+/// The keypad is the shared one, without its back button: the lock closes only by its outcome.
+class PinSercurity : public PinKeypadScreen {
  public:
-  using UIViewController::UIViewController;
-
-  std::weak_ptr<UINavigationItem> nav_item_title;
-  std::weak_ptr<PasscodeSignButton> btn_1, btn_2, btn_3, btn_4, btn_5, btn_6, btn_7, btn_8, btn_9;
-  std::weak_ptr<PasscodeSignButton> btn_enter, btn_0, btn_del;
-  std::weak_ptr<UILabel> lbl_res;
-  std::weak_ptr<UINavigationBar> navigationBar;
-  std::weak_ptr<UIStackView> stackAll;
-  std::weak_ptr<UILabel_title_form> lbl_form;
-  std::weak_ptr<CustomUIView> viewArea;
-  std::weak_ptr<UIStackView> stacknumber;
-  std::weak_ptr<CircleTextField> txt_1, txt_2, txt_3, txt_4, txt_5, txt_6;
-  std::weak_ptr<UIStackView> stack1, stack2, stack3, stack4;
+  using PinKeypadScreen::PinKeypadScreen;
 
   /// Declared, never set or read.
   std::string transactionID;
   /// The key of the parked operation, set by the presenter; passed on unchanged.
   std::string typeSercurity;
-  /// The lock-out countdown, which outlives the screen until the lock ends.
-  std::shared_ptr<PinLockoutCountdown> myTimer;
   /// The store's lock-out counters as the screen last read them.
   int64_t failedTime = 0;
   int64_t failedTimeEqualTo4 = 0;
 
   void init() override;
-  /// The interface file named after the class; a missing one is logged.
-  void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewDidAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
-  /// A digit key: its label's digit into the first empty circle (none when all six hold one);
-  /// the sixth queues the check on the main queue, so the circle is drawn filled first.
-  virtual void handleRegister(UIButton& sender);
-  /// Empties the right-most circle that holds a digit; at any time, also during a lock.
-  virtual void deleteLastDigit();
   /// Judges the six digits with the lock-out: no PIN stored does nothing, a refusal and a right
   /// PIN are handled on the main queue.
   virtual void verifyEnteredPin();
@@ -73,11 +40,6 @@ class PinSercurity : public UIViewController {
   virtual void handleCorrectPin();
   /// Empties the circles and counts the failure: the attempts left, or the countdown afresh.
   virtual void handleWrongPin();
-  /// One tick of the countdown.
-  virtual void refreshLockCountdown();
-  /// The countdown afresh, one tick a second.
-  virtual void lockoutNow();
-  virtual void clearEntry();
   /// The refresh token has expired: the login screen, queued on the main queue.
   virtual void refreshTokenDidExpire();
   /// A renewal reply other than "refreshTokenIsExpired", on the main queue. A reply that is no
@@ -87,8 +49,6 @@ class PinSercurity : public UIViewController {
   /// toasts `message` on the screen below.
   virtual void closeWithMessage(std::string message);
 
-  /// The delete key's action.
-  void click_delete(UIButton& sender);
   /// With the network, the renewal of the session by the refresh token; without it the screen
   /// closes and nothing is renewed or resumed.
   void renewSessionAfterUnlock();
@@ -107,7 +67,6 @@ class PinSercurity : public UIViewController {
   /// with the session-timed-out toast on it.
   void presentLoginForExpiredSession();
 
- private:
-  std::shared_ptr<CircleTextField> circle(int index) const;
-  std::string enteredPin() const;
+ protected:
+  void pinEntered() override { verifyEnteredPin(); }
 };
