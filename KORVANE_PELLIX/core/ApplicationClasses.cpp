@@ -6,4 +6,5 @@ void registerApplicationClasses() {
   registerInfrastructureClasses();
   registerStyledClasses();
   registerWidgetsClasses();
+  registerApprovalClasses();
 }
