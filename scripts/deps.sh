@@ -21,6 +21,7 @@ packages=(
   libpango1.0-dev
   fonts-roboto
   libpng-dev
+  zlib1g-dev
   libjpeg-dev
   libcurl4-openssl-dev
   libcpp-httplib-dev
@@ -36,6 +37,7 @@ packages=(
   tesseract-ocr-eng
   tesseract-ocr-vie
   libsdl2-dev
+  iso-codes
 )
 
 missing=()

@@ -85,34 +85,41 @@ void UITextField::setAttributedText(std::optional<NSAttributedString> text) {
   refresh();
 }
 
+// Equal values change nothing, so a field styled at every layout pass settles.
 void UITextField::setPlaceholder(std::optional<std::string> p) {
+  if (p == placeholder_ && !attributedPlaceholder_) return;
   placeholder_ = std::move(p);
   attributedPlaceholder_.reset();
   refresh();
 }
 
 void UITextField::setAttributedPlaceholder(std::optional<NSAttributedString> p) {
+  if (p == attributedPlaceholder_) return;
   placeholder_ = p ? std::optional<std::string>(p->string()) : std::nullopt;
   attributedPlaceholder_ = std::move(p);
   refresh();
 }
 
 void UITextField::setFont(const UIFont& f) {
+  if (f == font_) return;
   font_ = f;
   refresh();
 }
 
 void UITextField::setTextColor(std::optional<UIColor> c) {
+  if (c.value_or(UIColor::black()) == textColor_) return;
   textColor_ = c.value_or(UIColor::black());
   refresh();
 }
 
 void UITextField::setTextAlignment(NSTextAlignment a) {
+  if (a == alignment_) return;
   alignment_ = a;
   refresh();
 }
 
 void UITextField::setSecureTextEntry(bool s) {
+  if (s == secure_) return;
   secure_ = s;
   refresh();
 }

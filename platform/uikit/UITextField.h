@@ -36,6 +36,9 @@ enum class UIReturnKeyType {
   emergencyCall,
   continue_
 };
+/// The content type of a field that takes a received one-time code.
+inline const std::string UITextContentTypeOneTimeCode = "one-time-code";
+
 enum class UITextAutocorrectionType { default_, no, yes };
 enum class UITextAutocapitalizationType { none, words, sentences, allCharacters };
 enum class UITextFieldViewMode { never, whileEditing, unlessEditing, always };

@@ -8,6 +8,9 @@ void addServiceRoutes(StandIn& standIn) {
   // One line per area, as the areas land.
   addSessionRoutes(standIn);
   addActivationRoutes(standIn);
+  addRequestRoutes(standIn);
+  addCredentialRoutes(standIn);
+  addMessageRoutes(standIn);
 }
 
 }  // namespace standin

@@ -1,0 +1,217 @@
+// The approval paths of a signing or authentication request: its details ("/requests/info"),
+// its confirmation ("/requests/confirm") and its refusal ("/requests/cancel").
+
+#include "service/DeviceCrypto.h"
+#include "service/routes/Approvals.h"
+#include "service/routes/Challenges.h"
+#include "service/routes/Owners.h"
+#include "service/routes/Routes.h"
+
+#include <algorithm>
+#include <set>
+#include <variant>
+
+namespace standin {
+namespace {
+
+// The stand-in's own codes for a request that cannot be answered as sent.
+constexpr int kNotFound = 3901;  // unknown, another owner's, or in another cluster
+constexpr int kExpired = 3902;
+constexpr int kBadSignature = 3903;
+constexpr int kWrongCode = 3904;
+constexpr int kNotPending = 3905;
+constexpr int kWrongSimPin = 3906;
+constexpr int kWrongAttributes = 3907;
+constexpr int kAuthorizeKey = 3243;
+
+/// Members of a request's details that steer the stand-in and never reach the device.
+constexpr char kAuthorizeKeyFlag[] = "_authorizeKey";   // Boolean: confirmations get 3243
+constexpr char kCertificatesCount[] = "_certificates";  // integer: issued after 3243 (1)
+
+std::optional<Reply> badRequestID(const Call& call) {
+  if (hasOneLeadingBlank(call.body)) return std::nullopt;
+  return failure(9400, "requestID is the request identifier after one blank", {}, 400);
+}
+
+std::optional<std::string> clusterHeader(const Call& call) {
+  auto found = call.headers.find("x-cluster-name");
+  if (found == call.headers.end()) return std::nullopt;
+  return found->second;
+}
+
+/// The owner's request in a state that may still be answered, or the reply that refuses it. A
+/// cluster header must name the request's cluster; a clustered request must carry it when
+/// `clusterRequired`.
+std::variant<PendingRequest, Reply> answerableRequest(StandIn& standIn, const Call& call, const std::string& id,
+                                                      bool clusterRequired) {
+  auto request = standIn.pendingRequest(id);
+  if (!request || request->kind != "request" || request->owner != call.token->owner)
+    return failure(kNotFound, "The request was not found");
+  auto cluster = clusterHeader(call);
+  if ((cluster && *cluster != request->clusterName) || (clusterRequired && !request->clusterName.empty() && !cluster))
+    return failure(kNotFound, "The request was not found in this cluster");
+  if (request->state == "EXPIRED") return failure(kExpired, "The request has expired");
+  if (request->state != "PENDING") return failure(kNotPending, "The request is no longer pending");
+  return *request;
+}
+
+bool isSimType(const PendingRequest& request) {
+  return request.type == "SIGN_PKI_SIM" ||
+         (isCredentialType(request.type) && !stringOr(request.details, "iccid").empty());
+}
+
+Reply requestInfo(Call& call, StandIn& standIn) {
+  if (auto refused = badRequestID(call)) return *refused;
+  auto found =
+      answerableRequest(standIn, call, call.body["transactionID"].get<std::string>(), /*clusterRequired=*/false);
+  if (auto* refused = std::get_if<Reply>(&found)) return *refused;
+  PendingRequest request = std::get<PendingRequest>(found);
+
+  // The service may move a request to another cluster; later calls then carry the new one.
+  if (auto moved = request.details.find("xClusterName"); moved != request.details.end() && moved->is_string())
+    standIn.database().execute("UPDATE requests SET cluster = ? WHERE id = ?", {moved->get<std::string>(), request.id});
+
+  Approval approval;
+  approval.kind = "request";
+  approval.target = request.id;
+  approval.stage = "approve";
+  approval.owner = request.owner;
+  approval.device = call.token->device;
+  approval.iccid = stringOr(request.details, "iccid");
+  approval.type = request.type;
+  approval.assignKey = isCredentialType(request.type);
+  approval.authorizeKey = boolOr(request.details, kAuthorizeKeyFlag, false);
+  approval.certificates = static_cast<int>(integerOr(request.details, kCertificatesCount, 1));
+  const std::string responseID = recordApproval(standIn, approval);
+
+  JSON members{{"type", request.type},
+               {"createdDt", serviceTimestamp(request.createdAt)},
+               {"expiredDt", serviceTimestamp(request.expiresAt)}};
+  for (auto it = request.details.begin(); it != request.details.end(); ++it)
+    if (it.key().rfind('_', 0) != 0) members[it.key()] = it.value();
+  members["authData"] = issueChallenge(standIn, "authData", responseID);
+  if (approval.assignKey) members["assignKeyData"] = issueChallenge(standIn, "assignKeyData", responseID);
+  members["responseID"] = responseID;
+  if (request.type == "SYNC") {
+    // The code the owner types comes by another channel, in the request's format.
+    CodeRule rule;
+    rule.format = stringOr(request.details, "otpFormat", "XXXXXX");
+    rule.resendDelay = static_cast<double>(integerOr(request.details, "nextOtpDelay", 60));
+    standIn.issueCode(request.owner, "SYNC", rule);
+  }
+  return success(std::move(members));
+}
+
+/// Whether "attributeTypesAllow" holds every mandatory attribute of the request once and
+/// nothing the request did not offer.
+bool attributesFit(const PendingRequest& request, const JSON& body) {
+  auto allowed = body.find("attributeTypesAllow");
+  if (allowed == body.end() || !allowed->is_array()) return false;
+  std::set<std::string> offered, mandatory, seen;
+  if (auto asked = request.details.find("attributesToReturn"); asked != request.details.end() && asked->is_array())
+    for (auto& attribute : *asked) {
+      if (!attribute.is_object()) continue;
+      std::string type = stringOr(attribute, "attributeType");
+      offered.insert(type);
+      if (boolOr(attribute, "require", false)) mandatory.insert(type);
+    }
+  for (auto& type : *allowed) {
+    if (!type.is_string()) return false;
+    std::string text = type.get<std::string>();
+    if (!offered.count(text) || !seen.insert(text).second) return false;
+  }
+  return std::includes(seen.begin(), seen.end(), mandatory.begin(), mandatory.end());
+}
+
+Reply confirmRequest(Call& call, StandIn& standIn) {
+  auto approval = findApproval(standIn, call.body["requestID"].get<std::string>());
+  const std::string transactionID = call.body["transactionID"].get<std::string>();
+  if (!approval || approval->kind != "request" || approval->stage != "approve" || approval->target != transactionID)
+    return failure(kNotFound, "The request was not found");
+  auto found = answerableRequest(standIn, call, transactionID, /*clusterRequired=*/true);
+  if (auto* refused = std::get_if<Reply>(&found)) return *refused;
+  PendingRequest request = std::get<PendingRequest>(found);
+
+  PublicKey key = registeredKey(standIn, approval->device);
+  if (!checkChallenge(standIn, "authData", approval->responseID, key, stringOr(call.body, "authSignature")))
+    return failure(kBadSignature, "The signature does not verify");
+  if (approval->assignKey &&
+      !checkChallenge(standIn, "assignKeyData", approval->responseID, key, stringOr(call.body, "assignKeySignature")))
+    return failure(kBadSignature, "The key assignment signature does not verify");
+  if (isSimType(request) &&
+      !simPinMatches(standIn, stringOr(request.details, "iccid"), stringOr(call.body, "pkiSimPin")))
+    return failure(kWrongSimPin, "The SIM PIN is not correct");
+  if (request.type == "AUTHENTICATION" && !attributesFit(request, call.body))
+    return failure(kWrongAttributes, "The released attributes do not fit the request");
+
+  const std::string otp = stringOr(call.body, "otp");
+  const bool sync = request.type == "SYNC";
+  const bool codeOK = sync ? standIn.checkCode(request.owner, "SYNC", otp).result == CodeCheck::ok
+                           : standIn.checkDeviceOTP(approval->device, otp, /*rotate=*/false) == OTPCheck::ok;
+  if (!codeOK) return failure(kWrongCode, "The one-time code is not correct");
+
+  // The code is spent now: the device gets its next one. A "SYNC" code was the owner's.
+  JSON members = JSON::object();
+  if (!sync)
+    if (auto next = standIn.rotateDeviceOTP(approval->device)) members["otpEncrypted"] = *next;
+  closeApproval(standIn, approval->responseID);
+  if (approval->authorizeKey) {
+    Approval authorize = *approval;
+    authorize.stage = "authorizeKey";
+    const std::string responseID = recordApproval(standIn, authorize);
+    members["authorizeKeyData"] = issueChallenge(standIn, "authorizeKeyData", responseID);
+    members["responseID"] = responseID;
+    return failure(kAuthorizeKey, "The key must be authorised", std::move(members));
+  }
+  settleApproval(standIn, *approval);
+  return success(std::move(members));
+}
+
+Reply cancelRequest(Call& call, StandIn& standIn) {
+  if (auto refused = badRequestID(call)) return *refused;
+  if (call.body["denyReason"] != "Not accept this transaction")
+    return failure(9400, "denyReason is not one the service knows", {}, 400);
+  auto found =
+      answerableRequest(standIn, call, call.body["transactionID"].get<std::string>(), /*clusterRequired=*/true);
+  if (auto* refused = std::get_if<Reply>(&found)) return *refused;
+  PendingRequest request = std::get<PendingRequest>(found);
+  standIn.settleRequest(request.id, "CANCELLED");
+  return success();
+}
+
+}  // namespace
+
+void addRequestRoutes(StandIn& standIn) {
+  prepareApprovalTables(standIn);
+  standIn.addRoute(
+      "/requests/info",
+      Route{TokenForm::bearer,
+            "session",
+            Presence::optional,
+            {{"requestID", JSONType::string}, {"lang", JSONType::string}, {"transactionID", JSONType::string}},
+            requestInfo});
+  standIn.addRoute("/requests/confirm", Route{TokenForm::bearer,
+                                              "session",
+                                              Presence::optional,
+                                              {{"requestID", JSONType::string},
+                                               {"lang", JSONType::string},
+                                               {"transactionID", JSONType::string},
+                                               {"authSignature", JSONType::string},
+                                               {"otp", JSONType::string, false},
+                                               {"assignKeySignature", JSONType::string, false},
+                                               {"pkiSimPin", JSONType::string, false},
+                                               {"credentialID", JSONType::integer, false},
+                                               {"identityEvidence", JSONType::string, false},
+                                               {"attributeTypesAllow", JSONType::array, false}},
+                                              confirmRequest});
+  standIn.addRoute("/requests/cancel", Route{TokenForm::bearer,
+                                             "session",
+                                             Presence::optional,
+                                             {{"requestID", JSONType::string},
+                                              {"lang", JSONType::string},
+                                              {"transactionID", JSONType::string},
+                                              {"denyReason", JSONType::string}},
+                                             cancelRequest});
+}
+
+}  // namespace standin
