@@ -60,7 +60,7 @@ NumberTransactionLabel::NumberTransactionLabel(UIFactoryKey key) : PaddedLabel(k
 number_transaction_label::number_transaction_label(UIFactoryKey key) : PaddedLabel(key, kCount) {}
 
 void number_transaction_label::layoutSubviews() {
-  applyBand(*this, countBadgeBandColors(), kBandStops30);
+  applyBrandBand(*this, countBadgeBandColors(), kBandStops30);
   PaddedLabel::layoutSubviews();
 }
 

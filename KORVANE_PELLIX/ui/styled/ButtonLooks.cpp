@@ -4,15 +4,6 @@
 #include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/uikit/UIView.h"
 
-void applyBand(UIView& view, const std::vector<CGColor>& colors, const std::vector<float>& stops) {
-  auto* gradient = dynamic_cast<CAGradientLayer*>(view.layer().get());
-  if (!gradient) return;
-  gradient->setColors(colors);
-  if (!stops.empty()) gradient->setLocations(stops);
-  gradient->setStartPoint({0, 0.5});
-  gradient->setEndPoint({1, 0.5});
-}
-
 void springBackground(UIView& view, const UIColor& color) {
   UIView::animateWithSpring(0.3, 0, 1, 0,
                             UIViewAnimationOptionAllowUserInteraction | UIViewAnimationOptionBeginFromCurrentState,
@@ -30,15 +21,34 @@ std::shared_ptr<UIImage> templateOf(const std::shared_ptr<UIImage>& image) {
   return image->withRenderingMode(UIImageRenderingMode::alwaysTemplate);
 }
 
-CGRect imageAfterTitle(CGRect platformImage, const CGRect& platformTitle) {
-  platformImage.origin.x = platformTitle.maxX() - platformImage.size.width;
-  return platformImage;
+std::shared_ptr<CALayer> HighlightingButton::makeBackingLayer() const { return CAGradientLayer::make(); }
+
+void HighlightingButton::setHighlighted(bool highlighted) {
+  UIButton::setHighlighted(highlighted);
+  setBackgroundColor(highlighted ? highlightColor() : mainBackgroundColor());
 }
 
-CGRect titleBeforeImage(CGRect platformTitle, const CGRect& platformImage, bool hasImage) {
-  if (hasImage) platformTitle.origin.x = platformImage.origin.x;
-  return platformTitle;
+void HighlightingButton::setSelected(bool selected) {
+  UIButton::setSelected(selected);
+  setBackgroundColor(selected ? highlightColor() : mainBackgroundColor());
 }
+
+// The image ends where the platform's title area ends; the title starts where the image would.
+CGRect SpringRowButton::imageRect(const CGRect& contentRect) const {
+  CGRect image = UIButton::imageRect(contentRect);
+  image.origin.x = UIButton::titleRect(contentRect).maxX() - image.size.width;
+  return image;
+}
+
+CGRect SpringRowButton::titleRect(const CGRect& contentRect) const {
+  CGRect title = UIButton::titleRect(contentRect);
+  if (currentImage()) title.origin.x = UIButton::imageRect(contentRect).origin.x;
+  return title;
+}
+
+void SpringRowButton::handleTouchDown() { springBackground(*this, highlightBackgroundColor); }
+
+void SpringRowButton::handleTouchUp() { springBackground(*this, defaultBackgroundColor); }
 
 const std::shared_ptr<UIImage>& TemplateImage::of(const std::shared_ptr<UIImage>& source) {
   if (source != source_ || !template_) {

@@ -7,8 +7,6 @@
 
 namespace {
 
-const UIColor& stateBackground(bool on) { return on ? highlightColor() : mainBackgroundColor(); }
-
 void colourControls(UIButton& button, const UIColor& color) {
   button.setTitleColor(color, UIControlStateNormal);
   button.setTintColor(color);
@@ -17,22 +15,6 @@ void colourControls(UIButton& button, const UIColor& color) {
 }  // namespace
 
 // button_checked
-
-std::shared_ptr<CALayer> button_checked::makeBackingLayer() const { return CAGradientLayer::make(); }
-
-void button_checked::setHighlighted(bool highlighted) {
-  UIButton::setHighlighted(highlighted);
-  setBackgroundColor(stateBackground(highlighted));
-}
-
-void button_checked::setSelected(bool selected) {
-  UIButton::setSelected(selected);
-  setBackgroundColor(stateBackground(selected));
-}
-
-void button_checked::handleTouchDown() { springBackground(*this, highlightBackgroundColor); }
-
-void button_checked::handleTouchUp() { springBackground(*this, defaultBackgroundColor); }
 
 void button_checked::layoutSubviews() {
   if (!installed_) {
@@ -46,7 +28,7 @@ void button_checked::layoutSubviews() {
   imageCheck->setBackgroundColor(UIColor::clear());
   const bool enabled = isEnabled();
   const UIColor& color = enabled ? enableTextColor() : disableTextColor();
-  applyBand(*this, enabled ? enabledBandColors() : disabledBandColors(), kBandStops30);
+  applyBrandBand(*this, enabled ? enabledBandColors() : disabledBandColors(), kBandStops30);
   label->setTextColor(color);
   imageCheck->setImage(editionImage(enabled ? "checked-enable" : "checked-disable"));
   colourControls(*this, color);
@@ -67,21 +49,12 @@ void button_checked::layoutSubviews() {
   if (auto title = titleLabel()) title->setFont(appFont(AppFontKind::medium, 14));
 }
 
-CGRect button_checked::imageRect(const CGRect& contentRect) const {
-  return imageAfterTitle(UIButton::imageRect(contentRect), UIButton::titleRect(contentRect));
-}
-
-CGRect button_checked::titleRect(const CGRect& contentRect) const {
-  return titleBeforeImage(UIButton::titleRect(contentRect), UIButton::imageRect(contentRect),
-                          currentImage() != nullptr);
-}
-
 // The check rows
 
 std::shared_ptr<CALayer> CheckedRowButton::makeBackingLayer() const { return CAGradientLayer::make(); }
 
 void CheckedRowButton::setHighlighted(bool highlighted) {
-  setBackgroundColor(stateBackground(highlighted));
+  setBackgroundColor(highlighted ? highlightColor() : mainBackgroundColor());
   UIButton::setHighlighted(highlighted);
 }
 
@@ -118,7 +91,7 @@ void CheckedRowButton::layoutSubviews() {
   if (!enabled && disablingUnchecks() && isChecked_) setChecked(false);
   colourControls(*this, color);
   label->setTextColor(color);
-  applyBand(*this, enabled ? enabledBandColors() : disabledBandColors(), kBandStops40);
+  applyBrandBand(*this, enabled ? enabledBandColors() : disabledBandColors(), kBandStops40);
   if (!installed_) {
     installed_ = true;
     addSubview(imageCheck);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KORVANE_PELLIX/core/AppColors.h"
+#include "KORVANE_PELLIX/ui/styled/ButtonLooks.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
@@ -12,26 +13,15 @@
 // constraints go in at the first layout pass; later passes restyle.
 
 /// A 35-point row whose check image always shows; being chosen is its highlight (selected or
-/// highlighted) background. Its image and title swap sides.
-class button_checked : public UIButton {
+/// highlighted) background, which also springs while a finger is down. Its image and title swap
+/// sides.
+class button_checked : public SpringRowButton {
  public:
-  using UIButton::UIButton;
-  std::shared_ptr<CALayer> makeBackingLayer() const override;
-  void setHighlighted(bool highlighted) override;
-  void setSelected(bool selected) override;
+  using SpringRowButton::SpringRowButton;
   void layoutSubviews() override;
-  CGRect imageRect(const CGRect& contentRect) const override;
-  CGRect titleRect(const CGRect& contentRect) const override;
-
-  /// Bound by the screens to touch down and touch up: the background springs to
-  /// `highlightBackgroundColor`, then back to `defaultBackgroundColor`.
-  void handleTouchDown();
-  void handleTouchUp();
 
   std::shared_ptr<label_checked> label = UIView::make<label_checked>();
   std::shared_ptr<UIImageView> imageCheck = UIView::make<UIImageView>();
-  UIColor highlightBackgroundColor = highlightColor();
-  UIColor defaultBackgroundColor = mainBackgroundColor();
 
  private:
   bool installed_ = false;

@@ -6,12 +6,6 @@
 #include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/uikit/UIDevice.h"
 
-namespace {
-
-const UIColor& stateBackground(bool on) { return on ? highlightColor() : mainBackgroundColor(); }
-
-}  // namespace
-
 // ButtonShowDropdown
 
 void ButtonShowDropdown::layoutSubviews() {
@@ -55,18 +49,6 @@ void ButtonShowDropdown::layoutSubviews() {
 
 // UIButtonOpenDropdown
 
-std::shared_ptr<CALayer> UIButtonOpenDropdown::makeBackingLayer() const { return CAGradientLayer::make(); }
-
-void UIButtonOpenDropdown::setHighlighted(bool highlighted) {
-  UIButton::setHighlighted(highlighted);
-  setBackgroundColor(stateBackground(highlighted));
-}
-
-void UIButtonOpenDropdown::setSelected(bool selected) {
-  UIButton::setSelected(selected);
-  setBackgroundColor(stateBackground(selected));
-}
-
 void UIButtonOpenDropdown::awakeFromNib() {
   UIButton::awakeFromNib();
   rightImage->setBackgroundColor(UIColor::clear());
@@ -77,7 +59,7 @@ void UIButtonOpenDropdown::layoutSubviews() {
   UIButton::layoutSubviews();
   const bool enabled = isEnabled();
   const UIColor& color = enabled ? enableTextColor() : disableTextColor();
-  applyBand(*this, enabled ? enabledBandColors() : disabledBandColors(), kBandStops30);
+  applyBrandBand(*this, enabled ? enabledBandColors() : disabledBandColors(), kBandStops30);
   rightImage->setImage(enabled ? right_enable_img : right_disable_img);
   setTintColor(color);
   layer()->setBorderColor(color.cgColor());
@@ -144,9 +126,9 @@ void InboxButton::layoutSubviews() {
   }
   image_center->setImage(icon_.of(shown));
   if (isEnabled())
-    applyBand(*this, enabledBandColors(), kBandStops40);
+    applyBrandBand(*this, enabledBandColors(), kBandStops40);
   else
-    applyBand(*this, std::vector<CGColor>(5, UIColor::darkGray().cgColor()), {});
+    applyBrandBand(*this, std::vector<CGColor>(5, UIColor::darkGray().cgColor()), {});
   number_view->setBackgroundColor(UIColor::white());
   number_view->layer()->setCornerRadius(5);
   number_view->setClipsToBounds(true);

@@ -30,12 +30,9 @@ class ButtonShowDropdown : public UIButton {
 /// The same role on the brand band, with a scrolling text and the icons the screen gives
 /// (`right_enable_img`, `right_disable_img`; none until given). Highlighted or selected, the
 /// highlight colour shows under the band.
-class UIButtonOpenDropdown : public UIButton {
+class UIButtonOpenDropdown : public HighlightingButton {
  public:
-  using UIButton::UIButton;
-  std::shared_ptr<CALayer> makeBackingLayer() const override;
-  void setHighlighted(bool highlighted) override;
-  void setSelected(bool selected) override;
+  using HighlightingButton::HighlightingButton;
   void awakeFromNib() override;
   void layoutSubviews() override;
 

@@ -5,38 +5,7 @@
 #include "KORVANE_PELLIX/ui/styled/ViewHelpers.h"
 #include "platform/quartzcore/CAGradientLayer.h"
 
-namespace {
-
-const UIColor& stateBackground(bool on) { return on ? highlightColor() : mainBackgroundColor(); }
-
-}  // namespace
-
 // UIButtonContinue_Setting
-
-std::shared_ptr<CALayer> UIButtonContinue_Setting::makeBackingLayer() const { return CAGradientLayer::make(); }
-
-void UIButtonContinue_Setting::setHighlighted(bool highlighted) {
-  UIButton::setHighlighted(highlighted);
-  setBackgroundColor(stateBackground(highlighted));
-}
-
-void UIButtonContinue_Setting::setSelected(bool selected) {
-  UIButton::setSelected(selected);
-  setBackgroundColor(stateBackground(selected));
-}
-
-void UIButtonContinue_Setting::handleTouchDown() { springBackground(*this, highlightBackgroundColor); }
-
-void UIButtonContinue_Setting::handleTouchUp() { springBackground(*this, defaultBackgroundColor); }
-
-CGRect UIButtonContinue_Setting::imageRect(const CGRect& contentRect) const {
-  return imageAfterTitle(UIButton::imageRect(contentRect), UIButton::titleRect(contentRect));
-}
-
-CGRect UIButtonContinue_Setting::titleRect(const CGRect& contentRect) const {
-  return titleBeforeImage(UIButton::titleRect(contentRect), UIButton::imageRect(contentRect),
-                          currentImage() != nullptr);
-}
 
 void UIButtonContinue_Setting::awakeFromNib() {
   UIButton::awakeFromNib();
@@ -56,7 +25,7 @@ void UIButtonContinue_Setting::awakeFromNib() {
 void UIButtonContinue_Setting::layoutSubviews() {
   const bool enabled = isEnabled();
   const UIColor& color = enabled ? enableTextColor() : disableTextColor();
-  applyBand(*this, enabled ? backgroundFadeColors() : backgroundFlatColors(), kBandStops30);
+  applyBrandBand(*this, enabled ? backgroundFadeColors() : backgroundFlatColors(), kBandStops30);
   if (imageViewForward->isEnabled != enabled) {
     imageViewForward->isEnabled = enabled;
     imageViewForward->setNeedsLayout();
@@ -100,19 +69,29 @@ void UIButtonContinue_Setting::layoutSubviews() {
   title->setHidden(true);
 }
 
+// UIButton_Switch_Setting
+
+void UIButton_Switch_Setting::awakeFromNib() {
+  UIButton::awakeFromNib();
+  setTranslatesAutoresizingMaskIntoConstraints(false);
+  removeShadow(*this);
+  auto title = titleLabel();
+  title->setFont(appFont(AppFontKind::medium, 14));
+  title->sizeToFit();
+  title->setShadowColor(UIColor::clear());
+}
+
+void UIButton_Switch_Setting::layoutSubviews() {
+  // Disabled, only the colours change: the stops stay those of the enabled band.
+  if (isEnabled())
+    applyBrandBand(*this, backgroundFadeColors(), kBandStops30);
+  else
+    applyBrandBand(*this, backgroundFlatColors(), {});
+  UIButton::layoutSubviews();
+  layer()->setMasksToBounds(true);
+}
+
 // LangButton
-
-std::shared_ptr<CALayer> LangButton::makeBackingLayer() const { return CAGradientLayer::make(); }
-
-void LangButton::setHighlighted(bool highlighted) {
-  UIButton::setHighlighted(highlighted);
-  setBackgroundColor(stateBackground(highlighted));
-}
-
-void LangButton::setSelected(bool selected) {
-  UIButton::setSelected(selected);
-  setBackgroundColor(stateBackground(selected));
-}
 
 void LangButton::awakeFromNib() {
   UIButton::awakeFromNib();
@@ -135,7 +114,7 @@ void LangButton::awakeFromNib() {
 }
 
 void LangButton::layoutSubviews() {
-  applyBand(*this, backgroundFadeColors(), kBandStops30);
+  applyBrandBand(*this, backgroundFadeColors(), kBandStops30);
   UIButton::layoutSubviews();
   layer()->setBorderColor(enableTextColor().cgColor());
   setTitleColor(enableTextColor(), UIControlStateNormal);

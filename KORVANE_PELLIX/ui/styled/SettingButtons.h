@@ -1,8 +1,11 @@
 #pragma once
 
 #include "KORVANE_PELLIX/core/AppColors.h"
+#include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/ButtonLooks.h"
 #include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
+#include "KORVANE_PELLIX/ui/widgets/CustomSwitch.h"
 #include "platform/uikit/UIButton.h"
 
 #include <memory>
@@ -13,37 +16,36 @@
 
 /// One settings row: a padded text, a chevron 10 points from the trailing edge and a one-point
 /// separator along the bottom. A set image is drawn after the title.
-class UIButtonContinue_Setting : public UIButton {
+class UIButtonContinue_Setting : public SpringRowButton {
  public:
-  using UIButton::UIButton;
-  std::shared_ptr<CALayer> makeBackingLayer() const override;
-  void setHighlighted(bool highlighted) override;
-  void setSelected(bool selected) override;
+  using SpringRowButton::SpringRowButton;
   void awakeFromNib() override;
   void layoutSubviews() override;
-  CGRect imageRect(const CGRect& contentRect) const override;
-  CGRect titleRect(const CGRect& contentRect) const override;
-
-  void handleTouchDown();
-  void handleTouchUp();
 
   std::shared_ptr<RightChevron> imageViewForward = UIView::make<RightChevron>();
   std::shared_ptr<UILabelPadding_Setting> label = UIView::make<UILabelPadding_Setting>();
   std::shared_ptr<UIView> separator = UIView::make(CGRect{0, 0, 300, 1});
-  UIColor highlightBackgroundColor = highlightColor();
-  UIColor defaultBackgroundColor = mainBackgroundColor();
 
  private:
   bool installed_ = false;
 };
 
-/// A small framed gradient button with curved corners whose title never shows.
-class LangButton : public UIButton {
+/// The same gradient row carrying a scrolling label and an on/off switch, which it makes and
+/// owns but does not place: a screen that wants them places them.
+class UIButton_Switch_Setting : public SpringRowButton {
  public:
-  using UIButton::UIButton;
-  std::shared_ptr<CALayer> makeBackingLayer() const override;
-  void setHighlighted(bool highlighted) override;
-  void setSelected(bool selected) override;
+  using SpringRowButton::SpringRowButton;
+  void awakeFromNib() override;
+  void layoutSubviews() override;
+
+  std::shared_ptr<UILabel_Animated_Button_Switch> labelAnimation = UIView::make<UILabel_Animated_Button_Switch>();
+  std::shared_ptr<CustomSwitch> uiCustomSwitch = UIView::make<CustomSwitch>();
+};
+
+/// A small framed gradient button with curved corners whose title never shows.
+class LangButton : public HighlightingButton {
+ public:
+  using HighlightingButton::HighlightingButton;
   void awakeFromNib() override;
   void layoutSubviews() override;
 };

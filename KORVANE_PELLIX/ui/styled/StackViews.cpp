@@ -46,7 +46,7 @@ stack_horizontal_center::stack_horizontal_center(UIFactoryKey key) : PresetStack
 std::shared_ptr<CALayer> CustomizeStackViewCertDetail::makeBackingLayer() const { return CAGradientLayer::make(); }
 
 void CustomizeStackViewCertDetail::layoutSubviews() {
-  applyBand(*this, backgroundFadeColors(), kBandStops30);
+  applyBrandBand(*this, backgroundFadeColors(), kBandStops30);
   UIStackView::layoutSubviews();
   setClipsToBounds(true);
 }

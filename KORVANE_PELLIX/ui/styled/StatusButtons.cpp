@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/AppImages.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/uikit/UIGraphics.h"
 
@@ -51,30 +52,7 @@ void ButtonShowStatus::layoutSubviews() {
 void ButtonShowStatus::build() {
   setTranslatesAutoresizingMaskIntoConstraints(false);
   heightAnchor().constraintEqualToConstant(35)->setActive(true);
-  addSubview(stackView);
-  stackView->addArrangedSubview(leftView);
-  stackView->addArrangedSubview(label);
-  stackView->addArrangedSubview(rightView);
-  leftView->addSubview(leftImage);
-  rightView->addSubview(rightImage);
-  stackView->setTranslatesAutoresizingMaskIntoConstraints(false);
-  NSLayoutConstraint::activate({
-      stackView->leadingAnchor().constraintEqualTo(leadingAnchor(), 10),
-      stackView->trailingAnchor().constraintEqualTo(trailingAnchor(), -10),
-      stackView->topAnchor().constraintEqualTo(topAnchor()),
-      stackView->bottomAnchor().constraintEqualTo(bottomAnchor()),
-  });
-  for (const auto& column : {leftView, rightView}) column->widthAnchor().constraintEqualToConstant(35)->setActive(true);
-  leftImage->setTranslatesAutoresizingMaskIntoConstraints(false);
-  rightImage->setTranslatesAutoresizingMaskIntoConstraints(false);
-  NSLayoutConstraint::activate({
-      leftImage->widthAnchor().constraintEqualToConstant(30),
-      leftImage->heightAnchor().constraintEqualToConstant(30),
-      leftImage->centerYAnchor().constraintEqualTo(leftView->centerYAnchor()),
-      leftImage->leadingAnchor().constraintEqualTo(leftView->leadingAnchor()),
-      rightImage->centerYAnchor().constraintEqualTo(rightView->centerYAnchor()),
-      rightImage->trailingAnchor().constraintEqualTo(rightView->trailingAnchor()),
-  });
+  installIconTitleRow(*this, stackView, leftView, label, rightView, leftImage, rightImage, 30);
 }
 
 void ButtonShowStatus::setupLayout() {
@@ -82,23 +60,7 @@ void ButtonShowStatus::setupLayout() {
     built_ = true;
     build();
   }
-  label->setFont(appFont(AppFontKind::medium, 13));
-  label->setNumberOfLines(1);
-  label->setLabelize(false);
-  label->setHoldScrolling(false);
-  label->setTapToScroll(false);
-  label->setAnimationDelay(0);
-  label->setSpeed(MarqueeLabel::SpeedLimit::rate(35));
-  label->setTrailingBuffer(50);
-  stackView->setDistribution(UIStackViewDistribution::fill);
-  stackView->setAlignment(UIStackViewAlignment::fill);
-  stackView->setAxis(NSLayoutConstraintAxis::horizontal);
-  stackView->setSpacing(0);
-  stackView->setUserInteractionEnabled(false);
-  leftImage->setUserInteractionEnabled(false);
-  rightImage->setUserInteractionEnabled(false);
-  leftView->layer()->setMasksToBounds(true);
-  rightView->layer()->setMasksToBounds(true);
+  applyPillTitleScrolling(*label);
   const bool enabled = isEnabled();
   if (enabled)
     applyEnabledStyle();
@@ -125,7 +87,7 @@ void ButtonShowStatus::applyEnabledStyle() {
   leftImage->setTintColor(mainBackgroundColor());
   rightImage->setTintColor(mainBackgroundColor());
   if (isBorderButton) layer()->setBorderColor(enableTextColor().cgColor());
-  applyBand(*this, enableGradientColors(), kBandStops30);
+  applyBrandBand(*this, enableGradientColors(), kBandStops30);
 }
 
 void ButtonShowStatus::applyDisabledStyle() {
@@ -137,7 +99,7 @@ void ButtonShowStatus::applyDisabledStyle() {
   rightImage->setTintColor(UIColor::lightGray());
   if (isBorderButton) layer()->setBorderColor(disableTextColor().cgColor());
   setTintColor(disableTextColor());
-  applyBand(*this, disableGradientColors(), kBandStops30);
+  applyBrandBand(*this, disableGradientColors(), kBandStops30);
 }
 
 // UILabel_Button_Status

@@ -27,6 +27,7 @@
 #include "KORVANE_PELLIX/ui/styled/SettingButtons.h"
 #include "KORVANE_PELLIX/ui/styled/StackViews.h"
 #include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
+#include "KORVANE_PELLIX/ui/styled/SwitchRows.h"
 #include "KORVANE_PELLIX/ui/styled/ToolBar.h"
 #include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
@@ -136,7 +137,23 @@ void registerButtons(UIClassRegistry& r) {
   r.registerClass<UIButtonContinue_Setting, UIButton>()
       .action("handleTouchDown", &UIButtonContinue_Setting::handleTouchDown)
       .action("handleTouchUp", &UIButtonContinue_Setting::handleTouchUp);
+  r.registerClass<UIButton_Switch_Setting, UIButton>()
+      .action("handleTouchDown", &UIButton_Switch_Setting::handleTouchDown)
+      .action("handleTouchUp", &UIButton_Switch_Setting::handleTouchUp);
   r.registerClass<LangButton, UIButton>();
+  auto& switchRow = r.registerClass<UIButton_Switch, UIView>()
+                        .action("handleTouchDown", &UIButton_Switch::handleTouchDown)
+                        .action("handleTouchUp", &UIButton_Switch::handleTouchUp);
+  flag(switchRow, "isHighlightWhenTouch", &UIButton_Switch::isHighlightWhenTouch);
+  flag<SwitchRowView>(switchRow, "isEnabled", &SwitchRowView::isEnabled);
+  r.registerClass<SwitchControl, UIButton>()
+      .action("handleTouchDown", &SwitchControl::handleTouchDown)
+      .action("handleTouchUp", &SwitchControl::handleTouchUp);
+  flag<SwitchRowView>(r.registerClass<UISwitchControl, UIView>()
+                          .action("handleTouchDown", &UISwitchControl::handleTouchDown)
+                          .action("handleTouchUp", &UISwitchControl::handleTouchUp),
+                      "isEnabled", &SwitchRowView::isEnabled);
+  r.registerClass<button_with_transactionNum, ContinueButton>();
   r.registerClass<numTrans, UILabel>();
   flag(r.registerClass<ToolBarButton, UIButton>(), "isLeftBarButton", &ToolBarButton::isLeftBarButton);
   r.registerClass<CustomToolBar, UIView>();

@@ -34,7 +34,7 @@ void CustomToolBar::layoutSubviews() {
 std::shared_ptr<CALayer> UIViewRow::makeBackingLayer() const { return CAGradientLayer::make(); }
 
 void UIViewRow::layoutSubviews() {
-  applyBand(*this, backgroundFadeColors(), kBandStops30);
+  applyBrandBand(*this, backgroundFadeColors(), kBandStops30);
   UIView::layoutSubviews();
   setBackgroundColor(UIColor::clear());
 }

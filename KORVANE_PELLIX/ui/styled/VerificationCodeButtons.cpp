@@ -73,9 +73,9 @@ void CancelButton::layoutSubviews() {
   if (isEnabled()) {
     setTitleColor(enableTextColor(), UIControlStateNormal);
     layer()->setBorderColor(enableTextColor().cgColor());
-    applyBand(*this, backgroundFadeColors(), kBandStops40);
+    applyBrandBand(*this, backgroundFadeColors(), kBandStops40);
   } else {
-    applyBand(*this, backgroundFlatColors(), kBandStops40);
+    applyBrandBand(*this, backgroundFlatColors(), kBandStops40);
     color = &disableTextColor();
   }
   label->setSetTextColor(*color);

@@ -36,6 +36,11 @@ const Entry kViews[] = {
     {"VexaMRZButton"},
     {"PlaceButton"},
     {"UIButtonContinue_Setting"},
+    {"UIButton_Switch_Setting"},
+    {"UIButton_Switch"},
+    {"SwitchControl"},
+    {"UISwitchControl"},
+    {"button_with_transactionNum", Sized::widthOnly},
     {"LangButton"},
     {"ToolBarButton"},
     {"CustomToolBar"},
@@ -81,17 +86,6 @@ const std::pair<const char*, const char*> kCells[] = {
     {"PhoneCodeCell", "PhoneCodeCell"},
     {"OrdersStatusCell", "OrdersStatusCell"},
 };
-
-size_t constraintCount(const UIView& view) {
-  size_t count = view.constraints().size();
-  for (const auto& sub : view.subviews()) count += constraintCount(*sub);
-  return count;
-}
-
-void markAll(UIView& view) {
-  view.setNeedsLayout();
-  for (const auto& sub : view.subviews()) markAll(*sub);
-}
 
 void host(HostedHarness& host, const std::shared_ptr<UIView>& view, CGRect frame, Sized sized) {
   host.screen->host(view, frame, sized == Sized::both);

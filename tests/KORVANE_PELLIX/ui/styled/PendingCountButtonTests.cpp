@@ -43,4 +43,45 @@ TEST(CountBadgeTest, TheHomeBadgeIsFourPointsWiderThanItsText) {
   EXPECT_EQ(badge->numberOfLines(), 1);
 }
 
+TEST(PendingCountButtonTest, TheBadgeIsPlacedOnceItHasATextAndTheStateColoursTheButton) {
+  HostedHarness host;
+  measureEveryTextAs({14, 15});
+  auto inbox = fromInterfaceFile<button_with_transactionNum>("button_with_transactionNum", R"(frame="0 0 300 35")");
+  ASSERT_TRUE(inbox);
+  inbox->label->setText("Inbox");
+  host.screen->host(inbox, {20, 100, 300, 0}, /*sized=*/false);
+  NSLayoutConstraint::activate({inbox->widthAnchor().constraintEqualToConstant(300)});
+  host.layout();
+  EXPECT_EQ(inbox->numTransaction->superview(), inbox) << "added without a text";
+  for (const auto& constraint : inbox->constraints())
+    EXPECT_NE(constraint->firstItem(), inbox->numTransaction) << "but not placed";
+
+  inbox->numTransaction->setText("3");
+  inbox->setNeedsLayout();
+  host.layout();
+  host.layout();
+  const CGRect badge = inbox->numTransaction->frame();
+  const CGRect right = inbox->rightImage->convertRectTo(inbox->rightImage->bounds(), inbox.get());
+  EXPECT_EQ(badge.maxX(), right.minX() - 10) << "just before the right image";
+  EXPECT_EQ(badge.minY(), 5);
+  EXPECT_EQ(badge.maxY(), 30);
+  EXPECT_EQ(inbox->numTransaction->backgroundColor(), enableTextColor());
+  EXPECT_EQ(inbox->layer()->borderWidth(), 1);
+  EXPECT_EQ(inbox->layer()->cornerRadius(), 17.5);
+  EXPECT_EQ(inbox->titleLabel()->font(), appFont(AppFontKind::medium, 14));
+  const size_t placed = inbox->constraints().size();
+  markAll(*inbox);
+  host.layout();
+  EXPECT_EQ(inbox->constraints().size(), placed) << "placed once";
+
+  inbox->setHighlighted(true);
+  EXPECT_EQ(inbox->backgroundColor(), highlightColor());
+  inbox->setHighlighted(false);
+  EXPECT_EQ(inbox->backgroundColor(), mainBackgroundColor());
+  inbox->setSelected(true);
+  EXPECT_EQ(inbox->backgroundColor(), highlightColor());
+  inbox->setSelected(false);
+  EXPECT_EQ(inbox->backgroundColor(), mainBackgroundColor());
+}
+
 }  // namespace

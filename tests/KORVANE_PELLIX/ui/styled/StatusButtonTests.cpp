@@ -179,6 +179,29 @@ TEST(SettingsRowTest, AnImageIsDrawnAfterTheTitle) {
   EXPECT_NEAR(image.minX(), title.maxX(), 0.5) << "the image right after it";
 }
 
+TEST(SettingsRowTest, TheSwitchRowOwnsItsPartsWithoutPlacingThem) {
+  HostedHarness host;
+  auto row = fromInterfaceFile<UIButton_Switch_Setting>("UIButton_Switch_Setting", R"(title="Approve later")");
+  ASSERT_TRUE(row);
+  host.screen->host(row, {0, 100, 320, 44});
+  host.layout();
+  EXPECT_FALSE(row->labelAnimation->superview());
+  EXPECT_FALSE(row->uiCustomSwitch->superview());
+  EXPECT_TRUE(row->layer()->masksToBounds());
+  auto gradient = std::dynamic_pointer_cast<CAGradientLayer>(row->layer());
+  EXPECT_EQ(gradient->colors(), backgroundFadeColors());
+  EXPECT_EQ(gradient->locations(), (std::vector<float>{0, 0.3f, 0.5f, 0.7f, 1}));
+  row->setEnabled(false);
+  host.layout();
+  EXPECT_EQ(gradient->colors(), backgroundFlatColors());
+  EXPECT_EQ(gradient->locations(), (std::vector<float>{0, 0.3f, 0.5f, 0.7f, 1}));
+  row->setSelected(true);
+  EXPECT_EQ(row->backgroundColor(), highlightColor());
+  row->handleTouchUp();
+  host.harness.advance(0.5);
+  EXPECT_EQ(row->backgroundColor(), row->defaultBackgroundColor);
+}
+
 TEST(LangButtonTest, ATitleNeverShows) {
   HostedHarness host;
   auto button = fromInterfaceFile<LangButton>("LangButton", R"(title="EN")");

@@ -85,7 +85,7 @@ TEST(VerificationCodeSegmentTest, TheOtherSegmentsKeepTheirTitles) {
   EXPECT_EQ(cornersShown(*third), (std::array<bool, 4>{true, false, true, false}));
 }
 
-TEST(CancelButtonTest, APillThatKeepsItsBorderColourWhenDisabled) {
+TEST(CancelPillTest, APillThatKeepsItsBorderColourWhenDisabled) {
   HostedHarness host;
   auto cancel = fromInterfaceFile<CancelButton>("CancelButton");
   ASSERT_TRUE(cancel);
