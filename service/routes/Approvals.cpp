@@ -62,6 +62,35 @@ void closeApproval(StandIn& standIn, const std::string& responseID) {
   spendChallenges(standIn, responseID);
 }
 
+std::optional<Reply> signatureRefusal(StandIn& standIn, const Approval& approval, const JSON& body) {
+  PublicKey key = registeredKey(standIn, approval.device);
+  if (!checkChallenge(standIn, "authData", approval.responseID, key, stringOr(body, "authSignature")))
+    return failure(approvalCode::badSignature, "The signature does not verify");
+  if (approval.assignKey &&
+      !checkChallenge(standIn, "assignKeyData", approval.responseID, key, stringOr(body, "assignKeySignature")))
+    return failure(approvalCode::badSignature, "The key assignment signature does not verify");
+  return std::nullopt;
+}
+
+Reply acceptApproval(StandIn& standIn, const Approval& approval, bool spendDeviceCode,
+                     const std::function<void(JSON&)>& settled) {
+  JSON members = JSON::object();
+  if (spendDeviceCode)
+    if (auto next = standIn.rotateDeviceOTP(approval.device)) members["otpEncrypted"] = *next;
+  closeApproval(standIn, approval.responseID);
+  if (approval.authorizeKey) {
+    Approval authorize = approval;
+    authorize.stage = "authorizeKey";
+    const std::string responseID = recordApproval(standIn, authorize);
+    members["authorizeKeyData"] = issueChallenge(standIn, "authorizeKeyData", responseID);
+    members["responseID"] = responseID;
+    return failure(approvalCode::authorizeKey, "The key must be authorised", std::move(members));
+  }
+  settleApproval(standIn, approval);
+  if (settled) settled(members);
+  return success(std::move(members));
+}
+
 void settleApproval(StandIn& standIn, const Approval& approval) {
   if (approval.kind == "request")
     standIn.settleRequest(approval.target, "CONFIRMED");

@@ -2,6 +2,7 @@
 
 #include "service/StandIn.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,19 @@ struct Approval {
   int certificates = 0;       // certificates issued once the credential or request is approved
 };
 
+/// The stand-in's own codes for an approval that cannot be answered as sent, and the service's
+/// code that asks for the authorize-key signature first.
+namespace approvalCode {
+inline constexpr int notFound = 3901;  // unknown, another owner's, in another cluster, or stale
+inline constexpr int expired = 3902;
+inline constexpr int badSignature = 3903;
+inline constexpr int wrongCode = 3904;
+inline constexpr int notPending = 3905;
+inline constexpr int wrongSimPin = 3906;
+inline constexpr int wrongAttributes = 3907;
+inline constexpr int authorizeKey = 3243;
+}  // namespace approvalCode
+
 /// The tables of the approval paths; each area calls it when it adds its routes.
 void prepareApprovalTables(StandIn& standIn);
 
@@ -40,6 +54,17 @@ std::optional<Approval> findApproval(StandIn& standIn, const std::string& respon
 /// The approval is answered: its row and its challenges go.
 void closeApproval(StandIn& standIn, const std::string& responseID);
 
+/// Nothing when the body's "authSignature", and "assignKeySignature" for an approval with a key
+/// assignment, are the registered key's signatures over the approval's challenges; else 3903.
+std::optional<Reply> signatureRefusal(StandIn& standIn, const Approval& approval, const JSON& body);
+
+/// The approval is accepted: its challenges are spent and, with `spendDeviceCode`, the device's
+/// code too (the reply carries the next "otpEncrypted"). An approval that asks for the
+/// authorize-key signature answers 3243 with "authorizeKeyData" and a new "responseID"; any
+/// other is settled (a request CONFIRMED, a credential APPROVED) and `settled` may add members
+/// to its success.
+Reply acceptApproval(StandIn& standIn, const Approval& approval, bool spendDeviceCode,
+                     const std::function<void(JSON&)>& settled = {});
 /// The target is approved: a request CONFIRMED, a credential APPROVED.
 void settleApproval(StandIn& standIn, const Approval& approval);
 

@@ -13,11 +13,7 @@
 namespace standin {
 namespace {
 
-constexpr int kNotFound = 3901;
-constexpr int kBadSignature = 3903;
-constexpr int kWrongCode = 3904;
-constexpr int kWrongSimPin = 3906;
-constexpr int kAuthorizeKey = 3243;
+using namespace approvalCode;
 
 /// The authority that issues the owner's signing certificates, one per stand-in.
 using Issuer = std::shared_ptr<TestCA>;
@@ -46,45 +42,29 @@ std::optional<Approval> callersApproval(StandIn& standIn, const Call& call, cons
 
 Reply approveCredential(Call& call, StandIn& standIn, const Issuer& issuer) {
   auto approval = callersApproval(standIn, call, "approve");
-  if (!approval || approval->kind != "credential") return failure(kNotFound, "The credential was not found");
-  PublicKey key = registeredKey(standIn, approval->device);
-  if (!checkChallenge(standIn, "authData", approval->responseID, key, stringOr(call.body, "authSignature")))
-    return failure(kBadSignature, "The signature does not verify");
-  if (approval->assignKey &&
-      !checkChallenge(standIn, "assignKeyData", approval->responseID, key, stringOr(call.body, "assignKeySignature")))
-    return failure(kBadSignature, "The key assignment signature does not verify");
+  if (!approval || approval->kind != "credential") return failure(notFound, "The credential was not found");
+  if (auto refused = signatureRefusal(standIn, *approval, call.body)) return *refused;
   if (!approval->iccid.empty() && !simPinMatches(standIn, approval->iccid, stringOr(call.body, "pkiSimPin")))
-    return failure(kWrongSimPin, "The SIM PIN is not correct");
+    return failure(wrongSimPin, "The SIM PIN is not correct");
   if (standIn.checkDeviceOTP(approval->device, stringOr(call.body, "otp"), /*rotate=*/false) != OTPCheck::ok)
-    return failure(kWrongCode, "The one-time code is not correct");
+    return failure(wrongCode, "The one-time code is not correct");
 
-  JSON members = JSON::object();
-  if (auto next = standIn.rotateDeviceOTP(approval->device)) members["otpEncrypted"] = *next;
-  closeApproval(standIn, approval->responseID);
-  if (approval->authorizeKey) {
-    Approval authorize = *approval;
-    authorize.stage = "authorizeKey";
-    const std::string responseID = recordApproval(standIn, authorize);
-    members["authorizeKeyData"] = issueChallenge(standIn, "authorizeKeyData", responseID);
-    members["responseID"] = responseID;
-    return failure(kAuthorizeKey, "The key must be authorised", std::move(members));
-  }
-  settleApproval(standIn, *approval);
-  members["certificates"] = issueCertificates(issuer, *approval, call.now);
-  return success(std::move(members));
+  return acceptApproval(standIn, *approval, /*spendDeviceCode=*/true, [&](JSON& members) {
+    members["certificates"] = issueCertificates(issuer, *approval, call.now);
+  });
 }
 
 /// The answer to a 3243: the signature over its "authorizeKeyData" with the code that reply
 /// carried, which is checked and not spent, so the next confirmation sends it again.
 Reply sendAuthorizeKeySignature(Call& call, StandIn& standIn, const Issuer& issuer) {
   auto approval = callersApproval(standIn, call, "authorizeKey");
-  if (!approval) return failure(kNotFound, "Nothing waits for an authorize-key signature");
+  if (!approval) return failure(notFound, "Nothing waits for an authorize-key signature");
   if (call.body["certificates"] != "single") return failure(9400, "certificates must be \"single\"", {}, 400);
   if (!checkChallenge(standIn, "authorizeKeyData", approval->responseID, registeredKey(standIn, approval->device),
                       stringOr(call.body, "authorizeKeySignature")))
-    return failure(kBadSignature, "The authorize-key signature does not verify");
+    return failure(badSignature, "The authorize-key signature does not verify");
   if (standIn.checkDeviceOTP(approval->device, stringOr(call.body, "otp"), /*rotate=*/false) != OTPCheck::ok)
-    return failure(kWrongCode, "The one-time code is not correct");
+    return failure(wrongCode, "The one-time code is not correct");
   closeApproval(standIn, approval->responseID);
   settleApproval(standIn, *approval);
   return success(JSON{{"certificates", issueCertificates(issuer, *approval, call.now)}});

@@ -14,15 +14,7 @@
 namespace standin {
 namespace {
 
-// The stand-in's own codes for a request that cannot be answered as sent.
-constexpr int kNotFound = 3901;  // unknown, another owner's, or in another cluster
-constexpr int kExpired = 3902;
-constexpr int kBadSignature = 3903;
-constexpr int kWrongCode = 3904;
-constexpr int kNotPending = 3905;
-constexpr int kWrongSimPin = 3906;
-constexpr int kWrongAttributes = 3907;
-constexpr int kAuthorizeKey = 3243;
+using namespace approvalCode;
 
 /// Members of a request's details that steer the stand-in and never reach the device.
 constexpr char kAuthorizeKeyFlag[] = "_authorizeKey";   // Boolean: confirmations get 3243
@@ -46,12 +38,12 @@ std::variant<PendingRequest, Reply> answerableRequest(StandIn& standIn, const Ca
                                                       bool clusterRequired) {
   auto request = standIn.pendingRequest(id);
   if (!request || request->kind != "request" || request->owner != call.token->owner)
-    return failure(kNotFound, "The request was not found");
+    return failure(notFound, "The request was not found");
   auto cluster = clusterHeader(call);
   if ((cluster && *cluster != request->clusterName) || (clusterRequired && !request->clusterName.empty() && !cluster))
-    return failure(kNotFound, "The request was not found in this cluster");
-  if (request->state == "EXPIRED") return failure(kExpired, "The request has expired");
-  if (request->state != "PENDING") return failure(kNotPending, "The request is no longer pending");
+    return failure(notFound, "The request was not found in this cluster");
+  if (request->state == "EXPIRED") return failure(expired, "The request has expired");
+  if (request->state != "PENDING") return failure(notPending, "The request is no longer pending");
   return *request;
 }
 
@@ -127,44 +119,26 @@ Reply confirmRequest(Call& call, StandIn& standIn) {
   auto approval = findApproval(standIn, call.body["requestID"].get<std::string>());
   const std::string transactionID = call.body["transactionID"].get<std::string>();
   if (!approval || approval->kind != "request" || approval->stage != "approve" || approval->target != transactionID)
-    return failure(kNotFound, "The request was not found");
+    return failure(notFound, "The request was not found");
   auto found = answerableRequest(standIn, call, transactionID, /*clusterRequired=*/true);
   if (auto* refused = std::get_if<Reply>(&found)) return *refused;
   PendingRequest request = std::get<PendingRequest>(found);
 
-  PublicKey key = registeredKey(standIn, approval->device);
-  if (!checkChallenge(standIn, "authData", approval->responseID, key, stringOr(call.body, "authSignature")))
-    return failure(kBadSignature, "The signature does not verify");
-  if (approval->assignKey &&
-      !checkChallenge(standIn, "assignKeyData", approval->responseID, key, stringOr(call.body, "assignKeySignature")))
-    return failure(kBadSignature, "The key assignment signature does not verify");
+  if (auto refused = signatureRefusal(standIn, *approval, call.body)) return *refused;
   if (isSimType(request) &&
       !simPinMatches(standIn, stringOr(request.details, "iccid"), stringOr(call.body, "pkiSimPin")))
-    return failure(kWrongSimPin, "The SIM PIN is not correct");
+    return failure(wrongSimPin, "The SIM PIN is not correct");
   if (request.type == "AUTHENTICATION" && !attributesFit(request, call.body))
-    return failure(kWrongAttributes, "The released attributes do not fit the request");
+    return failure(wrongAttributes, "The released attributes do not fit the request");
 
   const std::string otp = stringOr(call.body, "otp");
   const bool sync = request.type == "SYNC";
   const bool codeOK = sync ? standIn.checkCode(request.owner, "SYNC", otp).result == CodeCheck::ok
                            : standIn.checkDeviceOTP(approval->device, otp, /*rotate=*/false) == OTPCheck::ok;
-  if (!codeOK) return failure(kWrongCode, "The one-time code is not correct");
+  if (!codeOK) return failure(wrongCode, "The one-time code is not correct");
 
   // The code is spent now: the device gets its next one. A "SYNC" code was the owner's.
-  JSON members = JSON::object();
-  if (!sync)
-    if (auto next = standIn.rotateDeviceOTP(approval->device)) members["otpEncrypted"] = *next;
-  closeApproval(standIn, approval->responseID);
-  if (approval->authorizeKey) {
-    Approval authorize = *approval;
-    authorize.stage = "authorizeKey";
-    const std::string responseID = recordApproval(standIn, authorize);
-    members["authorizeKeyData"] = issueChallenge(standIn, "authorizeKeyData", responseID);
-    members["responseID"] = responseID;
-    return failure(kAuthorizeKey, "The key must be authorised", std::move(members));
-  }
-  settleApproval(standIn, *approval);
-  return success(std::move(members));
+  return acceptApproval(standIn, *approval, /*spendDeviceCode=*/!sync);
 }
 
 Reply cancelRequest(Call& call, StandIn& standIn) {

@@ -49,6 +49,15 @@ class CertificateHandleTest : public ApprovalTest {
     return answers->count() ? integerField(std::get<1>(answers->first()), "error").value_or(-1) : -1;
   }
 
+  /// A SIM credential whose approval is answered 3243, its PIN stored on both sides.
+  CredentialSpec authorizingSimCredential() {
+    storeSimPin();
+    CredentialSpec spec;
+    spec.iccid = kIccid;
+    spec.authorizeKey = true;
+    return spec;
+  }
+
   std::string state(const standin::PendingCredential& made) {
     return standin::credentialState(harness.service(), made.id).value_or("");
   }
@@ -125,6 +134,34 @@ TEST_F(CertificateHandleTest, AnApprovedSimCredentialKeepsTheNextCodeAndItsCerti
   EXPECT_EQ(code(next), 0);
 }
 
+TEST_F(CertificateHandleTest, AnUnreadableApprovalReplyChangesNothingAndGetsNoAnswer) {
+  using standin::RawBody;
+  struct Case {
+    const char* name;
+    FaultAction action;
+    bool answered = false;
+  };
+  const Case cases[] = {
+      {"error as a text", FaultAction::setField("error", "0")},
+      {"no errorDescription", FaultAction::removeField("errorDescription")},
+      {"not JSON", FaultAction::raw(RawBody::nonJSON)},
+      {"an array", FaultAction::raw(RawBody::array)},
+      {"truncated JSON", FaultAction::raw(RawBody::truncatedJSON)},
+      {"a dropped connection", FaultAction::drop()},
+      {"twenty megabytes of a readable reply", FaultAction::raw(RawBody::huge), true},
+  };
+  const auto storedCode = UserDefaults::standard().string("otpEncrypted");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fault("/credentials/approve", c.action);
+    auto answers = approve(credential().input);
+    EXPECT_EQ(answers->count(), c.answered ? 1u : 0u);
+    EXPECT_EQ(UserDefaults::standard().string("otpEncrypted"), storedCode);
+    EXPECT_FALSE(toastText());
+  }
+  EXPECT_EQ(sent("/login"), 0u);
+}
+
 TEST_F(CertificateHandleTest, AnEndedActivationIsOnlyToastedAndAnsweredAsAnyCode) {
   fault("/credentials/approve", FaultAction::reply(3212, "The device was replaced"));
   auto answers = approve(credential().input);
@@ -150,10 +187,7 @@ TEST_F(CertificateHandleTest, ARefusedTokenRenewsTheSessionOnceAndSendsTheApprov
 }
 
 TEST_F(CertificateHandleTest, AnAuthorizeKeyAnswerCompletesTheApprovalAlsoAfterARenewal) {
-  storeSimPin();
-  CredentialSpec spec;
-  spec.iccid = kIccid;
-  spec.authorizeKey = true;
+  const CredentialSpec spec = authorizingSimCredential();
 
   // The caller answers the challenge of the first reply itself.
   auto first = credential(spec);
@@ -194,11 +228,7 @@ TEST_F(CertificateHandleTest, TheChallengeIsAnsweredOnlyFromAnObjectWithItsRespo
 }
 
 TEST_F(CertificateHandleTest, OnlyARefusedTokenRenewsTheAuthorizeKeySignature) {
-  storeSimPin();
-  CredentialSpec spec;
-  spec.iccid = kIccid;
-  spec.authorizeKey = true;
-  auto made = credential(spec);
+  auto made = credential(authorizingSimCredential());
   auto answers = approve(made.input);
   ASSERT_EQ(code(answers), 3243);
   const JSON challenge = std::get<1>(answers->first());

@@ -163,6 +163,7 @@ TEST_F(TransactionsHelperTest, EachCallReachesTheServiceWithItsBodyAndHeaders) {
   const std::string& sent = confirms[0].body;
   EXPECT_NE(sent.find(R"("identityEvidence":"eyJh/bGc\"iOi\\J9")"), std::string::npos) << sent;
   EXPECT_EQ(confirms[0].parsedBody["identityEvidence"], evidence);
+  EXPECT_EQ(sent.find(body["otp"].get<std::string>()), std::string::npos) << "the code is masked in the journal";
 }
 
 // Every reply with a body reaches the completion, off the main queue, after the spinner's hide;
