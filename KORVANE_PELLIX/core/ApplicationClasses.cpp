@@ -7,4 +7,5 @@ void registerApplicationClasses() {
   registerStyledClasses();
   registerWidgetsClasses();
   registerApprovalClasses();
+  registerApplockClasses();
 }

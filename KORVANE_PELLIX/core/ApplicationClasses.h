@@ -13,3 +13,4 @@ void registerInfrastructureClasses();  // ui/infrastructure
 void registerStyledClasses();          // ui/styled
 void registerWidgetsClasses();         // ui/widgets
 void registerApprovalClasses();        // approval
+void registerApplockClasses();         // applock
