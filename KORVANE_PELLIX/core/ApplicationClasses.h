@@ -12,5 +12,6 @@ void registerApplicationClasses();
 void registerInfrastructureClasses();  // ui/infrastructure
 void registerStyledClasses();          // ui/styled
 void registerWidgetsClasses();         // ui/widgets
+void registerApprovalClasses();        // approval
 void registerSessionClasses();         // session
 void registerApplockClasses();         // applock
