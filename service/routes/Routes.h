@@ -12,5 +12,7 @@ void addServiceRoutes(StandIn& standIn);
 void addSessionRoutes(StandIn& standIn);
 /// "/activate/login" (routes/activation.cpp).
 void addActivationRoutes(StandIn& standIn);
+/// "/reports/sendLogFile" (routes/reports.cpp).
+void addReportRoutes(StandIn& standIn);
 
 }  // namespace standin
