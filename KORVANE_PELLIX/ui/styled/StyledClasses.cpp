@@ -8,6 +8,7 @@
 #include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
 #include "KORVANE_PELLIX/ui/styled/ICCIDLabels.h"
 #include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
+#include "KORVANE_PELLIX/ui/styled/NewLangCell.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "KORVANE_PELLIX/ui/styled/ProgressBarHandle.h"
@@ -107,6 +108,10 @@ void registerStyledClasses() {
   r.registerClass<BorderUIView, UIView>();
   r.registerClass<LineView, UIView>();
   r.registerClass<CustomTableView, UITableView>();
+  r.registerClass<NewLangCell, UITableViewCell>()
+      .outlet("imgFlag", &NewLangCell::imgFlag)
+      .outlet("label", &NewLangCell::label)
+      .outlet("imgCheck", &NewLangCell::imgCheck);
   r.registerClass<GradientBlurView, UIView>();
   r.registerClass<CircularProgressView, UIView>();
   r.registerClass<ProgressBarHandle, UIProgressView>();
