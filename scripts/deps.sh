@@ -36,6 +36,7 @@ packages=(
   tesseract-ocr-eng
   tesseract-ocr-vie
   libsdl2-dev
+  iso-codes
 )
 
 missing=()

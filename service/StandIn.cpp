@@ -577,8 +577,10 @@ bool tokenFormFits(const TokenOption& option, const std::string& securityToken, 
   switch (option.token) {
     case TokenForm::none: return securityToken.empty();
     case TokenForm::bearer:
-      // An empty refresh token is an unknown one: the state check answers it.
-      return securityToken.rfind("Bearer ", 0) == 0 && (securityToken.size() > 7 || option.scope == "refresh");
+      // An empty refresh token is an unknown one: the state check answers it. The blank after
+      // the scheme word does not survive the header's trimming then.
+      if (option.scope == "refresh" && (securityToken == "Bearer" || securityToken == "Bearer ")) return true;
+      return securityToken.rfind("Bearer ", 0) == 0 && securityToken.size() > 7;
     case TokenForm::basic: {
       if (securityToken.rfind("Basic ", 0) != 0) return false;
       auto decoded = unbase64(securityToken.substr(6));
@@ -658,7 +660,7 @@ bool StandIn::Impl::authorise(Exchange& exchange) {
   // The token's state answers with HTTP 200, as the service does; it is not a refused check.
   std::optional<Reply> stateReply;
   if (matched->token == TokenForm::bearer) {
-    auto token = lookupToken(securityToken.substr(7));
+    auto token = lookupToken(securityToken.size() > 7 ? securityToken.substr(7) : "");
     if (!token || token->scope != matched->scope) {
       stateReply = Reply{200, refusalBody(3209, "The token is not valid")};
     } else if (token->expires <= entry.time) {

@@ -6,19 +6,13 @@
 #include "KORVANE_PELLIX/crypto/VexaECDSAHelper.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/crypto/VexaRSAHelper.h"
+#include "KORVANE_PELLIX/session/LoginHelper.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
-#include "platform/foundation/Date.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/UserDefaults.h"
 
-#include <cmath>
-#include <cstdint>
-
 namespace {
-
-// A refresh token without a lifetime of its own lasts 100 seconds less than 30 days.
-constexpr int64_t kDefaultRefreshLifetime = 2591900;
 
 bool fail(const std::string& reason) {
   log("seedActivatedDevice: " + reason, LogLevel::error);
@@ -56,11 +50,7 @@ bool seedActivatedDevice(const ActivatedDeviceSeed& seed, const RegisterDeviceKe
   session->isSecurityWillShow = false;
   defaults.set(true, vendorIdentifier() + "-requireAuth");
 
-  // The refresh token and its expiry, in milliseconds since 1970, as the login client keeps them.
-  const int64_t lifetime = integerField(*reply, "refreshExpiresIn").value_or(kDefaultRefreshLifetime);
-  const double expiry = (Date().timeIntervalSince1970() + static_cast<double>(lifetime)) * 1000;
-  defaults.set(static_cast<int64_t>(std::trunc(expiry)), "refreshTokenExpiresTime" + vendorIdentifier());
-  keystore->store(*refreshToken, "refreshToken");
+  LoginHelper::shared()->saveRefreshToken(JSONSerialization::data(*reply));
 
   defaults.set("on", "pinStatus");
   defaults.removeObject("pkiSimPin");

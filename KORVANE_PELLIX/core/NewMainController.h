@@ -49,3 +49,16 @@ class NewMainController : public UIViewController {
 /// screen, cross-dissolve, unanimated) from `from`; once it is shown, `message` as a toast on its
 /// view and `from`'s spinner hidden. Nothing when `from` is gone by then. Any thread.
 void presentNewMainController(const std::shared_ptr<UIViewController>& from, std::string message);
+
+/// The device's activation is no longer valid. Queued on the main queue: removes, in this
+/// order, the user default "username", sets "deviceActivated" to false, removes "isActivated",
+/// the PKI SIM records "pkiSimInfos" and PIN "pkiSimPin", then "deviceActivated", and the app
+/// PIN; then, as `presentNewMainController`, the start screen from `from` with `message`. The
+/// stores are cleared even when `from` is gone. Any thread.
+void resetActivationState(const std::shared_ptr<UIViewController>& from, std::string message);
+
+/// Queued on the main queue: `message` as a toast where the owner will read it. When the screen
+/// on top of the key window is a bearer check, that check is dismissed without animation first
+/// and the toast goes on the screen that had presented it; otherwise `on`'s spinner is hidden and
+/// the toast goes on `on` (nothing once it is gone). Any thread.
+void showMessageDismissingCheckBearer(std::string message, const std::shared_ptr<UIViewController>& on);

@@ -1,6 +1,8 @@
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScene.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
@@ -8,6 +10,19 @@
 std::shared_ptr<UIWindow> currentKeyWindow() {
   for (const auto& window : UIWindow::windows())
     if (window && window->isKeyWindow()) return window;
+  return nullptr;
+}
+
+std::shared_ptr<UIWindow> activeWindow() {
+  auto application = UIApplication::shared();
+  for (const auto& scene : application->connectedScenes()) {
+    if (scene->activationState() != UIScene::ActivationState::foregroundActive) continue;
+    if (auto windowScene = std::dynamic_pointer_cast<UIWindowScene>(scene))
+      for (const auto& window : windowScene->windows())
+        if (window->isKeyWindow()) return window;
+  }
+  for (const auto& window : application->windows())
+    if (window->windowLevel() == 0) return window;
   return nullptr;
 }
 

@@ -517,7 +517,12 @@ void UIView::setNeedsLayout() {
 void UIView::setNeedsUpdateConstraints() {
   checkMainThread("UIView.setNeedsUpdateConstraints");
   needsUpdateConstraints_ = true;
-  setNeedsLayout();
+  // A constraint pass lays nothing out by itself: the frames its new constants move mark their
+  // superviews, so a request that ends in equal constants ends there (a view may ask for one from
+  // its own layout without looping).
+  auto& st = UIViewState::current();
+  if (st.passDepth == 0) st.internalPasses = 0;
+  if (window()) st.schedulePass();
 }
 
 void UIView::updateConstraintsIfNeeded() { updateConstraintsSubtree(); }

@@ -4,6 +4,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScene.h"
 #include "platform/uikit/UITabBarController.h"
@@ -66,6 +67,38 @@ TEST(WindowHelpersTest, DescendsThroughNavigationTabsAndPresentedScreens) {
   presented->present(presentedOverThat, false);
   s.settle();
   EXPECT_EQ(topmostViewController(keyWindowRootViewController()), presentedOverThat);
+}
+
+// A launched scene whose delegate makes its one window and shows it.
+struct SceneWindow : UISceneDelegate {
+  std::shared_ptr<UIWindow> window;
+  void sceneWillConnectTo(UIScene& scene, const UISceneSession&, const UISceneConnectionOptions&) override {
+    window = static_cast<UIWindowScene&>(scene).makeWindow();
+    window->makeKeyAndVisible();
+  }
+};
+
+TEST(WindowHelpersTest, TheActiveWindowIsTheActiveScenesKeyWindowElseTheFirstWindowAtTheNormalLevel) {
+  auto env = makeEnvironment();
+  EXPECT_EQ(activeWindow(), nullptr);
+  auto alert = UIView::make<UIWindow>();
+  alert->setWindowLevel(2000);
+  alert->makeKeyAndVisible();
+  EXPECT_EQ(activeWindow(), nullptr) << "a raised window is not one lists show in";
+  auto plain = UIView::make<UIWindow>();
+  plain->makeKeyAndVisible();
+  alert->makeKey();
+  EXPECT_EQ(activeWindow(), plain) << "no scene: the first window at the normal level, key or not";
+
+  auto scene = std::make_shared<SceneWindow>();
+  UIApplication::shared()->launch(nullptr, [&] { return scene; });
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(activeWindow(), scene->window);
+  alert->makeKey();
+  EXPECT_EQ(activeWindow(), plain) << "the active scene has no key window";
+  scene->window->makeKey();
+  UIApplication::shared()->enterBackground();
+  EXPECT_EQ(activeWindow(), plain) << "a scene in the background is not active";
 }
 
 TEST(LogAlertTest, AlertsOverTheTopScreenWithTheTagAndNoSecret) {

@@ -101,6 +101,45 @@ TEST_F(UIViewLayoutTest, MarksRaisedInOwnLayoutWaitForTheNextPassAndALoopIsStopp
   EXPECT_GT(view->passes, stoppedAt);
 }
 
+// A view that asks for a constraint pass from its own layout, as a pop-up list placed by constants does.
+struct SelfPlacing : Counting {
+  using Counting::Counting;
+  std::shared_ptr<UIView> box = UIView::make<UIView>();
+  std::shared_ptr<NSLayoutConstraint> top;
+  CGFloat wanted = 10;
+  int constraintPasses = 0;
+  void initWithFrame(CGRect f) override {
+    Counting::initWithFrame(f);
+    addSubview(box);
+    box->setTranslatesAutoresizingMaskIntoConstraints(false);
+    top = box->topAnchor().constraintEqualTo(topAnchor(), 0);
+    NSLayoutConstraint::activate({top, box->leadingAnchor().constraintEqualTo(leadingAnchor()),
+                                  box->widthAnchor().constraintEqualToConstant(20),
+                                  box->heightAnchor().constraintEqualToConstant(20)});
+    duringLayout = [](Counting& self) { self.setNeedsUpdateConstraints(); };
+  }
+  void updateConstraints() override {
+    ++constraintPasses;
+    top->setConstant(wanted);
+  }
+};
+
+TEST_F(UIViewLayoutTest, AConstraintPassAloneLaysNothingOutSoEqualConstantsEndIt) {
+  auto view = UIView::make<SelfPlacing>({0, 0, 100, 100});
+  window->addSubview(view);
+  EXPECT_TRUE(env->mainRunLoop().runUntilIdle());
+  EXPECT_EQ(view->box->frame(), CGRect(0, 10, 20, 20));
+  EXPECT_LE(view->passes, 2) << "no loop through the view's own requests";
+  int passes = view->passes, constraintPasses = view->constraintPasses;
+  // A new constant moves the box and so lays the view out once more, then it settles.
+  view->wanted = 30;
+  view->setNeedsUpdateConstraints();
+  EXPECT_TRUE(env->mainRunLoop().runUntilIdle());
+  EXPECT_EQ(view->box->frame(), CGRect(0, 30, 20, 20));
+  EXPECT_EQ(view->passes, passes + 1);
+  EXPECT_LE(view->constraintPasses, constraintPasses + 2);
+}
+
 TEST_F(UIViewLayoutTest, AddingASubviewAgainWhereItStandsMarksNothing) {
   auto view = UIView::make<Counting>({0, 0, 50, 50});
   auto back = UIView::make<UIView>(), front = UIView::make<UIView>();
