@@ -28,7 +28,7 @@ void PlaceholderScreen::viewDidLoad() {
   auto root = view();
   root->setBackgroundColor(mainBackgroundColor());
   rows = UIView::make<UIStackView>();
-  rows->setAxis(UILayoutConstraintAxis::vertical);
+  rows->setAxis(NSLayoutConstraintAxis::vertical);
   rows->setSpacing(16);
   rows->setTranslatesAutoresizingMaskIntoConstraints(false);
   root->addSubview(rows);
