@@ -21,6 +21,7 @@ packages=(
   libpango1.0-dev
   fonts-roboto
   libpng-dev
+  zlib1g-dev
   libjpeg-dev
   libcurl4-openssl-dev
   libcpp-httplib-dev

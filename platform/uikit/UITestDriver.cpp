@@ -192,6 +192,11 @@ void UITestDriver::touchUp(CGPoint p) {
   runUntilIdle();
 }
 
+void UITestDriver::touchCancel() {
+  UIGestureRecognizer::sendTouchCancelled();
+  runUntilIdle();
+}
+
 void UITestDriver::showKeyboard() {
   UIKeyboard::shared().show();
   runUntilIdle();

@@ -89,6 +89,9 @@ class UITestDriver {
   void touchDown(CGPoint point);
   void touchMove(CGPoint point);
   void touchUp(CGPoint point);
+  /// The system takes the touch in progress away (a call, an alert): the view gets
+  /// `touchesCancelled` and recognisers under way end cancelled; nothing was lifted.
+  void touchCancel();
 
   // System events.
   void showKeyboard();

@@ -1,6 +1,6 @@
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 
-#include "KORVANE_PELLIX/applock/IdentityToken.h"
+#include "KORVANE_PELLIX/applock/IdentityLock.h"
 #include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/TouchSercurity.h"
 #include "KORVANE_PELLIX/core/Localization.h"

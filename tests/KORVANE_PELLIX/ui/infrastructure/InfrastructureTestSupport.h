@@ -2,11 +2,16 @@
 
 #include "tests/KORVANE_PELLIX/support/AppHarness.h"
 
+#include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
+#include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITestDriver.h"
 #include "platform/uikit/UIViewController.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 /// A plain screen with one button, "Send", that counts its taps: what the helpers are used from.
@@ -42,4 +47,18 @@ inline std::shared_ptr<SendScreen> showHost(AppHarness& harness) {
   auto host = UIViewController::make<SendScreen>();
   harness.show(host);
   return host;
+}
+
+/// The text of the toast on `screen`'s view, when it is showing.
+inline std::optional<std::string> toastText(UIViewController& screen) {
+  auto toast = currentToast(*screen.view());
+  if (!toast || !toast->superview() || toast->alpha() == 0) return std::nullopt;
+  std::function<std::optional<std::string>(const UIView&)> find =
+      [&](const UIView& view) -> std::optional<std::string> {
+    if (dynamic_cast<const UILabelPadding_Center*>(&view)) return UITestDriver::textOf(view);
+    for (const auto& sub : view.subviews())
+      if (auto text = find(*sub)) return text;
+    return std::nullopt;
+  };
+  return find(*toast);
 }

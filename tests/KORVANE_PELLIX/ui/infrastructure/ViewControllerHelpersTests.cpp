@@ -1,9 +1,9 @@
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 
-#include "KORVANE_PELLIX/applock/IdentityToken.h"
 #include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/TouchSercurity.h"
 #include "KORVANE_PELLIX/core/Localization.h"
+#include "KORVANE_PELLIX/session/IdentityToken.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
@@ -34,20 +34,6 @@ void fromWorker(AppHarness& harness, std::function<void()> call) {
   });
   ASSERT_TRUE(harness.runUntil([&] { return done->load(); }));
   harness.driver().runUntilIdle();
-}
-
-/// The text of the toast on `screen`'s view, when it is showing.
-std::optional<std::string> toastText(UIViewController& screen) {
-  auto toast = currentToast(*screen.view());
-  if (!toast || !toast->superview() || toast->alpha() == 0) return std::nullopt;
-  std::function<std::optional<std::string>(const UIView&)> find =
-      [&](const UIView& view) -> std::optional<std::string> {
-    if (dynamic_cast<const UILabelPadding_Center*>(&view)) return UITestDriver::textOf(view);
-    for (const auto& sub : view.subviews())
-      if (auto text = find(*sub)) return text;
-    return std::nullopt;
-  };
-  return find(*toast);
 }
 
 TEST(ViewControllerHelpersTest, ResultToastsShowOnTheMainThreadWhateverThreadCallsThem) {

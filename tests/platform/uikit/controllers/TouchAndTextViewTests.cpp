@@ -4,6 +4,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UITextView.h"
 
@@ -19,6 +20,16 @@ class TapRecorder : public UIView {
   using UIView::UIView;
   std::vector<int> counts;
   void touchesEnded(const UITouches& touches) override { counts.push_back(touches.front()->tapCount); }
+};
+
+class PhaseRecorder : public UIView {
+ public:
+  using UIView::UIView;
+  std::vector<std::string> phases;
+  void touchesBegan(const UITouches&) override { phases.push_back("began"); }
+  void touchesMoved(const UITouches&) override { phases.push_back("moved"); }
+  void touchesEnded(const UITouches&) override { phases.push_back("ended"); }
+  void touchesCancelled(const UITouches&) override { phases.push_back("cancelled"); }
 };
 
 struct LaunchJournal : UIApplicationDelegate {
@@ -77,6 +88,28 @@ TEST(TouchTest, QuickNearbyTapsCountUpAndTimeDistanceOrADragStartAgain) {
   s.driver.tap(CGPoint{250, 290});      // after a drag: a new series
   EXPECT_EQ(pad->counts, (std::vector<int>{1, 2, 3, 1, 1, 2, 1}));
   EXPECT_EQ(doubleTaps, 2) << "a double-tap recogniser fires from the second tap of a series on";
+}
+
+TEST(TouchTest, ATouchTheSystemTakesAwayIsCancelledForTheViewAndTheRecogniser) {
+  Screen s;
+  auto root = UIViewController::make<UIViewController>();
+  s.show(root);
+  auto pad = UIView::make<PhaseRecorder>();
+  pad->setFrame({0, 0, 300, 300});
+  root->view()->addSubview(pad);
+  auto pan = std::make_shared<UIPanGestureRecognizer>();
+  pan->setCancelsTouchesInView(false);
+  std::vector<UIGestureRecognizer::State> states;
+  pan->addTarget({}, "pan:", [&](UIGestureRecognizer& g) { states.push_back(g.state()); });
+  addGestureRecognizer(*pad, pan);
+
+  s.driver.touchDown({100, 100});
+  s.driver.touchMove({130, 100});
+  s.driver.touchCancel();
+  s.driver.touchUp({140, 100});  // nothing is under way any more
+  EXPECT_EQ(pad->phases, (std::vector<std::string>{"began", "moved", "cancelled"}));
+  using State = UIGestureRecognizer::State;
+  EXPECT_EQ(states, (std::vector<State>{State::began, State::cancelled}));
 }
 
 TEST(TextViewTest, ContentSizeFollowsTheTextAtOnceSoAScrollCheckCanReachTheEnd) {
