@@ -11,8 +11,7 @@ std::shared_ptr<InboxMessage> InboxMessage::shared() {
   return Environment::current().shared<InboxMessage>([] { return std::make_shared<InboxMessage>(); });
 }
 
-void InboxMessage::fetchMessageList(const std::shared_ptr<UIViewController>& from,
-                                    Completion<bool, JSON> completion) {
+void InboxMessage::fetchMessageList(const std::shared_ptr<UIViewController>& from, Completion<bool, JSON> completion) {
   std::weak_ptr<UIViewController> screen = from;
   ServiceSession session;
   session.callback = ServiceSession::Callback::sessionQueue;

@@ -33,13 +33,16 @@ std::vector<MessageItemResult> messageRows(const JSON& reply) {
   const JSON* list = objectList(reply, "messages");
   if (!list) return rows;
   for (const auto& item : *list) {
-    MessageItemResult row{stringField(item, "type"),  stringField(item, "name"),
-                          stringField(item, "icon"),  stringField(item, "date"),
-                          stringField(item, "title"), stringField(item, "description"),
+    MessageItemResult row{stringField(item, "type"),
+                          stringField(item, "name"),
+                          stringField(item, "icon"),
+                          stringField(item, "date"),
+                          stringField(item, "title"),
+                          stringField(item, "description"),
                           std::nullopt};
     if (auto data = objectField(item, "data"))
-      row.data = MessageData{stringField(*data, "domain"), stringField(*data, "meetingId"),
-                             stringField(*data, "meetingDt")};
+      row.data =
+          MessageData{stringField(*data, "domain"), stringField(*data, "meetingId"), stringField(*data, "meetingDt")};
     rows.push_back(std::move(row));
   }
   return rows;

@@ -12,8 +12,8 @@
 /// One pending request of "/requests/list"; a field is absent when its member is missing or is
 /// not a text.
 struct TransactionItemResult {
-  std::optional<std::string> transactionID, notificationMessage, messageCaption, type, rpIconURL, createDt,
-      scaIdentity, expiredDt;
+  std::optional<std::string> transactionID, notificationMessage, messageCaption, type, rpIconURL, createDt, scaIdentity,
+      expiredDt;
 };
 
 /// The meeting of an inbox invitation.

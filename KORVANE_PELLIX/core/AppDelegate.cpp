@@ -19,12 +19,23 @@ namespace {
 
 // The screens nothing pushed may cover: login, lock, PIN entry, sign-off, activation and outcome.
 // By name: most of them belong to parts of the application built after this one.
-constexpr std::array<std::string_view, 17> kUninterruptible{
-    "userLoginViewController", "SecondLoginViewController", "PinSercurity",      "TouchSercurity",
-    "IdentityToken",           "CreateChangePin",           "ConfirmChangePin",  "SecurityNoneAPI",
-    "TouchConfirm",            "IdentityNonToken",          "CheckLoginController", "ActivationViewController",
-    "ActivateCreatePin",       "ActivateConfirmPin",        "NewRecoveryCode",   "ResultController",
-    "AuthorizeForBioLoginVC"};
+constexpr std::array<std::string_view, 17> kUninterruptible{"userLoginViewController",
+                                                            "SecondLoginViewController",
+                                                            "PinSercurity",
+                                                            "TouchSercurity",
+                                                            "IdentityToken",
+                                                            "CreateChangePin",
+                                                            "ConfirmChangePin",
+                                                            "SecurityNoneAPI",
+                                                            "TouchConfirm",
+                                                            "IdentityNonToken",
+                                                            "CheckLoginController",
+                                                            "ActivationViewController",
+                                                            "ActivateCreatePin",
+                                                            "ActivateConfirmPin",
+                                                            "NewRecoveryCode",
+                                                            "ResultController",
+                                                            "AuthorizeForBioLoginVC"};
 
 std::optional<std::string> text(const std::map<std::string, std::any>& userInfo, const std::string& key) {
   auto found = userInfo.find(key);
@@ -89,12 +100,13 @@ bool AppDelegate::didFinishLaunching(UIApplication&, const std::map<std::string,
   auto self = std::static_pointer_cast<AppDelegate>(shared_from_this());
   auto center = UNUserNotificationCenter::current();
   center->setDelegate(std::static_pointer_cast<UNUserNotificationCenterDelegate>(self));
-  center->requestAuthorization(
-      UNAuthorizationOptionBadge | UNAuthorizationOptionSound | UNAuthorizationOptionAlert,
-      [](bool granted, std::optional<NSError> error) {
-        if (error) log("Notification permission: " + error->localizedDescription, LogLevel::error);
-        log(std::string("Notification permission granted: ") + (granted ? "true" : "false"), LogLevel::info);
-      });
+  center->requestAuthorization(UNAuthorizationOptionBadge | UNAuthorizationOptionSound | UNAuthorizationOptionAlert,
+                               [](bool granted, std::optional<NSError> error) {
+                                 if (error)
+                                   log("Notification permission: " + error->localizedDescription, LogLevel::error);
+                                 log(std::string("Notification permission granted: ") + (granted ? "true" : "false"),
+                                     LogLevel::info);
+                               });
   registerForRemoteNotifications(std::static_pointer_cast<RemoteNotificationsDelegate>(self));
   PushMessaging::configure();
   PushMessaging::messaging()->setDelegate(std::static_pointer_cast<PushMessagingDelegate>(self));
@@ -114,8 +126,8 @@ void AppDelegate::willPresent(UNUserNotificationCenter&, const UNNotification& n
   if (!request || transactionShowing()) return completion(0);
   auto session = SecurityToken::shared();
   auto top = topScreen();
-  bool loggedIn = UserDefaults::standard().boolValue("deviceActivated") && !UserDefaults::standard().boolValue("logOut") &&
-                  !session->accessToken.empty();
+  bool loggedIn = UserDefaults::standard().boolValue("deviceActivated") &&
+                  !UserDefaults::standard().boolValue("logOut") && !session->accessToken.empty();
   // Not now: the person sees the banner, and a tap keeps the request for the bearer check.
   if (!loggedIn || !top || !mayOpenRequestOver(*top)) return completion(shown);
   openTransactionView(request->transactionID, request->clusterName);

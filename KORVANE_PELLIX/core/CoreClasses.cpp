@@ -15,8 +15,6 @@
 void registerCoreClasses() {
   auto& r = UIClassRegistry::shared();
   r.registerClass<NewMainController, UIViewController>()
-      .outlet("navBar", &NewMainController::navBar)
-      .outlet("navItem", &NewMainController::navItem)
       .outlet("img_logo", &NewMainController::img_logo)
       .outlet("tb_lang", &NewMainController::tb_lang)
       .outlet("btn_continue", &NewMainController::btn_continue)

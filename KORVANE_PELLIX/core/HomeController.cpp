@@ -1,7 +1,9 @@
 #include "KORVANE_PELLIX/core/HomeController.h"
 
 #include "KORVANE_PELLIX/account/SettingAndHelp.h"
-#include "KORVANE_PELLIX/applock/IdentityToken.h"
+#include "KORVANE_PELLIX/applock/IdentityLock.h"
+#include "KORVANE_PELLIX/applock/LockType.h"
+#include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/TouchConfirm.h"
@@ -34,10 +36,7 @@
 
 namespace {
 
-constexpr const char* kRenewalKey = "Home_GenerateAcccessToken";
-
-/// The stored lock type; nothing when absent or not a text.
-std::optional<std::string> lockType() { return UserDefaults::standard().typedString("checkLocked"); }
+constexpr const char* kRenewalKey = OperationKey::Home_GenerateAcccessToken;
 
 template <class Screen>
 void presentWithKey(UIViewController& self, std::string key) {
@@ -74,21 +73,20 @@ void HomeController::refreshHome() {
   auto& defaults = UserDefaults::standard();
   if (!SecurityToken::shared()->accessToken.empty() || !defaults.boolValue("deviceActivated"))
     return fetchRequestsOrOpenTransaction();
-  auto lock = lockType();
+  auto lock = storedLockType();
   if (!lock) return log("Not found security locked", LogLevel::error);
-  if (*lock == "NOLOCK") {
+  if (*lock == LockType::NOLOCK) {
     auto login = LoginHelper::shared();
     if (!login->isRefreshTokenValid()) return goToLogin(*this, kRenewalKey);
-    login->reloginWithRefreshToken(
-        std::static_pointer_cast<UIViewController>(shared_from_this()), kRenewalKey,
-        Completion<>("HomeController.refreshHome renewal", [weak = weakSelf(this)] {
-          if (auto home = weak.lock()) home->fetchRequestsOrOpenTransaction();
-        }));
-  } else if (*lock == "PIN") {
+    login->reloginWithRefreshToken(std::static_pointer_cast<UIViewController>(shared_from_this()), kRenewalKey,
+                                   Completion<>("HomeController.refreshHome renewal", [weak = weakSelf(this)] {
+                                     if (auto home = weak.lock()) home->fetchRequestsOrOpenTransaction();
+                                   }));
+  } else if (*lock == LockType::PIN) {
     presentWithKey<PinSercurity>(*this, kRenewalKey);
-  } else if (*lock == "TOUCHID") {
+  } else if (*lock == LockType::TOUCHID) {
     presentWithKey<TouchSercurity>(*this, kRenewalKey);
-  } else if (*lock == "IDENTITY") {
+  } else if (*lock == LockType::IDENTITY) {
     presentIdentityLock(*this, kRenewalKey, /*withToken=*/true);
   }
 }
@@ -145,14 +143,14 @@ void HomeController::openInbox() {
 void HomeController::openInboxOnMain() { onMain(weakSelf(this), &HomeController::openInbox)(); }
 
 void HomeController::inbox_clicked(UIButton&) {
-  auto lock = lockType().value_or("");
-  if (lock == "PIN")
-    presentWithKey<SecurityNoneAPI>(*this, "inbox");
-  else if (lock == "TOUCHID")
-    presentWithKey<TouchConfirm>(*this, "inbox");
-  else if (lock == "IDENTITY")
-    presentIdentityLock(*this, "inbox", /*withToken=*/false);
-  else if (lock == "NOLOCK")
+  auto lock = storedLockType();
+  if (lock == LockType::PIN)
+    presentWithKey<SecurityNoneAPI>(*this, OperationKey::inbox);
+  else if (lock == LockType::TOUCHID)
+    presentWithKey<TouchConfirm>(*this, OperationKey::inbox);
+  else if (lock == LockType::IDENTITY)
+    presentIdentityLock(*this, OperationKey::inbox, /*withToken=*/false);
+  else if (lock == LockType::NOLOCK)
     openInbox();
 }
 
@@ -160,10 +158,10 @@ void HomeController::scanqr_click(UIButton&) {
   switch (AVCaptureDevice::authorizationStatus(AVMediaTypeVideo)) {
     case AVAuthorizationStatus::authorized: onMain(weakSelf(this), &HomeController::presentScanner)(); break;
     case AVAuthorizationStatus::notDetermined:
-      AVCaptureDevice::requestAccess(AVMediaTypeVideo, [granted = onMain(weakSelf(this), &HomeController::presentScanner)](
-                                                           bool allowed) mutable {
-        if (allowed) granted();
-      });
+      AVCaptureDevice::requestAccess(
+          AVMediaTypeVideo, [granted = onMain(weakSelf(this), &HomeController::presentScanner)](bool allowed) mutable {
+            if (allowed) granted();
+          });
       break;
     case AVAuthorizationStatus::denied: onMain(weakSelf(this), &HomeController::showCameraPermissionAlert)(); break;
     case AVAuthorizationStatus::restricted: break;
@@ -182,13 +180,16 @@ void HomeController::showPendingCount() {
                    UIControlStateNormal);
 }
 
-void HomeController::presentScanner() { presentOverFullScreen(*this, UIViewController::make<BarcodeScannerController>()); }
+void HomeController::presentScanner() {
+  presentOverFullScreen(*this, UIViewController::make<BarcodeScannerController>());
+}
 
 void HomeController::showCameraPermissionAlert() {
   auto title = CFBundleName() + localizedText("text.barcode.scanner.alert.title");
   auto message = localizedText("text.barcode.scanner.alert.message");
   auto alert = UIAlertController::make("", "", UIAlertControllerStyle::alert);
-  alert->setAttributedTitle(NSAttributedString(title, {{NSAttributedStringKeys::font, appFont(AppFontKind::medium, 17)}}));
+  alert->setAttributedTitle(
+      NSAttributedString(title, {{NSAttributedStringKeys::font, appFont(AppFontKind::medium, 17)}}));
   alert->setAttributedMessage(
       NSAttributedString(message, {{NSAttributedStringKeys::font, appFont(AppFontKind::regular, 14)}}));
   alert->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::dark);
@@ -198,7 +199,8 @@ void HomeController::showCameraPermissionAlert() {
                                          DispatchQueue::main().async([] {
                                            auto settings = URL::make(UIApplicationOpenSettingsURLString);
                                            auto opener = URLOpener::shared();
-                                           if (settings && opener->canOpenURL(*settings)) opener->open(*settings, {}, {});
+                                           if (settings && opener->canOpenURL(*settings))
+                                             opener->open(*settings, {}, {});
                                          });
                                        }));
   present(alert, /*animated=*/true);

@@ -8,8 +8,6 @@
 class LanguageList;
 class UIButton;
 class UIImageView;
-class UINavigationBar;
-class UINavigationItem;
 class UITableView;
 
 /// The start screen of a device that is not activated, made with its default initialiser and
@@ -20,8 +18,6 @@ class NewMainController : public UIViewController {
  public:
   using UIViewController::UIViewController;
 
-  std::weak_ptr<UINavigationBar> navBar;
-  std::weak_ptr<UINavigationItem> navItem;
   std::weak_ptr<UIImageView> img_logo;
   std::weak_ptr<UITableView> tb_lang;
   std::weak_ptr<UIButton> btn_continue;
@@ -53,8 +49,11 @@ void presentNewMainController(const std::shared_ptr<UIViewController>& from, std
 /// The device's activation is no longer valid. Queued on the main queue: removes, in this
 /// order, the user default "username", sets "deviceActivated" to false, removes "isActivated",
 /// the PKI SIM records "pkiSimInfos" and PIN "pkiSimPin", then "deviceActivated", and the app
-/// PIN; then, as `presentNewMainController`, the start screen from `from` with `message`. The
-/// stores are cleared even when `from` is gone. Any thread.
+/// PIN (with an earlier installation's "pinCode"); then what the voided activation left that
+/// would still open a session or name the owner: the refresh token and its expiry, the owner's
+/// identification ("owner_cccd", "owner_cccd_type"), the stored PKI SIM PIN of the key store and
+/// the access token in memory. Then, as `presentNewMainController`, the start screen from `from`
+/// with `message`; with no screen given, or one gone by then, only the clearing. Any thread.
 void resetActivationState(const std::shared_ptr<UIViewController>& from, std::string message);
 
 /// Queued on the main queue: `message` as a toast where the owner will read it. When the screen

@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/core/SceneDelegate.h"
 
+#include "KORVANE_PELLIX/applock/LockType.h"
 #include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
 #include "KORVANE_PELLIX/core/AppDelegate.h"
 #include "KORVANE_PELLIX/core/ConsoleCapture.h"
@@ -51,9 +52,8 @@ std::optional<std::string> makeSupportID() {
 /// A stored biometric lock becomes the PIN lock on a device that cannot evaluate biometrics now.
 void fallBackFromBiometrics() {
   auto& defaults = UserDefaults::standard();
-  if (defaults.typedString("checkLocked") == std::optional<std::string>("TOUCHID") &&
-      !LocalAuth::shared()->canEvaluateBiometrics())
-    defaults.set("PIN", "checkLocked");
+  if (storedLockType() == LockType::TOUCHID && !LocalAuth::shared()->canEvaluateBiometrics())
+    defaults.set(std::string(rawValue(LockType::PIN)), checkLockedKey);
 }
 
 bool deviceCanAuthenticateOwner() {
@@ -168,10 +168,11 @@ void SceneDelegate::handleFirstOpen(UIWindowScene& windowScene, const UISceneCon
     DispatchQueue::main().async([root = std::weak_ptr<UIViewController>(root)] {
       auto screen = topmostViewController(root.lock());
       if (!screen) return;
-      auto alert = UIAlertController::make(localizedText("alert.biometrics.setup.title"),
-                                           localizedText("alert.biometrics.setup.passcode"),
-                                           UIAlertControllerStyle::alert);
-      alert->addAction(UIAlertAction::make(localizedText("result.alert.button.title.done"), UIAlertActionStyle::default_));
+      auto alert =
+          UIAlertController::make(localizedText("alert.biometrics.setup.title"),
+                                  localizedText("alert.biometrics.setup.passcode"), UIAlertControllerStyle::alert);
+      alert->addAction(
+          UIAlertAction::make(localizedText("result.alert.button.title.done"), UIAlertActionStyle::default_));
       screen->present(alert, /*animated=*/true);
     });
   }
@@ -215,7 +216,8 @@ void SceneDelegate::handleURL(const std::string& url) {
   if (session->isShowingTransaction) return (void)log("Transaction Controller Did Running", LogLevel::info);
   auto top = topmostViewController(keyWindowRootViewController());
   auto& defaults = UserDefaults::standard();
-  bool loggedIn = defaults.boolValue("deviceActivated") && !defaults.boolValue("logOut") && !session->accessToken.empty();
+  bool loggedIn =
+      defaults.boolValue("deviceActivated") && !defaults.boolValue("logOut") && !session->accessToken.empty();
   if (loggedIn && top && mayOpenRequestOver(*top)) return openTransactionView(id->second, clusterName);
   // As a tapped push: the request waits for the session, and the home screen or the bearer
   // check opens it.
