@@ -8,6 +8,7 @@ void addServiceRoutes(StandIn& standIn) {
   // One line per area, as the areas land.
   addSessionRoutes(standIn);
   addActivationRoutes(standIn);
+  addRequestRoutes(standIn);
   addReportRoutes(standIn);
 }
 

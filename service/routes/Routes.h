@@ -12,6 +12,8 @@ void addServiceRoutes(StandIn& standIn);
 void addSessionRoutes(StandIn& standIn);
 /// "/activate/login" (routes/activation.cpp).
 void addActivationRoutes(StandIn& standIn);
+/// "/requests/list" and "/messages/list" (routes/requests.cpp).
+void addRequestRoutes(StandIn& standIn);
 /// "/reports/sendLogFile" (routes/reports.cpp).
 void addReportRoutes(StandIn& standIn);
 
