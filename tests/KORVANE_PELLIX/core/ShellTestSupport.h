@@ -5,6 +5,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITestDriver.h"
+#include "platform/uikit/UIViewController.h"
 #include "tests/KORVANE_PELLIX/support/AppHarness.h"
 
 #include <gtest/gtest.h>
