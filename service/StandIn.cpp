@@ -1204,15 +1204,23 @@ OTPCheck StandIn::checkDeviceOTP(const std::string& deviceUUID, const std::strin
   if (rows.empty()) return OTPCheck::unknownDevice;
   bool ok = constantTimeEquals(textOf(rows[0][0]).value_or(""), otpHash(deviceUUID, otp));
   if (rotate) {
-    std::string next = newOTP();
-    auto blob = encryptForDevice(parsePublicKey(std::string_view(textOf(rows[0][1]).value_or(""))),
-                                 Bytes(next.begin(), next.end()));
-    if (blob) {
-      db.execute("UPDATE devices SET otp = ? WHERE uuid = ?", {otpHash(deviceUUID, next), deviceUUID});
-      if (newOtpEncrypted) *newOtpEncrypted = base64(*blob);
-    }
+    auto next = rotateDeviceOTP(deviceUUID);
+    if (next && newOtpEncrypted) *newOtpEncrypted = *next;
   }
   return ok ? OTPCheck::ok : OTPCheck::wrong;
+}
+
+std::optional<std::string> StandIn::rotateDeviceOTP(const std::string& deviceUUID) {
+  Database& db = *impl_->db;
+  std::lock_guard lock(db.mutex());
+  auto rows = db.query("SELECT key FROM devices WHERE uuid = ?", {deviceUUID});
+  if (rows.empty()) return std::nullopt;
+  std::string next = newOTP();
+  auto blob = encryptForDevice(parsePublicKey(std::string_view(textOf(rows[0][0]).value_or(""))),
+                               Bytes(next.begin(), next.end()));
+  if (!blob) return std::nullopt;
+  db.execute("UPDATE devices SET otp = ? WHERE uuid = ?", {otpHash(deviceUUID, next), deviceUUID});
+  return base64(*blob);
 }
 
 JSON StandIn::makeChallenge(const std::string& deviceUUID, const std::string& hashOID, bool pss) {

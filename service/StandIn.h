@@ -378,6 +378,9 @@ class StandIn {
   /// new code replaces it, also after a wrong one, and `newOtpEncrypted` gets it.
   OTPCheck checkDeviceOTP(const std::string& deviceUUID, const std::string& otp, bool rotate,
                           std::string* newOtpEncrypted = nullptr);
+  /// A new code replaces the device's current one: how a route that accepted a code spends it.
+  /// The new code as "otpEncrypted" (Base64) gives it, or nothing for an unknown device.
+  std::optional<std::string> rotateDeviceOTP(const std::string& deviceUUID);
   /// A fresh challenge for the device: {"hashAlgorithmOID", "signAlgo", "signAlgoParams" (only
   /// for PSS, its content is not read), "challenge": Base64 of 32 random bytes}. It replaces the
   /// device's pending one.

@@ -8,4 +8,5 @@ void registerApplicationClasses() {
   registerWidgetsClasses();
   registerCoreClasses();
   registerActivationClasses();
+  registerApplockClasses();
 }

@@ -14,3 +14,4 @@ void registerStyledClasses();          // ui/styled
 void registerWidgetsClasses();         // ui/widgets
 void registerCoreClasses();            // core
 void registerActivationClasses();      // activation
+void registerApplockClasses();         // applock

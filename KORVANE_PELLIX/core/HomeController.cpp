@@ -94,6 +94,7 @@ void HomeController::refreshHome() {
 void HomeController::refreshHomeOnMain() { onMain(weakSelf(this), &HomeController::refreshHome)(); }
 
 void HomeController::fetchRequestsOrOpenTransaction() {
+  log("KORVANE_PELLIX/HomeController-fetchRequestsOrOpenTransaction Did begin", LogLevel::info);
   std::string waiting = SecurityToken::shared()->transactionID;
   if (!waiting.empty()) {
     auto screen = UIViewController::make<TransactionView>();

@@ -24,7 +24,10 @@ std::shared_ptr<UIImageView> UIButton::imageView() {
   return imageView_;
 }
 
+// Setting what a state already has changes nothing, so a button restyled at every layout pass
+// does not lay itself out again.
 void UIButton::setTitle(std::optional<std::string> title, unsigned state) {
+  if (auto it = titles_.find(state); it != titles_.end() && it->second == title && titleLabel_) return;
   titles_[state] = std::move(title);
   if (!titleLabel_) titleLabel();
   refresh();
@@ -36,6 +39,8 @@ std::optional<std::string> UIButton::title(unsigned state) const {
 }
 
 void UIButton::setTitleColor(std::optional<UIColor> color, unsigned state) {
+  auto it = titleColors_.find(state);
+  if (color ? it != titleColors_.end() && it->second == *color : it == titleColors_.end()) return;
   if (color)
     titleColors_[state] = *color;
   else
@@ -51,6 +56,9 @@ UIColor UIButton::currentTitleColor() const {
 }
 
 void UIButton::setAttributedTitle(std::optional<NSAttributedString> title, unsigned state) {
+  auto it = attributedTitles_.find(state);
+  if (titleLabel_ && (title ? it != attributedTitles_.end() && it->second == *title : it == attributedTitles_.end()))
+    return;
   if (title)
     attributedTitles_[state] = *title;
   else
@@ -64,6 +72,8 @@ std::optional<NSAttributedString> UIButton::attributedTitle(unsigned state) cons
 }
 
 void UIButton::setImage(std::shared_ptr<UIImage> image, unsigned state) {
+  auto it = images_.find(state);
+  if (image ? it != images_.end() && it->second == image : it == images_.end()) return;
   if (image)
     images_[state] = std::move(image);
   else
@@ -78,6 +88,8 @@ std::shared_ptr<UIImage> UIButton::image(unsigned state) const {
 }
 
 void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, unsigned state) {
+  auto it = backgroundImages_.find(state);
+  if (image ? it != backgroundImages_.end() && it->second == image : it == backgroundImages_.end()) return;
   if (image)
     backgroundImages_[state] = std::move(image);
   else

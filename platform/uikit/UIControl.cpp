@@ -32,11 +32,13 @@ unsigned UIControl::state() const {
 }
 
 void UIControl::setContentHorizontalAlignment(UIControlContentHorizontalAlignment a) {
+  if (a == hAlign_) return;
   hAlign_ = a;
   setNeedsLayout();
 }
 
 void UIControl::setContentVerticalAlignment(UIControlContentVerticalAlignment a) {
+  if (a == vAlign_) return;
   vAlign_ = a;
   setNeedsLayout();
 }

@@ -84,7 +84,8 @@ std::shared_ptr<UIWindow> UITestDriver::window() const {
 
 std::optional<std::string> UITestDriver::textOf(const UIView& view) {
   if (auto* f = dynamic_cast<const UITextField*>(&view)) {
-    if (!f->text().empty()) return f->text();
+    // A secure field shows its dots, never its text.
+    if (!f->text().empty()) return f->isSecureTextEntry() && f->displayLabel() ? f->displayLabel()->text() : f->text();
     return f->placeholder();
   }
   if (auto* t = dynamic_cast<const UITextView*>(&view)) return t->text();

@@ -36,6 +36,9 @@ enum class UIReturnKeyType {
   emergencyCall,
   continue_
 };
+/// The content type of a field that takes a received one-time code.
+inline const std::string UITextContentTypeOneTimeCode = "one-time-code";
+
 enum class UITextAutocorrectionType { default_, no, yes };
 enum class UITextAutocapitalizationType { none, words, sentences, allCharacters };
 enum class UITextFieldViewMode { never, whileEditing, unlessEditing, always };
@@ -209,6 +212,3 @@ class UITextField : public UIControl {
   bool editing_ = false;
   NSRange selection_;
 };
-
-/// UTF-16 units of a UTF-8 text (the text inputs' measure).
-inline size_t utf16Units(const std::string& utf8) { return utf16Length(utf8); }

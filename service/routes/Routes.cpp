@@ -10,6 +10,8 @@ void addServiceRoutes(StandIn& standIn) {
   addActivationRoutes(standIn);
   addRequestRoutes(standIn);
   addReportRoutes(standIn);
+  addCredentialRoutes(standIn);
+  addMessageRoutes(standIn);
 }
 
 }  // namespace standin

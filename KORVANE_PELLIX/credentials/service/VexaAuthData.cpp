@@ -1,5 +1,10 @@
 #include "KORVANE_PELLIX/credentials/service/VexaAuthData.h"
 
+#include "KORVANE_PELLIX/crypto/VexaECDSAHelper.h"
+#include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/crypto/VexaRSAHelper.h"
+#include "platform/foundation/Data.h"
+
 namespace {
 
 template <class Object>
@@ -14,3 +19,10 @@ void fill(VexaAuthData& data, const Object& dict) {
 
 VexaAuthData::VexaAuthData(const JSON& dict) { fill(*this, dict); }
 VexaAuthData::VexaAuthData(const nlohmann::json& dict) { fill(*this, dict); }
+
+std::optional<std::string> signWithDeviceKey(const VexaAuthData& authData) {
+  if (!VexaKeystore::shared()->isSendEcKeyToServer) return VexaRSAHelper::shared()->calculateSignature(authData);
+  auto signed_ = VexaECDSAHelper::shared()->sign(authData);
+  if (!signed_.signature) return std::nullopt;
+  return base64EncodedString(*signed_.signature);
+}

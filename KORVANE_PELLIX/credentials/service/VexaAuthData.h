@@ -19,3 +19,9 @@ struct VexaAuthData {
   explicit VexaAuthData(const JSON& dict);
   explicit VexaAuthData(const nlohmann::json& dict);
 };
+
+/// The device key's signature over the challenge, as standard Base64 without line breaks: the
+/// secure-enclave EC key when the key store says it is the key the service knows
+/// (`isSendEcKeyToServer`), else the device RSA key. Nothing when the key cannot sign it (the
+/// reason is logged by the key's helper).
+[[nodiscard]] std::optional<std::string> signWithDeviceKey(const VexaAuthData& authData);

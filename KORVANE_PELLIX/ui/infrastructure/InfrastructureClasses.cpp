@@ -3,12 +3,25 @@
 #include "KORVANE_PELLIX/ui/infrastructure/AlertActionButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/AlertTitle.h"
 #include "KORVANE_PELLIX/ui/infrastructure/AlertView.h"
+#include "KORVANE_PELLIX/ui/infrastructure/CircleTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
+#include "KORVANE_PELLIX/ui/infrastructure/CounterProgressBar.h"
+#include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/CustomThumbView.h"
+#include "KORVANE_PELLIX/ui/infrastructure/PasscodeSignButton.h"
+#include "KORVANE_PELLIX/ui/infrastructure/PhoneTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/RecoveryCodeTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ResultAlertView.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ResultController.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ResultPinLabel.h"
+#include "KORVANE_PELLIX/ui/infrastructure/RotatingCircularGradientProgressBar.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SingleLeftLabelCell.h"
 #include "KORVANE_PELLIX/ui/infrastructure/UILabelPadding_Right.h"
+#include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
+#include "KORVANE_PELLIX/ui/infrastructure/VerifyCodeView.h"
 #include "KORVANE_PELLIX/ui/infrastructure/VerticalAlignLabel.h"
+#include "KORVANE_PELLIX/ui/infrastructure/customizeTextFieldReport.h"
 #include "KORVANE_PELLIX/ui/infrastructure/image_result.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIClassRegistry.h"
@@ -39,6 +52,27 @@ void registerInfrastructureClasses() {
   r.registerClass<AlertTitle, UILabel>();
   r.registerClass<AlertView, UILabel>();
   r.registerClass<image_result, UIImageView>();
+  // Buttons, code and PIN entry, and the countdown rings.
+  r.registerClass<ContinueButton, UIButton>();
+  r.registerClass<PasscodeSignButton, UIButton>();
+  r.registerClass<UIReloadButton, UIButton>().property<UIReloadButton, bool>(
+      "isSendOTP", [](UIReloadButton& button, bool value) { button.isSendOTP = value; });
+  r.registerClass<VerifyCodeView, UIView>();
+  r.registerClass<CustomThumbView, UIView>();
+  r.registerClass<CustomTextField, UITextField>();
+  r.registerClass<RecoveryCodeTextField, UITextField>();
+  r.registerClass<CircleTextField, UITextField>();
+  r.registerClass<PhoneTextField, UITextField>();
+  r.registerCoderOnlyClass<customizeTextFieldReport, UITextField>();
+  r.registerClass<ResultPinLabel, UILabelPadding_Center>();
+  r.registerClass<CounterProgressBar, CircularProgressView>();
+  r.registerClass<RotatingCircularGradientProgressBar, UIView>()
+      .property<RotatingCircularGradientProgressBar, UIColor>(
+          "color", [](RotatingCircularGradientProgressBar& bar, UIColor color) { bar.setColor(color); })
+      .property<RotatingCircularGradientProgressBar, UIColor>(
+          "gradientColor", [](RotatingCircularGradientProgressBar& bar, UIColor color) { bar.setGradientColor(color); })
+      .property<RotatingCircularGradientProgressBar, double>(
+          "ringWidth", [](RotatingCircularGradientProgressBar& bar, double width) { bar.ringWidth = width; });
   // Every alert hides the overlay a screen left for it once it has gone.
   UIAlertController::setDidDisappearExtension(
       [](UIAlertController& alert, bool) { alertControllerDidDisappear(alert); });

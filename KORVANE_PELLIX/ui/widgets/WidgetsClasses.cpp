@@ -1,4 +1,5 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/ui/widgets/CustomSwitch.h"
 #include "KORVANE_PELLIX/ui/widgets/DropDown.h"
 #include "KORVANE_PELLIX/ui/widgets/DropDownCell.h"
 #include "KORVANE_PELLIX/ui/widgets/IOSDropDown.h"
@@ -78,6 +79,24 @@ void registerSlideToOpen(UIClassRegistry& registry) {
       .action("setStyleDisable", &SlideToOpenView::setStyleDisable);
 }
 
+void registerSwitch(UIClassRegistry& registry) {
+  registry.registerClass<CustomSwitch, UIControl>()
+      .property<CustomSwitch, bool>("isOn", [](CustomSwitch& s, bool value) { s.isOn = value; })
+      .property("padding", &CustomSwitch::setPadding)
+      .property("onTintColor", &CustomSwitch::setOnTintColor)
+      .property("offTintColor", &CustomSwitch::setOffTintColor)
+      .property("cornerRadius", &CustomSwitch::setCornerRadius)
+      .property("thumbTintOnColor", &CustomSwitch::setThumbTintOnColor)
+      .property("thumbTintOffColor", &CustomSwitch::setThumbTintOffColor)
+      .property("thumbCornerRadius", &CustomSwitch::setThumbCornerRadius)
+      .property("thumbSize", &CustomSwitch::setThumbSize)
+      .property("thumbImage", &CustomSwitch::setThumbImage)
+      .property("thumbShadowColor", &CustomSwitch::setThumbShadowColor)
+      .property("thumbShadowOffset", &CustomSwitch::setThumbShadowOffset)
+      .property("thumbShaddowRadius", &CustomSwitch::setThumbShaddowRadius)
+      .property("thumbShaddowOppacity", &CustomSwitch::setThumbShaddowOppacity);
+}
+
 void registerCheckBoxes(UIClassRegistry& registry) {
   using Box = TrelCheckBox;
   auto boxType = [](Box& b, int raw) { b.setBoxType(raw == 1 ? Box::BoxType::square : Box::BoxType::circle); };
@@ -123,6 +142,7 @@ void registerWidgetsClasses() {
   registry.registerClass<MarqueeLabel, UILabel>();
   registerDropDowns(registry);
   registerSlideToOpen(registry);
+  registerSwitch(registry);
   registerCheckBoxes(registry);
   registerSignaturePad(registry);
 }

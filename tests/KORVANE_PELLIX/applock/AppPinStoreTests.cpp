@@ -5,17 +5,11 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/SecItem.h"
 #include "platform/security/SecKeychainTesting.h"
-#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-AppHarness::Options offline() {
-  AppHarness::Options options;
-  options.startService = false;
-  return options;
-}
 
 /// The keychain item as the store holds it, read with its attributes.
 std::optional<SecItemAttributes> pinItem() {
@@ -30,7 +24,7 @@ std::optional<SecItemAttributes> pinItem() {
 }
 
 TEST(AppPinStoreTest, TheLegacyPinMovesIntoTheKeychainAndIsAccepted) {
-  AppHarness harness(offline());
+  AppHarness harness(offlineHarness());
   auto& defaults = UserDefaults::standard();
   defaults.set("135790", "pinCode");
   EXPECT_EQ(AppPinStore::shared()->currentPin(), "135790");
@@ -44,7 +38,7 @@ TEST(AppPinStoreTest, TheLegacyPinMovesIntoTheKeychainAndIsAccepted) {
 }
 
 TEST(AppPinStoreTest, ARefusingKeychainKeepsThePinInForce) {
-  AppHarness harness(offline());
+  AppHarness harness(offlineHarness());
   auto& defaults = UserDefaults::standard();
   auto store = AppPinStore::shared();
 
@@ -72,7 +66,7 @@ TEST(AppPinStoreTest, ARefusingKeychainKeepsThePinInForce) {
 }
 
 TEST(AppPinStoreTest, AKeychainThatCannotBeReadNowCountsNothingAndLosesNothing) {
-  AppHarness harness(offline());
+  AppHarness harness(offlineHarness());
   ASSERT_TRUE(AppPinStore::shared()->setPin("246810"));
   SecKeychainSetFailures({.deviceLocked = true});
   EXPECT_EQ(AppPinStore::shared()->currentPin(), std::nullopt);
@@ -83,7 +77,7 @@ TEST(AppPinStoreTest, AKeychainThatCannotBeReadNowCountsNothingAndLosesNothing) 
 }
 
 TEST(AppPinStoreTest, WithoutAPinAnEntryChangesNothing) {
-  AppHarness harness(offline());
+  AppHarness harness(offlineHarness());
   auto& defaults = UserDefaults::standard();
   AppPinStore::shared()->removePin();  // nothing to remove: no effect
   const auto before = defaults.dictionaryRepresentation();
@@ -92,7 +86,7 @@ TEST(AppPinStoreTest, WithoutAPinAnEntryChangesNothing) {
 }
 
 TEST(AppPinStoreTest, RemovingThePinRemovesTheLegacyOneToo) {
-  AppHarness harness(offline());
+  AppHarness harness(offlineHarness());
   auto store = AppPinStore::shared();
   ASSERT_TRUE(store->setPin("246810"));
   UserDefaults::standard().set("135790", "pinCode");

@@ -5,13 +5,11 @@
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/registration/capture/VEXAFaceMatchController.h"
 #include "KORVANE_PELLIX/session/IdentityToken.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/vendor/veriko/VerikoBackend.h"
 #include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -23,22 +21,11 @@ std::vector<std::string> callNames() {
   return names;
 }
 
-/// Called from a worker, as a reply handler would.
-void authenticateFromWorker(AppHarness& harness, UIViewController& caller, bool isGenerateToken) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  DispatchQueue::global().async([&caller, isGenerateToken, done] {
-    authenticateByIdentity(caller, isGenerateToken);
-    done->store(true);
-  });
-  ASSERT_TRUE(harness.runUntil([&] { return done->load(); }));
-}
-
 TEST(IdentityLockTest, WithoutNetworkOnlyTheNoInternetToastShows) {
   AppHarness harness(offlineHarness());
   harness.env().updateDevice([](DeviceFacts& device) { device.networkReachable = false; });
   auto host = showHost(harness);
-  authenticateFromWorker(harness, *host, /*isGenerateToken=*/true);
-  harness.driver().runUntilIdle();
+  fromWorker(harness, [&] { authenticateByIdentity(*host, /*isGenerateToken=*/true); });
   EXPECT_EQ(toastText(*host), localizedText("result.interet.not.available"));
   EXPECT_TRUE(callNames().empty());
   EXPECT_FALSE(host->presentedViewController());
@@ -73,7 +60,7 @@ TEST(IdentityLockTest, TheFaceScreenComesWithAFreshSubjectTheVerifyMethodAndTheF
     SCOPED_TRACE(isGenerateToken ? "renewing" : "signing off");
     AppHarness harness(offlineHarness());
     auto host = showHost(harness);
-    authenticateFromWorker(harness, *host, isGenerateToken);
+    fromWorker(harness, [&] { authenticateByIdentity(*host, isGenerateToken); });
     ASSERT_TRUE(harness.runUntil([&] { return host->presentedViewController() != nullptr; }));
     auto face = std::dynamic_pointer_cast<VEXAFaceMatchController>(host->presentedViewController());
     ASSERT_TRUE(face) << harness.driver().dumpControllers();

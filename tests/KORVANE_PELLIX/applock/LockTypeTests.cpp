@@ -2,7 +2,7 @@
 
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "platform/foundation/UserDefaults.h"
-#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,7 @@
 namespace {
 
 TEST(LockTypeTest, TheStoredLockTypeIsReadWithoutConversion) {
-  AppHarness::Options options;
-  options.startService = false;
-  AppHarness harness(options);
+  AppHarness harness(offlineHarness());
   struct Case {
     const char* name;
     std::optional<PropertyListValue> stored;

@@ -6,7 +6,7 @@
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
-#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -50,12 +50,6 @@ class EntryScreen : public UIViewController {
   std::shared_ptr<PinLockoutCountdown> myTimer;
 };
 
-AppHarness::Options offline() {
-  AppHarness::Options options;
-  options.startService = false;
-  return options;
-}
-
 std::shared_ptr<EntryScreen> showEntryScreen(AppHarness& harness) {
   auto screen = UIViewController::make<EntryScreen>();
   harness.show(screen);
@@ -79,7 +73,7 @@ void expectCounts(int64_t failed, int64_t locks, bool blocked) {
 class PinLockoutTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(AppPinStore::shared()->setPin(kPin)); }
-  AppHarness harness{offline()};
+  AppHarness harness{offlineHarness()};
 };
 
 TEST_F(PinLockoutTest, FiveWrongEntriesLockForThirtySecondsAndEachLaterLockLastsLonger) {

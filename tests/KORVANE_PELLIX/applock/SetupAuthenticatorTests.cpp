@@ -2,7 +2,7 @@
 
 #include "KORVANE_PELLIX/core/Log.h"
 #include "platform/foundation/UserDefaults.h"
-#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,8 @@
 
 namespace {
 
-AppHarness::Options offline(DeviceFacts device = AppHarness::defaultDevice()) {
-  AppHarness::Options options;
-  options.device = std::move(device);
-  options.startService = false;
-  return options;
-}
-
 TEST(SetupAuthenticatorTest, FlagsLiveUnderTheVendorIdentifierAndReadFalseUntilWritten) {
-  AppHarness harness(offline());
+  AppHarness harness(offlineHarness());
   auto flags = SetupAuthenticator::shared();
   const std::string key = std::string(AppHarness::vendorID) + "-requireAuth";
   EXPECT_FALSE(flags->getDeviceFlag(SetupAuthenticator::requireAuth));
@@ -34,7 +27,7 @@ TEST(SetupAuthenticatorTest, FlagsLiveUnderTheVendorIdentifierAndReadFalseUntilW
 TEST(SetupAuthenticatorTest, WithoutAVendorIdentifierAFlagReadsFalseAndIsNotWritten) {
   auto device = AppHarness::defaultDevice();
   device.identifierForVendor.reset();
-  AppHarness harness(offline(device));
+  AppHarness harness(offlineHarness(device));
   UserDefaults::standard().set(true, "-requireAuth");
   auto flags = SetupAuthenticator::shared();
   EXPECT_FALSE(flags->getDeviceFlag(SetupAuthenticator::requireAuth));

@@ -4,11 +4,15 @@
 
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/uikit/UIViewController.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,4 +65,15 @@ inline std::optional<std::string> toastText(UIViewController& screen) {
     return std::nullopt;
   };
   return find(*toast);
+}
+
+/// Runs `call` on a worker, as a reply handler would, and lets the main queue settle after it.
+inline void fromWorker(AppHarness& harness, std::function<void()> call) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  DispatchQueue::global().async([call = std::move(call), done] {
+    call();
+    done->store(true);
+  });
+  ASSERT_TRUE(harness.runUntil([&] { return done->load(); }));
+  harness.driver().runUntilIdle();
 }

@@ -25,17 +25,6 @@
 
 namespace {
 
-/// Runs `call` on a worker, as a reply handler would, and lets the main queue settle after it.
-void fromWorker(AppHarness& harness, std::function<void()> call) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  DispatchQueue::global().async([call = std::move(call), done] {
-    call();
-    done->store(true);
-  });
-  ASSERT_TRUE(harness.runUntil([&] { return done->load(); }));
-  harness.driver().runUntilIdle();
-}
-
 TEST(ViewControllerHelpersTest, ResultToastsShowOnTheMainThreadWhateverThreadCallsThem) {
   AppHarness harness(offlineHarness());
   auto host = showHost(harness);

@@ -43,17 +43,6 @@ const char* const kClasses[] = {
     "BorderUIView", "LineView", "CustomTableView", "GradientBlurView", "CircularProgressView", "ProgressBarHandle",
     "horizontalLine", "bottomLine", "ShadowUIView_Table"};
 
-size_t constraintCount(const UIView& view) {
-  size_t count = view.constraints().size();
-  for (const auto& sub : view.subviews()) count += constraintCount(*sub);
-  return count;
-}
-
-void markAll(UIView& view) {
-  view.setNeedsLayout();
-  for (const auto& sub : view.subviews()) markAll(*sub);
-}
-
 TEST(LookTest, EveryClassSettlesItsLookInOnePassAndAddsNothingLater) {
   HostedHarness host;
   StandardStreams::Capture errors(StandardStreams::Stream::error);

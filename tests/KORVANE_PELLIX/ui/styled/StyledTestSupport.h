@@ -93,6 +93,19 @@ inline std::shared_ptr<UIView> viewFromInterfaceText(const std::string& objects)
   return made.empty() ? nullptr : std::dynamic_pointer_cast<UIView>(made.front());
 }
 
+/// The constraints held by `view` and every view under it.
+inline size_t constraintCount(const UIView& view) {
+  size_t count = view.constraints().size();
+  for (const auto& sub : view.subviews()) count += constraintCount(*sub);
+  return count;
+}
+
+/// Marks `view` and every view under it for layout, as a change from outside would.
+inline void markAll(UIView& view) {
+  view.setNeedsLayout();
+  for (const auto& sub : view.subviews()) markAll(*sub);
+}
+
 /// The first view of class `T` under `root`, depth first.
 template <class T>
 std::shared_ptr<T> firstOf(const std::shared_ptr<UIView>& root) {

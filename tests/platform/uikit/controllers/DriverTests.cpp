@@ -144,6 +144,25 @@ TEST(DriverTest, APersonTypesSendsConfirmsAndPicksARow) {
   EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
+TEST(DriverTest, ASecureFieldShowsOnlyDotsToEveryQuery) {
+  Screen s;
+  auto root = s.controller("root");
+  s.show(root);
+  auto field = UIView::make<UITextField>(CGRect{20, 100, 200, 40});
+  field->setSecureTextEntry(true);
+  field->setAccessibilityIdentifier("pin");
+  root->view()->addSubview(field);
+  ASSERT_TRUE(s.driver.tap(field));
+  s.driver.type("4711");
+  EXPECT_EQ(field->text(), "4711") << "the screen still reads what was typed";
+  EXPECT_EQ(UITestDriver::textOf(*field), "\u2022\u2022\u2022\u2022");
+  EXPECT_FALSE(s.driver.findText("4711"));
+  EXPECT_EQ(s.driver.findText("\u2022\u2022\u2022\u2022"), field);
+  EXPECT_EQ(s.driver.dumpViews().find("4711"), std::string::npos) << s.driver.dumpViews();
+  field->setSecureTextEntry(false);
+  EXPECT_EQ(UITestDriver::textOf(*field), "4711");
+}
+
 TEST(DriverTest, CancellingTheAlertLeavesTheFormAndVisibilityRulesHold) {
   App app;
   auto& d = app.driver;

@@ -1,0 +1,12 @@
+#include "KORVANE_PELLIX/approval/OtpInfoStore.h"
+
+#include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "platform/foundation/JSON.h"
+
+std::string otpInfoKey(identifyTimer context) { return std::to_string(rawValue(context)) + "-otp"; }
+
+void storeOtpInfo(const JSON& record, identifyTimer context) {
+  auto bytes = JSONSerialization::data(record, JSONWritingOptions::fragmentsAllowed);
+  if (!bytes) return;
+  VexaKeystore::shared()->storeData(*bytes, otpInfoKey(context));
+}

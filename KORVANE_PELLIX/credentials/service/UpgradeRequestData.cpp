@@ -1,0 +1,51 @@
+#include "KORVANE_PELLIX/credentials/service/UpgradeRequestData.h"
+
+#include "KORVANE_PELLIX/core/Localization.h"
+#include "KORVANE_PELLIX/credentials/service/VexaAuthData.h"
+#include "platform/foundation/JSON.h"
+
+#include <utility>
+
+namespace {
+
+/// The subject attributes shown, in their order, with the key of their title ("" for the
+/// attribute's own name).
+constexpr std::pair<const char*, const char*> kSubjectRows[] = {
+    {"UID", ""},
+    {"CN", "label.certificate.subject.cn"},
+    {"T", "label.certificate.subject.title"},
+    {"E", "label.certificate.subject.email"},
+    {"telephoneNumber", "label.certificate.subject.telephonenumber"},
+    {"OU", "label.certificate.subject.ou"},
+    {"O", "label.certificate.subject.o"},
+    {"L", "label.certificate.subject.locality"},
+    {"ST", "label.certificate.subject.st"},
+    {"C", "label.certificate.subject.c"},
+};
+
+std::string signatureOver(const JSON& json, std::string_view key) {
+  auto challenge = objectField(json, key);
+  if (!challenge) return "";
+  return signWithDeviceKey(VexaAuthData(*challenge)).value_or("");
+}
+
+}  // namespace
+
+UpgradeRequestData::UpgradeRequestData(const JSON& json)
+    : responseID(stringField(json, "responseID").value_or("")),
+      authSignBase64(signatureOver(json, "authData")),
+      assignKeyBase64(signatureOver(json, "assignKeyData")),
+      iccidString(stringField(json, "iccid").value_or("")) {
+  auto subject = objectField(json, "subject");
+  if (!subject) return;
+  for (auto [name, titleKey] : kSubjectRows) {
+    auto values = arrayField(*subject, name);
+    if (!values || !values->is_array()) continue;
+    for (const auto& value : *values) {
+      auto text = stringValue(value);
+      if (!text) continue;
+      left_sub.push_back(*titleKey ? localizedText(titleKey) : std::string(name));
+      right_sub.push_back(*text);
+    }
+  }
+}

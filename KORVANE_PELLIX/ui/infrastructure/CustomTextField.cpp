@@ -1,0 +1,65 @@
+#include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
+
+#include "KORVANE_PELLIX/core/AppColors.h"
+#include "KORVANE_PELLIX/core/TextStyles.h"
+#include "KORVANE_PELLIX/credentials/service/OTPInfo.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
+#include "KORVANE_PELLIX/ui/infrastructure/OTPTextFormat.h"
+#include "platform/uikit/UIPasteboard.h"
+
+#include <algorithm>
+#include <limits>
+
+void CustomTextField::layoutSubviews() {
+  UITextField::layoutSubviews();
+  const UIColor& color = isOTP && !isEnabled() ? disableTextColor() : enableTextColor();
+  layer()->setBorderWidth(1);
+  layer()->setCornerRadius(5);
+  layer()->setBorderColor(color.cgColor());
+  setTextColor(color);
+  if (auto shown = placeholder())
+    setAttributedPlaceholder(
+        NSAttributedString(*shown, {{NSAttributedStringKeys::font, appFont(AppFontKind::regular, 14)},
+                                    {NSAttributedStringKeys::foregroundColor, color}}));
+  setBackgroundColor(mainBackgroundColor());
+  setTextAlignment(NSTextAlignment::center);
+  setFont(appFont(AppFontKind::regular, 14));
+  setAdjustsFontSizeToFitWidth(true);
+  setTintColor(enableTextColor());
+  setReturnKeyType(UIReturnKeyType::done);
+  setClipsToBounds(true);
+  setTextContentType(UITextContentTypeOneTimeCode);
+  if (!isOTP) return;
+  setKeyboardType(UIKeyboardType::numberPad);
+  setAutocorrectionType(UITextAutocorrectionType::no);
+  setMaxLength(*this, isEmptyFormat ? 9 : int(std::clamp<int64_t>(leng, 0, std::numeric_limits<int>::max())));
+}
+
+void CustomTextField::deleteBackward() {
+  auto keep = selfView();
+  UITextField::deleteBackward();
+  if (!isOTP || separator.empty()) return;
+  const std::string& grouping = isEmptyFormat ? std::string("-") : separator;
+  setText(replacingOccurrences(text(), grouping, "", StringCompareOptions::literal));
+  formatOTPText(*this, grouping, /*isDeleting=*/true, handlerButton.get(), std::nullopt);
+}
+
+void CustomTextField::paste() {
+  auto keep = selfView();
+  UITextField::paste();
+  if (!isOTP || separator.empty()) return;
+  auto pasted = UIPasteboard::general().string();
+  if (!pasted || int64_t(countCharacters(*pasted)) > leng) return;
+  const std::string& grouping = isEmptyFormat ? std::string("-") : separator;
+  setText(replacingOccurrences(*pasted, grouping, "", StringCompareOptions::literal));
+  formatOTPText(*this, grouping, /*isDeleting=*/false, handlerButton.get(), std::nullopt);
+}
+
+void CustomTextField::applyFormat(const OTPInfo& info) {
+  leftLeng = info.leftLeng;
+  rightLeng = info.rightLeng;
+  leng = info.leng;
+  isEmptyFormat = info.isEmptyFormat;
+  separator = info.separator;
+  setNeedsLayout();
+}

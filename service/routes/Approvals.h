@@ -1,0 +1,111 @@
+#pragma once
+
+#include "service/StandIn.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// What the approval paths share ("/requests/*", "/credentials/approve",
+// "/credentials/sendAuthorizeKeySignature"): the "responseID" ledger that ties a later call to
+// the reply it answers, the SIM PINs, and what a test sets up as the relying party or the
+// certificate authority.
+
+/// What a "responseID" answers. A request's details reply and a credential's approval input
+/// give one for the approval ("approve"); an approval answered 3243 gives a new one for the
+/// authorize-key signature ("authorizeKey"). The newest of a target replaces the ones before.
+struct Approval {
+  std::string responseID;
+  std::string kind;    // "request" or "credential"
+  std::string target;  // the request's transactionID or the credential's identifier
+  std::string stage;   // "approve" or "authorizeKey"
+  std::string owner;
+  std::string device;
+  std::string iccid;          // "" for a key the service holds
+  std::string type;           // the request's type; "" for a credential
+  bool assignKey = false;     // an "assignKeyData" challenge goes with the approval
+  bool authorizeKey = false;  // accepted, the approval asks for the authorize-key signature first
+  int certificates = 0;       // certificates issued once the credential or request is approved
+};
+
+/// The stand-in's own codes for an approval that cannot be answered as sent, and the service's
+/// code that asks for the authorize-key signature first.
+namespace approvalCode {
+inline constexpr int notFound = 3901;  // unknown, another owner's, in another cluster, or stale
+inline constexpr int expired = 3902;
+inline constexpr int badSignature = 3903;
+inline constexpr int wrongCode = 3904;
+inline constexpr int notPending = 3905;
+inline constexpr int wrongSimPin = 3906;
+inline constexpr int wrongAttributes = 3907;
+inline constexpr int authorizeKey = 3243;
+}  // namespace approvalCode
+
+/// The tables of the approval paths; each area calls it when it adds its routes.
+void prepareApprovalTables(StandIn& standIn);
+
+/// Records `approval` under a fresh "responseID" (which it returns), in place of every earlier
+/// one of the same target and stage, whose challenges go with them.
+std::string recordApproval(StandIn& standIn, Approval approval);
+std::optional<Approval> findApproval(StandIn& standIn, const std::string& responseID);
+/// The approval is answered: its row and its challenges go.
+void closeApproval(StandIn& standIn, const std::string& responseID);
+
+/// Nothing when the body's "authSignature", and "assignKeySignature" for an approval with a key
+/// assignment, are the registered key's signatures over the approval's challenges; else 3903.
+std::optional<Reply> signatureRefusal(StandIn& standIn, const Approval& approval, const JSON& body);
+
+/// The approval is accepted: its challenges are spent and, with `spendDeviceCode`, the device's
+/// code too (the reply carries the next "otpEncrypted"). An approval that asks for the
+/// authorize-key signature answers 3243 with "authorizeKeyData" and a new "responseID"; any
+/// other is settled (a request CONFIRMED, a credential APPROVED) and `settled` may add members
+/// to its success.
+Reply acceptApproval(StandIn& standIn, const Approval& approval, bool spendDeviceCode,
+                     const std::function<void(JSON&)>& settled = {});
+/// The target is approved: a request CONFIRMED, a credential APPROVED.
+void settleApproval(StandIn& standIn, const Approval& approval);
+
+/// The request types whose confirmation approves a credential ("assignKeyData" too).
+bool isCredentialType(const std::string& type);
+
+/// The member of `object` when it has that type; `fallback` otherwise. Never throws.
+std::string stringOr(const JSON& object, const std::string& key, const std::string& fallback = "");
+bool boolOr(const JSON& object, const std::string& key, bool fallback);
+int64_t integerOr(const JSON& object, const std::string& key, int64_t fallback);
+
+/// `seconds` since 1970 as the service writes its times: "yyyyMMddHHmmss" in UTC.
+std::string serviceTimestamp(double seconds);
+
+/// Whether "requestID" is the request identifier after exactly one blank.
+bool hasOneLeadingBlank(const JSON& body);
+
+/// The PIN of the PKI SIM `iccid`, which the service checks "pkiSimPin" against (kept hashed).
+void setSimPin(StandIn& standIn, const std::string& iccid, const std::string& pin);
+bool simPinMatches(StandIn& standIn, const std::string& iccid, const std::string& pin);
+
+/// A credential waiting for its owner's approval on the device, as an add or upgrade leaves it.
+struct CredentialSpec {
+  std::string owner;
+  std::string iccid;          // "": the service holds the key
+  bool assignKey = true;      // "assignKeyData" comes with "authData"
+  bool authorizeKey = false;  // the approval is answered 3243 first
+  int certificates = 2;
+};
+struct PendingCredential {
+  std::string id;
+  /// What the confirmation screen holds: "responseID", "authData", "assignKeyData" (with
+  /// `assignKey`) and "iccid" (with an ICCID).
+  JSON input;
+};
+/// Makes the credential, PENDING; nothing for an owner without an activated device.
+std::optional<PendingCredential> makePendingCredential(StandIn& standIn, const CredentialSpec& spec);
+/// "PENDING" or "APPROVED"; nothing for an unknown credential.
+std::optional<std::string> credentialState(StandIn& standIn, const std::string& id);
+
+/// A message in the owner's inbox, as "/messages/list" gives it back.
+void addMessage(StandIn& standIn, const std::string& owner, const JSON& message);
+
+}  // namespace standin
