@@ -141,6 +141,13 @@ SDLWindowHost::SDLWindowHost(std::shared_ptr<UIWindow> window, CGFloat scale)
     return;
   }
   d.videoStarted = true;
+  // Without a display SDL falls back on its own to a driver that shows nothing; only one asked
+  // for by name (SDL_VIDEODRIVER, as tests do) counts as a window.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    d.error = "no display (only SDL's " + driver + " video driver started)";
+    return;
+  }
   auto size = d.window ? d.window->bounds().size : UIScreen::main().bounds().size;
   int w = std::max(1, static_cast<int>(size.width * d.scale + 0.5));
   int h = std::max(1, static_cast<int>(size.height * d.scale + 0.5));
