@@ -8,7 +8,7 @@
 #include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
-#include "KORVANE_PELLIX/ui/styled/NavigationBarStyle.h"
+#include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UINavigationBar.h"
 

@@ -8,5 +8,6 @@ void registerApplicationClasses() {
   registerWidgetsClasses();
   registerCoreClasses();
   registerActivationClasses();
+  registerApprovalClasses();
   registerApplockClasses();
 }

@@ -14,4 +14,5 @@ void registerStyledClasses();          // ui/styled
 void registerWidgetsClasses();         // ui/widgets
 void registerCoreClasses();            // core
 void registerActivationClasses();      // activation
+void registerApprovalClasses();        // approval
 void registerApplockClasses();         // applock

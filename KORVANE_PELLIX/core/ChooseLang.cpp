@@ -5,7 +5,7 @@
 #include "KORVANE_PELLIX/core/LanguageList.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
-#include "KORVANE_PELLIX/ui/styled/NavigationBarStyle.h"
+#include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationBar.h"

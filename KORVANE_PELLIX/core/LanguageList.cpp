@@ -1,7 +1,7 @@
 #include "KORVANE_PELLIX/core/LanguageList.h"
 
 #include "KORVANE_PELLIX/core/Localization.h"
-#include "KORVANE_PELLIX/ui/styled/NewLangCell.h"
+#include "KORVANE_PELLIX/ui/styled/LanguageRows.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIImage.h"
@@ -48,7 +48,7 @@ std::shared_ptr<UITableViewCell> LanguageList::cellForRow(UITableView& table, In
   const auto& language = languageChoices()[static_cast<size_t>(indexPath.row)];
   if (auto flag = row->imgFlag.lock()) flag->setImage(UIImage::named(language.code));
   if (auto name = row->label.lock()) name->setText(language.name);
-  row->setIsChecked(currentLanguage() == language.code);
+  row->setChecked(currentLanguage() == language.code);
   return cell;
 }
 
