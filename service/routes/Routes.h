@@ -12,7 +12,7 @@ void addServiceRoutes(StandIn& standIn);
 void addSessionRoutes(StandIn& standIn);
 /// "/activate/login" (routes/activation.cpp).
 void addActivationRoutes(StandIn& standIn);
-/// "/requests/info", "/requests/confirm", "/requests/cancel" (routes/requests.cpp).
+/// "/requests/list", "/requests/info", "/requests/confirm", "/requests/cancel" (routes/requests.cpp).
 void addRequestRoutes(StandIn& standIn);
 /// "/credentials/approve", "/credentials/sendAuthorizeKeySignature" (routes/credentials.cpp).
 void addCredentialRoutes(StandIn& standIn);
@@ -20,5 +20,7 @@ void addCredentialRoutes(StandIn& standIn);
 void addMessageRoutes(StandIn& standIn);
 /// "/orders/list" (routes/orders.cpp).
 void addOrderRoutes(StandIn& standIn);
+/// "/reports/sendLogFile" (routes/reports.cpp).
+void addReportRoutes(StandIn& standIn);
 
 }  // namespace standin
