@@ -27,6 +27,9 @@ class OtherScreen : public UIViewController {
 
 class ResumeTableTest : public ::testing::Test {
  protected:
+  // A home screen that appears takes up the session, so the device has one.
+  void SetUp() override { ASSERT_TRUE(harness.seedActivatedDevice()); }
+
   /// `below` as the window's root with a lock screen over it.
   std::shared_ptr<UIViewController> lockOver(std::shared_ptr<UIViewController> below) {
     harness.show(below);
