@@ -163,12 +163,20 @@ void TransactionView::viewDidLoad() {
 void TransactionView::viewDidAppear(bool animated) {
   UIViewController::viewDidAppear(animated);
   log("Security did begin", LogLevel::info);
-  SecurityToken::shared()->isShowingTransaction = true;
+  auto session = SecurityToken::shared();
+  session->isShowingTransaction = true;
+  if (session->transactionID == transactionID) session->transactionID.clear();
 }
 
 void TransactionView::viewWillDisappear(bool animated) {
   UIViewController::viewWillDisappear(animated);
   SecurityToken::shared()->isShowingTransaction = false;
+}
+
+void TransactionView::goBack() {
+  timer.invalidate();
+  animateTransitionFromLeft(*this);
+  dismiss(/*animated=*/false);
 }
 
 void TransactionView::resendAction(UIButton&) { fetchRequestInfo(/*isFirstLoad=*/false); }

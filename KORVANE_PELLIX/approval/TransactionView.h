@@ -123,8 +123,14 @@ class TransactionView : public UIViewController, public UITextFieldDelegate, pub
   // Life cycle.
   void loadView() override;
   void viewDidLoad() override;
+  /// The session's transaction flag goes up, and the pushed request waiting in the session is
+  /// taken (as reading its details will).
   void viewDidAppear(bool animated) override;
+  /// The flag goes down.
   void viewWillDisappear(bool animated) override;
+  /// Leaves without an answer, as a back button would: the push from the left, then the
+  /// unanimated dismissal.
+  void goBack();
 
   // Loading the request.
   void fetchRequestInfo(bool isFirstLoad);

@@ -12,5 +12,7 @@ void registerApplicationClasses();
 void registerInfrastructureClasses();  // ui/infrastructure
 void registerStyledClasses();          // ui/styled
 void registerWidgetsClasses();         // ui/widgets
+void registerCoreClasses();            // core
+void registerActivationClasses();      // activation
 void registerApprovalClasses();        // approval
 void registerApplockClasses();         // applock

@@ -31,7 +31,9 @@ class TransactionViewTest : public ApprovalTest {
     issued = harness.seedActivatedDevice(seed);
     ASSERT_TRUE(issued);
     scene = std::make_shared<SceneDelegate>();
-    UIApplication::shared()->launch(nullptr, [delegate = scene] { return delegate; });
+    // The scene's delegate without its start-up: the device is as its activation left it.
+    UIApplication::shared()->launch(nullptr, nullptr);
+    UIApplication::shared()->connectedScenes().front()->setDelegate(scene);
     home = UIViewController::make<HomeController>();
     screen = home;
     harness.show(home);
