@@ -22,8 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace {
 
 using namespace shelltest;
@@ -109,7 +107,7 @@ TEST(ShellTest, OnlyTheFirstRunClearsTheKeysAndWritesTheDefaults) {
   EXPECT_NE(made, left) << "the old key went and a new one was made";
   auto supportID = defaults()->typedString("supportID");
   ASSERT_TRUE(supportID);
-  EXPECT_TRUE(std::regex_match(*supportID, std::regex("[A-Z0-9]{4}-[A-Z0-9]{4}"))) << *supportID;
+  EXPECT_TRUE(NSRegularExpression::make("[A-Z0-9]{4}-[A-Z0-9]{4}")->matchesEntirely(*supportID)) << *supportID;
 
   defaults()->set(false, "approveLater");
   defaults()->set("true", "activationAccount");
