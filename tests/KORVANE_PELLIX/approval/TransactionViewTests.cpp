@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
+#include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
 #include "KORVANE_PELLIX/ui/styled/CustomProgressBar.h"
 #include "platform/localauthentication/LAContext.h"
 #include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -89,6 +91,189 @@ TEST_F(TransactionViewTest, TheNextConfirmationCarriesTheCodeTheLastOneReturned)
     harness.advance(2.0);
     EXPECT_FALSE(isPresented(approval));
   }
+}
+
+void setBiometrics(bool usable) {
+  auto state = LocalAuthenticationStandIn::shared()->state();
+  state.biometryEnrolled = usable;
+  LocalAuthenticationStandIn::shared()->setState(state);
+}
+
+void setFaceSupport(bool supported) {
+  UserDefaults::standard().set(supported, std::string(AppHarness::vendorID) + "-Identity-Authenticate-Scanner-Support");
+}
+
+TEST_F(TransactionViewTest, EachPolicyOffersItsOwnSignOff) {
+  struct Case {
+    const char* policy;
+    bool biometrics = true;
+    bool face = false;
+    std::optional<bool> requireAuth;
+    // Shown: C confirm, P PIN, B biometrics, I face check, S slider, X cannot confirm.
+    const char* visible;
+  };
+  const Case cases[] = {
+      {"TAP", true, false, {}, "C"},      {"SWIPE", true, false, {}, "S"},     {"PIN", true, false, {}, "PB"},
+      {"PIN", false, false, {}, "P"},     {"BIOMETRIC", true, false, {}, "B"}, {"BIOMETRIC", false, false, {}, "X"},
+      {"IDENTITY", true, false, {}, "X"}, {"IDENTITY", true, true, {}, "I"},   {"", true, false, false, "C"},
+      {"", true, false, true, "B"},       {"", false, false, true, "P"},       {"tap", true, false, {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.policy + "\"");
+    setBiometrics(c.biometrics);
+    setFaceSupport(c.face);
+    if (c.requireAuth) SetupAuthenticator::shared()->setDeviceFlag(SetupAuthenticator::requireAuth, *c.requireAuth);
+    auto approval = open(signRequest(c.policy, twoDigests()));
+    std::string visible;
+    if (shown(approval->btn_confirm)) visible += 'C';
+    if (shown(approval->btn_confirmPin)) visible += 'P';
+    if (shown(approval->btn_biometric)) visible += 'B';
+    if (shown(approval->btn_identity)) visible += 'I';
+    if (approval->slide()->superview() && UITestDriver::isVisible(*approval->slide())) visible += 'S';
+    if (resultText(*approval) == localizedText("result.requestinfo.cannot.confirm")) {
+      visible += 'X';
+      EXPECT_FALSE(shown(approval->btn_approveLater));
+      EXPECT_TRUE(shown(approval->btn_cancel)) << "refusing stays possible";
+    }
+    EXPECT_EQ(visible, c.visible);
+    approval->goBack();
+    harness.driver().runUntilIdle();
+  }
+}
+
+TEST_F(TransactionViewTest, TapSwipeAndBiometricsConfirmAndAQuickSecondTapSendsNothing) {
+  const auto digests = twoDigests();
+  {
+    const auto id = signRequest("TAP", digests);
+    auto approval = open(id);
+    ASSERT_TRUE(tap("btn_confirm"));
+    harness.driver().runUntilIdle();
+    EXPECT_FALSE(enabled(approval->btn_confirm)) << "for a second";
+    tap("btn_confirm");  // the second, quick tap
+    ASSERT_TRUE(waitForCall("/requests/confirm", 0, [&] { return !resultText(*approval).empty(); }));
+    EXPECT_EQ(sent("/requests/confirm"), 1u);
+    EXPECT_EQ(state(id), "CONFIRMED");
+    harness.advance(2.0);
+  }
+  {
+    const auto id = signRequest("SWIPE", digests);
+    auto approval = open(id);
+    auto slide = approval->slide();
+    ASSERT_TRUE(slide->isEnabled());
+    auto thumb = slide->thumnailImageView;
+    auto centre = thumb->convertPointTo({thumb->bounds().midX(), thumb->bounds().midY()}, nullptr);
+    harness.driver().swipe(centre, {slide->bounds().width(), 0});
+    ASSERT_TRUE(waitForCall("/requests/confirm", 1, [&] { return !resultText(*approval).empty(); }))
+        << harness.driver().dumpViews();
+    EXPECT_EQ(state(id), "CONFIRMED");
+    harness.advance(2.0);
+  }
+  {
+    // Tapped from the confirmation: the biometric sign-off screen, then the device's match.
+    const auto id = signRequest("BIOMETRIC", digests);
+    auto approval = open(id);
+    LocalAuthenticationStandIn::shared()->enqueue({});
+    ASSERT_TRUE(tap("btn_biometric"));
+    ASSERT_TRUE(waitForCall("/requests/confirm", 2, [&] { return !resultText(*approval).empty(); }))
+        << harness.driver().dumpControllers();
+    EXPECT_EQ(state(id), "CONFIRMED");
+    EXPECT_EQ(resultText(*approval), localizedText("prompt.requestinfo.confirmed"));
+  }
+}
+
+TEST_F(TransactionViewTest, TheTrueCodeLandsOnEachButtonAboutEquallyOften) {
+  UserDefaults::standard().set(true, "switch_req_matched_verification_code");
+  auto approval = open(signRequest("TAP", twoDigests()));
+  std::map<std::string, int> landed;
+  for (int draw = 0; draw < 3000; ++draw) {
+    approval->showVerificationCode("ABCD-1234");
+    ++landed[buttonShowing(*approval, "ABCD-1234")];
+  }
+  for (const char* button : {"btn_vc1", "btn_vc2", "btn_vc3"}) {
+    EXPECT_GE(landed[button], 870) << button;
+    EXPECT_LE(landed[button], 1130) << button;
+  }
+  EXPECT_EQ(landed[""], 0);
+  // The decoys have the code's shape.
+  for (auto& code : {codeOn(approval->btn_vc1), codeOn(approval->btn_vc2), codeOn(approval->btn_vc3)}) {
+    ASSERT_EQ(code.size(), 9u);
+    for (size_t i = 0; i < code.size(); ++i)
+      EXPECT_TRUE(i == 4 ? code[i] == '-' : std::string("ABCDEF0123456789").find(code[i]) != std::string::npos) << code;
+  }
+}
+
+TEST_F(TransactionViewTest, ARefusalReachesTheServiceAndNeverTakesTheCountBelowZero) {
+  pendingRequestCount() = 0;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const auto id = signRequest("TAP", twoDigests());
+    auto approval = open(id);
+    const size_t before = sent("/requests/cancel");
+    ASSERT_TRUE(tap("btn_cancel"));
+    ASSERT_TRUE(waitForCall("/requests/cancel", before, [&] { return !resultText(*approval).empty(); }));
+    EXPECT_EQ(harness.service().last("/requests/cancel")->parsedBody["denyReason"], "Not accept this transaction");
+    EXPECT_EQ(state(id), "CANCELLED");
+    EXPECT_EQ(resultText(*approval), localizedText("prompt.requestinfo.canceled"));
+    EXPECT_FALSE(shown(approval->btn_cancel));
+    EXPECT_EQ(pendingRequestCount().load(), 0);
+    harness.advance(2.0);
+    EXPECT_FALSE(isPresented(approval));
+  }
+  EXPECT_EQ(sent("/requests/confirm"), 0u);
+}
+
+TEST_F(TransactionViewTest, ARequestTimesOutOnTheFirstTickPastItsEndAndSendsNothing) {
+  pendingRequestCount() = 1;
+  auto below = open(signRequest("TAP", twoDigests()));
+  const auto id = signRequest("TAP", twoDigests(), /*lifetime=*/60);
+  harness.advance(30);
+  auto approval = open(id);
+  // Half of the validity is gone; open() let one tick pass.
+  EXPECT_NEAR(approval->progressView.lock()->progress(), 0.5, 0.001);
+  int ticks = 1;
+  while (resultText(*approval).empty() && ticks < 40) {
+    harness.advance(1.0);
+    ++ticks;
+  }
+  EXPECT_GE(ticks, 31);
+  EXPECT_LE(ticks, 32);
+  EXPECT_EQ(resultText(*approval), localizedText("prompt.requestinfo.timeout"));
+  EXPECT_FALSE(shown(approval->btn_confirm));
+  EXPECT_FALSE(approval->timer.isValid());
+  EXPECT_EQ(pendingRequestCount().load(), 0);
+  harness.advance(2.0);
+  EXPECT_FALSE(isPresented(approval));
+  EXPECT_FALSE(isPresented(below)) << "the approval screen below goes too";
+  EXPECT_EQ(sent("/requests/confirm") + sent("/requests/cancel"), 0u);
+}
+
+TEST_F(TransactionViewTest, AnUnreadableCreationTimeRunsTheCountdownOnSixtySeconds) {
+  fault("/requests/info", FaultAction::setField("createdDt", "2026-13-45"));
+  auto approval = open(signRequest("TAP", twoDigests()));
+  EXPECT_EQ(approval->maxDuration, 60);
+  EXPECT_EQ(approval->duration, 60);
+  for (int tick = 0; tick < 62 && resultText(*approval).empty(); ++tick) harness.advance(1.0);
+  EXPECT_EQ(resultText(*approval), localizedText("prompt.requestinfo.timeout"));
+}
+
+TEST_F(TransactionViewTest, ApproveLaterLeavesAtOnceWithoutACall) {
+  pendingRequestCount() = 2;
+  const auto id = signRequest("TAP", twoDigests());
+  auto approval = open(id);
+  const size_t calls = harness.service().requests().size();
+  ASSERT_TRUE(tap("btn_approveLater"));
+  harness.driver().runUntilIdle();
+  EXPECT_FALSE(isPresented(approval));
+  EXPECT_FALSE(approval->timer.isValid());
+  EXPECT_EQ(state(id), "PENDING");
+  EXPECT_EQ(pendingRequestCount().load(), 2);
+  harness.advance(1.0);
+  EXPECT_EQ(harness.service().requests().size(), calls);
+
+  // Without the setting the button is not offered.
+  UserDefaults::standard().set(false, "approveLater");
+  approval = open(signRequest("TAP", twoDigests()));
+  EXPECT_FALSE(shown(approval->btn_approveLater));
 }
 
 }  // namespace
