@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/account/SettingsViewController.h"
 #include "KORVANE_PELLIX/applock/CreateChangePin.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
+#include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIViewController.h"
@@ -42,6 +43,11 @@ void closesOnly(UIViewController& screen) { closes<UIViewController>(screen, nul
 // In the order the purposes are compared; the first match runs. The screens of later parts of
 // the application add their purposes here.
 const SignOffRow kSignOffRows[] = {
+    // The home screen's inbox button; from any other screen the sign-off only closes.
+    {OperationKey::inbox, std::nullopt,
+     [](UIViewController& screen, const SignOff&) {
+       closes<HomeController>(screen, [](HomeController& home) { home.openInboxOnMain(); });
+     }},
     {OperationKey::setting, std::nullopt,
      [](UIViewController& screen, const SignOff&) { closeAndPresentSettings(screen); }},
     // The approval screen confirms its request, or checks its one-time code for "SYNC".
