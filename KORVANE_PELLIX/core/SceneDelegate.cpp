@@ -123,7 +123,8 @@ void SceneDelegate::firstConfig() {
   auto& defaults = UserDefaults::standard();
   defaults.set(Date(), "launchDate");
   fallBackFromBiometrics();
-  defaults.set(false, deviceLockedKey());
+  // Each write of the defaults reaches the disk; a start writes only what changes.
+  if (defaults.typedBool(deviceLockedKey()) != false) defaults.set(false, deviceLockedKey());
   auto session = SecurityToken::shared();
   session->isShowingTransaction = false;
   session->isSecurityWillShow = false;
@@ -153,9 +154,10 @@ void SceneDelegate::firstConfig() {
     defaults.set(false, "switch_req_pin_or_biometrics");
     flags->setDeviceFlag(SetupAuthenticator::requireAuth, true);
   }
-  if (deviceCanAuthenticateOwner())
-    flags->setDeviceFlag(SetupAuthenticator::requireAuth, true);
-  else
+  if (deviceCanAuthenticateOwner()) {
+    if (!flags->getDeviceFlag(SetupAuthenticator::requireAuth))
+      flags->setDeviceFlag(SetupAuthenticator::requireAuth, true);
+  } else
     securityAlertPending_ = true;
 }
 

@@ -159,7 +159,8 @@ TEST_F(HomeScreenTest, TheInboxOpensOnceTheOwnerSignedOffByTheLockType) {
     harness.show(home);
     ASSERT_TRUE(waitFor(harness, [&] { return callsTo(harness, "/messages/list") > lists; }));
     const bool touch = std::string(c.lock) == "TOUCHID";
-    if (touch) LocalAuthenticationStandIn::shared()->enqueue({});
+    // The match comes a second later, with the prompt screen up.
+    if (touch) LocalAuthenticationStandIn::shared()->enqueue({.error = std::nullopt, .delay = 1});
     ASSERT_TRUE(harness.driver().tap(home->btn_inbox.lock()));
     auto shown = home->presentedViewController();
     ASSERT_TRUE(shown);
@@ -170,6 +171,7 @@ TEST_F(HomeScreenTest, TheInboxOpensOnceTheOwnerSignedOffByTheLockType) {
     if (auto face = std::dynamic_pointer_cast<IdentityNonToken>(shown)) key = face->typeSercurity;
     EXPECT_EQ(key, "inbox");
     if (c.signOff) c.signOff();
+    if (touch) harness.driver().advance(1);
     if (c.signOff || touch) {
       EXPECT_TRUE(waitFor(harness, [&] {
         return std::dynamic_pointer_cast<InboxController>(home->presentedViewController()) != nullptr;
