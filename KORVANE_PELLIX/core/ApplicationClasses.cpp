@@ -9,5 +9,6 @@ void registerApplicationClasses() {
   registerCoreClasses();
   registerActivationClasses();
   registerApprovalClasses();
+  registerSessionClasses();
   registerApplockClasses();
 }

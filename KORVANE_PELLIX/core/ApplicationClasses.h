@@ -15,4 +15,5 @@ void registerWidgetsClasses();         // ui/widgets
 void registerCoreClasses();            // core
 void registerActivationClasses();      // activation
 void registerApprovalClasses();        // approval
+void registerSessionClasses();         // session
 void registerApplockClasses();         // applock

@@ -182,6 +182,8 @@ TEST_F(HomeScreenTest, TheInboxOpensOnceTheOwnerSignedOffByTheLockType) {
 }
 
 TEST_F(HomeScreenTest, AWaitingPushedRequestOpensInsteadOfTheList) {
+  // The approval screen asks for the request's details with this made-up token.
+  harness.setExpectedAuthFailures(1);
   SecurityToken::shared()->accessToken = "present";
   SecurityToken::shared()->transactionID = "T-9";
   auto home = showHome();
