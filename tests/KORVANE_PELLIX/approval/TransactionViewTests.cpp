@@ -542,6 +542,21 @@ TEST_F(TransactionViewTest, AfterALinkAFailureHandsTheOwnerBackToTheBrowser) {
   EXPECT_EQ(logLinesWith("URL is invalid"), 2u);
 }
 
+TEST_F(TransactionViewTest, AFaceCheckedRequestNeedsTheIdentityServicesEvidence) {
+  setFaceSupport(true);
+  const auto id = signRequest("IDENTITY", twoDigests());
+  auto approval = open(id);
+  EXPECT_TRUE(shown(approval->btn_identity));
+  // What the face-check screen hands back; a token the identity service did not sign is refused.
+  approval->jwtString = "eyJhbGciOiJFUzI1NiJ9.eyJzdWIiOiJ4In0.c2ln";
+  approval->confirmRequest();
+  ASSERT_TRUE(waitForCall("/requests/confirm", 0, [&] { return !isPresented(approval); }));
+  EXPECT_EQ(harness.service().last("/requests/confirm")->parsedBody.contains("identityEvidence"), true);
+  EXPECT_EQ(state(id), "PENDING");
+  harness.advance(0.5);
+  EXPECT_EQ(toastText(home), "The face check's evidence does not verify");
+}
+
 class SyncRequestTest : public TransactionViewTest {
  protected:
   std::string syncRequest(const std::string& policy, JSON delay = 0) {
