@@ -129,13 +129,12 @@ TEST_F(CheckBearerTest, TheListOpensItsFirstRequestOrClosesTheCheck) {
   EXPECT_EQ(top(), home);
 
   // The first identifier opens, from the screen that presented the check.
-  const std::string first = waitingRequest({{"transactionID", JSON::array({"REQ-FIRST", "REQ-OTHER"})}});
-  (void)first;
+  const std::string first = waitingRequest();
   waitingRequest();
   comeBack();
   auto approval = approvalOnTop();
   ASSERT_TRUE(approval) << driver().dumpControllers();
-  EXPECT_EQ(approval->transactionID, "REQ-FIRST");
+  EXPECT_EQ(approval->transactionID, first);
   EXPECT_EQ(approval->presentingViewController(), home);
   EXPECT_EQ(pendingRequestCount().load(), 4);
 }

@@ -30,7 +30,8 @@ class ForegroundTest : public ::testing::Test {
     ASSERT_FALSE(SecurityToken::shared()->accessToken.empty());
   }
 
-  UITestDriver& driver() { return harness.driver(); }
+  /// On the key window, the scene's.
+  UITestDriver& driver() { return keyWindow; }
   std::shared_ptr<UIViewController> top() { return driver().topViewController(); }
   bool waitFor(const std::function<bool()>& condition) { return shelltest::waitFor(harness, condition); }
   size_t calls(const std::string& path) { return shelltest::callsTo(harness, path); }
@@ -68,4 +69,5 @@ class ForegroundTest : public ::testing::Test {
   ActivatedDeviceSeed seed;
   std::shared_ptr<SceneDelegate> scene;
   std::shared_ptr<HomeController> home;
+  UITestDriver keyWindow;
 };

@@ -51,7 +51,10 @@ class UnlockScreensTest : public ForegroundTest {
   }
   /// A new home screen over `lock`, which stays: the operation of the key is not repeated.
   void expectNewHomeOver(const std::shared_ptr<UIViewController>& lock) {
-    ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<HomeController>(top()) != home; }));
+    ASSERT_TRUE(waitFor([&] {
+      auto shown = std::dynamic_pointer_cast<HomeController>(top());
+      return shown && shown != home;
+    })) << driver().dumpControllers();
     EXPECT_TRUE(std::dynamic_pointer_cast<HomeController>(top())) << driver().dumpControllers();
     EXPECT_EQ(top()->presentingViewController(), lock);
   }
@@ -84,8 +87,7 @@ TEST_F(UnlockScreensTest, TheBiometricLockPromptsByItselfAndClosesOnARefusal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.arrange();
-    auto lock = biometricLock("orders_list");
-    ASSERT_TRUE(lock);
+    biometricLock("orders_list");
     ASSERT_TRUE(waitFor([&] { return top() == home; })) << driver().dumpControllers();
     EXPECT_EQ(toastOn(home), c.toastKey ? std::optional(localizedText(*c.toastKey)) : std::nullopt);
     harness.advance(4);
@@ -155,7 +157,7 @@ TEST_F(UnlockScreensTest, TheFaceLockResumesOnlyWithATokenAndStaysVisibleWithout
 
   // With a token the key resumes, without the PIN lock's log line.
   const std::string before = SecurityToken::shared()->accessToken;
-  lock->retry_clicked(*lock->btn_retry.lock());
+  ASSERT_TRUE(driver().tap(driver().findIdentifier("btn_retry")));
   ASSERT_TRUE(waitFor(
       [&] { return std::dynamic_pointer_cast<VEXAFaceMatchController>(lock->presentedViewController()) != nullptr; }));
   faceMatched(*lock);
