@@ -6,6 +6,7 @@
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/ScopedTimer.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 
@@ -56,7 +57,11 @@ class icon_certificate : public UIImageView {
 /// verification code and countdown, offers the sign-off its policy names, answers the service
 /// and shows the outcome for two seconds before closing, or hands the owner back to the browser
 /// that started the request. Its layout is the interface file "TransactionView". Main thread.
-class TransactionView : public UIViewController, public UITextFieldDelegate, public SlideToOpenDelegate {
+class TransactionView : public UIViewController,
+                        public UITextFieldDelegate,
+                        public SlideToOpenDelegate,
+                        public UITableViewDataSource,
+                        public UITableViewDelegate {
  public:
   using UIViewController::UIViewController;
 
@@ -116,6 +121,8 @@ class TransactionView : public UIViewController, public UITextFieldDelegate, pub
   std::string separator;
   int64_t otpduration = 0;
   JSON certDataSource = JSON::object();
+  // The detail rows: title i belongs to value i.
+  std::vector<std::string> rpTitle, rpData, messageTitle, messageData, titleLeft, dataRight;
 
   /// The slide-to-confirm control, made on first use.
   std::shared_ptr<SlideToOpenView> slide();
@@ -228,6 +235,27 @@ class TransactionView : public UIViewController, public UITextFieldDelegate, pub
   void showResultAlert(const std::string& title, const std::string& message);
 
   bool textFieldShouldReturn(UITextField& textField) override;
+
+  // The request's detail rows: requester, message and subject.
+  /// Rows of an "rpName" (`isMessage` false) or "message" text into the matching table, or the
+  /// text unchanged into the labels when it is no JSON object.
+  void fillDetailRows(const std::string& json, bool isMessage);
+  void showRelyingPartyInfoOnMain(const std::string& rpName);
+  void showClientInfoOnMain(const std::string& message);
+  void showSubjectInfoOnMain(const JSON& json);
+  void reloadRelyingPartyTable();
+  void reloadMessageTable();
+  void reloadSubjectTable();
+
+  // The detail tables, told apart by identity.
+  long numberOfSections(UITableView& table) override;
+  long numberOfRows(UITableView& table, long section) override;
+  std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, IndexPath indexPath) override;
+  std::optional<CGFloat> heightForHeader(UITableView& table, long section) override;
+  std::shared_ptr<UIView> viewForHeader(UITableView& table, long section) override;
+  std::optional<CGFloat> heightForFooter(UITableView& table, long section) override;
+  std::shared_ptr<UIView> viewForFooter(UITableView& table, long section) override;
+  void didSelectRow(UITableView& table, IndexPath indexPath) override;
 
  private:
   std::shared_ptr<TransactionView> self();

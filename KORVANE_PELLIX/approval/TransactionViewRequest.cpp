@@ -335,14 +335,16 @@ void TransactionView::layoutRequest(const JSON& json, bool isFirstLoad) {
     hideVerificationCode();
   }
 
-  // FIXME: the message, attribute, subject and relying-party rows and the relying party's
-  // images come with the request's detail rows.
+  if (auto message = stringMember(json, "message")) showClientInfoOnMain(*message);
+  // FIXME: the attribute consent rows and the relying party's images.
+  showSubjectInfoOnMain(json);
   for (const char* key : {"subject", "issuer", "subjectAlternativeName", "certificateProfile"})
     if (auto* value = member(json, key); value && value->is_object()) certDataSource[key] = *value;
   for (const char* key : {"validFrom", "validTo"})
     if (auto value = stringMember(json, key)) certDataSource[key] = *value;
   if (auto value = integerMember(json, "duration")) certDataSource["duration"] = *value;
 
+  if (auto rpName = stringMember(json, "rpName")) showRelyingPartyInfoOnMain(*rpName);
   if (auto caption = stringMember(json, "messageCaption"))
     if (auto label = lbl_messageCaption.lock()) {
       label->setText(*caption);

@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/credentials/service/VexaAuthData.h"
 #include "platform/foundation/JSON.h"
 
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -36,16 +37,22 @@ UpgradeRequestData::UpgradeRequestData(const JSON& json)
       authSignBase64(signatureOver(json, "authData")),
       assignKeyBase64(signatureOver(json, "assignKeyData")),
       iccidString(stringField(json, "iccid").value_or("")) {
+  std::tie(left_sub, right_sub) = subjectRows(json);
+}
+
+std::pair<std::vector<std::string>, std::vector<std::string>> UpgradeRequestData::subjectRows(const JSON& json) {
+  std::pair<std::vector<std::string>, std::vector<std::string>> rows;
   auto subject = objectField(json, "subject");
-  if (!subject) return;
+  if (!subject) return rows;
   for (auto [name, titleKey] : kSubjectRows) {
     auto values = arrayField(*subject, name);
     if (!values || !values->is_array()) continue;
     for (const auto& value : *values) {
       auto text = stringValue(value);
       if (!text) continue;
-      left_sub.push_back(*titleKey ? localizedText(titleKey) : std::string(name));
-      right_sub.push_back(*text);
+      rows.first.push_back(*titleKey ? localizedText(titleKey) : std::string(name));
+      rows.second.push_back(*text);
     }
   }
+  return rows;
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/JSONFwd.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 /// A credential's add, upgrade or approval data as the service sends it: the answer it waits
@@ -14,6 +15,9 @@ class UpgradeRequestData {
   /// Reads `json`; a member that is absent or of another type leaves its field empty. Signs
   /// "authData" and "assignKeyData" with the device key on the calling thread.
   explicit UpgradeRequestData(const JSON& json);
+
+  /// The subject's rows of `json` alone (`left_sub`, `right_sub`), nothing signed.
+  static std::pair<std::vector<std::string>, std::vector<std::string>> subjectRows(const JSON& json);
 
   std::string responseID;
   /// Base64 signatures over "authData" and "assignKeyData"; empty without the challenge or when
