@@ -135,11 +135,16 @@ struct LAContext::Pending : std::enable_shared_from_this<LAContext::Pending> {
   /// Replies on the context's queue, the first time only.
   void send(std::optional<LAError> error) {
     if (replied.exchange(true)) return;
+    // The reply is let go once it has run, as the platform releases its block: a reply that
+    // holds its own context would otherwise keep both alive.
     queue->async([self = this->shared_from_this(), error] {
+      auto reply = std::move(self->reply);
+      self->reply = nullptr;
+      if (!reply) return;
       if (error)
-        self->reply(false, makeLAError(*error));
+        reply(false, makeLAError(*error));
       else
-        self->reply(true, std::nullopt);
+        reply(true, std::nullopt);
     });
   }
 };
