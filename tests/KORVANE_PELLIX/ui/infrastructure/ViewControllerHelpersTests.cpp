@@ -135,7 +135,8 @@ TEST(ViewControllerHelpersTest, LockScreensGetTheKeyAndTheDeviceLockedFlagStaysE
   lockAndVerifyLocally(*host, "credentials_approve");
   harness.driver().runUntilIdle();
   EXPECT_TRUE(UserDefaults::standard().boolValue(lockedKey));
-  auto face = std::dynamic_pointer_cast<IdentityToken>(harness.driver().topViewController());
+  // Under the face check it starts once shown.
+  auto face = std::dynamic_pointer_cast<IdentityToken>(host->presentedViewController());
   ASSERT_TRUE(face);
   EXPECT_EQ(face->typeSercurity, "credentials_approve");
   auto push = std::dynamic_pointer_cast<CATransition>(harness.window()->layer()->animation("transition"));
