@@ -2,9 +2,11 @@
 
 #include "KORVANE_PELLIX/applock/PinLockout.h"
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
+#include "KORVANE_PELLIX/applock/UnlockPromptScreen.h"
 #include "KORVANE_PELLIX/core/CheckInternet.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
+#include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/session/LoginHelper.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
@@ -60,7 +62,8 @@ void PinSercurity::handleWrongPin() {
 }
 
 void PinSercurity::renewSessionAfterUnlock() {
-  if (!CheckInternet::isConnected()) return dismiss(/*animated=*/false);
+  // Nothing is resumed: a bearer check below goes too.
+  if (!CheckInternet::isConnected()) return closeOverBearerCheck(*this, std::nullopt, /*pushFromLeft=*/false);
   LoginHelper::shared()->reloginForUnlock(std::static_pointer_cast<UIViewController>(shared_from_this()),
                                           generateAccessTokenCompletion());
 }
@@ -114,25 +117,11 @@ void PinSercurity::showRenewalError(std::string description) {
 
 void PinSercurity::closeWithMessage(std::string message) {
   onMain(weakSelf(this), [](PinSercurity& self, std::string text) {
-    auto below = self.presentingViewController();
-    animateTransitionFromLeft(self);
-    self.dismiss(/*animated=*/false, [below, text = std::move(text)] {
-      if (below) makeToast(*below->view(), text, HRToastConfig{});
-    });
+    closeOverBearerCheck(self, std::move(text), /*pushFromLeft=*/true);
   })(std::move(message));
 }
 
 void PinSercurity::presentLoginForExpiredSession() {
   hideSpinner(*this);
-  auto login = UIViewController::make<userLoginViewController>();
-  login->loginFrom = typeSercurity;
-  auto below = presentingViewController();
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [below, login] {
-    if (!below) return;
-    animateTransitionFromRight(*below);
-    presentOverFullScreen(*below, login, [weak = std::weak_ptr<userLoginViewController>(login)] {
-      if (auto shown = weak.lock()) showSessionTimeout(*shown);
-    });
-  });
+  handOverToLogin(*this, typeSercurity);
 }

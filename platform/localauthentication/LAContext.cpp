@@ -135,12 +135,11 @@ struct LAContext::Pending : std::enable_shared_from_this<LAContext::Pending> {
   /// Replies on the context's queue, the first time only.
   void send(std::optional<LAError> error) {
     if (replied.exchange(true)) return;
-    // The reply is let go once it has run, as the platform releases its block: a reply that
-    // holds its own context would otherwise keep both alive.
     queue->async([self = this->shared_from_this(), error] {
+      // Let go of the block once it ran, as the system does: a reply that holds its context
+      // would otherwise keep it, and itself, alive for ever.
       auto reply = std::move(self->reply);
       self->reply = nullptr;
-      if (!reply) return;
       if (error)
         reply(false, makeLAError(*error));
       else
