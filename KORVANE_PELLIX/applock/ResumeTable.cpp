@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
 
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
+#include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
@@ -26,6 +27,8 @@ const std::vector<ResumeRow>& resumeTable() {
       resumeAnywhere(OperationKey::go_home, /*back=*/true, refreshHomeOnTop),
       resumeAnywhere(OperationKey::GenerateAcccessToken, /*back=*/true, refreshHomeOnTop),
       resumeOn<CheckBearer>(OperationKey::check_access_token, /*back=*/true, [](CheckBearer& check) { check.start(); }),
+      resumeOn<TransactionView>(OperationKey::request_send_authorize_signature, /*back=*/true,
+                                TransactionView::retryRequestSendAuthorizeSignature),
   };
   return table;
 }

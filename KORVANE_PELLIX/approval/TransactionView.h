@@ -222,6 +222,18 @@ class TransactionView : public UIViewController,
   void handleConfirmReplyOnMain(const Data& bytes);
   void finishConfirm(const JSON& reply);
   void endSessionWithMessage(const std::string& text);
+
+  // The authorize-key challenge of a confirmation answered 3243.
+  /// Signs the reply's "authorizeKeyData" and sends the signature for its "responseID"; nothing
+  /// without both.
+  void answerAuthorizeKeyChallenge(const JSON& reply);
+  void handleAuthorizeKeySignatureReply(std::optional<Data> bytes);
+  void handleAuthorizeKeySignatureReplyOnMain(const Data& bytes);
+  /// The certificates issued for the request's SIM appended in order, then the confirmed outcome.
+  void storeReturnedCertificates(const JSON& reply);
+  void showErrorToast(const std::string& text);
+  /// The same signature sent again, after a re-authentication.
+  static void retryRequestSendAuthorizeSignature(TransactionView& screen);
   void handleCancelReply(std::optional<Data> bytes);
   void handleCancelReplyOnMain(const Data& bytes);
   void showCanceled();

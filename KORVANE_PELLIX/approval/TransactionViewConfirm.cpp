@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/approval/TransactionsHelper.h"
 #include "KORVANE_PELLIX/core/Counters.h"
+#include "KORVANE_PELLIX/core/DataHelpers.h"
 #include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
@@ -16,6 +17,7 @@
 #include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
@@ -28,6 +30,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/urlloading/URLOpener.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -132,8 +135,11 @@ void TransactionView::handleConfirmReplyOnMain(const Data& bytes) {
                                   }));
     }
     if (code == 3211 || code == 3212 || code == 3213) return shown.endSessionWithMessage(description);
-    // FIXME: 3243, the authorize-key challenge, comes with the request's detail package; until
-    // then it closes with the service's text as any other failure.
+    if (code == 3243) {
+      // The answer spent the code it checked: the challenge goes out with the next one.
+      if (auto next = stringField(reply, "otpEncrypted")) storeOtpEncrypted(*next);
+      return shown.answerAuthorizeKeyChallenge(reply);
+    }
     shown.closeWithMessageOnMain(description);
   })();
 }
@@ -277,4 +283,75 @@ void TransactionView::showResultAlert(const std::string& title, const std::strin
                                          }));
     shown.present(alert, /*animated=*/true);
   })();
+}
+
+// MARK: The authorize-key challenge
+
+void TransactionView::answerAuthorizeKeyChallenge(const JSON& reply) {
+  hideSpinner(*this);
+  auto challenge = objectField(reply, "authorizeKeyData");
+  auto id = stringField(reply, "responseID");
+  if (!challenge || !id) return;
+  responseIDToSend = *id;
+  // A signature over an earlier challenge must never answer this one.
+  assignBase64.clear();
+  if (auto signature = signChallenge(*challenge)) assignBase64 = *signature;
+  retryRequestSendAuthorizeSignature(*this);
+}
+
+void TransactionView::retryRequestSendAuthorizeSignature(TransactionView& screen) {
+  TransactionsHelper::shared()->sendAuthorizeKeySignature(
+      screen.self(), screen.responseIDToSend, screen.assignBase64,
+      TransactionsHelper::ReplyCompletion("TransactionView.authorizeKey",
+                                          [weak = weakSelf(&screen)](std::optional<Data> bytes) {
+                                            if (auto shown = weak.lock())
+                                              shown->handleAuthorizeKeySignatureReply(std::move(bytes));
+                                          }));
+}
+
+void TransactionView::handleAuthorizeKeySignatureReply(std::optional<Data> bytes) {
+  if (!bytes) return;
+  DispatchQueue::main().async([weak = weakSelf(this), bytes = std::move(*bytes)] {
+    if (auto shown = weak.lock()) shown->handleAuthorizeKeySignatureReplyOnMain(bytes);
+  });
+}
+
+void TransactionView::handleAuthorizeKeySignatureReplyOnMain(const Data& bytes) {
+  JSON reply;
+  auto read = readReply(bytes, &reply);
+  if (!read) return hideSpinner(*this);
+  auto [code, description] = *read;
+  onMain(weakSelf(this), [code, description, reply](TransactionView& shown) {
+    if (code == 0) return shown.storeReturnedCertificates(reply);
+    if (isRefusedToken(code)) {
+      hideSpinner(shown);
+      return reauthSendAuthorizeSignatureRequest(
+          shown, Completion<>("retryRequestSendAuthorizeSignature", [weak = weakSelf(&shown)] {
+            if (auto again = weak.lock()) retryRequestSendAuthorizeSignature(*again);
+          }));
+    }
+    if (code == 3211 || code == 3212 || code == 3213) {
+      shown.timer.invalidate();
+      hideSpinner(shown);
+      return resetActivationState(shown.self(), description);
+    }
+    shown.showErrorToast(description);
+  })();
+}
+
+void TransactionView::storeReturnedCertificates(const JSON& reply) {
+  auto certificates = arrayField(reply, "certificates");
+  const bool allTexts = certificates && std::all_of(certificates->begin(), certificates->end(),
+                                                    [](const JSON& certificate) { return certificate.is_string(); });
+  if (!iccidString.empty() && allTexts)
+    for (const auto& certificate : *certificates)
+      DatabaseHelper::shared()->insertToIccid(iccidString, certificate.get<std::string>());
+  hideSpinner(*this);
+  decrementPendingRequestCount();
+  showConfirmedOnMain();
+}
+
+void TransactionView::showErrorToast(const std::string& text) {
+  hideSpinner(*this);
+  makeToast(*view(), text, HRToastConfig{});
 }
