@@ -6,4 +6,6 @@ void registerApplicationClasses() {
   registerInfrastructureClasses();
   registerStyledClasses();
   registerWidgetsClasses();
+  registerSessionClasses();
+  registerActivationClasses();
 }

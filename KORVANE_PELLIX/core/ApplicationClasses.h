@@ -12,3 +12,5 @@ void registerApplicationClasses();
 void registerInfrastructureClasses();  // ui/infrastructure
 void registerStyledClasses();          // ui/styled
 void registerWidgetsClasses();         // ui/widgets
+void registerSessionClasses();         // session
+void registerActivationClasses();      // activation

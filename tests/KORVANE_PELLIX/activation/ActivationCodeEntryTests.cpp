@@ -1,0 +1,114 @@
+#include "KORVANE_PELLIX/activation/ActivationViewController.h"
+
+#include "KORVANE_PELLIX/approval/OtpInfoStore.h"
+#include "KORVANE_PELLIX/core/Localization.h"
+#include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/ui/infrastructure/OTPHandler.h"
+#include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
+#include "KORVANE_PELLIX/ui/styled/SwitchRows.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/KORVANE_PELLIX/activation/ActivationTestSupport.h"
+
+namespace {
+
+using standin::FaultAction;
+using standin::FaultRule;
+
+class ActivationCodeEntryTest : public ActivationTest {
+ protected:
+  void fault(const std::string& path, FaultAction action, std::optional<int> nthCall = std::nullopt) {
+    harness.service().addFault(FaultRule{path, nthCall, {}, 1, std::move(action), ""});
+  }
+  int64_t secondsLeft() {
+    return OTPHandler::shared()->getDurationFromStore(identifyTimer::activationDevice, /*isExpiry=*/false,
+                                                      seed.username);
+  }
+};
+
+TEST_F(ActivationCodeEntryTest, TheFieldTakesTheAnnouncedFormatAndDigitsOnly) {
+  auto screen = openCodeScreen();
+  ASSERT_TRUE(screen);
+  auto field = screen->txt_activationCode.lock();
+  auto send = screen->btn_send.lock();
+  auto resend = screen->btn_resend.lock();
+  EXPECT_EQ(field->separator, "-");
+  EXPECT_EQ(field->leng, 7);
+  EXPECT_FALSE(resend->isEnabled()) << "counting down";
+  EXPECT_EQ(secondsLeft(), 62) << "the stand-in's delay of 60 s and 2 s more";
+  EXPECT_EQ(loadOtpInfo(identifyTimer::activationDevice),
+            (JSON{{"duration", 60}, {"separator", "-"}, {"lengLeft", 3}, {"lengRight", 3}, {"leng", 7},
+                  {"isEmptyFormat", false}}));
+
+  ASSERT_TRUE(driver().tap(field));
+  driver().paste("12a4");
+  EXPECT_EQ(field->text(), "") << "a paste holding a letter is refused whole";
+  driver().type("x");
+  EXPECT_EQ(field->text(), "");
+  driver().paste("1234");
+  EXPECT_EQ(field->text(), "123-4");
+  EXPECT_FALSE(send->isEnabled());
+  driver().type("56");
+  EXPECT_EQ(field->text(), "123-456");
+  EXPECT_TRUE(send->isEnabled());
+  driver().backspace();
+  EXPECT_FALSE(send->isEnabled());
+}
+
+TEST_F(ActivationCodeEntryTest, WithABlankDeviceIdentifierOnlyTheEndOfEditingEnablesSend) {
+  fault("/activate/login", FaultAction::setField("deviceUUID", " "));
+  auto screen = openCodeScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->deviceUUID, " ");
+  auto send = screen->btn_send.lock();
+  typeInto(screen->txt_activationCode.lock(), "123456");
+  EXPECT_EQ(screen->txt_activationCode.lock()->text(), "123-456");
+  EXPECT_FALSE(send->isEnabled()) << "a blank second text keeps it disabled while typing";
+  driver().pressReturn();
+  EXPECT_TRUE(send->isEnabled()) << "the end of editing goes by the length alone";
+}
+
+TEST_F(ActivationCodeEntryTest, LoggingInAgainDuringTheCountdownShowsTheStoredFormatAndSendsNoCode) {
+  auto screen = openCodeScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_EQ(harness.service().requests("/activate/retrieveActivationCode").size(), 1u);
+  harness.advance(20);
+  ASSERT_TRUE(driver().tap(screen->leftBarItem.lock()->view()));
+  auto login = waitFor<SecondLoginViewController>();
+  ASSERT_TRUE(login);
+  driver().tap(login->btn_login.lock());
+  auto again = waitFor<ActivationViewController>();
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, screen);
+  EXPECT_EQ(harness.service().requests("/activate/retrieveActivationCode").size(), 1u) << "no new code";
+  EXPECT_EQ(harness.service().outbox(seed.username).size(), 1u);
+  auto field = again->txt_activationCode.lock();
+  EXPECT_EQ(field->separator, "-");
+  EXPECT_EQ(field->leng, 7);
+  EXPECT_FALSE(again->btn_resend.lock()->isEnabled());
+  EXPECT_EQ(secondsLeft(), 44) << "the 42 s left, and 2 s more as a resumed countdown adds";
+}
+
+TEST_F(ActivationCodeEntryTest, AResendAfterTheCountdownBringsANewCodeAndCountdown) {
+  auto screen = openCodeScreen();
+  ASSERT_TRUE(screen);
+  auto resend = screen->btn_resend.lock();
+  const std::string first = latestCode();
+  typeInto(screen->txt_activationCode.lock(), "1");
+  harness.advance(62);
+  ASSERT_TRUE(resend->isEnabled());
+  ASSERT_TRUE(driver().tap(resend));
+  ASSERT_TRUE(waitUntil([&] { return harness.service().outbox(seed.username).size() == 2; }));
+  waitUntil([&] { return !resend->isEnabled(); });
+  EXPECT_NE(latestCode(), first);
+  EXPECT_FALSE(resend->isEnabled());
+  EXPECT_EQ(secondsLeft(), 62);
+  EXPECT_EQ(screen->txt_activationCode.lock()->text(), "") << "the field is emptied for the new code";
+
+  // The first code is gone with the resend; the new one starts the activation.
+  sendCode(*screen, first);
+  ASSERT_TRUE(waitUntil([&] { return toastText(*screen).has_value(); }));
+  sendCode(*screen, latestCode());
+  EXPECT_TRUE(waitFor<ActivateCreatePin>());
+}
+
+}  // namespace
