@@ -4,7 +4,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
+# Tracked files and new ones not yet added (but not ignored ones), so a new file is formatted too.
+mapfile -t listed < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
+files=()
+for f in "${listed[@]}"; do [ -f "$f" ] && files+=("$f"); done  # not a deleted one
 if [ "${1:-}" = "--check" ]; then
   bad=()
   for f in "${files[@]}"; do

@@ -4,15 +4,17 @@
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UILabel.h"
 
-void PinLockoutCountdown::start(std::shared_ptr<PinLockoutCountdown>& myTimer, LabelSource label) {
+void PinLockoutCountdown::start(std::shared_ptr<PinLockoutCountdown>& myTimer, LabelSource label,
+                                std::function<void()> ended) {
   if (myTimer) myTimer->invalidate();
-  auto countdown = std::make_shared<PinLockoutCountdown>(std::move(label));
+  auto countdown = std::make_shared<PinLockoutCountdown>(std::move(label), std::move(ended));
   // The timer keeps its target alive until it is invalidated.
   countdown->timer_ = Timer::scheduledTimer(1.0, countdown, &PinLockoutCountdown::updateTimer, {}, /*repeats=*/true);
   myTimer = std::move(countdown);
 }
 
-PinLockoutCountdown::PinLockoutCountdown(LabelSource label) : label_(std::move(label)) {}
+PinLockoutCountdown::PinLockoutCountdown(LabelSource label, std::function<void()> ended)
+    : label_(std::move(label)), ended_(std::move(ended)) {}
 
 PinLockoutCountdown::~PinLockoutCountdown() = default;
 
@@ -27,6 +29,7 @@ void PinLockoutCountdown::updateTimer() {
     case PinCountdownStep::Kind::ended:
       invalidate();
       if (label) label->setText("");
+      if (auto ended = std::move(ended_)) ended();
       break;
     case PinCountdownStep::Kind::noLockEnd: invalidate(); break;
   }

@@ -12,5 +12,6 @@ void registerApplicationClasses();
 void registerInfrastructureClasses();  // ui/infrastructure
 void registerStyledClasses();          // ui/styled
 void registerWidgetsClasses();         // ui/widgets
+void registerApplockClasses();         // applock
 void registerSessionClasses();         // session
 void registerActivationClasses();      // activation

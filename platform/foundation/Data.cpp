@@ -32,12 +32,10 @@ std::optional<Data> dataContentsOfFile(const std::filesystem::path& path) {
   return data;
 }
 
-namespace {
-
-bool writeAll(int fd, const Data& data) {
+bool writeAll(int fd, std::span<const uint8_t> bytes) {
   size_t written = 0;
-  while (written < data.size()) {
-    ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -46,6 +44,8 @@ bool writeAll(int fd, const Data& data) {
   }
   return true;
 }
+
+namespace {
 
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
   int fd;

@@ -55,6 +55,10 @@ enum class DataWritingOptions {
 bool writeData(const Data& data, const std::filesystem::path& path,
                DataWritingOptions options = DataWritingOptions::none);
 
+/// Writes all of `bytes` to `fd`, again after a short write or EINTR; false with errno set on the
+/// first failure.
+[[nodiscard]] bool writeAll(int fd, std::span<const uint8_t> bytes);
+
 /// Replaces `path` with `data` so that a reader, or the next run after a crash or a power cut,
 /// finds the old contents or the new, never part of either: a temporary file beside it is written
 /// whole and synced, renamed over `path`, and the folder synced. A new file gets `newFileMode`

@@ -69,14 +69,7 @@ std::optional<Data> FileHandle::read(size_t upToCount, std::optional<NSError>* e
 }
 
 bool FileHandle::write(const Data& data, std::optional<NSError>* error) {
-  size_t written = 0;
-  while (written < data.size()) {
-    ssize_t count = descriptor_ < 0 ? -1 : ::write(descriptor_, data.data() + written, data.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (!check(count >= 0, error)) return false;
-    written += static_cast<size_t>(count);
-  }
-  return true;
+  return check(descriptor_ >= 0 && writeAll(descriptor_, data), error);
 }
 
 std::optional<uint64_t> FileHandle::offset(std::optional<NSError>* error) const {

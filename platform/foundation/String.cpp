@@ -588,6 +588,12 @@ size_t utf16Count(std::string_view s) {
   return count;
 }
 
+size_t utf8Offset(std::string_view s, size_t units) {
+  size_t i = 0;
+  for (size_t count = 0; i < s.size() && count < units;) count += utf16Length(decodeScalar(s, i));
+  return i;
+}
+
 NSRange nsRange(const StringRange& range, std::string_view s) {
   size_t lower = std::min(range.lowerBound, s.size());
   size_t upper = std::clamp(range.upperBound, lower, s.size());

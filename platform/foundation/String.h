@@ -149,6 +149,9 @@ void appendUTF8(std::string& out, char32_t scalar);
 [[nodiscard]] std::string stringFromUTF16(std::u16string_view units);
 /// The length in UTF-16 code units (NSString's length).
 [[nodiscard]] size_t utf16Count(std::string_view s);
+/// The byte offset in `s` of the UTF-16 offset `units`: the end when past it, and past the whole
+/// scalar when it falls between the halves of a surrogate pair.
+[[nodiscard]] size_t utf8Offset(std::string_view s, size_t units);
 
 // NSRange: offsets in UTF-16 code units.
 inline constexpr size_t NSNotFound = static_cast<size_t>(INT64_MAX);

@@ -18,6 +18,13 @@ int hexValue(char c) {
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+void appendPercentEscape(std::string& out, unsigned char byte) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  out.push_back('%');
+  out.push_back(hex[byte >> 4]);
+  out.push_back(hex[byte & 0xF]);
+}
+
 // The characters a URL text may hold at all; everything else makes it no URL.
 bool allowedInURL(char c) {
   auto u = static_cast<unsigned char>(c);
@@ -49,7 +56,6 @@ std::string withoutBrackets(const std::string& host) {
 }  // namespace
 
 std::optional<std::string> addingPercentEncoding(std::string_view text, const CharacterSet& allowed) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -61,12 +67,7 @@ std::optional<std::string> addingPercentEncoding(std::string_view text, const Ch
       out.append(text.substr(start, i - start));
       continue;
     }
-    for (size_t k = start; k < i; ++k) {
-      auto b = static_cast<unsigned char>(text[k]);
-      out.push_back('%');
-      out.push_back(hex[b >> 4]);
-      out.push_back(hex[b & 0xF]);
-    }
+    for (size_t k = start; k < i; ++k) appendPercentEscape(out, static_cast<unsigned char>(text[k]));
   }
   return out;
 }
@@ -171,16 +172,12 @@ URL URL::fileURL(const std::filesystem::path& path, bool isDirectory) {
   auto encoded = addingPercentEncoding(text, CharacterSet::urlPathAllowed());
   // A path that is not UTF-8 keeps its bytes escaped one by one.
   if (!encoded) {
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string bytes;
     for (unsigned char c : text) {
-      if (CharacterSet::urlPathAllowed().contains(c)) {
+      if (CharacterSet::urlPathAllowed().contains(c))
         bytes.push_back(static_cast<char>(c));
-      } else {
-        bytes.push_back('%');
-        bytes.push_back(hex[c >> 4]);
-        bytes.push_back(hex[c & 0xF]);
-      }
+      else
+        appendPercentEscape(bytes, c);
     }
     encoded = bytes;
   }

@@ -2,28 +2,6 @@
 
 #include <algorithm>
 
-size_t utf16Length(const std::string& s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    n += len == 4 ? 2 : 1;
-    i += len;
-  }
-  return n;
-}
-
-size_t utf8Offset(const std::string& s, size_t u16) {
-  size_t n = 0, i = 0;
-  while (i < s.size() && n < u16) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    n += len == 4 ? 2 : 1;
-    i += len;
-  }
-  return std::min(i, s.size());
-}
-
 namespace {
 
 bool valuesEqual(const std::any& v, const std::any& w) {
@@ -55,7 +33,7 @@ bool attributesEqual(const NSAttributes& a, const NSAttributes& b) {
 }
 
 NSAttributedString::NSAttributedString(std::string text, NSAttributes attributes) : text_(std::move(text)) {
-  size_t n = utf16Length(text_);
+  size_t n = utf16Count(text_);
   if (n > 0) runs_.push_back({n, std::move(attributes)});
 }
 

@@ -53,11 +53,6 @@ using NSAttributes = std::map<NSAttributedStringKey, std::any>;
 /// compared like any value; it draws no line.
 using NSAttributeList = std::vector<std::any>;
 
-/// UTF-16 length of UTF-8 text, which is how the platform counts ranges.
-size_t utf16Length(const std::string& utf8);
-/// The UTF-8 byte offset of UTF-16 offset `u16` (clamped to the end).
-size_t utf8Offset(const std::string& utf8, size_t u16);
-
 /// Text with attributes over UTF-16 ranges; a value. Mutation is the mutable form's.
 class NSAttributedString {
  public:
@@ -65,7 +60,7 @@ class NSAttributedString {
   explicit NSAttributedString(std::string text, NSAttributes attributes = {});
 
   const std::string& string() const { return text_; }
-  size_t length() const { return utf16Length(text_); }
+  size_t length() const { return utf16Count(text_); }
   /// The attributes at UTF-16 index `location`, and the run's range when asked.
   NSAttributes attributes(size_t location, NSRange* effectiveRange = nullptr) const;
   std::any attribute(const NSAttributedStringKey& key, size_t location) const;

@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"
 #include "platform/uikit/NSCoder.h"
+#include "platform/uikit/TextEditing.h"
 #include "platform/uikit/TextMeasurer.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -61,7 +62,7 @@ void UITextField::setBorderStyle(UITextBorderStyle b) {
 bool UITextField::initWithCoder(NSCoder& coder) {
   if (!UIControl::initWithCoder(coder)) return false;
   makeSubviews();
-  selection_ = {utf16Units(text_), 0};
+  selection_ = {utf16Count(text_), 0};
   refresh();
   return true;
 }
@@ -69,7 +70,7 @@ bool UITextField::initWithCoder(NSCoder& coder) {
 void UITextField::setText(std::optional<std::string> text) {
   text_ = text.value_or("");
   attributedText_.reset();
-  selection_ = {utf16Units(text_), 0};
+  selection_ = {utf16Count(text_), 0};
   refresh();
 }
 
@@ -81,7 +82,7 @@ std::optional<NSAttributedString> UITextField::attributedText() const {
 void UITextField::setAttributedText(std::optional<NSAttributedString> text) {
   text_ = text ? text->string() : "";
   attributedText_ = std::move(text);
-  selection_ = {utf16Units(text_), 0};
+  selection_ = {utf16Count(text_), 0};
   refresh();
 }
 
@@ -161,7 +162,7 @@ void UITextField::refresh() {
   } else if (attributedText_ && !secure_) {
     label_->setAttributedText(*attributedText_);
   } else {
-    label_->setText(secure_ ? dots(utf16Units(text_)) : text_);
+    label_->setText(secure_ ? dots(utf16Count(text_)) : text_);
     label_->setTextColor(textColor_);
   }
   label_->setFont(font_);
@@ -178,7 +179,7 @@ bool UITextField::becomeFirstResponder() {
   if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
   if (!UIControl::becomeFirstResponder()) return false;
   editing_ = true;
-  selection_ = {utf16Units(text_), 0};
+  selection_ = {utf16Count(text_), 0};
   if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
   sendActions(UIControlEventEditingDidBegin);
   UIKeyboard::shared().show();
@@ -200,16 +201,11 @@ bool UITextField::resignFirstResponder() {
 }
 
 bool UITextField::replace(NSRange range, const std::string& replacement) {
-  size_t total = utf16Units(text_);
-  if (range.location > total) range.location = total;
-  range.length = std::min(range.length, total - range.location);
+  range = clampedTextRange(text_, range);
   auto keep = selfView();
   if (auto d = delegate(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement)) return false;
-  size_t from = utf8Offset(text_, range.location);
-  size_t to = utf8Offset(text_, range.location + range.length);
-  text_ = text_.substr(0, from) + replacement + text_.substr(to);
+  selection_ = replaceTextRange(text_, range, replacement);
   attributedText_.reset();
-  selection_ = {range.location + utf16Units(replacement), 0};
   refresh();
   if (auto d = delegate()) d->textFieldDidChangeSelection(*this);
   sendActions(UIControlEventEditingChanged);
@@ -220,15 +216,7 @@ bool UITextField::replace(NSRange range, const std::string& replacement) {
 bool UITextField::insertText(const std::string& text) { return replace(selection_, text); }
 
 void UITextField::deleteBackward() {
-  if (selection_.length > 0) {
-    replace(selection_, "");
-    return;
-  }
-  if (selection_.location == 0) return;
-  // The whole character before the caret: a skin-toned emoji or a flag goes at once.
-  size_t caret = utf8Offset(text_, selection_.location);
-  size_t units = utf16Units(suffix(std::string_view(text_).substr(0, caret), 1));
-  replace({selection_.location - units, units}, "");
+  if (auto range = backwardDeletionRange(text_, selection_)) replace(*range, "");
 }
 
 void UITextField::paste() {
@@ -249,7 +237,7 @@ std::optional<UITextRange> UITextField::selectedTextRange() const {
 
 void UITextField::setSelectedTextRange(std::optional<UITextRange> r) {
   if (!r) return;
-  size_t total = utf16Units(text_);
+  size_t total = utf16Count(text_);
   size_t a = std::min(r->start.offset, total), b = std::min(r->end.offset, total);
   if (b < a) std::swap(a, b);
   NSRange next{a, b - a};
@@ -259,11 +247,11 @@ void UITextField::setSelectedTextRange(std::optional<UITextRange> r) {
   if (auto d = delegate()) d->textFieldDidChangeSelection(*this);
 }
 
-UITextPosition UITextField::endOfDocument() const { return {utf16Units(text_)}; }
+UITextPosition UITextField::endOfDocument() const { return {utf16Count(text_)}; }
 
 std::optional<UITextPosition> UITextField::position(UITextPosition from, long offset) const {
   long p = long(from.offset) + offset;
-  if (p < 0 || p > long(utf16Units(text_))) return std::nullopt;
+  if (p < 0 || p > long(utf16Count(text_))) return std::nullopt;
   return UITextPosition{size_t(p)};
 }
 
@@ -274,7 +262,7 @@ UITextRange UITextField::textRange(UITextPosition from, UITextPosition to) const
 
 UITextPosition UITextField::closestPosition(CGPoint point) const {
   CGRect r = textRect(bounds());
-  size_t total = utf16Units(text_);
+  size_t total = utf16Count(text_);
   if (total == 0 || !label_) return {0};
   CGSize size = label_->intrinsicContentSize();
   CGFloat perUnit = size.width / CGFloat(total);
@@ -338,7 +326,7 @@ void UITextField::placeCaret(const CGRect& area) {
   caret_->setHidden(!shows);
   if (!shows) return;
   // Where the caret falls in the shown text: the width of what stands before it.
-  std::string shown = secure_ ? dots(utf16Units(text_)) : text_;
+  std::string shown = secure_ ? dots(utf16Count(text_)) : text_;
   size_t before = secure_ ? utf8Offset(shown, selection_.location) : utf8Offset(text_, selection_.location);
   auto width = [&](const std::string& s) {
     if (s.empty()) return CGFloat(0);

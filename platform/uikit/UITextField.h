@@ -212,6 +212,3 @@ class UITextField : public UIControl {
   bool editing_ = false;
   NSRange selection_;
 };
-
-/// UTF-16 units of a UTF-8 text (the text inputs' measure).
-inline size_t utf16Units(const std::string& utf8) { return utf16Length(utf8); }

@@ -3,6 +3,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/String.h"
 #include "platform/uikit/NSCoder.h"
+#include "platform/uikit/TextEditing.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPasteboard.h"
 
@@ -44,7 +45,7 @@ bool UITextView::initWithCoder(NSCoder& coder) {
 void UITextView::setText(std::optional<std::string> text) {
   text_ = text.value_or("");
   attributedText_.reset();
-  selection_ = {utf16Length(text_), 0};
+  selection_ = {utf16Count(text_), 0};
   refresh();
 }
 
@@ -56,7 +57,7 @@ std::optional<NSAttributedString> UITextView::attributedText() const {
 void UITextView::setAttributedText(std::optional<NSAttributedString> text) {
   text_ = text ? text->string() : "";
   attributedText_ = std::move(text);
-  selection_ = {utf16Length(text_), 0};
+  selection_ = {utf16Count(text_), 0};
   refresh();
 }
 
@@ -91,9 +92,7 @@ void UITextView::setTextViewDelegate(std::weak_ptr<UITextViewDelegate> d) {
 }
 
 void UITextView::setSelectedRange(NSRange r) {
-  size_t total = utf16Length(text_);
-  r.location = std::min(r.location, total);
-  r.length = std::min(r.length, total - r.location);
+  r = clampedTextRange(text_, r);
   if (r == selection_) return;
   selection_ = r;
   if (auto d = textViewDelegate()) d->textViewDidChangeSelection(*this);
@@ -150,15 +149,11 @@ bool UITextView::resignFirstResponder() {
 
 bool UITextView::replace(NSRange range, const std::string& replacement) {
   if (!editable_) return false;
-  size_t total = utf16Length(text_);
-  range.location = std::min(range.location, total);
-  range.length = std::min(range.length, total - range.location);
+  range = clampedTextRange(text_, range);
   auto keep = selfView();
   if (auto d = textViewDelegate(); d && !d->textViewShouldChangeText(*this, range, replacement)) return false;
-  size_t from = utf8Offset(text_, range.location), to = utf8Offset(text_, range.location + range.length);
-  text_ = text_.substr(0, from) + replacement + text_.substr(to);
+  selection_ = replaceTextRange(text_, range, replacement);
   attributedText_.reset();
-  selection_ = {range.location + utf16Length(replacement), 0};
   refresh();
   if (auto d = textViewDelegate()) {
     d->textViewDidChangeSelection(*this);
@@ -170,15 +165,7 @@ bool UITextView::replace(NSRange range, const std::string& replacement) {
 bool UITextView::insertText(const std::string& text) { return replace(selection_, text); }
 
 void UITextView::deleteBackward() {
-  if (selection_.length > 0) {
-    replace(selection_, "");
-    return;
-  }
-  if (selection_.location == 0) return;
-  // The whole character before the caret, as in a text field.
-  size_t caret = utf8Offset(text_, selection_.location);
-  size_t units = utf16Length(suffix(std::string_view(text_).substr(0, caret), 1));
-  replace({selection_.location - units, units}, "");
+  if (auto range = backwardDeletionRange(text_, selection_)) replace(*range, "");
 }
 
 void UITextView::paste() {

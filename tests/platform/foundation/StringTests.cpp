@@ -192,6 +192,9 @@ TEST(StringTest, NSRangesCountUTF16Units) {
   EXPECT_EQ(utf16Count(text), 7u);
   EXPECT_EQ(utf16(text).size(), 7u);
   EXPECT_EQ(stringFromUTF16(utf16(text)), text);
+  // Byte offsets of UTF-16 offsets: flagVN is two 4-byte scalars, composedO three bytes.
+  const std::pair<size_t, size_t> offsets[] = {{0, 0}, {1, 1}, {2, 5}, {3, 5}, {5, 9}, {6, 12}, {7, 13}, {99, 13}};
+  for (auto [units, bytes] : offsets) EXPECT_EQ(utf8Offset(text, units), bytes) << units;
 
   auto found = range(text, composedO);
   ASSERT_TRUE(found);

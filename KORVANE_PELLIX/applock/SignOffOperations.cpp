@@ -1,0 +1,78 @@
+#include "KORVANE_PELLIX/applock/SignOffOperations.h"
+
+#include "KORVANE_PELLIX/account/SettingsViewController.h"
+#include "KORVANE_PELLIX/applock/CreateChangePin.h"
+#include "KORVANE_PELLIX/applock/OperationKeys.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
+#include "platform/foundation/WeakSelf.h"
+#include "platform/uikit/UIViewController.h"
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+struct SignOff {
+  SignOffMethod method;
+  std::string typeNotifi;
+};
+
+/// One sign-off purpose: its key, the one sign-off method it is reserved to (any when none), and
+/// what runs once the owner signed off, on a turn of the main queue of its own.
+struct SignOffRow {
+  std::string_view key;
+  std::optional<SignOffMethod> only;
+  void (*run)(UIViewController& screen, const SignOff& signOff);
+};
+
+/// What "closes" means for every row: the presenter is taken (and cast to `Presenter`) before
+/// anything else, the sign-off screen goes unanimated, and `call` runs once it is gone, only when
+/// the presenter is of that class.
+template <class Presenter>
+void closes(UIViewController& screen, std::function<void(Presenter&)> call) {
+  auto presenter = std::dynamic_pointer_cast<Presenter>(screen.presentingViewController());
+  screen.dismiss(/*animated=*/false, [presenter, call = std::move(call)] {
+    if (presenter && call) call(*presenter);
+  });
+}
+
+void closesOnly(UIViewController& screen) { closes<UIViewController>(screen, nullptr); }
+
+// In the order the purposes are compared; the first match runs. The screens of later parts of
+// the application add their purposes here.
+const SignOffRow kSignOffRows[] = {
+    {OperationKey::setting, std::nullopt,
+     [](UIViewController& screen, const SignOff&) { closeAndPresentSettings(screen); }},
+    // The approval screen confirms its request, or checks its one-time code for "SYNC".
+    {OperationKey::notifi_confirm, std::nullopt, [](UIViewController& screen, const SignOff&) { closesOnly(screen); }},
+    // The change-PIN steps go over the PIN sign-off, which stays below them.
+    {OperationKey::change_pin, SignOffMethod::pin,
+     [](UIViewController& screen, const SignOff&) {
+       animateTransitionFromRight(screen);
+       presentOverFullScreen(screen, UIViewController::make<CreateChangePin>());
+     }},
+};
+
+}  // namespace
+
+bool runSignOffOperation(UIViewController& screen, SignOffMethod method, const std::string& typeSercurity,
+                         const std::string& typeNotifi) {
+  for (const auto& row : kSignOffRows) {
+    if (row.key != typeSercurity || (row.only && *row.only != method)) continue;
+    onMain(weakSelf(&screen),
+           [run = row.run, signOff = SignOff{method, typeNotifi}](UIViewController& shown) { run(shown, signOff); })();
+    return true;
+  }
+  return false;
+}
+
+void closeAndPresentSettings(UIViewController& screen) {
+  auto settings = UIViewController::make<SettingsViewController>();
+  settings->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+  settings->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
+  closes<UIViewController>(screen, [settings](UIViewController& presenter) {
+    animateTransitionFromRight(presenter);
+    presenter.present(settings, /*animated=*/false);
+  });
+}

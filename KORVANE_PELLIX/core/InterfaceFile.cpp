@@ -1,0 +1,16 @@
+#include "KORVANE_PELLIX/core/InterfaceFile.h"
+
+#include "KORVANE_PELLIX/core/Log.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIViewController.h"
+
+void loadInterfaceFileNamedAfterClass(UIViewController& self) {
+  auto nib = UINib::make(self.className());
+  if (!nib) {
+    log("KORVANE_PELLIX/" + self.className() + "-loadView the interface file is missing", LogLevel::error);
+    self.setView(UIView::make());
+    return;
+  }
+  nib->instantiate(self.shared_from_this());
+  if (!self.isViewLoaded()) self.setView(UIView::make());
+}

@@ -1,0 +1,159 @@
+#include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
+
+#include "KORVANE_PELLIX/account/SettingsViewController.h"
+#include "KORVANE_PELLIX/applock/AppPinStore.h"
+#include "KORVANE_PELLIX/applock/PinLockout.h"
+#include "KORVANE_PELLIX/applock/PinLockoutCountdown.h"
+#include "KORVANE_PELLIX/core/Localization.h"
+#include "KORVANE_PELLIX/core/Log.h"
+#include "KORVANE_PELLIX/session/SecurityToken.h"
+#include "KORVANE_PELLIX/ui/infrastructure/CircleTextField.h"
+#include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<SecurityNoneAPI> presentPinSignOff(AppHarness& harness, UIViewController& host, std::string key,
+                                                   std::string typeNotifi = "") {
+  return presentFrom<SecurityNoneAPI>(harness, host, [&](SecurityNoneAPI& screen) {
+    screen.typeSercurity = std::move(key);
+    screen.typeNotifi = std::move(typeNotifi);
+  });
+}
+
+class SecurityNoneAPITest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(AppPinStore::shared()->setPin(kPin)); }
+  AppHarness harness{offlineHarness()};
+};
+
+TEST_F(SecurityNoneAPITest, WrongPinsCountDownToALockAndTheRightPinKeptThroughItRunsOnceWhenItEnds) {
+  auto host = showHost(harness);
+  auto screen = presentPinSignOff(harness, *host, "setting");
+  auto lockout = PinLockout::shared();
+  for (int64_t attempt = 1; attempt <= 4; ++attempt) {
+    enterDigits(harness, kWrongPin);
+    EXPECT_EQ(resultLine(*screen), PinLockout::attemptsLeftText(5 - attempt)) << attempt;
+    EXPECT_EQ(screen->enteredPin(), "") << "emptied";
+  }
+  EXPECT_FALSE(screen->myTimer) << "no countdown before the lock";
+
+  enterDigits(harness, kWrongPin);
+  EXPECT_TRUE(lockout->isBlocked());
+  ASSERT_TRUE(screen->myTimer);
+  const auto end = lockout->lockEnd();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->timeIntervalSince(PinLockout::clockNow()), 30);
+  harness.advance(1);
+  EXPECT_EQ(resultLine(*screen), PinLockout::retryText(28));
+
+  // During the lock: a wrong PIN is counted and emptied, the end stays.
+  enterDigits(harness, kWrongPin);
+  EXPECT_EQ(lockout->failedTime(), 6);
+  EXPECT_EQ(screen->enteredPin(), "");
+  EXPECT_EQ(lockout->lockEnd(), end);
+
+  // The right PIN is counted once and stays, however often the screen lays out.
+  enterDigits(harness, kPin);
+  for (int pass = 0; pass < 3; ++pass) {
+    screen->view()->setNeedsLayout();
+    harness.driver().layout();
+    harness.driver().runUntilIdle();
+  }
+  EXPECT_EQ(lockout->failedTime(), 7);
+  EXPECT_EQ(screen->enteredPin(), kPin);
+  EXPECT_EQ(lockout->lockEnd(), end);
+  EXPECT_EQ(host->presentedViewController(), screen);
+
+  // The end of the lock accepts it: the settings follow, once.
+  harness.advance(30);
+  EXPECT_EQ(lockout->failedTime(), 0);
+  EXPECT_FALSE(lockout->isBlocked());
+  EXPECT_TRUE(std::dynamic_pointer_cast<SettingsViewController>(host->presentedViewController()))
+      << harness.driver().dumpControllers();
+  EXPECT_EQ(presentationsOf("SettingsViewController"), 1);
+}
+
+TEST_F(SecurityNoneAPITest, BackAfterThreeWrongPinsKeepsTheCountForTheNextScreen) {
+  auto host = showHost(harness);
+  auto first = presentPinSignOff(harness, *host, "setting");
+  for (int i = 0; i < 3; ++i) enterDigits(harness, kWrongPin);
+  tapBack(harness, *first);
+  EXPECT_FALSE(host->presentedViewController());
+  EXPECT_EQ(runningPush(harness), CATransitionSubtype::fromLeft);
+  EXPECT_EQ(PinLockout::shared()->failedTime(), 3);
+  EXPECT_EQ(presentationsOf("SettingsViewController"), 0) << "nothing runs";
+
+  auto next = presentPinSignOff(harness, *host, "setting");
+  enterDigits(harness, kWrongPin);
+  EXPECT_EQ(resultLine(*next), PinLockout::attemptsLeftText(1));
+}
+
+TEST_F(SecurityNoneAPITest, TheKeypadTakesSixDigitsAndDeletesFromTheRight) {
+  AppPinStore::shared()->removePin();  // six digits then change nothing
+  auto host = showHost(harness);
+  auto screen = presentPinSignOff(harness, *host, "setting");
+  enterDigits(harness, "1234567");
+  EXPECT_EQ(screen->enteredPin(), "123456") << "the seventh is ignored";
+  tapDelete(harness);
+  EXPECT_EQ(screen->enteredPin(), "12345");
+  EXPECT_TRUE(screen->txt_6.lock()->text().empty()) << "the sixth first";
+  enterDigits(harness, "9");
+  EXPECT_EQ(screen->enteredPin(), "123459");
+  for (int i = 0; i < 7; ++i) tapDelete(harness);
+  EXPECT_EQ(screen->enteredPin(), "");
+
+  EXPECT_EQ(PinLockout::shared()->failedTime(), 0);
+  EXPECT_EQ(resultLine(*screen), "");
+  EXPECT_EQ(host->presentedViewController(), screen);
+  EXPECT_FALSE(screen->txt_1.lock()->isFirstResponder()) << "closed to direct editing";
+}
+
+TEST_F(SecurityNoneAPITest, TheTextsFollowThePurposeAndTheScreenCountsAsASecurityScreen) {
+  auto host = showHost(harness);
+  for (const std::string key : {"change_pin", "notifi_confirm"}) {
+    auto screen = presentPinSignOff(harness, *host, key);
+    EXPECT_TRUE(SecurityToken::shared()->isSecurityWillShow.load());
+    EXPECT_NE(logFileContents().find("[INFO] Security did begin"), std::string::npos);
+    const bool change = key == "change_pin";
+    EXPECT_EQ(screen->nav_item_title.lock()->title(), localizedText(change ? "prompt.pin.change" : "prompt.pin.enter"));
+    if (change) {
+      EXPECT_EQ(screen->lbl_form.lock()->text(), localizedText("prompt.pin.change.enter.current"));
+    }
+    tapBack(harness, *screen);
+    EXPECT_FALSE(SecurityToken::shared()->isSecurityWillShow.load());
+  }
+}
+
+TEST_F(SecurityNoneAPITest, ARightPinRunsItsPurposeAndAnUnknownOneStaysWithTheDigits) {
+  struct Case {
+    std::string key;
+    bool closes;
+  };
+  for (const auto& [key, closes] :
+       {Case{"notifi_confirm", true}, Case{"setting", true}, Case{"no_such_purpose", false}}) {
+    SCOPED_TRACE(key);
+    auto host = showHost(harness);
+    auto screen = presentPinSignOff(harness, *host, key, "SYNC");
+    enterDigits(harness, kWrongPin);
+    enterDigits(harness, kPin);
+    EXPECT_EQ(PinLockout::shared()->failedTime(), 0) << "reset";
+    EXPECT_EQ(host->presentedViewController() == screen, !closes);
+    if (!closes) {
+      EXPECT_EQ(screen->enteredPin(), kPin);
+    }
+    if (key == "setting") {
+      auto settings = std::dynamic_pointer_cast<SettingsViewController>(host->presentedViewController());
+      ASSERT_TRUE(settings);
+      EXPECT_EQ(settings->modalPresentationStyle(), UIModalPresentationStyle::overFullScreen);
+      EXPECT_EQ(runningPush(harness), CATransitionSubtype::fromRight);
+    } else if (closes) {
+      EXPECT_FALSE(host->presentedViewController()) << "the plain presenter gets nothing";
+    }
+  }
+}
+
+}  // namespace
