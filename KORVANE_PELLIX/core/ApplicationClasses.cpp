@@ -6,6 +6,7 @@ void registerApplicationClasses() {
   registerInfrastructureClasses();
   registerStyledClasses();
   registerWidgetsClasses();
+  registerApprovalClasses();
   registerApplockClasses();
   registerSessionClasses();
   registerActivationClasses();

@@ -12,6 +12,7 @@ void registerApplicationClasses();
 void registerInfrastructureClasses();  // ui/infrastructure
 void registerStyledClasses();          // ui/styled
 void registerWidgetsClasses();         // ui/widgets
+void registerApprovalClasses();        // approval
 void registerApplockClasses();         // applock
 void registerSessionClasses();         // session
 void registerActivationClasses();      // activation

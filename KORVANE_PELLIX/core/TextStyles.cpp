@@ -39,7 +39,7 @@ void applyPinResultStyle(UILabel& self) {
   self.setShadowOffset(CGSize{0, 0});
 }
 
-void pinHorizontally(UIView& self, UIView& other) {
+void pinHorizontallyTo(UIView& self, UIView& other) {
   self.setTranslatesAutoresizingMaskIntoConstraints(false);
   NSLayoutConstraint::activate({self.leadingAnchor().constraintEqualTo(other.leadingAnchor()),
                                 self.trailingAnchor().constraintEqualTo(other.trailingAnchor()),

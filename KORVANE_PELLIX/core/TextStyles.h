@@ -27,7 +27,7 @@ void applyPinResultStyle(UILabel& self);
 
 /// Turns off `self`'s autoresizing-mask constraints and activates leading, trailing and centre-x
 /// equal to `other`'s.
-void pinHorizontally(UIView& self, UIView& other);
+void pinHorizontallyTo(UIView& self, UIView& other);
 
 /// Removes from `stack` the arranged views directly after and directly before `view` (the
 /// separators around a title band); nothing when `view` is not arranged there.

@@ -107,17 +107,20 @@ std::shared_ptr<UIImage> UIButton::backgroundImage(unsigned state) const {
 }
 
 void UIButton::setContentEdgeInsets(UIEdgeInsets i) {
+  if (i == contentInsets_) return;
   contentInsets_ = i;
   invalidateIntrinsicContentSize();
   setNeedsLayout();
 }
 
 void UIButton::setTitleEdgeInsets(UIEdgeInsets i) {
+  if (i == titleInsets_) return;
   titleInsets_ = i;
   setNeedsLayout();
 }
 
 void UIButton::setImageEdgeInsets(UIEdgeInsets i) {
+  if (i == imageInsets_) return;
   imageInsets_ = i;
   setNeedsLayout();
 }

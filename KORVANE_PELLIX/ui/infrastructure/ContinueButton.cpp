@@ -57,51 +57,66 @@ void ContinueButton::layoutSubviews() {
   setupView();
 }
 
-void ContinueButton::build() {
-  setTranslatesAutoresizingMaskIntoConstraints(false);
-  heightAnchor().constraintEqualToConstant(35)->setActive(true);
-  addSubview(stackView);
-  stackView->addArrangedSubview(leftView);
-  stackView->addArrangedSubview(label);
-  stackView->addArrangedSubview(rightView);
+void installIconTitleRow(UIButton& button, const std::shared_ptr<UIStackView>& stack,
+                         const std::shared_ptr<UIView>& leftView, const std::shared_ptr<MarqueeLabel>& label,
+                         const std::shared_ptr<UIView>& rightView, const std::shared_ptr<UIImageView>& leftImage,
+                         const std::shared_ptr<UIImageView>& rightImage, CGFloat leftSide) {
+  button.addSubview(stack);
+  stack->addArrangedSubview(leftView);
+  stack->addArrangedSubview(label);
+  stack->addArrangedSubview(rightView);
   leftView->addSubview(leftImage);
   rightView->addSubview(rightImage);
 
-  stackView->setDistribution(UIStackViewDistribution::fill);
-  stackView->setAlignment(UIStackViewAlignment::fill);
-  stackView->setAxis(NSLayoutConstraintAxis::horizontal);
-  stackView->setSpacing(0);
-  stackView->setUserInteractionEnabled(false);
-  stackView->setTranslatesAutoresizingMaskIntoConstraints(false);
+  stack->setDistribution(UIStackViewDistribution::fill);
+  stack->setAlignment(UIStackViewAlignment::fill);
+  stack->setAxis(NSLayoutConstraintAxis::horizontal);
+  stack->setSpacing(0);
+  stack->setUserInteractionEnabled(false);
+  stack->setTranslatesAutoresizingMaskIntoConstraints(false);
   NSLayoutConstraint::activate({
-      stackView->leadingAnchor().constraintEqualTo(leadingAnchor(), 10),
-      stackView->trailingAnchor().constraintEqualTo(trailingAnchor(), -10),
-      stackView->topAnchor().constraintEqualTo(topAnchor()),
-      stackView->bottomAnchor().constraintEqualTo(bottomAnchor()),
+      stack->leadingAnchor().constraintEqualTo(button.leadingAnchor(), 10),
+      stack->trailingAnchor().constraintEqualTo(button.trailingAnchor(), -10),
+      stack->topAnchor().constraintEqualTo(button.topAnchor()),
+      stack->bottomAnchor().constraintEqualTo(button.bottomAnchor()),
   });
   for (const auto& column : {leftView, rightView}) {
     column->setTranslatesAutoresizingMaskIntoConstraints(false);
     column->widthAnchor().constraintEqualToConstant(35)->setActive(true);
     column->setClipsToBounds(true);
   }
-  leftImage->setUserInteractionEnabled(false);
-  leftImage->setTranslatesAutoresizingMaskIntoConstraints(false);
+  for (const auto& image : {leftImage, rightImage}) {
+    image->setUserInteractionEnabled(false);
+    image->setTranslatesAutoresizingMaskIntoConstraints(false);
+  }
   NSLayoutConstraint::activate({
-      leftImage->widthAnchor().constraintEqualToConstant(28),
-      leftImage->heightAnchor().constraintEqualToConstant(28),
+      leftImage->widthAnchor().constraintEqualToConstant(leftSide),
+      leftImage->heightAnchor().constraintEqualToConstant(leftSide),
       leftImage->centerYAnchor().constraintEqualTo(leftView->centerYAnchor()),
       leftImage->leadingAnchor().constraintEqualTo(leftView->leadingAnchor()),
-  });
-  rightImage->setUserInteractionEnabled(false);
-  rightImage->setTranslatesAutoresizingMaskIntoConstraints(false);
-  rightImageWidth_ = rightImage->widthAnchor().constraintEqualToConstant(20);
-  rightImageHeight_ = rightImage->heightAnchor().constraintEqualToConstant(20);
-  NSLayoutConstraint::activate({
-      rightImageWidth_,
-      rightImageHeight_,
       rightImage->centerYAnchor().constraintEqualTo(rightView->centerYAnchor()),
       rightImage->trailingAnchor().constraintEqualTo(rightView->trailingAnchor()),
   });
+}
+
+void applyPillTitleScrolling(MarqueeLabel& label) {
+  label.setFont(appFont(AppFontKind::medium, 13));
+  label.setNumberOfLines(1);
+  label.setLabelize(false);
+  label.setHoldScrolling(false);
+  label.setTapToScroll(false);
+  label.setAnimationDelay(0);
+  label.setSpeed(MarqueeLabel::SpeedLimit::rate(35));
+  label.setTrailingBuffer(50);
+}
+
+void ContinueButton::build() {
+  setTranslatesAutoresizingMaskIntoConstraints(false);
+  heightAnchor().constraintEqualToConstant(35)->setActive(true);
+  installIconTitleRow(*this, stackView, leftView, label, rightView, leftImage, rightImage, 28);
+  rightImageWidth_ = rightImage->widthAnchor().constraintEqualToConstant(20);
+  rightImageHeight_ = rightImage->heightAnchor().constraintEqualToConstant(20);
+  NSLayoutConstraint::activate({rightImageWidth_, rightImageHeight_});
 }
 
 void ContinueButton::setupView() {
@@ -109,14 +124,7 @@ void ContinueButton::setupView() {
     built_ = true;
     build();
   }
-  label->setFont(appFont(AppFontKind::medium, 13));
-  label->setNumberOfLines(1);
-  label->setLabelize(false);
-  label->setHoldScrolling(false);
-  label->setTapToScroll(false);
-  label->setAnimationDelay(0);
-  label->setSpeed(MarqueeLabel::SpeedLimit::rate(35));
-  label->setTrailingBuffer(50);
+  applyPillTitleScrolling(*label);
 
   bool enabled = isEnabled();
   if (enabled)

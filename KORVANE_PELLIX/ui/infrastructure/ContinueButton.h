@@ -46,3 +46,16 @@ class ContinueButton : public UIButton {
   bool built_ = false;
   std::shared_ptr<NSLayoutConstraint> rightImageWidth_, rightImageHeight_;
 };
+
+/// The row of the pill buttons, installed once: `leftView` (with `leftImage`, `leftSide` square at
+/// its leading edge, vertically centred), `label` and `rightView` (with `rightImage`, vertically
+/// centred at its trailing edge; its size is the caller's) in `stack`, a horizontal stack 10 points
+/// in from the button's sides, top to bottom; both columns 35 wide and clipped. Nothing in it takes
+/// touches, so the button gets them.
+void installIconTitleRow(UIButton& button, const std::shared_ptr<UIStackView>& stack,
+                         const std::shared_ptr<UIView>& leftView, const std::shared_ptr<MarqueeLabel>& label,
+                         const std::shared_ptr<UIView>& rightView, const std::shared_ptr<UIImageView>& leftImage,
+                         const std::shared_ptr<UIImageView>& rightImage, CGFloat leftSide);
+/// The pill buttons' title: "Roboto-Medium" 13 on one line, never held, labelized or tapped into
+/// scrolling, moving at once at 35 points a second with 50 points between copies.
+void applyPillTitleScrolling(MarqueeLabel& label);

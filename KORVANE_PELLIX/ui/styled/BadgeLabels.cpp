@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
+#include "KORVANE_PELLIX/ui/styled/ButtonLooks.h"
 #include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/uikit/NSStringDrawing.h"
 
@@ -59,14 +60,7 @@ NumberTransactionLabel::NumberTransactionLabel(UIFactoryKey key) : PaddedLabel(k
 number_transaction_label::number_transaction_label(UIFactoryKey key) : PaddedLabel(key, kCount) {}
 
 void number_transaction_label::layoutSubviews() {
-  if (auto gradient = std::dynamic_pointer_cast<CAGradientLayer>(layer())) {
-    const auto tint = enableTextColor().cgColor();
-    gradient->setColors({tint.copyWithAlpha(1.0), tint.copyWithAlpha(0.9), tint.copyWithAlpha(0.8),
-                         tint.copyWithAlpha(0.9), tint.copyWithAlpha(1.0)});
-    gradient->setLocations({0, 0.3f, 0.5f, 0.7f, 1});
-    gradient->setStartPoint({0, 0.5});
-    gradient->setEndPoint({1, 0.5});
-  }
+  applyBrandBand(*this, countBadgeBandColors(), kBandStops30);
   PaddedLabel::layoutSubviews();
 }
 

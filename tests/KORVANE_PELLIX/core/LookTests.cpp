@@ -127,7 +127,7 @@ TEST(ViewHelpersTest, PinsHorizontallyAndRemovesArrangedNeighbours) {
   auto other = UIView::make<UIView>(CGRect{{20, 10}, {100, 40}});
   parent->addSubview(pinned);
   parent->addSubview(other);
-  pinHorizontally(*pinned, *other);
+  pinHorizontallyTo(*pinned, *other);
   EXPECT_FALSE(pinned->translatesAutoresizingMaskIntoConstraints());
   std::set<NSLayoutAttribute> attributes;
   for (const auto& constraint : parent->constraints()) {

@@ -3,11 +3,13 @@
 #include "platform/uikit/TextMeasurer.h"
 #include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UINib.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
 #include "tests/KORVANE_PELLIX/support/AppHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -114,3 +116,38 @@ std::shared_ptr<T> firstOf(const std::shared_ptr<UIView>& root) {
     if (auto found = firstOf<T>(sub)) return found;
   return nullptr;
 }
+
+/// A table of `rows` cells of the interface file `nib`, registered under `reuseIdentifier` and
+/// dequeued as a screen does; `configure` fills each row as it is handed out, `heights` gives
+/// the rows a fixed height (self-sizing when nothing).
+struct CellTable : UITableViewDataSource, UITableViewDelegate {
+  std::shared_ptr<UITableView> table = UIView::make<UITableView>();
+  long rows = 0;
+  std::string reuseIdentifier;
+  std::optional<CGFloat> heights;
+  std::function<void(UITableViewCell&, long row)> configure;
+
+  static std::shared_ptr<CellTable> make(const std::string& nib, const std::string& reuseIdentifier, long rows) {
+    auto made = std::make_shared<CellTable>();
+    made->rows = rows;
+    made->reuseIdentifier = reuseIdentifier;
+    made->table->registerNib(nib, reuseIdentifier);
+    made->table->setDataSource(made);
+    made->table->setTableDelegate(made);
+    return made;
+  }
+  long numberOfRows(UITableView&, long) override { return rows; }
+  std::shared_ptr<UITableViewCell> cellForRow(UITableView& view, IndexPath indexPath) override {
+    auto cell = view.dequeueReusableCell(reuseIdentifier, indexPath);
+    if (configure) configure(*cell, indexPath.row);
+    return cell;
+  }
+  std::optional<CGFloat> heightForRow(UITableView&, IndexPath) override {
+    return heights ? heights : std::optional<CGFloat>(UITableViewAutomaticDimension);
+  }
+  /// The shown cell of `row` as `T`, or nothing.
+  template <class T>
+  std::shared_ptr<T> cell(long row) {
+    return std::dynamic_pointer_cast<T>(table->cellForRow({row, 0}));
+  }
+};

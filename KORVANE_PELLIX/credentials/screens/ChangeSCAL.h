@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/uikit/UIViewController.h"
+
+#include <memory>
+
+class UILabel;
+class UIStackView;
+
+/// The SCAL change screen.
+/// FIXME: the choices, the request and the screen's layout come with the management screens.
+class ChangeSCAL : public UIViewController {
+ public:
+  using UIViewController::UIViewController;
+
+  /// A one-point separator at every position of `stackMain` (spacing 0), then none directly
+  /// before or after the two title bands. Nothing without the stack. Main thread.
+  void setupStackSeparators();
+
+  std::weak_ptr<UIStackView> stackMain;
+  std::weak_ptr<UILabel> label_SCA;
+  std::weak_ptr<UILabel> label_multisign;
+};
