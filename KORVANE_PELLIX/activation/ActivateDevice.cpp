@@ -230,38 +230,37 @@ void ActivateDevice::retrieveActivationCode(const std::shared_ptr<UIViewControll
                                             Completion<JSON> completion) {
   Screen screen = from;
   if (from) showSpinner(*from);
-  callService(
-      "/activate/retrieveActivationCode", serviceBody(), ServiceAuth::accessToken(std::move(accessToken)),
-      ServiceTrust::pinned(shared_from_this()),
-      Completion<ServiceOutcome>(
-          "ActivateDevice.retrieveActivationCode",
-          [screen, completion = std::move(completion)](ServiceOutcome outcome) mutable {
-            if (notSent(outcome, screen)) return completion.abandon("the code request was not sent");
-            onScreen(screen, [](UIViewController& shown) { hideSpinner(shown); });
-            if (!outcome.replied()) {
-              logTransportFailure("Activation code request failed", outcome);
-              onScreen(screen, [](UIViewController& shown) { showServerFailure(shown, 0); });
-              return completion.abandon("the code request got no reply: the server-failure toast instead");
-            }
-            if (!readable(outcome)) return completion.abandon("the code reply is not readable");
-            const JSON& reply = *outcome.reply;
-            const int64_t code = *outcome.error;
-            const std::string description = *outcome.errorDescription;
-            // Only an accepted reply names the device: a refusal, or a reply without one, must not
-            // wipe the identifier an activated device's password login needs.
-            if (code == 0) {
-              if (auto deviceUUID = stringField(reply, "deviceUUID"); deviceUUID && !deviceUUID->empty())
-                VexaKeystore::shared()->store(*deviceUUID, "deviceUUID");
-            }
-            completion(reply);
-            if (code == 0) return;
-            onScreen(screen, [code, description](UIViewController& shown) {
-              if (sessionCode(code)) return closeWithMessage(shown, description);
-              hideSpinner(shown);
-              toast(shown, description);
-            });
-          }),
-      activationSession());
+  callService("/activate/retrieveActivationCode", serviceBody(), ServiceAuth::accessToken(std::move(accessToken)),
+              ServiceTrust::pinned(shared_from_this()),
+              Completion<ServiceOutcome>(
+                  "ActivateDevice.retrieveActivationCode",
+                  [screen, completion = std::move(completion)](ServiceOutcome outcome) mutable {
+                    if (notSent(outcome, screen)) return completion.abandon("the code request was not sent");
+                    onScreen(screen, [](UIViewController& shown) { hideSpinner(shown); });
+                    if (!outcome.replied()) {
+                      logTransportFailure("Activation code request failed", outcome);
+                      onScreen(screen, [](UIViewController& shown) { showServerFailure(shown, 0); });
+                      return completion.abandon("the code request got no reply: the server-failure toast instead");
+                    }
+                    if (!readable(outcome)) return completion.abandon("the code reply is not readable");
+                    const JSON& reply = *outcome.reply;
+                    const int64_t code = *outcome.error;
+                    const std::string description = *outcome.errorDescription;
+                    // Only an accepted reply names the device: a refusal, or a reply without one, must not
+                    // wipe the identifier an activated device's password login needs.
+                    if (code == 0) {
+                      if (auto deviceUUID = stringField(reply, "deviceUUID"); deviceUUID && !deviceUUID->empty())
+                        VexaKeystore::shared()->store(*deviceUUID, "deviceUUID");
+                    }
+                    completion(reply);
+                    if (code == 0) return;
+                    onScreen(screen, [code, description](UIViewController& shown) {
+                      if (sessionCode(code)) return closeWithMessage(shown, description);
+                      hideSpinner(shown);
+                      toast(shown, description);
+                    });
+                  }),
+              activationSession());
 }
 
 // MARK: Device send without recovery code
@@ -330,8 +329,9 @@ void ActivateDevice::completePinActivation(const std::shared_ptr<UIViewControlle
   auto keystore = VexaKeystore::shared();
   // The key and the PIN first: a device marked activated without either could never sign or
   // unlock, so either failing stops here.
-  const bool keyKept = keystore->isSendEcKeyToServer ||
-                       VexaRSAHelper::shared()->storeSeckey(keystore->username, privateKey, keystore->isStoreInKeyChain);
+  const bool keyKept =
+      keystore->isSendEcKeyToServer ||
+      VexaRSAHelper::shared()->storeSeckey(keystore->username, privateKey, keystore->isStoreInKeyChain);
   const bool pinKept = keyKept && AppPinStore::shared()->setPin(pin);
   if (!keyKept || !pinKept) {
     log(std::string("ActivateDevice.completePinActivation: the ") + (keyKept ? "PIN" : "key-authentication key") +

@@ -64,8 +64,8 @@ class ActivateDevice : public PinningSSLDelegate, public std::enable_shared_from
   /// device is activated (`completePinActivation`); a transport failure shows the failed
   /// activation; 3208 to 3210 start again from the user name; other refusals are toasted on
   /// `from`. Main queue.
-  virtual void sendDeviceWithPin(const std::shared_ptr<UIViewController>& from, std::string accessToken,
-                                 bool ssoEnable, std::string pin);
+  virtual void sendDeviceWithPin(const std::shared_ptr<UIViewController>& from, std::string accessToken, bool ssoEnable,
+                                 std::string pin);
 
   /// Main queue, for an accepted device send without recovery code: persists `privateKey` (the
   /// key that answered) for the owner, then the PIN, then the activated state and the session of
@@ -75,8 +75,8 @@ class ActivateDevice : public PinningSSLDelegate, public std::enable_shared_from
                              const std::string& pin, const JSON& reply, const Data& data);
 
  private:
-  void onInitializeReply(std::weak_ptr<UIViewController> from, bool changeDevice, bool recoverySwitchOn,
-                         bool ssoEnable, const std::string& username, ServiceOutcome outcome);
+  void onInitializeReply(std::weak_ptr<UIViewController> from, bool changeDevice, bool recoverySwitchOn, bool ssoEnable,
+                         const std::string& username, ServiceOutcome outcome);
 
   mutable std::mutex mutex_;  // guards username_, authData_, kakPrivateEncrypted_
   std::string username_;

@@ -116,8 +116,7 @@ Reply initialize(Call& call, StandIn& standIn) {
     case CodeCheck::expired:
     case CodeCheck::none: return failure(kCodeGone, "The activation code is no longer valid");
   }
-  const std::string token =
-      standIn.issueToken(owner, call.token->device, "sendDevice", kActivationTokenLifetime);
+  const std::string token = standIn.issueToken(owner, call.token->device, "sendDevice", kActivationTokenLifetime);
   JSON authData = issueChallenge(standIn, "authData", challengeSubject(token), activationChallengeForm(standIn));
   return success(JSON{{"activationToken", token}, {"authData", std::move(authData)}});
 }
