@@ -61,6 +61,9 @@ struct Config {
   /// across starts (the demo keeps it in its folder); both empty: a fresh root for this run.
   std::string rootCertificatePEM;
   std::string rootKeyPEM;
+  /// The identity service's public key (PEM) its evidence tokens (ES256) verify under; empty: no
+  /// face-check evidence is accepted.
+  std::string evidencePublicKeyPEM;
 
   /// Fresh random keys for one run, so no key is built into the code.
   static Config forTests(std::function<double()> now);
