@@ -6,6 +6,8 @@ void registerApplicationClasses() {
   registerInfrastructureClasses();
   registerStyledClasses();
   registerWidgetsClasses();
+  registerCoreClasses();
+  registerActivationClasses();
   registerApprovalClasses();
   registerApplockClasses();
   registerSessionClasses();

@@ -12,6 +12,8 @@ void registerApplicationClasses();
 void registerInfrastructureClasses();  // ui/infrastructure
 void registerStyledClasses();          // ui/styled
 void registerWidgetsClasses();         // ui/widgets
+void registerCoreClasses();            // core
+void registerActivationClasses();      // activation
 void registerApprovalClasses();        // approval
 void registerApplockClasses();         // applock
 void registerSessionClasses();         // session

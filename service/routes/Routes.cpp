@@ -9,6 +9,7 @@ void addServiceRoutes(StandIn& standIn) {
   addSessionRoutes(standIn);
   addActivationRoutes(standIn);
   addRequestRoutes(standIn);
+  addReportRoutes(standIn);
   addCredentialRoutes(standIn);
   addMessageRoutes(standIn);
 }

@@ -1,5 +1,5 @@
-// The approval paths of a signing or authentication request: its details ("/requests/info"),
-// its confirmation ("/requests/confirm") and its refusal ("/requests/cancel").
+// The owner's waiting requests ("/requests/list") and the approval paths of one: its details
+// ("/requests/info"), its confirmation ("/requests/confirm") and its refusal ("/requests/cancel").
 
 #include "service/DeviceCrypto.h"
 #include "service/routes/Approvals.h"
@@ -159,6 +159,30 @@ Reply confirmRequest(Call& call, StandIn& standIn) {
   return acceptApproval(standIn, *approval, /*spendDeviceCode=*/!sync);
 }
 
+/// The owner's requests still waiting, oldest first: the stored row, then whatever the request's
+/// details carry (which wins: a test shapes an entry through them), members that steer the
+/// stand-in left out.
+Reply listRequests(Call& call, StandIn& standIn) {
+  if (auto refused = badRequestID(call)) return *refused;
+  auto rows = standIn.database().query(
+      "SELECT id, type, created, expires, details FROM requests WHERE kind = 'request' AND owner = ? AND "
+      "state = 'PENDING' AND expires > ? ORDER BY created",
+      {call.token->owner, call.now});
+  JSON requests = JSON::array();
+  for (const auto& row : rows) {
+    JSON entry{{"transactionID", textOf(row[0]).value_or("")},
+               {"type", textOf(row[1]).value_or("")},
+               {"createdDt", serviceTimestamp(realOf(row[2]).value_or(0))},
+               {"expiredDt", serviceTimestamp(realOf(row[3]).value_or(0))}};
+    JSON details = JSON::parse(textOf(row[4]).value_or("{}"), nullptr, /*allow_exceptions=*/false);
+    if (details.is_object())
+      for (auto it = details.begin(); it != details.end(); ++it)
+        if (!it.key().starts_with("_")) entry[it.key()] = it.value();
+    requests.push_back(std::move(entry));
+  }
+  return success(JSON{{"responseID", newUUID()}, {"requests", std::move(requests)}});
+}
+
 Reply cancelRequest(Call& call, StandIn& standIn) {
   if (auto refused = badRequestID(call)) return *refused;
   if (call.body["denyReason"] != "Not accept this transaction")
@@ -175,6 +199,11 @@ Reply cancelRequest(Call& call, StandIn& standIn) {
 
 void addRequestRoutes(StandIn& standIn) {
   prepareApprovalTables(standIn);
+  standIn.addRoute("/requests/list", Route{TokenForm::bearer,
+                                           "session",
+                                           Presence::optional,
+                                           {{"requestID", JSONType::string}, {"lang", JSONType::string}},
+                                           listRequests});
   standIn.addRoute(
       "/requests/info",
       Route{TokenForm::bearer,
