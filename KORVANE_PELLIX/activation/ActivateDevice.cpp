@@ -20,6 +20,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/vendor/messaging/PushMessaging.h"
 
 #include <functional>
 #include <utility>
@@ -96,7 +97,7 @@ JSON deviceSendBody() {
             {"osVersion", device.osVersion},
             {"model", device.model},
             {"dorvVersion", config ? config->dorvVer : std::string()}};
-  if (auto token = pushRegistrationToken()) body["firebaseID"] = *token;
+  if (auto token = PushMessaging::messaging()->fcmToken()) body["firebaseID"] = *token;
   return body;
 }
 
