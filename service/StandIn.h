@@ -371,6 +371,9 @@ class StandIn {
   void revokeToken(const std::string& token);
   /// The token runs out now (3208 for an access token), as its lifetime would on the clock.
   void expireToken(const std::string& token);
+  /// Every live token of `scope` issued to the service's device `device` runs out now: the tokens
+  /// a real login issued, which the application keeps only in its encrypted store. How many.
+  size_t expireTokens(const std::string& device, const std::string& scope);
   std::optional<TokenInfo> lookupToken(const std::string& token) const;
 
   /// An owner's device as if activated: its key registered, a session and a refresh token

@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/applock/CreateChangePin.h"
 #include "KORVANE_PELLIX/applock/IdentityNonToken.h"
 #include "KORVANE_PELLIX/applock/PinKeypadScreen.h"
+#include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
@@ -73,4 +74,5 @@ void registerApplockClasses() {
       .action("retry_clicked:", &AuthenticationPromptScreen::retry_clicked);
   r.registerClass<TouchConfirm, AuthenticationPromptScreen>().action("touchID_click:", &TouchConfirm::touchID_click);
   r.registerClass<IdentityNonToken, AuthenticationPromptScreen>().action("tapRetry:", &IdentityNonToken::tapRetry);
+  r.registerClass<PinSercurity, PinKeypadScreen>();
 }

@@ -9,6 +9,7 @@ void registerApplicationClasses() {
   registerCoreClasses();
   registerActivationClasses();
   registerApprovalClasses();
+  registerSessionClasses();
   registerApplockClasses();
   registerSessionClasses();
   registerActivationClasses();

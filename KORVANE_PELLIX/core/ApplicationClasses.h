@@ -15,6 +15,7 @@ void registerWidgetsClasses();         // ui/widgets
 void registerCoreClasses();            // core
 void registerActivationClasses();      // activation
 void registerApprovalClasses();        // approval
+void registerSessionClasses();         // session
 void registerApplockClasses();         // applock
 void registerSessionClasses();         // session
 void registerActivationClasses();      // activation

@@ -12,6 +12,7 @@ void addServiceRoutes(StandIn& standIn) {
   addReportRoutes(standIn);
   addCredentialRoutes(standIn);
   addMessageRoutes(standIn);
+  addOrderRoutes(standIn);
 }
 
 }  // namespace standin

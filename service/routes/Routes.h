@@ -19,6 +19,8 @@ void addRequestRoutes(StandIn& standIn);
 void addCredentialRoutes(StandIn& standIn);
 /// "/messages/list" (routes/messages.cpp).
 void addMessageRoutes(StandIn& standIn);
+/// "/orders/list" (routes/orders.cpp).
+void addOrderRoutes(StandIn& standIn);
 /// "/reports/sendLogFile" (routes/reports.cpp).
 void addReportRoutes(StandIn& standIn);
 

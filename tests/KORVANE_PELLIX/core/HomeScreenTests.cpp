@@ -129,6 +129,8 @@ TEST_F(HomeScreenTest, ThePendingRequestsAndMessagesReachTheHomeScreenAndTheInbo
 }
 
 TEST_F(HomeScreenTest, AWaitingPushedRequestOpensInsteadOfTheList) {
+  // The approval screen asks for the request's details with this made-up token.
+  harness.setExpectedAuthFailures(1);
   SecurityToken::shared()->accessToken = "present";
   SecurityToken::shared()->transactionID = "T-9";
   auto home = showHome();

@@ -268,6 +268,14 @@ TEST(ShellTest, APushArrivingInFrontOpensItsRequestUnlessAScreenMustNotBeCovered
   EXPECT_EQ(top(), lock);
 }
 
+/// The approval screen in the presented chain: an unknown request opened by a link shows the
+/// hand-back alert over it.
+std::shared_ptr<TransactionView> approvalScreen() {
+  for (auto shown = top(); shown; shown = shown->presentingViewController())
+    if (auto approval = std::dynamic_pointer_cast<TransactionView>(shown)) return approval;
+  return nullptr;
+}
+
 TEST(ShellTest, ALinkOpensItsRequestAndKeepsOnlySafeReturnAddresses) {
   ActivatedShell shell;
   auto app = UIApplication::shared();
@@ -282,7 +290,7 @@ TEST(ShellTest, ALinkOpensItsRequestAndKeepsOnlySafeReturnAddresses) {
   EXPECT_TRUE(shell.scene->isOpenFromURLScheme);
   EXPECT_EQ(shell.scene->openFromBrowser, WebBrowser::safari) << "an unknown browser";
   EXPECT_EQ(shell.scene->urlForNextStep, SceneDelegate::defaultNextStep) << "an http address is refused";
-  auto shown = std::dynamic_pointer_cast<TransactionView>(top());
+  auto shown = approvalScreen();
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->transactionID, "T-1");
   EXPECT_EQ(shown->clusterName, "c-2");
@@ -293,14 +301,14 @@ TEST(ShellTest, ALinkOpensItsRequestAndKeepsOnlySafeReturnAddresses) {
     app->openURL(std::string("DorvTarnwell://approve?transactionID=T-2&nextStep=") + refused);
     UITestDriver().runUntilIdle();
     EXPECT_EQ(shell.scene->urlForNextStep, SceneDelegate::defaultNextStep) << refused;
-    if (auto again = std::dynamic_pointer_cast<TransactionView>(top())) again->goBack();
+    if (auto again = approvalScreen()) again->goBack();
     UITestDriver().runUntilIdle();
   }
   app->openURL("DorvTarnwell://approve?transactionID=T-3&browser=chorme&nextStep=https%3A%2F%2Frp.example%2Fdone");
   UITestDriver().runUntilIdle();
   EXPECT_EQ(shell.scene->openFromBrowser, WebBrowser::chorme);
   EXPECT_EQ(shell.scene->urlForNextStep, "https://rp.example/done");
-  if (auto again = std::dynamic_pointer_cast<TransactionView>(top())) again->goBack();
+  if (auto again = approvalScreen()) again->goBack();
   UITestDriver().runUntilIdle();
 }
 
