@@ -28,8 +28,8 @@ TEST_F(CheckLoginTest, TheTitlesFollowTheStoredActivationAccount) {
   };
   const std::string activate = localizedText("nav.activate.account");
   const std::string recover = localizedText("button.title.recover.account");
-  const Case cases[] = {{"false", activate, activate}, {"true", recover, recover}, {"", recover, recover},
-                        {std::nullopt, "", activate}};
+  const Case cases[] = {
+      {"false", activate, activate}, {"true", recover, recover}, {"", recover, recover}, {std::nullopt, "", activate}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored.value_or("<missing>"));
     auto& defaults = UserDefaults::standard();
@@ -62,8 +62,7 @@ TEST_F(CheckLoginTest, ContinueGoesByTheLengthAsTypedAndSendsTheNameAsItIs) {
   EXPECT_FALSE(cont->isEnabled());
   driver().type(" ");
   // The service answers with no "ssoEnabled" and no "state": the password step without them.
-  fault("/preLogin", FaultAction::removeField("ssoEnabled"));
-  fault("/preLogin", FaultAction::removeField("state"));
+  fault("/preLogin", FaultAction::reply(0, "Successful"));
   driver().tap(cont);
   auto login = waitFor<SecondLoginViewController>();
   ASSERT_TRUE(login);
@@ -87,9 +86,8 @@ TEST_F(CheckLoginTest, ARefusalOrAReplyWithoutCodeIsToastedAndTheScreenStays) {
     fault("/preLogin", action);
     driver().tap(names->btn_continue.lock());
     ++sent;
-    ASSERT_TRUE(waitUntil([&] {
-      return harness.service().requests("/preLogin").size() == sent && toastText(*names).has_value();
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return harness.service().requests("/preLogin").size() == sent && toastText(*names).has_value(); }));
     EXPECT_EQ(toastText(*names), toast);
     EXPECT_EQ(top<CheckLoginController>(), names);
     EXPECT_EQ(names->user_textField.lock()->text(), seed.username);
