@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/OTPHandler.h"
 #include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
 #include "KORVANE_PELLIX/ui/styled/SwitchRows.h"
+#include "platform/foundation/Data.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/KORVANE_PELLIX/activation/ActivationTestSupport.h"
 
@@ -90,6 +91,27 @@ TEST_F(ActivationCodeEntryTest, LoggingInAgainDuringTheCountdownShowsTheStoredFo
   EXPECT_EQ(field->leng, 7);
   EXPECT_FALSE(again->btn_resend.lock()->isEnabled());
   EXPECT_EQ(secondsLeft(), 42) << "the countdown goes on to its stored end";
+}
+
+TEST_F(ActivationCodeEntryTest, AnUnreadableStoredFormatLoadsEmptyAndTheFieldTakesNoDigits) {
+  auto screen = openCodeScreen();
+  ASSERT_TRUE(screen);
+  auto keystore = VexaKeystore::shared();
+  for (const char* stored : {"not JSON", "[1, 2]", "\"XXX-XXX\"", "{\"leng\": 7"}) {
+    SCOPED_TRACE(stored);
+    ASSERT_TRUE(keystore->storeData(dataFromString(stored), otpInfoKey(identifyTimer::activationDevice)));
+    EXPECT_EQ(loadOtpInfo(identifyTimer::activationDevice), JSON::object());
+  }
+  // Back, and in again while the countdown runs: the stored format is what the field gets.
+  ASSERT_TRUE(driver().tap(screen->leftBarItem.lock()->view()));
+  auto login = waitFor<SecondLoginViewController>();
+  ASSERT_TRUE(login);
+  driver().tap(login->btn_login.lock());
+  auto again = waitFor<ActivationViewController>();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->txt_activationCode.lock()->leng, 0);
+  typeInto(again->txt_activationCode.lock(), "123");
+  EXPECT_EQ(again->txt_activationCode.lock()->text(), "");
 }
 
 TEST_F(ActivationCodeEntryTest, AResendAfterTheCountdownBringsANewCodeAndCountdown) {
