@@ -20,6 +20,14 @@ class ActivationCodeEntryTest : public ActivationTest {
   void fault(const std::string& path, FaultAction action, std::optional<int> nthCall = std::nullopt) {
     harness.service().addFault(FaultRule{path, nthCall, {}, 1, std::move(action), ""});
   }
+  /// Back from the code screen to the password step, and log in again: the code screen again.
+  std::shared_ptr<ActivationViewController> backAndLogInAgain(ActivationViewController& screen) {
+    if (!driver().tap(screen.leftBarItem.lock()->view())) return nullptr;
+    auto login = waitFor<SecondLoginViewController>();
+    if (!login) return nullptr;
+    driver().tap(login->btn_login.lock());
+    return waitFor<ActivationViewController>();
+  }
   int64_t secondsLeft() {
     return OTPHandler::shared()->getDurationFromStore(identifyTimer::activationDevice, /*isExpiry=*/false,
                                                       seed.username);
@@ -77,11 +85,7 @@ TEST_F(ActivationCodeEntryTest, LoggingInAgainDuringTheCountdownShowsTheStoredFo
   ASSERT_TRUE(screen);
   ASSERT_EQ(harness.service().requests("/activate/retrieveActivationCode").size(), 1u);
   harness.advance(20);
-  ASSERT_TRUE(driver().tap(screen->leftBarItem.lock()->view()));
-  auto login = waitFor<SecondLoginViewController>();
-  ASSERT_TRUE(login);
-  driver().tap(login->btn_login.lock());
-  auto again = waitFor<ActivationViewController>();
+  auto again = backAndLogInAgain(*screen);
   ASSERT_TRUE(again);
   EXPECT_NE(again, screen);
   EXPECT_EQ(harness.service().requests("/activate/retrieveActivationCode").size(), 1u) << "no new code";
@@ -102,12 +106,8 @@ TEST_F(ActivationCodeEntryTest, AnUnreadableStoredFormatLoadsEmptyAndTheFieldTak
     ASSERT_TRUE(keystore->storeData(dataFromString(stored), otpInfoKey(identifyTimer::activationDevice)));
     EXPECT_EQ(loadOtpInfo(identifyTimer::activationDevice), JSON::object());
   }
-  // Back, and in again while the countdown runs: the stored format is what the field gets.
-  ASSERT_TRUE(driver().tap(screen->leftBarItem.lock()->view()));
-  auto login = waitFor<SecondLoginViewController>();
-  ASSERT_TRUE(login);
-  driver().tap(login->btn_login.lock());
-  auto again = waitFor<ActivationViewController>();
+  // In again while the countdown runs: the stored format is what the field gets.
+  auto again = backAndLogInAgain(*screen);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->txt_activationCode.lock()->leng, 0);
   typeInto(again->txt_activationCode.lock(), "123");
