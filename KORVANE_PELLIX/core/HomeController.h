@@ -4,6 +4,7 @@
 #include "platform/foundation/JSONFwd.h"
 #include "platform/uikit/UIViewController.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ class HomeController : public UIViewController {
   void handleRequestListOnMain(bool success, JSON response);
   /// On the main queue: for a reply with "error" 0 keeps the messages and their count. Any thread.
   void handleMessageListOnMain(bool success, JSON response);
+  /// The inbox messages for this screen, answered in `handleMessageListOnMain`; nothing while
+  /// an earlier ask is still out (an empty pending list and its reply both ask). Main thread.
+  void fetchMessageList();
   /// `InboxController` with both lists, its pending tab selected, over full screen with
   /// cross-dissolve, unanimated; once it shows, both counts on its tab buttons. Main thread.
   void openInbox();
@@ -72,5 +76,6 @@ class HomeController : public UIViewController {
  private:
   void showPendingCount();
   void presentScanner();
+  std::shared_ptr<std::atomic<bool>> messageListAsked_ = std::make_shared<std::atomic<bool>>(false);
   void showCameraPermissionAlert();
 };
