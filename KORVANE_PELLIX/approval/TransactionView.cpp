@@ -283,8 +283,7 @@ void TransactionView::refreshAfterTimeout() {
   if (auto inbox = std::dynamic_pointer_cast<InboxController>(top)) return inbox->refreshPendingList();
   if (std::dynamic_pointer_cast<CheckBearer>(top) || std::dynamic_pointer_cast<TransactionView>(top))
     return top->dismiss(/*animated=*/false);
-  // FIXME: the home screen's own list handler once the shell has it; until then its refresh.
-  if (auto home = std::dynamic_pointer_cast<HomeController>(top)) return home->fetchRequestsOrOpenTransaction();
+  if (auto home = std::dynamic_pointer_cast<HomeController>(top)) return home->refreshRequestList();
   log("TopController is " + (top ? std::string(top->className()) : std::string("nil")), LogLevel::debug);
 }
 

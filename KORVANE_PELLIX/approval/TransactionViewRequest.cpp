@@ -207,8 +207,7 @@ void TransactionView::closeWithMessage(const std::string& text) {
 void TransactionView::refreshPresenting(const std::shared_ptr<UIViewController>& presenter,
                                         const std::string& message) {
   if (!presenter) return;
-  // FIXME: the home screen its own list handler once the shell has it.
-  if (auto home = std::dynamic_pointer_cast<HomeController>(presenter)) home->fetchRequestsOrOpenTransaction();
+  if (auto home = std::dynamic_pointer_cast<HomeController>(presenter)) home->refreshRequestList();
   if (auto inbox = std::dynamic_pointer_cast<InboxController>(presenter)) inbox->refreshPendingList();
   makeToast(*presenter->view(), message, HRToastConfig{});
 }

@@ -109,6 +109,13 @@ void HomeController::fetchRequestsOrOpenTransaction() {
                              onMain(weakSelf(this), &HomeController::handleRequestListOnMain)));
 }
 
+void HomeController::refreshRequestList() {
+  InboxMessage::shared()->fetchRequestList(
+      std::static_pointer_cast<UIViewController>(shared_from_this()),
+      Completion<bool, JSON>("HomeController request list",
+                             onMain(weakSelf(this), &HomeController::handleRequestListOnMain)));
+}
+
 void HomeController::handleRequestListOnMain(bool success, JSON response) {
   onMain(weakSelf(this), [success](HomeController& home, JSON reply) {
     hideSpinner(home);

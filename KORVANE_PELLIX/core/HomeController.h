@@ -50,6 +50,9 @@ class HomeController : public UIViewController {
   /// With no pushed request waiting, the pending list (`API.fetchPendingRequests`, answered in
   /// `handleRequestListOnMain`); with one, its `TransactionView`. Main thread.
   void fetchRequestsOrOpenTransaction();
+  /// The pending list read again without opening a request: the inbox client's fetch, answered
+  /// in `handleRequestListOnMain`. Main thread.
+  void refreshRequestList();
   /// On the main queue: for a reply with "error" 0 keeps the requests and their count and asks
   /// for the inbox messages; the spinner goes in every case. Any thread.
   void handleRequestListOnMain(bool success, JSON response);
