@@ -33,10 +33,11 @@ void ActivationPinPad::viewDidLoad() {
                                                                  btn_5, btn_6, btn_7, btn_8, btn_9};
   auto self = std::static_pointer_cast<ActivationPinPad>(shared_from_this());
   for (auto& weak : digits)
-    if (auto key = weak.lock()) key->addTarget(self, &ActivationPinPad::handleRegisterWithSender, UIControlEventTouchUpInside);
+    if (auto key = weak.lock())
+      key->addTarget(self, &ActivationPinPad::handleRegisterWithSender, UIControlEventTouchUpInside);
   if (auto result = lbl_res.lock()) applyPinResultStyle(*result);
   if (auto area = keypadArea()) {
-    const std::array<std::weak_ptr<PasscodeSignButton>, 12> keys{btn_1, btn_2, btn_3, btn_4,     btn_5, btn_6,
+    const std::array<std::weak_ptr<PasscodeSignButton>, 12> keys{btn_1, btn_2, btn_3, btn_4, btn_5,     btn_6,
                                                                  btn_7, btn_8, btn_9, btn_0, btn_enter, btn_del};
     for (auto& weak : keys)
       if (auto key = weak.lock()) setSquareSize(*key, *area);

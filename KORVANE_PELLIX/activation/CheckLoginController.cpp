@@ -35,7 +35,8 @@ void CheckLoginController::viewDidLoad() {
 }
 
 void CheckLoginController::applyPlaceholder() {
-  if (auto field = user_textField.lock()) field->setAttributedPlaceholder(activationPlaceholder("placeholder.username"));
+  if (auto field = user_textField.lock())
+    field->setAttributedPlaceholder(activationPlaceholder("placeholder.username"));
 }
 
 void CheckLoginController::viewDidAppear(bool animated) {

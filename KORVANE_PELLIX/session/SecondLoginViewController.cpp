@@ -140,8 +140,8 @@ void SecondLoginViewController::login() {
           }));
 }
 
-void SecondLoginViewController::proceedToActivation(std::string username, std::string password,
-                                                    std::string accessToken, JSON reply) {
+void SecondLoginViewController::proceedToActivation(std::string username, std::string password, std::string accessToken,
+                                                    JSON reply) {
   if (jsonErrorCode(reply) != 0) return;
   // The code screen is made on the main queue only, once it is shown: a screen must never end on
   // a session's queue.

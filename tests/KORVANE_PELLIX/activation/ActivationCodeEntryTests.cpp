@@ -35,9 +35,12 @@ TEST_F(ActivationCodeEntryTest, TheFieldTakesTheAnnouncedFormatAndDigitsOnly) {
   EXPECT_EQ(field->leng, 7);
   EXPECT_FALSE(resend->isEnabled()) << "counting down";
   EXPECT_EQ(secondsLeft(), 62) << "the stand-in's delay of 60 s and 2 s more";
-  EXPECT_EQ(loadOtpInfo(identifyTimer::activationDevice),
-            (JSON{{"duration", 60}, {"separator", "-"}, {"lengLeft", 3}, {"lengRight", 3}, {"leng", 7},
-                  {"isEmptyFormat", false}}));
+  EXPECT_EQ(loadOtpInfo(identifyTimer::activationDevice), (JSON{{"duration", 60},
+                                                                {"separator", "-"},
+                                                                {"lengLeft", 3},
+                                                                {"lengRight", 3},
+                                                                {"leng", 7},
+                                                                {"isEmptyFormat", false}}));
 
   ASSERT_TRUE(driver().tap(field));
   driver().paste("12a4");
