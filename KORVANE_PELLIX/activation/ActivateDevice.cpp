@@ -490,6 +490,9 @@ void ActivateDevice::sendDeviceWithRecoveryCode(const std::shared_ptr<UIViewCont
                     }
                     const int64_t code = *outcome.error;
                     if (code != 0) {
+                      // The refused key was never registered: an activated device goes on signing
+                      // with its own.
+                      VexaRSAHelper::shared()->privateKey.reset();
                       onScreen(screen, [description = *outcome.errorDescription](UIViewController& shown) {
                         presentActivationFailed(shown, description, FailureMessage::description);
                       });

@@ -90,8 +90,8 @@ void NewRecoveryCode::completeActivation(bool sendRecoveryCode) {
   auto field = txt_recoveryCode.lock();
   if (!field || field->text().empty()) return;
   ActivateDevice::shared()->sendDeviceWithRecoveryCode(
-      std::static_pointer_cast<UIViewController>(shared_from_this()), sendRecoveryCode, activationToken,
-      field->text(), pincode.value_or(""),
+      std::static_pointer_cast<UIViewController>(shared_from_this()), sendRecoveryCode, activationToken, field->text(),
+      pincode.value_or(""),
       Completion<bool>("NewRecoveryCode.completeActivation", [weak = weakSelf(this)](bool success) {
         if (auto self = weak.lock()) self->storeActivationSettings(success);
       }));

@@ -15,6 +15,7 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/security/SecBase.h"
 #include "platform/security/SecRandom.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -81,11 +82,10 @@ void RecoveryCodeEntry::setupLengthChoice() {
     twelve->label->setText(localizedText("activate.recovery.alert.button.12digit"));
   }
   if (auto link = btn_selectRecoveryLength.lock())
-    link->setAttributedTitle(
-        NSAttributedString(localizedText("activate.recovery.alert.button.input.option"),
-                           {{NSAttributedStringKeys::font, appFont(AppFontKind::medium, 14)},
-                            {NSAttributedStringKeys::foregroundColor, UIColor::systemBlue()}}),
-        UIControlStateNormal);
+    link->setAttributedTitle(NSAttributedString(localizedText("activate.recovery.alert.button.input.option"),
+                                                {{NSAttributedStringKeys::font, appFont(AppFontKind::medium, 14)},
+                                                 {NSAttributedStringKeys::foregroundColor, UIColor::systemBlue()}}),
+                             UIControlStateNormal);
 }
 
 void RecoveryCodeEntry::applyFieldForm() {
@@ -101,10 +101,9 @@ void RecoveryCodeEntry::applyFieldForm() {
 void RecoveryCodeEntry::applyPlaceholder() {
   auto field = txt_recoveryCode.lock();
   if (!field) return;
-  field->setAttributedPlaceholder(
-      NSAttributedString(localizedText("placeholder.recovery.code") + " " + characters,
-                         {{NSAttributedStringKeys::font, appFont(AppFontKind::regular, 14)},
-                          {NSAttributedStringKeys::foregroundColor, enableTextColor()}}));
+  field->setAttributedPlaceholder(NSAttributedString(localizedText("placeholder.recovery.code") + " " + characters,
+                                                     {{NSAttributedStringKeys::font, appFont(AppFontKind::regular, 14)},
+                                                      {NSAttributedStringKeys::foregroundColor, enableTextColor()}}));
 }
 
 void RecoveryCodeEntry::radio_changed(UIButton& sender) {
@@ -145,8 +144,7 @@ void RecoveryCodeEntry::showLengthSheet() {
 
 bool RecoveryCodeEntry::textFieldShouldChangeCharacters(UITextField& textField, NSRange range,
                                                         const std::string& replacement) {
-  if (!std::all_of(replacement.begin(), replacement.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return false;
+  if (!std::all_of(replacement.begin(), replacement.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
   const int64_t current = static_cast<int64_t>(countCharacters(textField.text()));
   return current - static_cast<int64_t>(range.length) + static_cast<int64_t>(replacement.size()) <= rcMaxLeng;
 }

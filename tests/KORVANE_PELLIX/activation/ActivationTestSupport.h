@@ -36,7 +36,8 @@ class ActivationTest : public ::testing::Test {
     harness.show(start);
   }
 
-  UITestDriver& driver() { return harness.driver(); }
+  /// The phone the steps act on: the harness's, or the one a test of two phones switched to.
+  UITestDriver& driver() { return phoneDriver ? *phoneDriver : harness.driver(); }
 
   template <class T>
   std::shared_ptr<T> top() {
@@ -45,13 +46,13 @@ class ActivationTest : public ::testing::Test {
   /// Pumps the main loop (the stand-in answers in real time) until a `T` is on top.
   template <class T>
   std::shared_ptr<T> waitFor() {
-    harness.runUntil([&] { return top<T>() != nullptr; });
+    driver().runUntil([&] { return top<T>() != nullptr; }, 20);
     driver().runUntilIdle();
     return top<T>();
   }
   /// Pumps the main loop until `condition` holds, then lets the main queue settle.
   bool waitUntil(const std::function<bool()>& condition) {
-    bool reached = harness.runUntil(condition);
+    bool reached = driver().runUntil(condition, 20);
     driver().runUntilIdle();
     return reached;
   }
@@ -124,4 +125,5 @@ class ActivationTest : public ::testing::Test {
   AppHarness harness;
   ActivatedDeviceSeed seed;
   std::shared_ptr<UIViewController> start;
+  UITestDriver* phoneDriver = nullptr;
 };
