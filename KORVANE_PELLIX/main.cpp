@@ -1,72 +1,141 @@
-#include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/activation/ActivatedDeviceSeed.h"
+#include "KORVANE_PELLIX/core/AppDelegate.h"
+#include "KORVANE_PELLIX/core/ConsoleCapture.h"
+#include "KORVANE_PELLIX/core/SceneDelegate.h"
 #include "KORVANE_PELLIX/core/ServiceDirectory.h"
+#include "KORVANE_PELLIX/core/WindowHelpers.h"
+#include "KORVANE_PELLIX/program/DemoSeeding.h"
+#include "KORVANE_PELLIX/program/ProgramOptions.h"
+#include "KORVANE_PELLIX/program/ProgramSteps.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/Timer.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/UUID.h"
+#include "platform/render/LayerRenderer.h"
+#include "platform/render/SDLWindowHost.h"
+#include "platform/render/ScriptPlayer.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITestDriver.h"
 #include "platform/usernotifications/UNUserNotificationCenter.h"
 #include "platform/vendor/messaging/PushChannel.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <fstream>
 #include <memory>
-#include <optional>
-#include <string_view>
+
+// The program's messages go to the standard output: the standard error goes into the log once
+// the application has started.
 
 namespace {
 
-/// The text after `name` on the command line.
-std::optional<std::string_view> option(int argc, char** argv, std::string_view name) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::string_view(argv[i]) == name) return argv[i + 1];
-  return std::nullopt;
-}
+std::shared_ptr<SceneDelegate> makeSceneDelegate() { return std::make_shared<SceneDelegate>(); }
 
-/// The application's sandbox: `--data-dir DIR`, else $XDG_DATA_HOME/korvane-pellix, else
-/// ~/.local/share/korvane-pellix; with none of them, a temporary folder for this run.
-std::filesystem::path containerPath(int argc, char** argv) {
-  if (auto dir = option(argc, argv, "--data-dir")) return *dir;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-    return std::filesystem::path(data) / "korvane-pellix";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".local/share/korvane-pellix";
-  return {};
-}
-
-/// The demo's pushes: `--push-channel URL` names the service stand-in's "/pushes" (run-app.sh
-/// passes it); what the stand-in pushes to this device then arrives as remote notifications.
-std::shared_ptr<PushChannel> openPushChannel(int argc, char** argv) {
-  auto text = option(argc, argv, "--push-channel");
-  if (!text) return nullptr;
-  auto endpoint = URL::make(*text);
+/// The demo's pushes: what the service stand-in pushes to this device arrives as remote
+/// notifications.
+std::shared_ptr<PushChannel> openPushChannel(const ProgramOptions& options) {
+  if (!options.pushChannel) return nullptr;
+  auto endpoint = URL::make(*options.pushChannel);
   if (!endpoint) {
-    std::fprintf(stderr, "KORVANE_PELLIX: --push-channel %.*s is no URL; no pushes will arrive\n",
-                 static_cast<int>(text->size()), text->data());
+    std::printf("KORVANE_PELLIX: --push-channel %s is no URL; no pushes will arrive\n", options.pushChannel->c_str());
     return nullptr;
   }
   return PushChannel::open(*endpoint,
                            [](const JSON& payload) { UserNotificationsStandIn::shared()->deliverRemote(payload); });
 }
 
-/// `--service-dir DIR`: the demo service's folder (its --data-dir), whose root is pinned and
-/// whose "vexaapi.plist" is used instead of the bundle's.
-std::filesystem::path serviceDirectory(int argc, char** argv) {
-  if (auto dir = option(argc, argv, "--service-dir")) return *dir;
-  return {};
+int runHeadless(const ProgramOptions& options) {
+  std::ifstream script(options.script);
+  if (!script) {
+    std::printf("KORVANE_PELLIX: cannot read the script %s\n", options.script.c_str());
+    return 1;
+  }
+  UIApplication::shared()->launch(std::make_shared<AppDelegate>(), makeSceneDelegate);
+  UITestDriver().runUntilIdle();
+  auto result = ScriptPlayer::play(script, options.out, nullptr, options.scale, programSteps());
+  for (const auto& error : result.errors) std::printf("KORVANE_PELLIX: %s\n", error.c_str());
+  for (const auto& dump : result.dumps) std::printf("KORVANE_PELLIX: what the screen held: %s\n", dump.c_str());
+  std::printf("KORVANE_PELLIX: %d steps, %zu screenshots in %s\n", result.steps, result.screenshots.size(),
+              options.out.c_str());
+  return result.errors.empty() ? 0 : 1;
+}
+
+int runWindow(Environment& environment) {
+  std::unique_ptr<SDLWindowHost> host;
+  std::shared_ptr<Timer> frames;
+  bool done = false;
+  int status = 0;
+  // After the launch, on the first turn of the main loop: the first screen is in the key window.
+  DispatchQueue::main().async([&] {
+    host = std::make_unique<SDLWindowHost>(nullptr, SDLWindowHost::fittingScale(UIScreen::main().bounds().size));
+    if (host->isOpen()) {
+      frames = Timer::scheduledTimer(1.0 / 60, /*repeats=*/true, [&](Timer&) {
+        if (!host->pumpOnce()) done = true;
+      });
+      return;
+    }
+    std::printf("KORVANE_PELLIX: no window can be opened: %s\n", host->error().c_str());
+    status = 1;
+    // Once the first screen has appeared and is laid out.
+    DispatchQueue::main().async([&] {
+      auto path = environment.containerPath() / "first-screen.png";
+      auto window = currentKeyWindow();
+      if (window && LayerRenderer::screenshot(*window, path))
+        std::printf("KORVANE_PELLIX: the first screen is in %s\n", path.c_str());
+      else
+        std::printf("KORVANE_PELLIX: the first screen could not be written\n");
+      done = true;
+    });
+  });
+  int code = UIApplicationMain(std::make_shared<AppDelegate>(), makeSceneDelegate, [&] { return done; });
+  if (frames) frames->invalidate();
+  host.reset();
+  return status != 0 ? status : code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Environment::Options options;
-  options.clock = ClockKind::system;
-  options.container = containerPath(argc, argv);
-  auto environment = Environment::make(std::move(options));
-  registerApplicationClasses();
-  if (auto service = serviceDirectory(argc, argv); !service.empty() && !useServiceDirectory(service)) {
-    std::fprintf(stderr, "KORVANE_PELLIX: cannot use the service folder %s\n", service.c_str());
+  auto parsed = parseProgramOptions(argc, argv);
+  if (auto* problem = std::get_if<std::string>(&parsed)) {
+    std::printf("KORVANE_PELLIX: %s\n", problem->c_str());
+    return 2;
+  }
+  const auto& options = std::get<ProgramOptions>(parsed);
+
+  Environment::Options environment;
+  environment.clock = options.headless ? ClockKind::manual : ClockKind::system;
+  environment.container = containerPath(options);
+  auto vendor = vendorIdentifierOf(environment.container);
+  if (!environment.container.empty() && !vendor) {
+    std::printf("KORVANE_PELLIX: the installation's identifier in %s cannot be read or kept\n",
+                environment.container.c_str());
     return 1;
   }
-  auto pushes = openPushChannel(argc, argv);
-  std::puts("KORVANE_PELLIX: phone client of the remote-signing and mobile-PKI service");
-  return 0;
+  environment.device.identifierForVendor = vendor.value_or(UUID().uuidString());
+  environment.device.systemVersion = "16.4";
+  environment.device.modelName = "iPhone14,2";
+  auto env = Environment::make(std::move(environment));
+  if (!options.serviceDir.empty() && !useServiceDirectory(options.serviceDir)) {
+    std::printf("KORVANE_PELLIX: cannot use the service folder %s\n", options.serviceDir.c_str());
+    return 1;
+  }
+  if (options.exitAfterSetup) return 0;
+
+  if (options.seedDemo) {
+    ActivatedDeviceSeed seed;
+    seed.username = options.demoUser;
+    seed.pin = options.demoPin;
+    seed.deviceUUID = UUID().uuidString();
+    if (!seedDemoDevice(*options.control, seed, options.demoPassword)) return 1;
+    std::printf("KORVANE_PELLIX: demo owner %s, password %s, PIN %s\n", options.demoUser.c_str(),
+                options.demoPassword.c_str(), options.demoPin.c_str());
+    return 0;
+  }
+
+  ConsoleCapture::shared()->wanted = true;
+  installBiometricPrompt();
+  auto pushes = openPushChannel(options);
+  return options.headless ? runHeadless(options) : runWindow(*env);
 }

@@ -217,6 +217,23 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
         member<std::string>(body, "clientUUID").value_or(""), member<bool>(body, "ssoEnabled").value_or(false), info});
     reply(response, 200, JSON{{"ok", true}});
   });
+  server.Post("/devices", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
+    JSON body = bodyOf(request);
+    auto text = [&body](const char* name) {
+      return body.is_object() ? member<std::string>(body, name).value_or("") : std::string();
+    };
+    DeviceSeed seed{text("username"), text("deviceUUID"), text("clientUUID"), text("kakPublicKey"), text("firebaseID")};
+    if (seed.username.empty() || seed.deviceUUID.empty() || seed.kakPublicKey.empty())
+      return reply(response, 400, JSON{{"ok", false}, {"error", "username, deviceUUID and kakPublicKey expected"}});
+    auto issued = service.seedActivatedDevice(seed);
+    if (!issued) return reply(response, 400, JSON{{"ok", false}, {"error", "the key does not read"}});
+    reply(response, 200,
+          JSON{{"ok", true},
+               {"accessToken", issued->accessToken},
+               {"refreshToken", issued->refreshToken},
+               {"refreshExpiresIn", static_cast<int64_t>(service.config().refreshTokenLifetime)},
+               {"otpEncrypted", issued->otpEncrypted}});
+  });
   server.Post("/requests", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
     JSON body = bodyOf(request);
     auto owner = body.is_object() ? member<std::string>(body, "owner") : std::nullopt;

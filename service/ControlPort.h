@@ -20,6 +20,8 @@ JSON journalEntryToJSON(const JournalEntry& entry);
 
 /// The stand-in's test verbs over plain HTTP on 127.0.0.1, for the demo: POST /faults (a rule),
 /// POST /release, POST /profile {"profile", "handshakes"}, POST /owners (an owner seed),
+/// POST /devices {"username", "deviceUUID", "clientUUID", "kakPublicKey", "firebaseID"} (an
+/// activated device: gives "accessToken", "refreshToken", "refreshExpiresIn", "otpEncrypted"),
 /// POST /requests {"owner", "type", "clusterName", "lifetime", "details", "title", "body", "push"}
 /// (gives "transactionID"), POST /qr {"type", "lifetime", "details"} (gives "qrCodeUUID"),
 /// GET /requests?id=, GET /journal?path=, GET /outbox?to=. Loopback only; it answers nothing that the journal does not

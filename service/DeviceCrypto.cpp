@@ -7,9 +7,12 @@
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
+#include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstring>
@@ -78,6 +81,42 @@ std::optional<Bytes> eciesEncrypt(EVP_PKEY* recipient, const Bytes& plaintext) {
   EVP_PKEY_CTX_free(derive);
   EVP_PKEY_free(ephemeral);
   return result;
+}
+
+/// Base64url without padding, as a JWS carries its parts.
+std::optional<Bytes> unbase64url(std::string_view text) {
+  if (text.size() % 4 == 1) return std::nullopt;
+  std::string standard(text);
+  for (auto& c : standard) {
+    if (c == '-')
+      c = '+';
+    else if (c == '_')
+      c = '/';
+    else if (c == '+' || c == '/' || c == '=')
+      return std::nullopt;
+  }
+  standard.append((4 - standard.size() % 4) % 4, '=');
+  return unbase64(standard);
+}
+
+/// The raw r || s of a JWS as the DER ECDSA-Sig-Value OpenSSL verifies.
+std::optional<Bytes> derFromRawSignature(const Bytes& raw) {
+  if (raw.size() != 64) return std::nullopt;
+  ECDSA_SIG* sig = ECDSA_SIG_new();
+  BIGNUM* r = BN_bin2bn(raw.data(), 32, nullptr);
+  BIGNUM* s = BN_bin2bn(raw.data() + 32, 32, nullptr);
+  std::optional<Bytes> out;
+  if (sig && r && s && ECDSA_SIG_set0(sig, r, s) == 1) {
+    r = s = nullptr;  // owned by sig now
+    unsigned char* der = nullptr;
+    int length = i2d_ECDSA_SIG(sig, &der);
+    if (length > 0) out = Bytes(der, der + length);
+    OPENSSL_free(der);
+  }
+  BN_free(r);
+  BN_free(s);
+  ECDSA_SIG_free(sig);
+  return out;
 }
 
 }  // namespace
@@ -278,6 +317,35 @@ bool checkPassword(std::string_view password, std::string_view stored) {
   PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt->data(), static_cast<int>(salt->size()),
                     10000, EVP_sha256(), sizeof key, key);
   return constantTimeEquals(hex(key, sizeof key), stored.substr(dollar + 1));
+}
+
+std::optional<std::string> verifyES256Token(std::string_view token, std::string_view publicKeyPEM) {
+  const size_t first = token.find('.');
+  const size_t second = first == std::string_view::npos ? first : token.find('.', first + 1);
+  if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos) return std::nullopt;
+  auto header = unbase64url(token.substr(0, first));
+  auto payload = unbase64url(token.substr(first + 1, second - first - 1));
+  auto rawSignature = unbase64url(token.substr(second + 1));
+  if (!header || !payload || !rawSignature) return std::nullopt;
+  auto headerJSON = nlohmann::json::parse(header->begin(), header->end(), nullptr, /*allow_exceptions=*/false);
+  if (!headerJSON.is_object()) return std::nullopt;
+  auto alg = headerJSON.find("alg");
+  if (alg == headerJSON.end() || !alg->is_string() || alg->get<std::string>() != "ES256") return std::nullopt;
+  auto der = derFromRawSignature(*rawSignature);
+  if (!der) return std::nullopt;
+
+  BIO* bio = BIO_new_mem_buf(publicKeyPEM.data(), static_cast<int>(publicKeyPEM.size()));
+  PublicKey key = bio ? own(PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr)) : nullptr;
+  BIO_free(bio);
+  if (!key || !key.get() || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_EC) return std::nullopt;
+  const std::string_view signingInput = token.substr(0, second);
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  bool ok = context && EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
+            EVP_DigestVerify(context, der->data(), der->size(),
+                             reinterpret_cast<const unsigned char*>(signingInput.data()), signingInput.size()) == 1;
+  EVP_MD_CTX_free(context);
+  if (!ok) return std::nullopt;
+  return std::string(payload->begin(), payload->end());
 }
 
 }  // namespace standin

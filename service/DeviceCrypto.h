@@ -45,6 +45,12 @@ bool verifyChallengeSignature(const PublicKey& key, std::string_view hashOID, bo
 /// ephemeral point as shared info, 16-byte AES key and 16-byte IV, AES-128-GCM; point || ciphertext || tag).
 std::optional<Bytes> encryptForDevice(const PublicKey& key, const Bytes& plaintext);
 
+/// The signing input and the decoded payload of a compact JWS ("header.payload.signature", each
+/// base64url without padding) whose header names "ES256", when its signature (r || s, 64 bytes)
+/// verifies under the P-256 public key in `publicKeyPEM`; nothing for any other token. The
+/// header's other members and the payload's claims are the caller's to read.
+std::optional<std::string> verifyES256Token(std::string_view token, std::string_view publicKeyPEM);
+
 /// "%02X%02X-%02X%02X" of the first four bytes of SHA-256 over the hashes concatenated in order.
 std::string verificationCode(const std::vector<Bytes>& hashes);
 

@@ -405,6 +405,11 @@ struct StandIn::Impl {
     return std::nullopt;
   }
 
+  bool isRevoked(const std::string& token, const std::string& scope) {
+    return !db->query("SELECT 1 FROM tokens WHERE hash = ? AND scope = ? AND revoked = 1", {sha256Hex(token), scope})
+                .empty();
+  }
+
   std::optional<TokenInfo> lookupToken(const std::string& token) {
     auto rows = db->query("SELECT owner, device, scope, expires FROM tokens WHERE hash = ? AND revoked = 0",
                           {sha256Hex(token)});
@@ -662,11 +667,18 @@ bool StandIn::Impl::authorise(Exchange& exchange) {
   // The token's state answers with HTTP 200, as the service does; it is not a refused check.
   std::optional<Reply> stateReply;
   if (matched->token == TokenForm::bearer) {
-    auto token = lookupToken(securityToken.size() > 7 ? securityToken.substr(7) : "");
-    if (!token || token->scope != matched->scope) {
+    const std::string presented = securityToken.size() > 7 ? securityToken.substr(7) : "";
+    auto token = lookupToken(presented);
+    // A refresh token that ran out or was revoked is told apart (3210): the phone then asks for
+    // the password again, where an unknown one (3209) may be a fault of its own store.
+    const bool refresh = matched->scope == "refresh";
+    if (refresh && !token && isRevoked(presented, matched->scope)) {
+      stateReply = Reply{200, refusalBody(3210, "The refresh token is no longer valid")};
+    } else if (!token || token->scope != matched->scope) {
       stateReply = Reply{200, refusalBody(3209, "The token is not valid")};
     } else if (token->expires <= entry.time) {
-      stateReply = Reply{200, refusalBody(3208, "The access token has expired")};
+      stateReply = refresh ? Reply{200, refusalBody(3210, "The refresh token is no longer valid")}
+                           : Reply{200, refusalBody(3208, "The access token has expired")};
     } else {
       stateReply = standing(token->owner, token->device);
       call.token = token;
@@ -1160,6 +1172,17 @@ void StandIn::revokeToken(const std::string& token) {
 
 void StandIn::expireToken(const std::string& token) {
   impl_->db->execute("UPDATE tokens SET expires = ? WHERE hash = ?", {now(), sha256Hex(token)});
+}
+
+size_t StandIn::expireTokens(const std::string& device, const std::string& scope) {
+  Database& db = *impl_->db;
+  std::lock_guard lock(db.mutex());
+  const double at = now();
+  auto alive = db.query("SELECT hash FROM tokens WHERE device = ? AND scope = ? AND revoked = 0 AND expires > ?",
+                        {device, scope, at});
+  db.execute("UPDATE tokens SET expires = ? WHERE device = ? AND scope = ? AND revoked = 0 AND expires > ?",
+             {at, device, scope, at});
+  return alive.size();
 }
 
 std::optional<TokenInfo> StandIn::lookupToken(const std::string& token) const { return impl_->lookupToken(token); }

@@ -61,6 +61,9 @@ struct Config {
   /// across starts (the demo keeps it in its folder); both empty: a fresh root for this run.
   std::string rootCertificatePEM;
   std::string rootKeyPEM;
+  /// The identity service's public key (PEM) its evidence tokens (ES256) verify under; empty: no
+  /// face-check evidence is accepted.
+  std::string evidencePublicKeyPEM;
 
   /// Fresh random keys for one run, so no key is built into the code.
   static Config forTests(std::function<double()> now);
@@ -368,6 +371,9 @@ class StandIn {
   void revokeToken(const std::string& token);
   /// The token runs out now (3208 for an access token), as its lifetime would on the clock.
   void expireToken(const std::string& token);
+  /// Every live token of `scope` issued to the service's device `device` runs out now: the tokens
+  /// a real login issued, which the application keeps only in its encrypted store. How many.
+  size_t expireTokens(const std::string& device, const std::string& scope);
   std::optional<TokenInfo> lookupToken(const std::string& token) const;
 
   /// An owner's device as if activated: its key registered, a session and a refresh token

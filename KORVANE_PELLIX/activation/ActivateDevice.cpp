@@ -26,6 +26,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/vendor/messaging/PushMessaging.h"
 
 #include <functional>
 #include <utility>
@@ -93,7 +94,7 @@ JSON deviceSendBody() {
             {"osVersion", device.osVersion},
             {"model", device.model},
             {"dorvVersion", config ? config->dorvVer : std::string()}};
-  if (auto token = pushRegistrationToken()) body["firebaseID"] = *token;
+  if (auto token = PushMessaging::messaging()->fcmToken()) body["firebaseID"] = *token;
   return body;
 }
 

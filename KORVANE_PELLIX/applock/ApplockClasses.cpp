@@ -1,14 +1,20 @@
+#include "KORVANE_PELLIX/applock/AuthenticationPromptScreen.h"
 #include "KORVANE_PELLIX/applock/ConfirmChangePin.h"
 #include "KORVANE_PELLIX/applock/CreateChangePin.h"
+#include "KORVANE_PELLIX/applock/IdentityNonToken.h"
 #include "KORVANE_PELLIX/applock/PinKeypadScreen.h"
+#include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
+#include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CircleTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/PasscodeSignButton.h"
+#include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIClassRegistry.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -55,4 +61,18 @@ void registerApplockClasses() {
   r.registerClass<SecurityNoneAPI, PinKeypadScreen>().action("back_clicked:", &SecurityNoneAPI::back_clicked);
   r.registerClass<CreateChangePin, PinKeypadScreen>();
   r.registerClass<ConfirmChangePin, PinKeypadScreen>();
+  // The biometric and face sign-offs share one interface file, owned by their common base.
+  r.registerClass<AuthenticationPromptScreen, UIViewController>()
+      .outlet("touch_text", &AuthenticationPromptScreen::touch_text)
+      .outlet("navItem", &AuthenticationPromptScreen::navItem)
+      .outlet("navigationBar", &AuthenticationPromptScreen::navigationBar)
+      .outlet("btn_back", &AuthenticationPromptScreen::btn_back)
+      .outlet("btn_retry", &AuthenticationPromptScreen::btn_retry)
+      .outlet("imgIdentity", &AuthenticationPromptScreen::imgIdentity)
+      .outlet("viewMain", &AuthenticationPromptScreen::viewMain)
+      .action("back_clicked:", &AuthenticationPromptScreen::back_clicked)
+      .action("retry_clicked:", &AuthenticationPromptScreen::retry_clicked);
+  r.registerClass<TouchConfirm, AuthenticationPromptScreen>().action("touchID_click:", &TouchConfirm::touchID_click);
+  r.registerClass<IdentityNonToken, AuthenticationPromptScreen>().action("tapRetry:", &IdentityNonToken::tapRetry);
+  r.registerClass<PinSercurity, PinKeypadScreen>();
 }

@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/account/SettingsViewController.h"
 #include "KORVANE_PELLIX/applock/CreateChangePin.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
+#include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIViewController.h"
@@ -37,15 +38,20 @@ void closes(UIViewController& screen, std::function<void(Presenter&)> call) {
   });
 }
 
-void closesOnly(UIViewController& screen) { closes<UIViewController>(screen, nullptr); }
-
 // In the order the purposes are compared; the first match runs. The screens of later parts of
 // the application add their purposes here.
 const SignOffRow kSignOffRows[] = {
     {OperationKey::setting, std::nullopt,
      [](UIViewController& screen, const SignOff&) { closeAndPresentSettings(screen); }},
-    // The approval screen confirms its request, or checks its one-time code for "SYNC".
-    {OperationKey::notifi_confirm, std::nullopt, [](UIViewController& screen, const SignOff&) { closesOnly(screen); }},
+    // The approval screen confirms its request, or checks its one-time code for "SYNC" (whose
+    // typed code the confirmation carries, whichever sign-off led to it).
+    {OperationKey::notifi_confirm, std::nullopt,
+     [](UIViewController& screen, const SignOff& signOff) {
+       closes<TransactionView>(screen, [sync = signOff.typeNotifi == "SYNC"](TransactionView& approval) {
+         if (sync) return approval.checkOtpInputOnMain();
+         approval.confirmRequest();
+       });
+     }},
     // The change-PIN steps go over the PIN sign-off, which stays below them.
     {OperationKey::change_pin, SignOffMethod::pin,
      [](UIViewController& screen, const SignOff&) {

@@ -1,9 +1,78 @@
-#include "KORVANE_PELLIX/core/ApplicationClasses.h"
-
+#include "KORVANE_PELLIX/approval/TransactionView.h"
+#include "KORVANE_PELLIX/approval/UILabelPadding_PushVC_StackCancel.h"
 #include "KORVANE_PELLIX/approval/separator_full_witdh.h"
+#include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
+#include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
+#include "KORVANE_PELLIX/ui/infrastructure/image_result.h"
+#include "KORVANE_PELLIX/ui/styled/CertificateCells.h"
+#include "KORVANE_PELLIX/ui/styled/CustomProgressBar.h"
+#include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
+#include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
+#include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/Panels.h"
+#include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
+#include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIClassRegistry.h"
+#include "platform/uikit/UIStackView.h"
+#include "platform/uikit/UITableView.h"
 
 void registerApprovalClasses() {
   auto& r = UIClassRegistry::shared();
   r.registerClass<separator_full_witdh, UIView>();
+  r.registerClass<icon_certificate, UIImageView>();
+  r.registerClass<UILabelPadding_PushVC_StackCancel, UILabel>();
+  r.registerClass<TransactionView, UIViewController>()
+      .outlet("viewMainController", &TransactionView::viewMainController)
+      .outlet("viewLoading", &TransactionView::viewLoading)
+      .outlet("img_logo", &TransactionView::img_logo)
+      .outlet("img_backgound", &TransactionView::img_backgound)
+      .outlet("lbl_scaIdent", &TransactionView::lbl_scaIdent)
+      .outlet("lbl_messageCaption", &TransactionView::lbl_messageCaption)
+      .outlet("lbl_message", &TransactionView::lbl_message)
+      .outlet("lbl_performedAt", &TransactionView::lbl_performedAt)
+      .outlet("lbl_rpName", &TransactionView::lbl_rpName)
+      .outlet("rpTable", &TransactionView::rpTable)
+      .outlet("messageTable", &TransactionView::messageTable)
+      .outlet("subjectTable", &TransactionView::subjectTable)
+      .outlet("authenTable", &TransactionView::authenTable)
+      .outlet("btn_managerCert", &TransactionView::btn_managerCert)
+      .outlet("icon_cert", &TransactionView::icon_cert)
+      .outlet("verifivcView", &TransactionView::verifivcView)
+      .outlet("stack_verifi_code", &TransactionView::stack_verifi_code)
+      .outlet("uiview_verifi_code", &TransactionView::uiview_verifi_code)
+      .outlet("btn_vc1", &TransactionView::btn_vc1)
+      .outlet("btn_vc2", &TransactionView::btn_vc2)
+      .outlet("btn_vc3", &TransactionView::btn_vc3)
+      .outlet("view_vc1", &TransactionView::view_vc1)
+      .outlet("view_vc2", &TransactionView::view_vc2)
+      .outlet("lbl_please_select", &TransactionView::lbl_please_select)
+      .outlet("lbl_error_VC", &TransactionView::lbl_error_VC)
+      .outlet("heightAnchorErrorVC", &TransactionView::heightAnchorErrorVC)
+      .outlet("viewButtons", &TransactionView::viewButtons)
+      .outlet("stackviewButton", &TransactionView::stackviewButton)
+      .outlet("btn_confirm", &TransactionView::btn_confirm)
+      .outlet("btn_confirmPin", &TransactionView::btn_confirmPin)
+      .outlet("btn_biometric", &TransactionView::btn_biometric)
+      .outlet("btn_identity", &TransactionView::btn_identity)
+      .outlet("btn_approveLater", &TransactionView::btn_approveLater)
+      .outlet("btn_cancel", &TransactionView::btn_cancel)
+      .outlet("lbl_notyourtransaction", &TransactionView::lbl_notyourtransaction)
+      .outlet("progressView", &TransactionView::progressView)
+      .outlet("image_view_result", &TransactionView::image_view_result)
+      .outlet("lbl_result", &TransactionView::lbl_result)
+      .outlet("otpView", &TransactionView::otpView)
+      .outlet("otpTextField", &TransactionView::otpTextField)
+      .outlet("btn_resend", &TransactionView::btn_resend)
+      .action("btn_confirm:", &TransactionView::btn_confirm_clicked)
+      .action("pin_click:", &TransactionView::pin_click)
+      .action("touchID_clicked:", &TransactionView::touchID_clicked)
+      .action("identityClick:", &TransactionView::identityClick)
+      .action("clicked_approveLater:", &TransactionView::clicked_approveLater)
+      .action("cancel_click:", &TransactionView::cancel_click)
+      .action("clicked_open:", &TransactionView::clicked_open)
+      .action("onClick_uiSwitchWithSender:", &TransactionView::onClick_uiSwitchWithSender)
+      .action("resendAction:", &TransactionView::resendAction)
+      .action("sendOTP:", &TransactionView::sendOTP);
 }

@@ -6,7 +6,10 @@ void registerApplicationClasses() {
   registerInfrastructureClasses();
   registerStyledClasses();
   registerWidgetsClasses();
+  registerCoreClasses();
+  registerActivationClasses();
   registerApprovalClasses();
+  registerSessionClasses();
   registerApplockClasses();
   registerSessionClasses();
   registerActivationClasses();

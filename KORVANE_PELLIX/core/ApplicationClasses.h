@@ -12,7 +12,10 @@ void registerApplicationClasses();
 void registerInfrastructureClasses();  // ui/infrastructure
 void registerStyledClasses();          // ui/styled
 void registerWidgetsClasses();         // ui/widgets
+void registerCoreClasses();            // core
+void registerActivationClasses();      // activation
 void registerApprovalClasses();        // approval
+void registerSessionClasses();         // session
 void registerApplockClasses();         // applock
 void registerSessionClasses();         // session
 void registerActivationClasses();      // activation

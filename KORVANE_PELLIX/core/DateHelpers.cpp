@@ -34,6 +34,10 @@ std::string utcString(Date date, std::string_view format) {
   return posixFormatter(format, TimeZone::utc()).string(date);
 }
 
+std::string localString(Date date, std::string_view format) {
+  return posixFormatter(format, TimeZone::current()).string(date);
+}
+
 std::optional<Date> parseDate(std::string_view text, std::string_view format) {
   return posixFormatter(format, TimeZone::current()).date(text);
 }

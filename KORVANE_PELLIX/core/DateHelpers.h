@@ -19,6 +19,8 @@ std::optional<Date> parseUtcTimestamp(std::string_view text);
 
 /// `date` written with `format` in UTC, POSIX locale.
 std::string utcString(Date date, std::string_view format);
+/// `date` written with `format` in the device's time zone, locale "en_US_POSIX".
+std::string localString(Date date, std::string_view format);
 
 /// The date of `text` read whole with `format` in the current calendar and zone, POSIX locale;
 /// nothing on a mismatch.

@@ -1,22 +1,76 @@
 #pragma once
 
+#include "KORVANE_PELLIX/approval/ListModels.h"
+#include "platform/foundation/JSONFwd.h"
 #include "platform/uikit/UIViewController.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
-/// The home screen of an activated device, made with its default initialiser.
-/// FIXME: the home screen itself (owner name, pending requests, menu); only what the outcome
-/// screen reaches is here.
+class UIButton;
+class UILabel;
+
+/// The home screen of an activated device, made with its default initialiser and laid out from
+/// its interface file: the owner's name, the inbox button with the pending count, the QR scan
+/// and the settings menu. Each time it appears it takes up the session (a missing access token
+/// is renewed by the lock type, under "Home_GenerateAcccessToken") and refreshes the pending
+/// requests, or opens the pushed one that waits.
 class HomeController : public UIViewController {
  public:
   using UIViewController::UIViewController;
 
-  /// The owner's name shown on the screen.
+  /// The owner's name shown on the screen; the stored "fullname" when left empty.
   std::string fullname;
+  /// The pending requests and the inbox messages last listed.
+  std::vector<TransactionItemResult> transactionData;
+  std::vector<MessageItemResult> messageData;
 
-  /// Queues the home screen's refresh on the main queue (then
-  /// `fetchRequestsOrOpenTransaction`); nothing once the screen is gone.
+  std::weak_ptr<UILabel> lbl_fullname;
+  std::weak_ptr<UILabel> lbl_hello;
+  std::weak_ptr<UIButton> btn_inbox;
+  std::weak_ptr<UIButton> btn_scanqr;
+  std::weak_ptr<UIButton> btn_setting;
+
+  void loadView() override;
+  void viewDidLoad() override;
+  /// A lock or login screen left beneath gets no disappearance call, so its flags are cleared
+  /// here; then `refreshHome()`.
+  void viewDidAppear(bool animated) override;
+
+  /// Without an access token on an activated device: by the stored lock type, "NOLOCK" renews
+  /// the token (the login screen with the key once the refresh token has expired) and then
+  /// fetches; "PIN", "TOUCHID" and "IDENTITY" present their lock screen with the key; "NONE" or
+  /// any other value does nothing; no lock type logs "Not found security locked". With a token,
+  /// `fetchRequestsOrOpenTransaction`. Main thread.
+  void refreshHome();
+  /// Queues `refreshHome()` on the main queue; nothing once the screen is gone. Any thread.
   void refreshHomeOnMain();
-  /// Fetches the pending requests, or opens the pending transaction. Main thread.
+  /// With no pushed request waiting, the pending list (`API.fetchPendingRequests`, answered in
+  /// `handleRequestListOnMain`); with one, its `TransactionView`. Main thread.
   void fetchRequestsOrOpenTransaction();
+  /// On the main queue: for a reply with "error" 0 keeps the requests and their count and asks
+  /// for the inbox messages; the spinner goes in every case. Any thread.
+  void handleRequestListOnMain(bool success, JSON response);
+  /// On the main queue: for a reply with "error" 0 keeps the messages and their count. Any thread.
+  void handleMessageListOnMain(bool success, JSON response);
+  /// `InboxController` with both lists, its pending tab selected, over full screen with
+  /// cross-dissolve, unanimated; once it shows, both counts on its tab buttons. Main thread.
+  void openInbox();
+  /// Queues `openInbox()` on the main queue. Any thread.
+  void openInboxOnMain();
+
+  /// By the lock type: "PIN" the PIN sign-off, "TOUCHID" the biometric sign-off (both with
+  /// "inbox"), "IDENTITY" the face sign-off, "NOLOCK" the inbox at once; otherwise nothing.
+  void inbox_clicked(UIButton& sender);
+  /// By the camera's authorisation: the scanner; after asking, the scanner once granted; denied,
+  /// the camera-permission alert; restricted, nothing.
+  void scanqr_click(UIButton& sender);
+  /// The settings-and-help menu, after the push from the right.
+  void setting_clicked(UIButton& sender);
+
+ private:
+  void showPendingCount();
+  void presentScanner();
+  void showCameraPermissionAlert();
 };

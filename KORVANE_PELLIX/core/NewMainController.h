@@ -5,11 +5,40 @@
 #include <memory>
 #include <string>
 
-/// The start screen of a device that is not activated, made with its default initialiser.
-/// FIXME: the start screen's content (language table, registration and activation entries).
+class LanguageList;
+class UIButton;
+class UIImageView;
+class UITableView;
+
+/// The start screen of a device that is not activated, made with its default initialiser and
+/// laid out from its interface file: the language table (the language in use checked; a tap
+/// switches at once and the screen's texts follow), the activation entry and the registration
+/// entry, hidden once a registration has succeeded ("isRegisterSuccess").
 class NewMainController : public UIViewController {
  public:
   using UIViewController::UIViewController;
+
+  std::weak_ptr<UIImageView> img_logo;
+  std::weak_ptr<UITableView> tb_lang;
+  std::weak_ptr<UIButton> btn_continue;
+  std::weak_ptr<UIButton> btn_createAcc;
+
+  void loadView() override;
+  void viewDidLoad() override;
+
+  /// The activation: the user-name screen `CheckLoginController` from the interface file
+  /// "CheckLoginView", over full screen with cross-dissolve, unanimated, after the push from the
+  /// right.
+  void continue_clicked(UIButton& sender);
+  /// The registration: `ConsentViewController` on the main queue, over full screen with
+  /// cross-dissolve, unanimated; nothing of a registration under way is reset.
+  void register_clickedWithSender(UIButton& sender);
+
+  /// Every text of the screen in the language in use.
+  void reloadTexts();
+
+ private:
+  std::shared_ptr<LanguageList> languages_;
 };
 
 /// On the main queue, even when called there: presents a new `NewMainController` (over full
@@ -20,8 +49,11 @@ void presentNewMainController(const std::shared_ptr<UIViewController>& from, std
 /// The device's activation is no longer valid. Queued on the main queue: removes, in this
 /// order, the user default "username", sets "deviceActivated" to false, removes "isActivated",
 /// the PKI SIM records "pkiSimInfos" and PIN "pkiSimPin", then "deviceActivated", and the app
-/// PIN; then, as `presentNewMainController`, the start screen from `from` with `message`. The
-/// stores are cleared even when `from` is gone. Any thread.
+/// PIN (with an earlier installation's "pinCode"); then what the voided activation left that
+/// would still open a session or name the owner: the refresh token and its expiry, the owner's
+/// identification ("owner_cccd", "owner_cccd_type"), the stored PKI SIM PIN of the key store and
+/// the access token in memory. Then, as `presentNewMainController`, the start screen from `from`
+/// with `message`; with no screen given, or one gone by then, only the clearing. Any thread.
 void resetActivationState(const std::shared_ptr<UIViewController>& from, std::string message);
 
 /// Queued on the main queue: `message` as a toast where the owner will read it. When the screen

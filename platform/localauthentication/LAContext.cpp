@@ -74,11 +74,14 @@ int LocalAuthenticationStandIn::failedMatches() const {
 
 void LocalAuthenticationStandIn::processRestarted() {
   std::function<void()> willPresent, didDismiss;  // let go outside the lock
+  PromptHandler prompt;
   std::lock_guard lock(mutex_);
   willPresent = std::move(willPresent_);
   didDismiss = std::move(didDismiss_);
+  prompt = std::move(promptHandler_);
   willPresent_ = nullptr;
   didDismiss_ = nullptr;
+  promptHandler_ = nullptr;
 }
 
 std::optional<LAError> LocalAuthenticationStandIn::settle(LAPolicy policy, std::optional<LAError> error) {
@@ -100,10 +103,24 @@ std::optional<LAError> LocalAuthenticationStandIn::settle(LAPolicy policy, std::
   return error;
 }
 
-LocalAuthenticationStandIn::Outcome LocalAuthenticationStandIn::takeOutcome(const Evaluation& evaluation) {
+void LocalAuthenticationStandIn::setPromptHandler(PromptHandler handler) {
+  PromptHandler old;  // let go outside the lock
+  std::lock_guard lock(mutex_);
+  old = std::move(promptHandler_);
+  promptHandler_ = std::move(handler);
+}
+
+std::optional<LocalAuthenticationStandIn::Outcome> LocalAuthenticationStandIn::takeOutcome(const Evaluation& evaluation,
+                                                                                           PromptHandler* handler) {
   std::lock_guard lock(mutex_);
   evaluations_.push_back(evaluation);
-  if (outcomes_.empty()) return Outcome{LAError::userCancel, 0};
+  if (outcomes_.empty()) {
+    if (promptHandler_) {
+      *handler = promptHandler_;
+      return std::nullopt;
+    }
+    return Outcome{LAError::userCancel, 0};
+  }
   auto outcome = outcomes_.front();
   outcomes_.pop_front();
   return outcome;
@@ -164,7 +181,9 @@ void LAContext::evaluatePolicy(LAPolicy policy, std::string localizedReason,
   if (!canEvaluatePolicy(policy, &refusal)) return pending->send(laErrorCode(*refusal));
 
   auto standIn = LocalAuthenticationStandIn::shared();
-  auto outcome = standIn->takeOutcome(LocalAuthenticationStandIn::Evaluation{policy, localizedReason, fallbackTitle_});
+  LocalAuthenticationStandIn::Evaluation evaluation{policy, localizedReason, fallbackTitle_};
+  LocalAuthenticationStandIn::PromptHandler ask;
+  auto outcome = standIn->takeOutcome(evaluation, &ask);
   std::erase_if(pending_, [](const auto& shown) { return shown->replied.load(); });
   pending_.push_back(pending);
   std::function<void()> willPresent;
@@ -174,10 +193,20 @@ void LAContext::evaluatePolicy(LAPolicy policy, std::string localizedReason,
     pending->didDismiss = standIn->didDismiss_;
   }
   if (willPresent) DispatchQueue::main().async(willPresent);
-  DispatchQueue::main().asyncAfter(outcome.delay, [standIn, policy, outcome, pending] {
-    if (pending->replied.load()) return;
-    if (pending->didDismiss) pending->didDismiss();
-    pending->send(standIn->settle(policy, outcome.error));
+  auto answer = [standIn, policy, pending](LocalAuthenticationStandIn::Outcome given) {
+    DispatchQueue::main().asyncAfter(given.delay, [standIn, policy, given, pending] {
+      if (pending->replied.load()) return;
+      if (pending->didDismiss) pending->didDismiss();
+      pending->send(standIn->settle(policy, given.error));
+    });
+  };
+  if (outcome) return answer(*outcome);
+  // The person answers when they choose; an invalidated context has replied by then.
+  DispatchQueue::main().async([ask = std::move(ask), evaluation = std::move(evaluation), answer] {
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    ask(evaluation, [once, answer](LocalAuthenticationStandIn::Outcome given) {
+      if (!once->exchange(true)) answer(given);
+    });
   });
 }
 

@@ -71,12 +71,21 @@ class LocalAuthenticationStandIn {
     std::optional<std::string> localizedFallbackTitle;
   };
 
+  /// Asks the person at a prompt with no queued outcome: runs on main, and `answer` (any
+  /// thread, once) gives what they did. The program shows a choice; without a handler such a
+  /// prompt fails with userCancel.
+  using PromptHandler = std::function<void(const Evaluation& evaluation, std::function<void(Outcome)> answer)>;
+
   static std::shared_ptr<LocalAuthenticationStandIn> shared();
 
   State state() const;
   void setState(State state);
-  /// Queued outcomes are used first-in-first-out; with none queued a prompt fails with userCancel.
+  /// Queued outcomes are used first-in-first-out; with none queued a prompt goes to the prompt
+  /// handler, and fails with userCancel when there is none.
   void enqueue(Outcome outcome);
+  /// `nullptr` takes it away; a restart of the process does too, as its choice is shown by the
+  /// process.
+  void setPromptHandler(PromptHandler handler);
   std::vector<Evaluation> evaluations() const;
   /// Around each prompt the system sheet covers the app: `willPresent` runs on main before the
   /// prompt, `didDismiss` on main just before the reply is sent. Either may be empty.
@@ -84,12 +93,14 @@ class LocalAuthenticationStandIn {
   /// Failed matches since the last success or lock-out.
   int failedMatches() const;
 
-  /// Called by the Environment at a restart: the scene hooks belonged to the old process.
+  /// Called by the Environment at a restart: the scene hooks and the prompt handler belonged to
+  /// the old process.
   void processRestarted();
 
  private:
   friend class LAContext;
-  Outcome takeOutcome(const Evaluation& evaluation);
+  /// The queued outcome, or nothing when the prompt handler is to ask (`handler` gets it).
+  std::optional<Outcome> takeOutcome(const Evaluation& evaluation, PromptHandler* handler);
   /// The person's answer reached the device: counts failed matches, locks out, lifts the lock.
   /// Gives the error the evaluation replies with.
   std::optional<LAError> settle(LAPolicy policy, std::optional<LAError> error);
@@ -101,6 +112,7 @@ class LocalAuthenticationStandIn {
   std::vector<Evaluation> evaluations_;
   std::function<void()> willPresent_;
   std::function<void()> didDismiss_;
+  PromptHandler promptHandler_;
 };
 
 /// One authentication context: the app makes a new one per check.

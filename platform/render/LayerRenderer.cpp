@@ -9,6 +9,7 @@
 #include "platform/uikit/UIView.h"
 
 #include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -327,12 +328,33 @@ std::shared_ptr<CGImage> LayerRenderer::render(const CALayer& root, CGSize size,
 }
 
 bool LayerRenderer::writePNG(const CGImage& image, const std::filesystem::path& path) {
-  std::vector<uint32_t> px = image.pixels();
-  cairo_surface_t* s =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()), CAIRO_FORMAT_ARGB32,
-                                          image.width(), image.height(), image.width() * 4);
-  bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(s);
+  if (image.width() <= 0 || image.height() <= 0) return false;
+  // Straight (not premultiplied) RGBA, as the file holds it.
+  const auto& px = image.pixels();
+  std::vector<unsigned char> rgba(px.size() * 4);
+  for (size_t i = 0; i < px.size(); ++i) {
+    const uint32_t p = px[i];
+    const unsigned a = p >> 24;
+    unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+    if (a != 255 && a != 0) {  // most of a screen is opaque: no division there
+      r = std::min(255u, (r * 255 + a / 2) / a);
+      g = std::min(255u, (g * 255 + a / 2) / a);
+      b = std::min(255u, (b * 255 + a / 2) / a);
+    }
+    rgba[i * 4] = static_cast<unsigned char>(r);
+    rgba[i * 4 + 1] = static_cast<unsigned char>(g);
+    rgba[i * 4 + 2] = static_cast<unsigned char>(b);
+    rgba[i * 4 + 3] = static_cast<unsigned char>(a);
+  }
+  png_image file{};
+  file.version = PNG_IMAGE_VERSION;
+  file.width = static_cast<png_uint_32>(image.width());
+  file.height = static_cast<png_uint_32>(image.height());
+  file.format = PNG_FORMAT_RGBA;
+  // Screenshots are written after every step of a script: speed over size.
+  file.flags = PNG_IMAGE_FLAG_FAST;
+  bool ok = png_image_write_to_file(&file, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+  png_image_free(&file);
   return ok;
 }
 

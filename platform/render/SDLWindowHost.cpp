@@ -1,14 +1,20 @@
 #include "platform/render/SDLWindowHost.h"
 
 #include "platform/render/LayerRenderer.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/uikit/UIView.h"
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 struct SDLWindowHost::Impl {
-  std::shared_ptr<UIWindow> window;
-  UITestDriver driver;  // the same touch and typing paths tests use, so on-screen input behaves alike
+  std::shared_ptr<UIWindow> window;  // none: the key window of each frame
+  UITestDriver driver;               // the same touch and typing paths tests use, so on-screen input behaves alike
   CGFloat scale = 1;
   bool videoStarted = false;
   bool open = false;
@@ -23,6 +29,22 @@ struct SDLWindowHost::Impl {
   Impl(std::shared_ptr<UIWindow> w, CGFloat s) : window(w), driver(w), scale(s > 0 ? s : 1) {}
 
   CGPoint point(int x, int y) const { return {x / scale, y / scale}; }
+
+  std::shared_ptr<UIWindow> shown() const { return window ? window : UIWindow::keyWindow(); }
+
+  /// The innermost scroll view under `at` that moves by `delta`; outer ones when it is at its end.
+  void scroll(CGPoint at, CGPoint delta) {
+    auto target = shown();
+    if (!target) return;
+    for (auto view = target->hitTest(at); view; view = view->superview()) {
+      auto scrollView = std::dynamic_pointer_cast<UIScrollView>(view);
+      if (!scrollView) continue;
+      CGPoint before = scrollView->contentOffset();
+      driver.scroll(scrollView, delta);
+      CGPoint after = scrollView->contentOffset();
+      if (before.x != after.x || before.y != after.y) return;
+    }
+  }
 
   void handle(const SDL_Event& e) {
     switch (e.type) {
@@ -46,19 +68,35 @@ struct SDLWindowHost::Impl {
           driver.touchUp(point(e.button.x, e.button.y));
         }
         break;
+      case SDL_MOUSEWHEEL: {
+        // Away from the person (positive) shows what is above: the offset goes down.
+        CGFloat sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        CGPoint delta{-e.wheel.preciseX * sign * wheelStep, -e.wheel.preciseY * sign * wheelStep};
+        scroll(point(e.wheel.mouseX, e.wheel.mouseY), delta);
+        break;
+      }
       case SDL_TEXTINPUT: driver.type(e.text.text); break;
       case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_BACKSPACE)
+        if (e.key.keysym.sym == SDLK_BACKSPACE) {
           driver.backspace();
-        else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+        } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
           driver.pressReturn();
+        } else if (e.key.keysym.sym == SDLK_F5 && !e.key.repeat) {
+          driver.enterBackground();
+          driver.enterForeground();
+        }
         break;
       default: break;
     }
   }
 
   bool draw() {
-    auto image = LayerRenderer::snapshot(*window, scale);
+    auto target = shown();
+    if (!target) {
+      error = "no window to draw";
+      return false;
+    }
+    auto image = LayerRenderer::snapshot(*target, scale);
     if (!image || image->width() <= 0 || image->height() <= 0) {
       error = "nothing to draw";
       return false;
@@ -98,16 +136,19 @@ struct SDLWindowHost::Impl {
 SDLWindowHost::SDLWindowHost(std::shared_ptr<UIWindow> window, CGFloat scale)
     : impl_(std::make_unique<Impl>(std::move(window), scale)) {
   auto& d = *impl_;
-  if (!d.window) {
-    d.error = "no window";
-    return;
-  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     d.error = SDL_GetError();
     return;
   }
   d.videoStarted = true;
-  auto size = d.window->bounds().size;
+  // Without a display SDL falls back on its own to a driver that shows nothing; only one asked
+  // for by name (SDL_VIDEODRIVER, as tests do) counts as a window.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    d.error = "no display (only SDL's " + driver + " video driver started)";
+    return;
+  }
+  auto size = d.window ? d.window->bounds().size : UIScreen::main().bounds().size;
   int w = std::max(1, static_cast<int>(size.width * d.scale + 0.5));
   int h = std::max(1, static_cast<int>(size.height * d.scale + 0.5));
   d.sdlWindow = SDL_CreateWindow("KORVANE_PELLIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0);
@@ -127,6 +168,16 @@ SDLWindowHost::SDLWindowHost(std::shared_ptr<UIWindow> window, CGFloat scale)
 }
 
 SDLWindowHost::~SDLWindowHost() = default;
+
+int SDLWindowHost::fittingScale(CGSize size) {
+  if (size.width <= 0 || size.height <= 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
+  SDL_Rect usable{};
+  int scale = 1;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+    scale = static_cast<int>(std::floor(std::min(usable.w / size.width, usable.h / size.height)));
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return std::max(1, scale);
+}
 
 bool SDLWindowHost::isOpen() const { return impl_->open; }
 const std::string& SDLWindowHost::error() const { return impl_->error; }

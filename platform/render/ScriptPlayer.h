@@ -1,11 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <istream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class UITestDriver;
 class UIWindow;
 
 /// Drives the key window (or `window`) from a script, as the program's headless mode does, and
@@ -14,19 +18,37 @@ class UIWindow;
 /// One step a line; blank lines and lines starting with "#" are skipped:
 ///   tap <text>          touch the view showing <text>
 ///   tapid <identifier>  touch the view with that accessibility identifier
+///   tapat <x> <y>       touch the window at that point (in points)
 ///   type <text>         type into the first responder
+///   backspace [n]       delete n characters (1) before the caret
 ///   return              press the return key
 ///   wait <seconds>      let time pass on the clock
+///   expect <text> [s]   let time pass on the clock, s seconds at most (10), until <text> shows;
+///                       a text ending in a number needs the seconds written out
+///   background          the application goes to the background
+///   foreground          and comes back
 ///   shot                only take the screenshot
-/// A step that cannot be done (nothing to tap, an unknown verb, a bad number) is reported in
-/// `errors` with its line number; the script goes on.
+/// and the caller's own `steps`, by verb. A step that cannot be done (nothing to tap, an unknown
+/// verb, a bad number, a text that never showed) is reported in `errors` with its line number,
+/// and what the window held then is written beside its screenshot as "NNN-<verb>.txt"
+/// (`UITestDriver::dump`); the script goes on.
 class ScriptPlayer {
  public:
+  /// A step of the caller's: the rest of the line and the driver; the reason when it could not be
+  /// done.
+  using Step = std::function<std::optional<std::string>(const std::string& argument, UITestDriver& driver)>;
+
   struct Result {
     int steps = 0;
     std::vector<std::filesystem::path> screenshots;
     std::vector<std::string> errors;
+    /// The "NNN-<verb>.txt" files of the steps that failed.
+    std::vector<std::filesystem::path> dumps;
   };
   static Result play(std::istream& script, const std::filesystem::path& outputFolder,
-                     std::shared_ptr<UIWindow> window = nullptr, double scale = 1);
+                     std::shared_ptr<UIWindow> window = nullptr, double scale = 1,
+                     const std::map<std::string, Step>& steps = {});
+
+  /// Seconds `expect` waits when the line names none.
+  static constexpr double defaultExpectSeconds = 10;
 };

@@ -2,6 +2,16 @@
 
 #include "platform/uikit/UIButton.h"
 
+void UIBarButtonItem::setTitle(std::optional<std::string> t) {
+  title_ = std::move(t);
+  if (auto shown = std::dynamic_pointer_cast<UIButton>(button_)) shown->setTitle(title_, UIControlStateNormal);
+}
+
+void UIBarButtonItem::setImage(std::shared_ptr<UIImage> i) {
+  image_ = std::move(i);
+  if (auto shown = std::dynamic_pointer_cast<UIButton>(button_)) shown->setImage(image_, UIControlStateNormal);
+}
+
 std::shared_ptr<UIView> UIBarButtonItem::view() {
   if (customView_) return customView_;
   if (!button_) {

@@ -28,11 +28,12 @@ class UIBarButtonItem : public std::enable_shared_from_this<UIBarButtonItem> {
     return item;
   }
   const std::optional<std::string>& title() const { return title_; }
-  void setTitle(std::optional<std::string> t) { title_ = std::move(t); }
+  /// Also on the button already showing the item, as the platform's bar follows its items.
+  void setTitle(std::optional<std::string> t);
   UIBarButtonItemStyle style() const { return style_; }
   void setStyle(UIBarButtonItemStyle s) { style_ = s; }
   std::shared_ptr<UIImage> image() const { return image_; }
-  void setImage(std::shared_ptr<UIImage> i) { image_ = std::move(i); }
+  void setImage(std::shared_ptr<UIImage> i);
   std::shared_ptr<UIView> customView() const { return customView_; }
   void setCustomView(std::shared_ptr<UIView> v) { customView_ = std::move(v); }
   bool isEnabled() const { return enabled_; }

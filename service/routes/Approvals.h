@@ -41,6 +41,7 @@ inline constexpr int wrongCode = 3904;
 inline constexpr int notPending = 3905;
 inline constexpr int wrongSimPin = 3906;
 inline constexpr int wrongAttributes = 3907;
+inline constexpr int wrongEvidence = 3908;  // a face-checked request without good evidence
 inline constexpr int authorizeKey = 3243;
 }  // namespace approvalCode
 

@@ -9,8 +9,10 @@ void addServiceRoutes(StandIn& standIn) {
   addSessionRoutes(standIn);
   addActivationRoutes(standIn);
   addRequestRoutes(standIn);
+  addReportRoutes(standIn);
   addCredentialRoutes(standIn);
   addMessageRoutes(standIn);
+  addOrderRoutes(standIn);
 }
 
 }  // namespace standin

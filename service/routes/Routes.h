@@ -13,11 +13,15 @@ void addSessionRoutes(StandIn& standIn);
 /// "/activate/login", "/activate/retrieveActivationCode", "/activate/initialize",
 /// "/activate/sendDevice" (routes/activation.cpp).
 void addActivationRoutes(StandIn& standIn);
-/// "/requests/info", "/requests/confirm", "/requests/cancel" (routes/requests.cpp).
+/// "/requests/list", "/requests/info", "/requests/confirm", "/requests/cancel" (routes/requests.cpp).
 void addRequestRoutes(StandIn& standIn);
 /// "/credentials/approve", "/credentials/sendAuthorizeKeySignature" (routes/credentials.cpp).
 void addCredentialRoutes(StandIn& standIn);
 /// "/messages/list" (routes/messages.cpp).
 void addMessageRoutes(StandIn& standIn);
+/// "/orders/list" (routes/orders.cpp).
+void addOrderRoutes(StandIn& standIn);
+/// "/reports/sendLogFile" (routes/reports.cpp).
+void addReportRoutes(StandIn& standIn);
 
 }  // namespace standin

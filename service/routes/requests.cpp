@@ -1,5 +1,5 @@
-// The approval paths of a signing or authentication request: its details ("/requests/info"),
-// its confirmation ("/requests/confirm") and its refusal ("/requests/cancel").
+// The owner's waiting requests ("/requests/list") and the approval paths of one: its details
+// ("/requests/info"), its confirmation ("/requests/confirm") and its refusal ("/requests/cancel").
 
 #include "service/DeviceCrypto.h"
 #include "service/routes/Approvals.h"
@@ -85,11 +85,12 @@ Reply requestInfo(Call& call, StandIn& standIn) {
   if (approval.assignKey) members["assignKeyData"] = issueChallenge(standIn, "assignKeyData", responseID);
   members["responseID"] = responseID;
   if (request.type == "SYNC") {
-    // The code the owner types comes by another channel, in the request's format.
+    // The code the owner types comes by another channel, in the request's format; every reading
+    // of the request sends a new one (the device's resend waits out "nextOtpDelay" itself).
     CodeRule rule;
     rule.format = stringOr(request.details, "otpFormat", "XXXXXX");
-    rule.resendDelay = static_cast<double>(integerOr(request.details, "nextOtpDelay", 60));
     standIn.issueCode(request.owner, "SYNC", rule);
+    members["otpFormat"] = rule.format;
   }
   return success(std::move(members));
 }
@@ -115,6 +116,21 @@ bool attributesFit(const PendingRequest& request, const JSON& body) {
   return std::includes(seen.begin(), seen.end(), mandatory.begin(), mandatory.end());
 }
 
+/// Nothing when "identityEvidence" is a token of the identity service (ES256 under its key, not
+/// expired on the stand-in's clock, naming a subject); else the refusal.
+std::optional<Reply> evidenceRefusal(StandIn& standIn, const JSON& body) {
+  const std::string token = stringOr(body, "identityEvidence");
+  if (token.empty()) return failure(wrongEvidence, "The request needs the face check's evidence");
+  const std::string& key = standIn.config().evidencePublicKeyPEM;
+  auto payload = key.empty() ? std::nullopt : verifyES256Token(token, key);
+  auto claims = payload ? JSON::parse(*payload, nullptr, /*allow_exceptions=*/false) : JSON();
+  if (!claims.is_object()) return failure(wrongEvidence, "The face check's evidence does not verify");
+  if (integerOr(claims, "exp", 0) <= static_cast<int64_t>(standIn.now()))
+    return failure(wrongEvidence, "The face check's evidence has expired");
+  if (stringOr(claims, "sub").empty()) return failure(wrongEvidence, "The face check's evidence names nobody");
+  return std::nullopt;
+}
+
 Reply confirmRequest(Call& call, StandIn& standIn) {
   auto approval = findApproval(standIn, call.body["requestID"].get<std::string>());
   const std::string transactionID = call.body["transactionID"].get<std::string>();
@@ -130,6 +146,8 @@ Reply confirmRequest(Call& call, StandIn& standIn) {
     return failure(wrongSimPin, "The SIM PIN is not correct");
   if (request.type == "AUTHENTICATION" && !attributesFit(request, call.body))
     return failure(wrongAttributes, "The released attributes do not fit the request");
+  if (stringOr(request.details, "confirmationPolicy") == "IDENTITY")
+    if (auto refused = evidenceRefusal(standIn, call.body)) return *refused;
 
   const std::string otp = stringOr(call.body, "otp");
   const bool sync = request.type == "SYNC";
@@ -139,6 +157,30 @@ Reply confirmRequest(Call& call, StandIn& standIn) {
 
   // The code is spent now: the device gets its next one. A "SYNC" code was the owner's.
   return acceptApproval(standIn, *approval, /*spendDeviceCode=*/!sync);
+}
+
+/// The owner's requests still waiting, oldest first: the stored row, then whatever the request's
+/// details carry (which wins: a test shapes an entry through them), members that steer the
+/// stand-in left out.
+Reply listRequests(Call& call, StandIn& standIn) {
+  if (auto refused = badRequestID(call)) return *refused;
+  auto rows = standIn.database().query(
+      "SELECT id, type, created, expires, details FROM requests WHERE kind = 'request' AND owner = ? AND "
+      "state = 'PENDING' AND expires > ? ORDER BY created",
+      {call.token->owner, call.now});
+  JSON requests = JSON::array();
+  for (const auto& row : rows) {
+    JSON entry{{"transactionID", textOf(row[0]).value_or("")},
+               {"type", textOf(row[1]).value_or("")},
+               {"createdDt", serviceTimestamp(realOf(row[2]).value_or(0))},
+               {"expiredDt", serviceTimestamp(realOf(row[3]).value_or(0))}};
+    JSON details = JSON::parse(textOf(row[4]).value_or("{}"), nullptr, /*allow_exceptions=*/false);
+    if (details.is_object())
+      for (auto it = details.begin(); it != details.end(); ++it)
+        if (!it.key().starts_with("_")) entry[it.key()] = it.value();
+    requests.push_back(std::move(entry));
+  }
+  return success(JSON{{"responseID", newUUID()}, {"requests", std::move(requests)}});
 }
 
 Reply cancelRequest(Call& call, StandIn& standIn) {
@@ -157,6 +199,11 @@ Reply cancelRequest(Call& call, StandIn& standIn) {
 
 void addRequestRoutes(StandIn& standIn) {
   prepareApprovalTables(standIn);
+  standIn.addRoute("/requests/list", Route{TokenForm::bearer,
+                                           "session",
+                                           Presence::optional,
+                                           {{"requestID", JSONType::string}, {"lang", JSONType::string}},
+                                           listRequests});
   standIn.addRoute(
       "/requests/info",
       Route{TokenForm::bearer,

@@ -116,6 +116,46 @@ TEST(ControlPortTest, PushesWaitForTheDeviceToFetchThem) {
   EXPECT_FALSE(service->push("erin", JSON::object())) << "the route closed with the control port";
 }
 
+TEST(ControlPortTest, ADeviceSeededThroughThePortIsActivatedForItsOwner) {
+  double now = 1798761600;
+  auto service = StandIn::start(Config::forTests([&] { return now; }));
+  ASSERT_TRUE(service);
+  auto control = ControlPort::start(*service, 0);
+  ASSERT_TRUE(control);
+  httplib::Client client("127.0.0.1", control->port());
+  ASSERT_EQ(
+      client.Post("/owners", R"({"username":"demo","password":"pw","deviceUUID":"device-d"})", "application/json")
+          ->status,
+      200);
+  EXPECT_EQ(client.Post("/devices", R"({"username":"demo"})", "application/json")->status, 400);
+  EXPECT_EQ(client
+                .Post("/devices", R"({"username":"demo","deviceUUID":"device-d","kakPublicKey":"bm90IGEga2V5"})",
+                      "application/json")
+                ->status,
+            400)
+      << "a key that does not read";
+
+  JSON seed{{"username", "demo"},
+            {"deviceUUID", "device-d"},
+            {"clientUUID", "vendor-d"},
+            {"kakPublicKey", freshDevicePublicKey()},
+            {"firebaseID", "fcm-d"}};
+  auto seeded = client.Post("/devices", seed.dump(), "application/json");
+  ASSERT_TRUE(seeded);
+  ASSERT_EQ(seeded->status, 200) << seeded->body;
+  auto issued = JSON::parse(seeded->body);
+  auto token = service->lookupToken(issued.value("accessToken", ""));
+  ASSERT_TRUE(token);
+  EXPECT_EQ(token->owner, "demo");
+  EXPECT_EQ(token->scope, "session");
+  EXPECT_TRUE(service->lookupToken(issued.value("refreshToken", "")));
+  EXPECT_EQ(issued.value("refreshExpiresIn", 0), static_cast<int64_t>(service->config().refreshTokenLifetime));
+  EXPECT_FALSE(issued.value("otpEncrypted", "").empty());
+  service->createRequest("demo");
+  EXPECT_EQ(JSON::parse(client.Get("/pushes")->body)["pushes"][0]["firebaseID"], "fcm-d")
+      << "pushes reach the device's registration";
+}
+
 // Runs the demo's service program and gives its exit code and what it wrote.
 std::pair<int, std::string> runServiceProgram(const std::string& arguments) {
   // `timeout`: a program that wrongly starts would otherwise wait for its signal for ever.

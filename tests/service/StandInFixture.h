@@ -6,6 +6,7 @@
 #include "platform/foundation/Environment.h"
 #include "service/StandIn.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +19,14 @@ class StandInFixture {
  public:
   static constexpr const char* pinnedRootResource = "certificates/standin-root.der";
 
-  static std::unique_ptr<StandInFixture> start(Environment& environment) {
+  /// `adjust` changes the test configuration before the stand-in starts.
+  static std::unique_ptr<StandInFixture> start(Environment& environment,
+                                               const std::function<void(standin::Config&)>& adjust = {}) {
     Environment* raw = &environment;
-    auto service = standin::StandIn::start(standin::Config::forTests(
-        [raw] { return raw->clock().now() + Date::timeIntervalBetween1970AndReferenceDate; }));
+    auto config =
+        standin::Config::forTests([raw] { return raw->clock().now() + Date::timeIntervalBetween1970AndReferenceDate; });
+    if (adjust) adjust(config);
+    auto service = standin::StandIn::start(std::move(config));
     if (!service) return nullptr;
     auto fixture = std::unique_ptr<StandInFixture>(new StandInFixture(std::move(service)));
     if (!fixture->prepare(environment)) return nullptr;

@@ -242,6 +242,39 @@ TEST_F(StandInTest, TokenStateFollowsTheOwnerAndTheDevice) {
   EXPECT_EQ(callWith(seeded->accessToken), 3208) << "an expired token is told apart from an unknown one";
 }
 
+TEST_F(StandInTest, ARefreshTokenThatRanOutOrWasRevokedIsToldApartFromAnUnknownOne) {
+  service->addRoute(
+      "/test/renew",
+      Route{TokenForm::bearer, "refresh", Presence::optional, {{"requestID", JSONType::string}}, [](Call&, StandIn&) {
+              return Reply{200, JSON{{"error", 0}}};
+            }});
+  auto callWith = [&](const std::string& path, const std::string& bearer) {
+    Outgoing out;
+    out.path = path;
+    out.token = bearer.empty() ? "Bearer " : "Bearer " + bearer;
+    sign(out);
+    return send(out).json().value("error", -1);
+  };
+  const std::string refresh = service->issueToken("alice", "device-1", "refresh", 3600);
+  const std::string revoked = service->issueToken("alice", "device-1", "refresh", 3600);
+  const std::string otherDevice = service->issueToken("alice", "device-2", "refresh", 3600);
+  service->revokeToken(revoked);
+  EXPECT_EQ(callWith("/test/renew", refresh), 0);
+  EXPECT_EQ(callWith("/test/renew", revoked), 3210);
+  EXPECT_EQ(callWith("/test/renew", "nope"), 3209);
+  EXPECT_EQ(callWith("/test/renew", ""), 3209) << "none stored";
+  EXPECT_EQ(callWith("/test/renew", token), 3209) << "a session token renews nothing";
+
+  // The tokens of one device and scope run out together; the others live on.
+  EXPECT_EQ(service->expireTokens("device-1", "refresh"), 1u) << "the revoked one is not counted";
+  EXPECT_EQ(callWith("/test/renew", refresh), 3210);
+  EXPECT_EQ(callWith("/test/renew", otherDevice), 0);
+  EXPECT_EQ(callWith("/test/echo", token), 0);
+  EXPECT_EQ(service->expireTokens("device-1", "session"), 1u);
+  EXPECT_EQ(callWith("/test/echo", token), 3208);
+  EXPECT_EQ(service->expireTokens("device-1", "session"), 0u) << "nothing left alive";
+}
+
 TEST_F(StandInTest, TokenFormsAndClientIdentifierFollowThePath) {
   auto basic = [&](std::string text, std::string clientUUID) {
     Outgoing out;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 class UITableView;
 
@@ -17,6 +18,12 @@ class CertificateInfo : public UIViewController {
   /// Set once the credential's authorisation key changed (after an activation).
   std::optional<bool> kakChanged;
   std::optional<int64_t> credentialID;
+  // Set by the approval screen, which opens it for the request's credential ("pushToCertDetail",
+  // "pushVC").
+  std::string typeClicked;
+  int64_t numSign = 0;
+  int64_t numSignCurrent = 0;
+  std::string goFrom;
   /// The table of the details.
   std::weak_ptr<UITableView> table_info;
 

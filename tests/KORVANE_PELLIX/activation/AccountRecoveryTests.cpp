@@ -28,8 +28,8 @@ class AccountRecoveryTest : public RecoveryTest {
     harness.advance(61);
     DeviceFacts device = AppHarness::defaultDevice();
     device.identifierForVendor = kSecondVendorID;
+    // Its window is the key window of the current Environment, where the steps act.
     phone = harness.addPhone(device);
-    phoneDriver = &phone->driver;
     firstStart = start;
     start = UIViewController::make<UIViewController>();
     setRootViewController(*phone->window, start);
@@ -37,7 +37,6 @@ class AccountRecoveryTest : public RecoveryTest {
   }
   void leaveSecondPhone() {
     if (!phone) return;
-    phoneDriver = nullptr;
     start = firstStart;
     phone.reset();
   }

@@ -29,8 +29,9 @@ class ActivateDeviceTest : public ActivationTest {
              (spinnerStays || !spinnerShown(screen));
     });
   }
-  /// The code screen with the recovery row off, and the PIN typed twice: the device send.
-  std::shared_ptr<ActivateConfirmPin> reachDeviceSend() {
+  /// The code screen with the recovery row off, and the PIN typed twice (`beforeSecondEntry`
+  /// between the two): the device send.
+  std::shared_ptr<ActivateConfirmPin> reachDeviceSend(const std::function<void()>& beforeSecondEntry = [] {}) {
     auto screen = openCodeScreen();
     if (!screen) return nullptr;
     driver().tap(screen->btn_recovery.lock());
@@ -38,6 +39,7 @@ class ActivateDeviceTest : public ActivationTest {
     if (!waitFor<ActivateCreatePin>()) return nullptr;
     tapPin(seed.pin);
     auto confirm = top<ActivateConfirmPin>();
+    beforeSecondEntry();
     if (confirm) tapPin(seed.pin);
     return confirm;
   }
@@ -115,10 +117,9 @@ TEST_F(ActivateDeviceTest, BackFromThePinCreationReturnsToThePasswordStep) {
 }
 
 TEST_F(ActivateDeviceTest, TheKeychainRefusingThePinLeavesTheDeviceNotActivated) {
-  auto confirm = reachDeviceSend();
+  // The keychain refuses writes from the device send on.
+  auto confirm = reachDeviceSend([] { SecKeychainSetFailures({.refuseWrites = true}); });
   ASSERT_TRUE(confirm);
-  // The send is still on its way when the keychain starts refusing writes.
-  SecKeychainSetFailures({.refuseWrites = true});
   auto result = waitFor<ResultController>();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->resultStatus, "activateFailed");

@@ -33,8 +33,9 @@ TEST_F(ActivationCodeEntryTest, TheFieldTakesTheAnnouncedFormatAndDigitsOnly) {
   auto resend = screen->btn_resend.lock();
   EXPECT_EQ(field->separator, "-");
   EXPECT_EQ(field->leng, 7);
-  EXPECT_FALSE(resend->isEnabled()) << "counting down";
   EXPECT_EQ(secondsLeft(), 62) << "the stand-in's delay of 60 s and 2 s more";
+  harness.advance(0.5);  // the countdown's ring fades in first
+  EXPECT_FALSE(resend->isEnabled()) << "counting down";
   EXPECT_EQ(loadOtpInfo(identifyTimer::activationDevice), (JSON{{"duration", 60},
                                                                 {"separator", "-"},
                                                                 {"lengLeft", 3},
@@ -88,7 +89,7 @@ TEST_F(ActivationCodeEntryTest, LoggingInAgainDuringTheCountdownShowsTheStoredFo
   EXPECT_EQ(field->separator, "-");
   EXPECT_EQ(field->leng, 7);
   EXPECT_FALSE(again->btn_resend.lock()->isEnabled());
-  EXPECT_EQ(secondsLeft(), 44) << "the 42 s left, and 2 s more as a resumed countdown adds";
+  EXPECT_EQ(secondsLeft(), 42) << "the countdown goes on to its stored end";
 }
 
 TEST_F(ActivationCodeEntryTest, AResendAfterTheCountdownBringsANewCodeAndCountdown) {
@@ -100,16 +101,18 @@ TEST_F(ActivationCodeEntryTest, AResendAfterTheCountdownBringsANewCodeAndCountdo
   harness.advance(62);
   ASSERT_TRUE(resend->isEnabled());
   ASSERT_TRUE(driver().tap(resend));
-  ASSERT_TRUE(waitUntil([&] { return harness.service().outbox(seed.username).size() == 2; }));
-  waitUntil([&] { return !resend->isEnabled(); });
+  ASSERT_TRUE(waitUntil([&] { return secondsLeft() > 0; })) << "the reply restarts the countdown";
+  harness.advance(0.5);  // the new countdown's ring fades in
   EXPECT_NE(latestCode(), first);
   EXPECT_FALSE(resend->isEnabled());
-  EXPECT_EQ(secondsLeft(), 62);
+  EXPECT_EQ(secondsLeft(), 61) << "62 s, half a second ago";
   EXPECT_EQ(screen->txt_activationCode.lock()->text(), "") << "the field is emptied for the new code";
 
   // The first code is gone with the resend; the new one starts the activation.
   sendCode(*screen, first);
   ASSERT_TRUE(waitUntil([&] { return toastText(*screen).has_value(); }));
+  ASSERT_TRUE(driver().tap(screen->txt_activationCode.lock()));
+  driver().backspace(7);
   sendCode(*screen, latestCode());
   EXPECT_TRUE(waitFor<ActivateCreatePin>());
 }

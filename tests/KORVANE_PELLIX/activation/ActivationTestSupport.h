@@ -13,6 +13,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIViewController.h"
+#include "tests/KORVANE_PELLIX/support/ActivationRoad.h"
 #include "tests/KORVANE_PELLIX/support/AppHarness.h"
 
 #include <gtest/gtest.h>
@@ -27,78 +28,34 @@
 class ActivationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const standin::JSON ownerInfo{{"fullName", seed.fullName},
-                                  {"identificationType", seed.identificationType},
-                                  {"identification", seed.identification}};
-    harness.service().seedOwner(standin::OwnerSeed{seed.username, AppHarness::ownerPassword, seed.deviceUUID,
-                                                   AppHarness::vendorID, seed.ssoEnable, ownerInfo});
     start = UIViewController::make<UIViewController>();
     harness.show(start);
   }
 
-  /// The phone the steps act on: the harness's, or the one a test of two phones switched to.
-  UITestDriver& driver() { return phoneDriver ? *phoneDriver : harness.driver(); }
+  UITestDriver& driver() { return road.driver(); }
 
   template <class T>
   std::shared_ptr<T> top() {
-    return std::dynamic_pointer_cast<T>(driver().topViewController());
+    return road.top<T>();
   }
-  /// Pumps the main loop (the stand-in answers in real time) until a `T` is on top.
   template <class T>
   std::shared_ptr<T> waitFor() {
-    driver().runUntil([&] { return top<T>() != nullptr; }, 20);
-    driver().runUntilIdle();
-    return top<T>();
+    return road.waitFor<T>();
   }
-  /// Pumps the main loop until `condition` holds, then lets the main queue settle.
-  bool waitUntil(const std::function<bool()>& condition) {
-    bool reached = driver().runUntil(condition, 20);
-    driver().runUntilIdle();
-    return reached;
-  }
+  bool waitUntil(const std::function<bool()>& condition) { return road.waitUntil(condition); }
 
-  /// The user-name screen, as the start screen's continue presents it.
-  std::shared_ptr<CheckLoginController> openUserNameScreen() {
-    auto screen = UIViewController::makeWithNib<CheckLoginController>("CheckLoginView");
-    animateTransitionFromRight(*start);
-    presentOverFullScreen(*start, screen);
-    driver().runUntilIdle();
-    return screen;
-  }
-  /// Taps `field` and types `text` into it.
+  std::shared_ptr<CheckLoginController> openUserNameScreen() { return road.openUserNameScreen(*start); }
   void typeInto(const std::shared_ptr<UIView>& field, const std::string& text) {
-    ASSERT_TRUE(driver().tap(field));
-    driver().type(text);
+    ASSERT_TRUE(road.typeInto(field, text));
   }
-  /// From the start screen to the activation-code screen: the user name, continue, the password,
-  /// continue. Nothing when a step did not come.
+  /// From the start screen to the activation-code screen; nothing when a step did not come.
   std::shared_ptr<ActivationViewController> openCodeScreen(const std::string& password = AppHarness::ownerPassword) {
-    auto names = openUserNameScreen();
-    typeInto(names->user_textField.lock(), seed.username);
-    driver().tap(names->btn_continue.lock());
-    auto login = waitFor<SecondLoginViewController>();
-    if (!login) return nullptr;
-    typeInto(login->txt_password.lock(), password);
-    driver().tap(login->btn_login.lock());
-    return waitFor<ActivationViewController>();
+    openUserNameScreen();
+    return road.logIn(password);
   }
-  /// The code the service last sent the owner, as the owner reads it.
-  std::string latestCode() {
-    auto outbox = harness.service().outbox(seed.username);
-    return outbox.empty() ? std::string() : outbox.back().code;
-  }
-  /// Types the code (digits only, as a person types what they read) and taps send.
-  void sendCode(ActivationViewController& screen, const std::string& code) {
-    std::string digits;
-    for (char c : code)
-      if (c >= '0' && c <= '9') digits.push_back(c);
-    typeInto(screen.txt_activationCode.lock(), digits);
-    driver().tap(screen.btn_send.lock());
-  }
-  /// Taps the keys of `pin` on the PIN pad on top.
-  void tapPin(const std::string& pin) {
-    for (char digit : pin) tapKey(std::string("btn_") + digit);
-  }
+  std::string latestCode() { return road.latestCode(); }
+  void sendCode(ActivationViewController& screen, const std::string& code) { road.sendCode(screen, code); }
+  void tapPin(const std::string& pin) { road.tapPin(pin); }
   void tapKey(const std::string& identifier) {
     auto key = driver().findIdentifier(identifier);
     ASSERT_TRUE(key) << identifier;
@@ -124,6 +81,6 @@ class ActivationTest : public ::testing::Test {
   }
   AppHarness harness;
   ActivatedDeviceSeed seed;
+  ActivationRoad road{harness, seed};
   std::shared_ptr<UIViewController> start;
-  UITestDriver* phoneDriver = nullptr;
 };

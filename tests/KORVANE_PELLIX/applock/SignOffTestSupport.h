@@ -44,7 +44,8 @@ inline void tapDelete(AppHarness& harness) {
 }
 
 /// Taps the back button of `screen`'s navigation bar.
-inline void tapBack(AppHarness& harness, PinKeypadScreen& screen) {
+template <class Screen>
+void tapBack(AppHarness& harness, Screen& screen) {
   auto bar = screen.navigationBar.lock();
   ASSERT_TRUE(bar);
   for (const auto& view : bar->subviews())

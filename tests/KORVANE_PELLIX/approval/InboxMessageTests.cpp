@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/NewMainController.h"
 #include "KORVANE_PELLIX/core/RequestIdentifier.h"
+#include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
@@ -18,22 +19,6 @@ class InboxMessageTest : public ApprovalTest {
  protected:
   using Answers = Calls<bool, JSON>;
   enum class List { messages, requests };
-
-  void SetUp() override {
-    ApprovalTest::SetUp();
-    // The pending list's own path comes with the bearer check; here it lists nothing.
-    harness.service().addRoute(
-        "/requests/list",
-        standin::Route{standin::TokenForm::bearer,
-                       "session",
-                       standin::Presence::optional,
-                       {{"requestID", standin::JSONType::string}, {"lang", standin::JSONType::string}},
-                       [](standin::Call&, standin::StandIn&) {
-                         return standin::Reply{
-                             200,
-                             {{"error", 0}, {"errorDescription", "Successful"}, {"requests", standin::JSON::array()}}};
-                       }});
-  }
 
   static const char* path(List list) { return list == List::messages ? "/messages/list" : "/requests/list"; }
   static const char* key(List list) { return list == List::messages ? "inbox_message_list" : "inbox_request_list"; }
@@ -204,7 +189,9 @@ TEST_F(InboxMessageTest, AnExpiredRefreshTokenOpensTheLoginTaggedWithTheList) {
 TEST_F(InboxMessageTest, AnEndedActivationLeadsToTheStartScreenWithTheServicesText) {
   for (List list : {List::messages, List::requests}) {
     SCOPED_TRACE(path(list));
+    // The ended activation took the session along; the next list starts with it again.
     UserDefaults::standard().set(true, "deviceActivated");
+    SecurityToken::shared()->accessToken = issued->accessToken;
     fault(path(list), FaultAction::reply(3212, "Another device has been activated"));
     fetch(list);
     ASSERT_TRUE(harness.runUntil([&] { return presented<NewMainController>() != nullptr; }));

@@ -213,8 +213,6 @@ TEST_F(LoginHelperTest, AnActivationNoLongerValidOpensTheStartScreenWithTheServi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     defaults.set(true, "logOut");
-    const std::string refreshToken = VexaKeystore::shared()->load("refreshToken").value_or("");
-    const int64_t expiry = storedExpiry();
     c.change(harness.service(), seed);
 
     EXPECT_EQ(login(AppHarness::ownerPassword)->count(), 0u);
@@ -224,9 +222,10 @@ TEST_F(LoginHelperTest, AnActivationNoLongerValidOpensTheStartScreenWithTheServi
     EXPECT_FALSE(defaults.object("deviceActivated"));
     EXPECT_FALSE(defaults.object("username"));
     EXPECT_FALSE(AppPinStore::shared()->currentPin());
-    EXPECT_EQ(SecurityToken::shared()->accessToken, issued->accessToken);
-    EXPECT_EQ(VexaKeystore::shared()->load("refreshToken"), refreshToken);
-    EXPECT_EQ(storedExpiry(), expiry);
+    // What the voided activation left that would open a session goes too.
+    EXPECT_TRUE(SecurityToken::shared()->accessToken.empty());
+    EXPECT_FALSE(VexaKeystore::shared()->load("refreshToken"));
+    EXPECT_FALSE(helper()->isRefreshTokenValid());
     EXPECT_EQ(defaults.typedBool("logOut"), true);
 
     // The next case starts from an activated device in good standing again.

@@ -6,6 +6,7 @@
 #include "platform/uikit/UIScene.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/vendor/messaging/PushMessaging.h"
+#include "platform/vendor/veriko/VerikoBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,10 @@ AppHarness::AppHarness(Options options) : expectedAuthFailures_(options.expected
   // Made now, so that a completion dropped while the Environment ends still finds it.
   CompletionLedger::shared();
   if (options.startService) {
-    standIn_ = StandInFixture::start(*env_);
+    // The service accepts the face check's evidence of this device's identity service.
+    standIn_ = StandInFixture::start(*env_, [](standin::Config& config) {
+      config.evidencePublicKeyPEM = VerikoBackend::shared()->evidencePublicKeyPEM();
+    });
     EXPECT_TRUE(standIn_) << "the service stand-in did not start";
     if (standIn_) pushes_ = std::make_unique<PushBridge>(standIn_->service(), *env_);
   }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/usernotifications/UNUserNotificationCenter.h"
 #include "platform/vendor/messaging/PushMessaging.h"
 
@@ -24,11 +25,22 @@ struct PushBridge::State {
       std::lock_guard lock(mutex);
       delivered.push_back(payload);
     }
-    UserNotificationsStandIn::shared()->deliverRemote(payload, tapped.load());
+    auto center = UserNotificationsStandIn::shared();
+    switch (delivery.load()) {
+      case Delivery::asTheDeviceMeetsIt: return center->deliverRemote(payload, tapped.load());
+      case Delivery::inFront:
+        return center->deliver(userInfoFromPayload(payload), UserNotificationsStandIn::Delivery::foreground);
+      case Delivery::inFrontThenTapped:
+        return center->deliver(userInfoFromPayload(payload), UserNotificationsStandIn::Delivery::foregroundThenTap);
+      case Delivery::tappedFromBackground:
+        return UIApplication::shared()->openFromNotification(
+            [&] { center->deliver(userInfoFromPayload(payload), UserNotificationsStandIn::Delivery::tap); });
+    }
   }
 
   RunLoop& mainLoop;
   std::atomic<bool> tapped{true};
+  std::atomic<Delivery> delivery{Delivery::asTheDeviceMeetsIt};
   mutable std::mutex mutex;  // guards delivered, elsewhere
   std::vector<standin::JSON> delivered;
   size_t elsewhere = 0;
@@ -50,6 +62,8 @@ PushBridge::PushBridge(standin::StandIn& service, Environment& environment)
 PushBridge::~PushBridge() { service_.setPushSink({}); }
 
 void PushBridge::setTapped(bool tapped) { state_->tapped.store(tapped); }
+
+void PushBridge::setDelivery(Delivery delivery) { state_->delivery.store(delivery); }
 
 std::vector<standin::JSON> PushBridge::delivered() const {
   std::lock_guard lock(state_->mutex);

@@ -23,6 +23,14 @@ class PushBridge {
   PushBridge(const PushBridge&) = delete;
   PushBridge& operator=(const PushBridge&) = delete;
 
+  /// How the pushes that arrive from now on meet the device.
+  enum class Delivery {
+    asTheDeviceMeetsIt,    // by the application's state, tapped unless `setTapped(false)`
+    inFront,               // the app in front: willPresent only
+    inFrontThenTapped,     // willPresent; its banner, when shown, tapped
+    tappedFromBackground,  // tapped on the lock screen: the app comes back, then didReceive
+  };
+  void setDelivery(Delivery delivery);
   /// Whether the person taps the pushes that arrive from now on (default: yes).
   void setTapped(bool tapped);
   /// The payloads that reached the device, in order.

@@ -249,4 +249,53 @@ TEST(LAContextTest, ARestartKeepsEnrolmentAndLockOutAndDropsPendingPrompts) {
       << "a lock-out outlives the process";
 }
 
+TEST(LAContextTest, APromptWithNothingQueuedAsksTheHandlerWhoseAnswerCountsOnce) {
+  auto env = Environment::make();
+  auto standIn = LocalAuthenticationStandIn::shared();
+  std::vector<LocalAuthenticationStandIn::Evaluation> asked;
+  std::function<void(LocalAuthenticationStandIn::Outcome)> answer;
+  standIn->setPromptHandler([&](const LocalAuthenticationStandIn::Evaluation& evaluation, auto give) {
+    EXPECT_TRUE(Thread::isMainThread());
+    asked.push_back(evaluation);
+    answer = std::move(give);
+  });
+
+  // A queued outcome comes first; the handler is not asked.
+  standIn->enqueue({LAError::userFallback, 0});
+  auto queued = evaluate(*LAContext::make());
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return queued->count > 0; }));
+  EXPECT_TRUE(asked.empty());
+
+  auto context = LAContext::make();
+  auto failed = evaluate(*context);
+  env->mainRunLoop().runUntilIdle();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(failed->count, 0) << "no reply before the person answers";
+  answer({LAError::authenticationFailed, 0});
+  answer({std::nullopt, 0});  // a second answer is not heard
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return failed->count > 0; }));
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(failed->count, 1);
+  ASSERT_TRUE(failed->error);
+  EXPECT_EQ(laErrorCode(*failed->error), LAError::authenticationFailed);
+  EXPECT_EQ(standIn->failedMatches(), 1) << "the answer counts as the person's";
+
+  // An invalidated context has replied already: a late answer changes nothing.
+  auto cancelled = evaluate(*context);
+  env->mainRunLoop().runUntilIdle();
+  context->invalidate();
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return cancelled->count > 0; }));
+  answer({std::nullopt, 0});
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(cancelled->count, 1);
+  EXPECT_EQ(laErrorCode(*cancelled->error), LAError::appCancel);
+
+  // The process that showed the choice is gone after a restart: a prompt is cancelled again.
+  env->restartProcess();
+  auto afterRestart = evaluate(*LAContext::make());
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return afterRestart->count > 0; }));
+  EXPECT_EQ(laErrorCode(*afterRestart->error), LAError::userCancel);
+  EXPECT_EQ(asked.size(), 2u);
+}
+
 }  // namespace

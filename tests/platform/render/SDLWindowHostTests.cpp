@@ -1,7 +1,10 @@
 #include "platform/render/SDLWindowHost.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 
 #include <SDL.h>
@@ -32,6 +35,17 @@ void pushText(const char* text) {
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;
   std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+  SDL_PushEvent(&e);
+}
+
+void pushWheel(int x, int y, float notches) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  e.wheel.y = static_cast<Sint32>(notches);
+  e.wheel.preciseY = notches;
+  e.wheel.mouseX = x;
+  e.wheel.mouseY = y;
   SDL_PushEvent(&e);
 }
 
@@ -105,6 +119,60 @@ TEST_F(SDLWindowHostTest, QuitClosesTheHost) {
   SDL_PushEvent(&e);
   EXPECT_FALSE(host->pumpOnce());
   EXPECT_FALSE(host->isOpen());
+}
+
+TEST_F(SDLWindowHostTest, TheWheelScrollsWhatIsUnderThePointerOnly) {
+  auto list = UIView::make<UIScrollView>({0, 0, 60, 80});
+  list->setContentSize({60, 400});
+  auto other = UIView::make<UIScrollView>({60, 0, 60, 80});
+  other->setContentSize({60, 400});
+  window->addSubview(list);
+  window->addSubview(other);
+  auto row = UIView::make({0, 0, 60, 30});  // the touch lands on a row inside the list
+  list->addSubview(row);
+
+  // Two notches toward the person, at (20, 20) in points: the list moves down its content.
+  pushWheel(40, 40, -2);
+  ASSERT_TRUE(host->pumpOnce()) << host->error();
+  EXPECT_EQ(list->contentOffset().y, 2 * SDLWindowHost::wheelStep);
+  EXPECT_EQ(other->contentOffset().y, 0);
+  // Away from the person past the top: it stops there.
+  pushWheel(40, 40, 5);
+  ASSERT_TRUE(host->pumpOnce()) << host->error();
+  EXPECT_EQ(list->contentOffset().y, 0);
+}
+
+TEST_F(SDLWindowHostTest, F5SendsTheApplicationAwayAndBack) {
+  UIApplication::shared()->becomeActive();
+  std::vector<std::string> heard;
+  auto& center = NotificationCenter::defaultCenter();
+  auto background = center.addObserver(UIApplicationDidEnterBackgroundNotification, nullptr, nullptr,
+                                       [&](const Notification&) { heard.push_back("background"); });
+  auto active = center.addObserver(UIApplicationDidBecomeActiveNotification, nullptr, nullptr,
+                                   [&](const Notification&) { heard.push_back("active"); });
+  pushKey(SDLK_F5);
+  ASSERT_TRUE(host->pumpOnce()) << host->error();
+  EXPECT_EQ(heard, (std::vector<std::string>{"background", "active"}));
+  EXPECT_EQ(UIApplication::shared()->applicationState(), UIApplication::State::active);
+  center.removeObserver(background);
+  center.removeObserver(active);
+}
+
+TEST_F(SDLWindowHostTest, WithoutAWindowTheKeyWindowOfEachFrameIsShown) {
+  SDLWindowHost follower(nullptr, 1);
+  ASSERT_TRUE(follower.isOpen()) << follower.error();
+  ASSERT_TRUE(follower.pumpOnce()) << follower.error();
+  auto next = UIView::make<UIWindow>({0, 0, 50, 50});
+  next->makeKeyAndVisible();
+  EXPECT_TRUE(follower.pumpOnce()) << follower.error();
+}
+
+TEST(SDLWindowHostScaleTest, TheLargestWholeScaleThatFitsTheDisplay) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  // The dummy display is 1024 by 768 pixels.
+  EXPECT_EQ(SDLWindowHost::fittingScale({100, 100}), 7);
+  EXPECT_EQ(SDLWindowHost::fittingScale({390, 844}), 1) << "at least 1, even when it does not fit";
+  EXPECT_EQ(SDLWindowHost::fittingScale({0, 0}), 1);
 }
 
 }  // namespace

@@ -310,7 +310,8 @@ TEST(ResultControllerTest, AFailedActivationOnAnActivatedDeviceUnwindsToHomeOneS
   EXPECT_EQ(harness.driver().topViewController(), result);
   harness.advance(0.1);
   EXPECT_EQ(harness.driver().topViewController(), home) << "the window's root dismissed every level";
-  EXPECT_TRUE(logged("HomeController-fetchRequestsOrOpenTransaction"));
+  // Refreshed: an activated device without a session and without a lock type says so.
+  EXPECT_TRUE(logged("Not found security locked"));
 }
 
 TEST(ResultControllerTest, APasswordChangeLogsTheOwnerOut) {

@@ -1,0 +1,103 @@
+#include "KORVANE_PELLIX/program/DemoSeeding.h"
+
+#include "KORVANE_PELLIX/core/AppDelegate.h"
+#include "KORVANE_PELLIX/core/NewMainController.h"
+#include "KORVANE_PELLIX/core/SceneDelegate.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/JSON.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/urlloading/URLResponse.h"
+#include "platform/urlloading/URLSession.h"
+
+#include <atomic>
+#include <cstdio>
+
+std::optional<JSON> postControl(const std::string& url, const JSON& body, std::string* why, double seconds) {
+  auto endpoint = URL::make(url);
+  auto bytes = JSONSerialization::data(body);
+  if (!endpoint || !bytes) {
+    if (why) *why = "no request for " + url;
+    return std::nullopt;
+  }
+  URLRequest request(*endpoint, URLRequest::CachePolicy::reloadIgnoringLocalCacheData, seconds);
+  request.setHTTPMethod("POST");
+  request.setValue("application/json", "Content-Type");
+  request.setHTTPBody(*bytes);
+  struct Answer {
+    std::atomic<bool> done{false};
+    int status = 0;
+    std::optional<Data> data;
+    std::string error;
+  };
+  // Shared: an answer that comes after the wait gave up still lands somewhere alive.
+  auto answer = std::make_shared<Answer>();
+  URLSession::shared()
+      ->dataTask(
+          request,
+          [answer](std::optional<Data> data, std::shared_ptr<URLResponse> response, std::optional<NSError> error) {
+            if (auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response)) answer->status = http->statusCode();
+            answer->data = std::move(data);
+            if (error) answer->error = error->localizedDescription;
+            answer->done = true;
+          })
+      ->resume();
+  if (!Environment::current().mainRunLoop().runUntil([&] { return answer->done.load(); }, seconds)) {
+    if (why) *why = url + " did not answer";
+    return std::nullopt;
+  }
+  auto reply = answer->data ? JSONSerialization::jsonObject(*answer->data) : std::nullopt;
+  if (answer->status != 200 || !reply || !reply->is_object()) {
+    if (why)
+      *why = url + " answered " + std::to_string(answer->status) +
+             (answer->error.empty() ? (reply ? " " + reply->dump() : std::string()) : " (" + answer->error + ")");
+    return std::nullopt;
+  }
+  return reply;
+}
+
+bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& seed, const std::string& password) {
+  auto fail = [](const std::string& why) {
+    std::printf("KORVANE_PELLIX: the demo device was not seeded: %s\n", why.c_str());
+    // Nothing half-activated stays: the next start is the start screen's.
+    resetActivationState(nullptr, "");
+    Environment::current().mainRunLoop().runUntilIdle();
+    return false;
+  };
+  // The launch's own steps: the push registration the activation sends, then the first run.
+  auto application = std::make_shared<AppDelegate>();
+  application->didFinishLaunching(*UIApplication::shared(), {});
+  Environment::current().mainRunLoop().runUntil([&] { return application->pushToken.has_value(); }, 5);
+  SceneDelegate().firstConfig();
+
+  const std::string vendor = Environment::current().device().identifierForVendor.value_or("");
+  const JSON ownerInfo{{"fullName", seed.fullName},
+                       {"identificationType", seed.identificationType},
+                       {"identification", seed.identification}};
+  std::string why;
+  if (!postControl(controlURL + "/owners",
+                   JSON{{"username", seed.username},
+                        {"password", password},
+                        {"deviceUUID", seed.deviceUUID},
+                        {"clientUUID", vendor},
+                        {"ssoEnabled", seed.ssoEnable},
+                        {"ownerInfo", ownerInfo}},
+                   &why))
+    return fail(why);
+  bool seeded = seedActivatedDevice(seed, [&](const std::string& kakPublicKey) -> std::optional<JSON> {
+    auto issued = postControl(controlURL + "/devices",
+                              JSON{{"username", seed.username},
+                                   {"deviceUUID", seed.deviceUUID},
+                                   {"clientUUID", vendor},
+                                   {"kakPublicKey", kakPublicKey},
+                                   {"firebaseID", application->pushToken.value_or("")}},
+                              &why);
+    if (!issued) return std::nullopt;
+    (*issued)["error"] = 0;
+    (*issued)["errorDescription"] = "";
+    (*issued)["ownerInfo"] = ownerInfo;
+    return issued;
+  });
+  if (!seeded) return fail(why.empty() ? "the device's keys or its PIN could not be kept" : why);
+  Environment::current().mainRunLoop().runUntilIdle();
+  return true;
+}

@@ -1,0 +1,81 @@
+#include "KORVANE_PELLIX/program/ProgramSteps.h"
+
+#include "KORVANE_PELLIX/core/WindowHelpers.h"
+#include "platform/foundation/JSON.h"
+#include "platform/localauthentication/LAContext.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UITestDriver.h"
+#include "platform/usernotifications/UNUserNotificationCenter.h"
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using Outcome = LocalAuthenticationStandIn::Outcome;
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string word; in >> word;) out.push_back(word);
+  return out;
+}
+
+std::optional<std::string> push(const std::string& argument, UITestDriver& driver) {
+  auto parts = words(argument);
+  bool tapped = !parts.empty() && parts.back() == "tap";
+  if (tapped) parts.pop_back();
+  if (parts.empty() || parts.size() > 2) return "push <transactionID> [<cluster>] [tap]";
+  JSON payload{{"transactionID", parts[0]}};
+  if (parts.size() == 2) payload["x-cluster-name"] = parts[1];
+  UserNotificationsStandIn::shared()->deliverRemote(payload, tapped);
+  driver.runUntilIdle();
+  return std::nullopt;
+}
+
+std::optional<std::string> biometrics(const std::string& argument, UITestDriver& driver) {
+  const char* title = nullptr;
+  Outcome outcome;
+  if (argument == "match") {
+    title = kBiometricMatch;
+  } else if (argument == "fail") {
+    title = kBiometricNoMatch;
+    outcome.error = LAError::authenticationFailed;
+  } else if (argument == "cancel") {
+    title = kBiometricCancel;
+    outcome.error = LAError::userCancel;
+  } else {
+    return "biometrics match|fail|cancel";
+  }
+  if (auto alert = driver.topAlert()) {
+    for (const auto& action : alert->actions())
+      if (action->title() == title) {
+        driver.tapAlertAction(title);
+        return std::nullopt;
+      }
+  }
+  LocalAuthenticationStandIn::shared()->enqueue(outcome);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void installBiometricPrompt() {
+  LocalAuthenticationStandIn::shared()->setPromptHandler(
+      [](const LocalAuthenticationStandIn::Evaluation& evaluation, std::function<void(Outcome)> answer) {
+        auto top = topmostViewController(keyWindowRootViewController());
+        if (!top) return answer(Outcome{LAError::systemCancel});
+        auto alert = UIAlertController::make("Biometrics", evaluation.localizedReason, UIAlertControllerStyle::alert);
+        auto give = [answer](Outcome outcome) { return [answer, outcome](UIAlertAction&) { answer(outcome); }; };
+        alert->addAction(UIAlertAction::make(kBiometricMatch, UIAlertActionStyle::default_, give(Outcome{})));
+        alert->addAction(UIAlertAction::make(kBiometricNoMatch, UIAlertActionStyle::default_,
+                                             give(Outcome{LAError::authenticationFailed})));
+        alert->addAction(
+            UIAlertAction::make(kBiometricCancel, UIAlertActionStyle::cancel, give(Outcome{LAError::userCancel})));
+        top->present(alert, /*animated=*/false);
+        // A screen in the middle of a transition takes no alert: the prompt goes away.
+        if (!alert->presentingViewController()) answer(Outcome{LAError::systemCancel});
+      });
+}
+
+std::map<std::string, ScriptPlayer::Step> programSteps() { return {{"push", push}, {"biometrics", biometrics}}; }

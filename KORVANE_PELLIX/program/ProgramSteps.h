@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/render/ScriptPlayer.h"
+
+#include <map>
+#include <string>
+
+/// The titles of the biometric prompt's three answers.
+inline constexpr const char* kBiometricMatch = "Match";
+inline constexpr const char* kBiometricNoMatch = "No match";
+inline constexpr const char* kBiometricCancel = "Cancel";
+
+/// Biometric prompts that no outcome was queued for ask the person: an alert over the screen on
+/// top with "Match", "No match" and "Cancel", the first a successful match, the second a
+/// failed one, the third the person's cancel.
+void installBiometricPrompt();
+
+/// The program's own script steps:
+///   push <transactionID> [<cluster>] [tap]   a push of that request, as the device meets it
+///                                            (tapped: from the background the tap brings the
+///                                            application back first)
+///   biometrics match|fail|cancel             answers the prompt showing, else the next one
+std::map<std::string, ScriptPlayer::Step> programSteps();

@@ -1,0 +1,166 @@
+#include "KORVANE_PELLIX/program/ProgramOptions.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Environment.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+  int status = -1;
+  std::string output;
+};
+
+/// The program run to its end (at most 60 s) with `arguments`, and `environment` added to ours.
+Run runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> texts{KP_PROGRAM};
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envTexts(environment);
+  for (char** e = environ; *e; ++e) envTexts.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& text : envTexts) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  int output[2];
+  if (::pipe(output) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, KP_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(output[1]);
+  Run run;
+  if (spawned != 0) {
+    ::close(output[0]);
+    return run;
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{output[0], POLLIN, 0};
+    if (::poll(&ready, 1, 200) > 0) {
+      ssize_t got = ::read(output[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      run.output.append(buffer, static_cast<size_t>(got));
+    }
+    if (std::chrono::steady_clock::now() > giveUp) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+  }
+  ::close(output[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// Width and height of a PNG file.
+std::pair<int, int> pngSize(const std::filesystem::path& path) {
+  auto bytes = contents(path);
+  if (bytes.size() < 24) return {0, 0};
+  auto word = [&](size_t at) {
+    return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+           (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+  };
+  return {static_cast<int>(word(16)), static_cast<int>(word(20))};
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  std::filesystem::path folder(const std::string& name) { return env->containerPath() / name; }
+  std::filesystem::path script(const std::string& text) {
+    auto path = folder("script.txt");
+    std::ofstream(path) << text;
+    return path;
+  }
+  std::shared_ptr<Environment> env = Environment::make();
+};
+
+TEST_F(ProgramTest, AHeadlessRunPlaysItsScriptAndWritesPhoneSizedScreenshots) {
+  auto out = folder("shots");
+  auto run = runProgram({"--data-dir", folder("data").string(), "--headless", "--script",
+                         script("shot\ntap English\nwait 1\nshot\n").string(), "--out", out.string()});
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* shot : {"001-shot.png", "002-tap.png", "003-wait.png", "004-shot.png"})
+    EXPECT_EQ(pngSize(out / shot), (std::pair<int, int>{390, 844})) << shot;
+  EXPECT_NE(contents(out / "001-shot.png"), contents(out / "004-shot.png")) << "the language changed what shows";
+  EXPECT_TRUE(std::filesystem::exists(folder("data") / "Documents" / "vexa-console.txt")) << "it logged";
+}
+
+TEST_F(ProgramTest, AStepThatFailsEndsTheRunWithWhatTheScreenHeld) {
+  auto out = folder("shots");
+  auto run = runProgram({"--data-dir", folder("data").string(), "--headless", "--script",
+                         script("expect NOPE 0\n").string(), "--out", out.string()});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("\"NOPE\" did not show within 0 s"), std::string::npos) << run.output;
+  auto dump = contents(out / "001-expect.txt");
+  EXPECT_NE(dump.find("NewMainController"), std::string::npos) << dump;
+  EXPECT_TRUE(std::filesystem::exists(out / "001-expect.png"));
+}
+
+TEST_F(ProgramTest, WithoutADisplayTheFirstScreenIsWrittenAndTheRunFails) {
+  auto data = folder("data");
+  auto run = runProgram({"--data-dir", data.string()}, {"SDL_VIDEODRIVER=no-such-display"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("no window can be opened"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find((data / "first-screen.png").string()), std::string::npos) << run.output;
+  EXPECT_EQ(pngSize(data / "first-screen.png"), (std::pair<int, int>{390, 844}));
+}
+
+TEST_F(ProgramTest, OptionsAreCheckedBeforeAnythingRuns) {
+  const std::vector<std::vector<std::string>> refused{{"--what"},
+                                                      {"--data-dir"},
+                                                      {"--headless"},
+                                                      {"--headless", "--script", "s"},
+                                                      {"--seed-demo", "--demo-user", "u"},
+                                                      {"--scale", "0"}};
+  for (const auto& arguments : refused) {
+    std::vector<const char*> argv{"KORVANE_PELLIX"};
+    for (const auto& a : arguments) argv.push_back(a.c_str());
+    EXPECT_TRUE(std::holds_alternative<std::string>(parseProgramOptions(static_cast<int>(argv.size()), argv.data())))
+        << arguments.front();
+  }
+  auto run = runProgram({"--what"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("unknown option --what"), std::string::npos);
+}
+
+TEST_F(ProgramTest, TheInstallationKeepsItsVendorIdentifierAndAnUnreadableOneStopsTheStart) {
+  auto data = folder("data");
+  auto first = vendorIdentifierOf(data);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(vendorIdentifierOf(data), first);
+  EXPECT_NE(vendorIdentifierOf(folder("other")), first);
+
+  std::ofstream(data / ".vendor-identifier") << "not an identifier";
+  EXPECT_FALSE(vendorIdentifierOf(data));
+  EXPECT_EQ(contents(data / ".vendor-identifier"), "not an identifier") << "never replaced: the keys are bound to it";
+  auto run = runProgram({"--data-dir", data.string(), "--exit-after-setup"});
+  EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
