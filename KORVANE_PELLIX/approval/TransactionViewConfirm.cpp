@@ -127,10 +127,9 @@ void TransactionView::handleConfirmReplyOnMain(const Data& bytes) {
     if (code == 0) return shown.finishConfirm(reply);
     if (isRefusedToken(code)) {
       hideSpinner(shown);
-      return reauthenticate(shown, OperationKey::request_confirm,
-                            Completion<>("retryRequestConfirm", [weak = weakSelf(&shown)] {
-                              if (auto again = weak.lock()) retryRequestConfirm(*again);
-                            }));
+      return reauthRequestConfirm(shown, Completion<>("retryRequestConfirm", [weak = weakSelf(&shown)] {
+                                    if (auto again = weak.lock()) retryRequestConfirm(*again);
+                                  }));
     }
     if (code == 3211 || code == 3212 || code == 3213) return shown.endSessionWithMessage(description);
     // FIXME: 3243, the authorize-key challenge, comes with the request's detail package; until
@@ -184,9 +183,9 @@ void TransactionView::reauthCancelOnMain() {
   onMain(weakSelf(this), [](TransactionView& shown) {
     shown.timer.invalidate();
     hideSpinner(shown);
-    reauthenticate(shown, OperationKey::request_cancel, Completion<>("retryRequestCancel", [weak = weakSelf(&shown)] {
-                     if (auto again = weak.lock()) retryRequestCancel(*again);
-                   }));
+    reauthRequestCancel(shown, Completion<>("retryRequestCancel", [weak = weakSelf(&shown)] {
+                          if (auto again = weak.lock()) retryRequestCancel(*again);
+                        }));
   })();
 }
 

@@ -112,10 +112,9 @@ void TransactionView::applyRequestInfo(int64_t error, const JSON& json, bool isF
   applyBaseStyle();
   if (error == 3208 || error == 3209 || error == 3210) {
     return onMain(weakSelf(this), [](TransactionView& shown) {
-      reauthenticate(shown, OperationKey::pushNotification,
-                     Completion<>("retryPushNotification", [weak = weakSelf(&shown)] {
-                       if (auto again = weak.lock()) retryPushNotification(*again);
-                     }));
+      reauthPushNotification(shown, Completion<>("retryPushNotification", [weak = weakSelf(&shown)] {
+                               if (auto again = weak.lock()) retryPushNotification(*again);
+                             }));
       hideSpinner(shown);
     })();
   }

@@ -16,7 +16,6 @@ using standin::RequestSpec;
 
 TEST_F(TransactionViewTest, ARequestSignedOffByPinIsConfirmedWithTheDeviceSignatureAndTheScreenCloses) {
   UserDefaults::standard().set(true, "switch_req_matched_verification_code");
-  pendingRequestCount() = 3;
   const auto digests = twoDigests();
   const auto id = signRequest("PIN", digests);
   auto approval = open(id);
@@ -48,6 +47,7 @@ TEST_F(TransactionViewTest, ARequestSignedOffByPinIsConfirmedWithTheDeviceSignat
   harness.driver().runUntilIdle();
   ASSERT_TRUE(std::dynamic_pointer_cast<SecurityNoneAPI>(harness.driver().topViewController()))
       << harness.driver().dumpControllers();
+  pendingRequestCount() = 3;
   enterDigits(harness, seed.pin);
   ASSERT_TRUE(waitForCall("/requests/confirm", 0, [&] { return !resultText(*approval).empty(); }))
       << harness.driver().dumpControllers();
