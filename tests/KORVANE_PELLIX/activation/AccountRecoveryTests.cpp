@@ -24,7 +24,10 @@ class AccountRecoveryTest : public RecoveryTest {
 
   /// A new phone of the owner, current from now on, with a start screen for the steps.
   void switchToSecondPhone() {
-    // Past the resend delay of the first phone's activation code.
+    // The first phone is put aside (its outcome screen gone, so it calls nothing more while the
+    // second is current), and the clock moves past the resend delay of its activation code.
+    start->dismiss(/*animated=*/false);
+    harness.show(UIViewController::make<UIViewController>());
     harness.advance(61);
     DeviceFacts device = AppHarness::defaultDevice();
     device.identifierForVendor = kSecondVendorID;
@@ -127,6 +130,13 @@ TEST_F(AccountRecoveryTest, ASecondPhoneTakesOverTheKeyWithTheExactCodeOnly) {
   EXPECT_EQ(harness.service().checkDeviceOTP(seed.deviceUUID, *otp, /*rotate=*/false), standin::OTPCheck::ok);
   advanceBoth(3);
   EXPECT_TRUE(waitFor<HomeController>()) << driver().dumpControllers();
+  // The home screen's lists answered before the phone goes.
+  EXPECT_TRUE(waitUntil([&] {
+    for (const auto& entry : harness.service().requests("/messages/list"))
+      if (entry.requestIDVendor == kSecondVendorID) return true;
+    return false;
+  }));
+  driver().runUntil([] { return false; }, 0.5);
 
   // The first phone has been replaced.
   leaveSecondPhone();
