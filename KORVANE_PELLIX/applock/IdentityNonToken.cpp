@@ -3,6 +3,8 @@
 #include "KORVANE_PELLIX/applock/IdentityLock.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/SignOffOperations.h"
+#include "KORVANE_PELLIX/core/HomeController.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 
 AuthenticationPromptScreen::Look IdentityNonToken::look() const {
@@ -20,8 +22,16 @@ void IdentityNonToken::retry() { authenticateByIdentity(*this, /*isGenerateToken
 
 void IdentityNonToken::runSignedOffOperation() {
   if (operationRun_) return;
-  // FIXME: "inbox", once the home screen opens its inbox.
-  if (typeSercurity == OperationKey::setting) {
+  if (typeSercurity == OperationKey::inbox) {
+    operationRun_ = true;
+    onMain(weakSelf(this), [](IdentityNonToken& self) {
+      auto home = std::dynamic_pointer_cast<HomeController>(self.presentingViewController());
+      animateTransitionFromLeft(self);
+      self.dismiss(/*animated=*/false, [home] {
+        if (home) home->openInboxOnMain();
+      });
+    })();
+  } else if (typeSercurity == OperationKey::setting) {
     operationRun_ = true;
     onMain(weakSelf(this), [](IdentityNonToken& self) { closeAndPresentSettings(self); })();
   }

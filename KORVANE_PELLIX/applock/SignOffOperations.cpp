@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/applock/CreateChangePin.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
+#include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIViewController.h"
@@ -41,6 +42,11 @@ void closes(UIViewController& screen, std::function<void(Presenter&)> call) {
 // In the order the purposes are compared; the first match runs. The screens of later parts of
 // the application add their purposes here.
 const SignOffRow kSignOffRows[] = {
+    // The home screen's inbox button; from any other screen the sign-off only closes.
+    {OperationKey::inbox, std::nullopt,
+     [](UIViewController& screen, const SignOff&) {
+       closes<HomeController>(screen, [](HomeController& home) { home.openInboxOnMain(); });
+     }},
     {OperationKey::setting, std::nullopt,
      [](UIViewController& screen, const SignOff&) { closeAndPresentSettings(screen); }},
     // The approval screen confirms its request, or checks its one-time code for "SYNC" (whose

@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/OTPHandler.h"
 #include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
 #include "KORVANE_PELLIX/ui/styled/SwitchRows.h"
+#include "platform/foundation/Data.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/KORVANE_PELLIX/activation/ActivationTestSupport.h"
 
@@ -18,6 +19,14 @@ class ActivationCodeEntryTest : public ActivationTest {
  protected:
   void fault(const std::string& path, FaultAction action, std::optional<int> nthCall = std::nullopt) {
     harness.service().addFault(FaultRule{path, nthCall, {}, 1, std::move(action), ""});
+  }
+  /// Back from the code screen to the password step, and log in again: the code screen again.
+  std::shared_ptr<ActivationViewController> backAndLogInAgain(ActivationViewController& screen) {
+    if (!driver().tap(screen.leftBarItem.lock()->view())) return nullptr;
+    auto login = waitFor<SecondLoginViewController>();
+    if (!login) return nullptr;
+    driver().tap(login->btn_login.lock());
+    return waitFor<ActivationViewController>();
   }
   int64_t secondsLeft() {
     return OTPHandler::shared()->getDurationFromStore(identifyTimer::activationDevice, /*isExpiry=*/false,
@@ -76,11 +85,7 @@ TEST_F(ActivationCodeEntryTest, LoggingInAgainDuringTheCountdownShowsTheStoredFo
   ASSERT_TRUE(screen);
   ASSERT_EQ(harness.service().requests("/activate/retrieveActivationCode").size(), 1u);
   harness.advance(20);
-  ASSERT_TRUE(driver().tap(screen->leftBarItem.lock()->view()));
-  auto login = waitFor<SecondLoginViewController>();
-  ASSERT_TRUE(login);
-  driver().tap(login->btn_login.lock());
-  auto again = waitFor<ActivationViewController>();
+  auto again = backAndLogInAgain(*screen);
   ASSERT_TRUE(again);
   EXPECT_NE(again, screen);
   EXPECT_EQ(harness.service().requests("/activate/retrieveActivationCode").size(), 1u) << "no new code";
@@ -90,6 +95,23 @@ TEST_F(ActivationCodeEntryTest, LoggingInAgainDuringTheCountdownShowsTheStoredFo
   EXPECT_EQ(field->leng, 7);
   EXPECT_FALSE(again->btn_resend.lock()->isEnabled());
   EXPECT_EQ(secondsLeft(), 42) << "the countdown goes on to its stored end";
+}
+
+TEST_F(ActivationCodeEntryTest, AnUnreadableStoredFormatLoadsEmptyAndTheFieldTakesNoDigits) {
+  auto screen = openCodeScreen();
+  ASSERT_TRUE(screen);
+  auto keystore = VexaKeystore::shared();
+  for (const char* stored : {"not JSON", "[1, 2]", "\"XXX-XXX\"", "{\"leng\": 7"}) {
+    SCOPED_TRACE(stored);
+    ASSERT_TRUE(keystore->storeData(dataFromString(stored), otpInfoKey(identifyTimer::activationDevice)));
+    EXPECT_EQ(loadOtpInfo(identifyTimer::activationDevice), JSON::object());
+  }
+  // In again while the countdown runs: the stored format is what the field gets.
+  auto again = backAndLogInAgain(*screen);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->txt_activationCode.lock()->leng, 0);
+  typeInto(again->txt_activationCode.lock(), "123");
+  EXPECT_EQ(again->txt_activationCode.lock()->text(), "");
 }
 
 TEST_F(ActivationCodeEntryTest, AResendAfterTheCountdownBringsANewCodeAndCountdown) {

@@ -15,6 +15,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "tests/KORVANE_PELLIX/support/ActivationRoad.h"
 #include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/support/ToastText.h"
 
 #include <gtest/gtest.h>
 
@@ -63,19 +64,7 @@ class ActivationTest : public ::testing::Test {
   }
 
   /// The text of the toast showing on `on`'s view.
-  static std::optional<std::string> toastText(const UIViewController& on) {
-    auto toast = on.viewIfLoaded() ? currentToast(*on.viewIfLoaded()) : nullptr;
-    if (!toast || !toast->superview()) return std::nullopt;
-    std::function<std::optional<std::string>(const UIView&)> find =
-        [&](const UIView& view) -> std::optional<std::string> {
-      for (const auto& sub : view.subviews()) {
-        if (auto text = UITestDriver::textOf(*sub); text && !text->empty()) return text;
-        if (auto text = find(*sub)) return text;
-      }
-      return std::nullopt;
-    };
-    return find(*toast);
-  }
+  static std::optional<std::string> toastText(const UIViewController& on) { return shownToastText(on); }
   static bool spinnerShown(const UIViewController& on) {
     return on.viewIfLoaded() && on.viewIfLoaded()->viewWithTag(kSpinnerOverlayTag) != nullptr;
   }
