@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 
 namespace {
 
@@ -109,7 +109,11 @@ TEST(ShellTest, OnlyTheFirstRunClearsTheKeysAndWritesTheDefaults) {
   EXPECT_NE(made, left) << "the old key went and a new one was made";
   auto supportID = defaults()->typedString("supportID");
   ASSERT_TRUE(supportID);
-  EXPECT_TRUE(std::regex_match(*supportID, std::regex("[A-Z0-9]{4}-[A-Z0-9]{4}"))) << *supportID;
+  auto inAlphabet = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  EXPECT_TRUE(supportID->size() == 9 && (*supportID)[4] == '-' &&
+              std::all_of(supportID->begin(), supportID->begin() + 4, inAlphabet) &&
+              std::all_of(supportID->begin() + 5, supportID->end(), inAlphabet))
+      << *supportID;
 
   defaults()->set(false, "approveLater");
   defaults()->set("true", "activationAccount");
