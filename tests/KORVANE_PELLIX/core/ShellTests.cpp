@@ -215,9 +215,11 @@ TEST(ShellTest, APushTappedInTheBackgroundWaitsForTheBearerCheck) {
   driver.enterBackground();
   auto id = shell.harness.service().createRequest(shell.seed.username);
   ASSERT_TRUE(waitFor(shell.harness, [&] { return shell.harness.pushes().delivered().size() == 1; }));
-  EXPECT_EQ(session->transactionID, id);
-  EXPECT_FALSE(std::dynamic_pointer_cast<TransactionView>(top())) << "no approval screen yet";
-  EXPECT_TRUE(std::dynamic_pointer_cast<CheckBearer>(top())) << "the return to the foreground checks the session";
+  // The return to the foreground checks the session, and the check opens the request.
+  auto shown = std::dynamic_pointer_cast<TransactionView>(top());
+  ASSERT_TRUE(shown) << driver.dumpControllers();
+  EXPECT_EQ(shown->transactionID, id);
+  EXPECT_TRUE(std::dynamic_pointer_cast<CheckBearer>(shown->presentingViewController()));
   EXPECT_EQ(std::any_cast<std::string>(AppDelegate::current()->userInfo.at("transactionID")), id);
 
   // Without a session nothing is kept.
