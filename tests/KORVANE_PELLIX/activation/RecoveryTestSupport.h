@@ -10,7 +10,6 @@
 #include "service/routes/Activation.h"
 #include "tests/KORVANE_PELLIX/activation/ActivationTestSupport.h"
 
-#include <regex>
 #include <string>
 
 /// The activation screens up to the recovery-code screens, and what a test reads there.
@@ -59,12 +58,17 @@ class RecoveryTest : public ActivationTest {
       if (c >= '0' && c <= '9') out.push_back(c);
     return out;
   }
-  static bool isSixDigitForm(const std::string& code) {
-    return std::regex_match(code, std::regex("[0-9]{3}-[0-9]{3}"));
+  /// Whether `code` is groups of `group` digits, `groups` of them, joined by "-".
+  static bool hasForm(const std::string& code, size_t group, size_t groups) {
+    if (code.size() != group * groups + groups - 1) return false;
+    for (size_t i = 0; i < code.size(); ++i) {
+      const bool separator = (i + 1) % (group + 1) == 0;
+      if (separator ? code[i] != '-' : (code[i] < '0' || code[i] > '9')) return false;
+    }
+    return true;
   }
-  static bool isTwelveDigitForm(const std::string& code) {
-    return std::regex_match(code, std::regex("[0-9]{4}-[0-9]{4}-[0-9]{4}"));
-  }
+  static bool isSixDigitForm(const std::string& code) { return hasForm(code, 3, 2); }
+  static bool isTwelveDigitForm(const std::string& code) { return hasForm(code, 4, 3); }
 
   /// What an activated device keeps, none of which a failed activation may write.
   static void expectNothingActivated() {
