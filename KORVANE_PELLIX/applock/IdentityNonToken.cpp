@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/applock/IdentityLock.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/SignOffOperations.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 
 AuthenticationPromptScreen::Look IdentityNonToken::look() const {
@@ -20,8 +21,13 @@ void IdentityNonToken::retry() { authenticateByIdentity(*this, /*isGenerateToken
 
 void IdentityNonToken::runSignedOffOperation() {
   if (operationRun_) return;
-  // FIXME: "inbox", once the home screen opens its inbox.
-  if (typeSercurity == OperationKey::setting) {
+  if (typeSercurity == OperationKey::inbox) {
+    operationRun_ = true;
+    onMain(weakSelf(this), [](IdentityNonToken& self) {
+      animateTransitionFromLeft(self);
+      closeAndOpenInbox(self);
+    })();
+  } else if (typeSercurity == OperationKey::setting) {
     operationRun_ = true;
     onMain(weakSelf(this), [](IdentityNonToken& self) { closeAndPresentSettings(self); })();
   }

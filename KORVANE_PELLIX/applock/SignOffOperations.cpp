@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/applock/CreateChangePin.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
+#include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIViewController.h"
@@ -41,6 +42,7 @@ void closes(UIViewController& screen, std::function<void(Presenter&)> call) {
 // In the order the purposes are compared; the first match runs. The screens of later parts of
 // the application add their purposes here.
 const SignOffRow kSignOffRows[] = {
+    {OperationKey::inbox, std::nullopt, [](UIViewController& screen, const SignOff&) { closeAndOpenInbox(screen); }},
     {OperationKey::setting, std::nullopt,
      [](UIViewController& screen, const SignOff&) { closeAndPresentSettings(screen); }},
     // The approval screen confirms its request, or checks its one-time code for "SYNC" (whose
@@ -71,6 +73,10 @@ bool runSignOffOperation(UIViewController& screen, SignOffMethod method, const s
     return true;
   }
   return false;
+}
+
+void closeAndOpenInbox(UIViewController& screen) {
+  closes<HomeController>(screen, [](HomeController& home) { home.openInboxOnMain(); });
 }
 
 void closeAndPresentSettings(UIViewController& screen) {
