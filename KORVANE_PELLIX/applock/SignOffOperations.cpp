@@ -42,6 +42,7 @@ void closes(UIViewController& screen, std::function<void(Presenter&)> call) {
 // In the order the purposes are compared; the first match runs. The screens of later parts of
 // the application add their purposes here.
 const SignOffRow kSignOffRows[] = {
+    // The home screen's inbox button; from any other screen the sign-off only closes.
     {OperationKey::inbox, std::nullopt, [](UIViewController& screen, const SignOff&) { closeAndOpenInbox(screen); }},
     {OperationKey::setting, std::nullopt,
      [](UIViewController& screen, const SignOff&) { closeAndPresentSettings(screen); }},

@@ -17,6 +17,7 @@
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "KORVANE_PELLIX/ui/styled/SceneHelpers.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/URL.h"
@@ -31,8 +32,6 @@
 #include <cctype>
 
 namespace {
-
-constexpr const char* kScheme = "DorvTarnwell";
 
 /// Four, "-", four of A-Z and 0-9, from the platform's random bytes (unbiased: bytes past the
 /// last whole round of 36 are drawn again).
@@ -72,13 +71,28 @@ std::optional<std::string> acceptedNextStep(const std::string& text) {
   return url->absoluteString();
 }
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+/// Whether the link's scheme is one the application declares ("CFBundleURLTypes"), as the
+/// phone routes only those to it.
 bool hasScheme(const URLComponents& link) {
   auto scheme = link.scheme().value_or("");
-  if (scheme.size() != std::char_traits<char>::length(kScheme)) return false;
-  for (size_t i = 0; i < scheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(scheme[i])) != std::tolower(static_cast<unsigned char>(kScheme[i])))
-      return false;
-  return true;
+  auto types = Bundle::main().objectForInfoDictionaryKey("CFBundleURLTypes");
+  if (!types || !types->array()) return false;
+  for (const auto& type : *types->array()) {
+    auto* entry = type.dictionary();
+    if (!entry) continue;
+    auto schemes = entry->find("CFBundleURLSchemes");
+    if (schemes == entry->end() || !schemes->second.array()) continue;
+    for (const auto& declared : *schemes->second.array())
+      if (auto name = declared.string(); name && sameIgnoringCase(*name, scheme)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -109,7 +123,8 @@ void SceneDelegate::firstConfig() {
   auto& defaults = UserDefaults::standard();
   defaults.set(Date(), "launchDate");
   fallBackFromBiometrics();
-  defaults.set(false, deviceLockedKey());
+  // Each write of the defaults reaches the disk; a start writes only what changes.
+  if (defaults.typedBool(deviceLockedKey()) != false) defaults.set(false, deviceLockedKey());
   auto session = SecurityToken::shared();
   session->isShowingTransaction = false;
   session->isSecurityWillShow = false;
@@ -139,9 +154,10 @@ void SceneDelegate::firstConfig() {
     defaults.set(false, "switch_req_pin_or_biometrics");
     flags->setDeviceFlag(SetupAuthenticator::requireAuth, true);
   }
-  if (deviceCanAuthenticateOwner())
-    flags->setDeviceFlag(SetupAuthenticator::requireAuth, true);
-  else
+  if (deviceCanAuthenticateOwner()) {
+    if (!flags->getDeviceFlag(SetupAuthenticator::requireAuth))
+      flags->setDeviceFlag(SetupAuthenticator::requireAuth, true);
+  } else
     securityAlertPending_ = true;
 }
 

@@ -167,6 +167,10 @@ TEST_F(PinSercurityTest, AnAcceptedRenewalReplacesTheTokenAndResumesTheKey) {
   // Not in the table: a new home screen over the lock screen, and the request is not fetched again.
   EXPECT_TRUE(std::dynamic_pointer_cast<HomeController>(lock->presentedViewController()));
   EXPECT_EQ(lock->presentingViewController(), home);
+  EXPECT_TRUE(harness.service().requests("/requests/info").empty());
+  // The lock screen beneath got no disappearance call; the new home screen cleared its flag, so a
+  // return to the foreground may put up the bearer check again.
+  EXPECT_FALSE(SecurityToken::shared()->isSecurityWillShow);
 }
 
 TEST_F(PinSercurityTest, ARenewalWithoutATokenOrAReadableReplyLeavesTheScreenUp) {

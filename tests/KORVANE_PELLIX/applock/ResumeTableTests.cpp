@@ -92,6 +92,17 @@ TEST_F(ResumeTableTest, ARowRunsOnItsOwnScreenOnceTheLockHasGoneWithTheBackPushI
   }
 }
 
+TEST_F(ResumeTableTest, GoHomeClosesTheLockAndRefreshesTheHomeScreenOnTop) {
+  auto home = UIViewController::make<HomeController>();
+  auto lock = lockOver(home);
+  ASSERT_TRUE(harness.runUntil([&] { return harness.service().requests("/messages/list").size() == 1; }));
+  resumeParkedOperation(*lock, "go_home");
+  EXPECT_EQ(windowPush(), CATransitionSubtype::fromLeft);
+  ASSERT_TRUE(harness.runUntil([&] { return harness.service().requests("/requests/list").size() == 2; }));
+  harness.driver().runUntilIdle();
+  EXPECT_EQ(harness.driver().topViewController(), home);
+}
+
 TEST_F(ResumeTableTest, AKeyNotInTheTableLandsOnANewHomeScreenOverTheLock) {
   for (const char* key : {"pushNotification", "owner_change_pass", "credentials_upgrade_init",
                           "Home_GenerateAcccessToken", "GO_HOME", ""}) {

@@ -1,5 +1,8 @@
 #include "KORVANE_PELLIX/applock/AppPinStore.h"
+#include "KORVANE_PELLIX/applock/IdentityNonToken.h"
 #include "KORVANE_PELLIX/applock/PinSercurity.h"
+#include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
+#include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/applock/TouchSercurity.h"
 #include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
@@ -17,6 +20,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "platform/avfoundation/CameraStandIn.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/localauthentication/LAContext.h"
 #include "platform/uikit/UIAlertController.h"
 #include "tests/KORVANE_PELLIX/core/ShellTestSupport.h"
 
@@ -31,7 +35,8 @@ using namespace shelltest;
 class HomeScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(harness.seedActivatedDevice(seed));
+    issued = harness.seedActivatedDevice(seed);
+    ASSERT_TRUE(issued);
     harness.restartProcess();
   }
 
@@ -43,6 +48,7 @@ class HomeScreenTest : public ::testing::Test {
 
   AppHarness harness;
   ActivatedDeviceSeed seed;
+  std::optional<standin::SeededDevice> issued;
 };
 
 TEST_F(HomeScreenTest, AMissingTokenIsRenewedByTheLockTypeUnderTheHomeKey) {
@@ -126,6 +132,53 @@ TEST_F(HomeScreenTest, ThePendingRequestsAndMessagesReachTheHomeScreenAndTheInbo
   EXPECT_TRUE(inbox->isPendingTab);
   EXPECT_EQ(inbox->pendingBadge(), 2);
   EXPECT_EQ(inbox->messageBadge(), 0);
+}
+
+TEST_F(HomeScreenTest, TheInboxOpensOnceTheOwnerSignedOffByTheLockType) {
+  struct Case {
+    const char* lock;
+    const char* presented;
+    std::function<void()> signOff;  // nothing: the sign-off itself is the face check's
+  };
+  auto enterPin = [&] {
+    for (char digit : seed.pin)
+      ASSERT_TRUE(harness.driver().tap(harness.driver().findIdentifier(std::string("btn_") + digit)));
+  };
+  const Case cases[] = {
+      {"PIN", "SecurityNoneAPI", enterPin},
+      {"TOUCHID", "TouchConfirm", nullptr},
+      {"IDENTITY", "IdentityNonToken", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lock);
+    UserDefaults::standard().set(c.lock, "checkLocked");
+    // The session is there: only the inbox button asks for the sign-off.
+    SecurityToken::shared()->accessToken = issued->accessToken;
+    auto home = UIViewController::make<HomeController>();
+    const size_t lists = callsTo(harness, "/messages/list");
+    harness.show(home);
+    ASSERT_TRUE(waitFor(harness, [&] { return callsTo(harness, "/messages/list") > lists; }));
+    const bool touch = std::string(c.lock) == "TOUCHID";
+    // The match comes a second later, with the prompt screen up.
+    if (touch) LocalAuthenticationStandIn::shared()->enqueue({.error = std::nullopt, .delay = 1});
+    ASSERT_TRUE(harness.driver().tap(home->btn_inbox.lock()));
+    auto shown = home->presentedViewController();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->className(), c.presented);
+    std::string key;
+    if (auto pin = std::dynamic_pointer_cast<SecurityNoneAPI>(shown)) key = pin->typeSercurity;
+    if (auto prompt = std::dynamic_pointer_cast<TouchConfirm>(shown)) key = prompt->typeSercurity;
+    if (auto face = std::dynamic_pointer_cast<IdentityNonToken>(shown)) key = face->typeSercurity;
+    EXPECT_EQ(key, "inbox");
+    if (c.signOff) c.signOff();
+    if (touch) harness.driver().advance(1);
+    if (c.signOff || touch) {
+      EXPECT_TRUE(waitFor(harness, [&] {
+        return std::dynamic_pointer_cast<InboxController>(home->presentedViewController()) != nullptr;
+      })) << harness.driver().dumpControllers();
+    }
+    harness.restartProcess();
+  }
 }
 
 TEST_F(HomeScreenTest, AWaitingPushedRequestOpensInsteadOfTheList) {
