@@ -4,6 +4,7 @@
 #include "platform/foundation/Environment.h"
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -136,10 +137,13 @@ struct LAContext::Pending : std::enable_shared_from_this<LAContext::Pending> {
   void send(std::optional<LAError> error) {
     if (replied.exchange(true)) return;
     queue->async([self = this->shared_from_this(), error] {
+      // As on the phone, the reply is let go once it has run, and what it captured with it (a
+      // reply that holds its own context would otherwise keep both alive).
+      auto reply = std::exchange(self->reply, nullptr);
       if (error)
-        self->reply(false, makeLAError(*error));
+        reply(false, makeLAError(*error));
       else
-        self->reply(true, std::nullopt);
+        reply(true, std::nullopt);
     });
   }
 };
