@@ -1,7 +1,9 @@
 #include "service/DeviceCrypto.h"
 
 #include <gtest/gtest.h>
+#include <openssl/ec.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
@@ -124,6 +126,73 @@ TEST(DeviceCryptoTest, VerificationCodeAndBase64) {
   EXPECT_EQ(unbase64("Zm9vYg=="), (Bytes{'f', 'o', 'o', 'b'}));
   for (auto bad : {"Zm9vYg=", "Zm9v!g==", "Zg==Zm9v", "Z==="}) EXPECT_FALSE(unbase64(bad)) << bad;
   EXPECT_EQ(newToken().size(), 43u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string base64url(const std::string& bytes) {
+  std::string text = base64(Bytes(bytes.begin(), bytes.end()));
+  for (auto& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  return text;
+}
+
+/// A compact JWS over `header` and `payload` signed with `key` (P-256), as the identity service
+/// issues its evidence: the signature as r || s.
+std::string es256Token(EVP_PKEY* key, const std::string& header, const std::string& payload) {
+  const std::string input = base64url(header) + "." + base64url(payload);
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key);
+  size_t size = 0;
+  EVP_DigestSign(context, nullptr, &size, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+  Bytes der(size);
+  EVP_DigestSign(context, der.data(), &size, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+  EVP_MD_CTX_free(context);
+  const unsigned char* at = der.data();
+  ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &at, static_cast<long>(size));
+  std::string raw(64, '\0');
+  BN_bn2binpad(ECDSA_SIG_get0_r(sig), reinterpret_cast<unsigned char*>(raw.data()), 32);
+  BN_bn2binpad(ECDSA_SIG_get0_s(sig), reinterpret_cast<unsigned char*>(raw.data()) + 32, 32);
+  ECDSA_SIG_free(sig);
+  return input + "." + base64url(raw);
+}
+
+std::string publicPEM(EVP_PKEY* key) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_PUBKEY(bio, key);
+  char* data = nullptr;
+  long length = BIO_get_mem_data(bio, &data);
+  std::string pem(data, static_cast<size_t>(length));
+  BIO_free(bio);
+  return pem;
+}
+
+TEST(DeviceCryptoTest, EvidenceTokensVerifyOnlyUnderTheIdentityServicesKey) {
+  Key issuer{EVP_EC_gen("P-256")};
+  Key other{EVP_EC_gen("P-256")};
+  const std::string payload = R"({"sub":"subject-1","exp":2000000000})";
+  const std::string good = es256Token(issuer.key, R"({"alg":"ES256","typ":"JWT"})", payload);
+  EXPECT_EQ(verifyES256Token(good, publicPEM(issuer.key)), payload);
+
+  std::string tampered = good;
+  tampered[tampered.find('.') + 2] ^= 1;
+  const std::pair<std::string, std::string> refused[] = {
+      {good, publicPEM(other.key)},
+      {es256Token(issuer.key, R"({"alg":"none"})", payload), publicPEM(issuer.key)},
+      {es256Token(issuer.key, R"({"alg":"HS256"})", payload), publicPEM(issuer.key)},
+      {es256Token(issuer.key, "not json", payload), publicPEM(issuer.key)},
+      {tampered, publicPEM(issuer.key)},
+      {good.substr(0, good.rfind('.')), publicPEM(issuer.key)},
+      {good + ".extra", publicPEM(issuer.key)},
+      {good.substr(0, good.size() - 4), publicPEM(issuer.key)},
+      {good, ""},
+      {good, "-----BEGIN PUBLIC KEY-----\ngarbage\n-----END PUBLIC KEY-----\n"},
+      {std::string(1 << 20, 'A') + ".." + std::string(1 << 20, 'B'), publicPEM(issuer.key)},
+  };
+  for (size_t i = 0; i < std::size(refused); ++i)
+    EXPECT_FALSE(verifyES256Token(refused[i].first, refused[i].second)) << "case " << i;
 }
 
 }  // namespace

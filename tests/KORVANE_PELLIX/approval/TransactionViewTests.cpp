@@ -4,7 +4,9 @@
 #include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/OTPHandler.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
+#include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
 #include "KORVANE_PELLIX/ui/styled/CustomProgressBar.h"
 #include "platform/localauthentication/LAContext.h"
 #include "platform/uikit/UIAlertController.h"
@@ -262,6 +264,9 @@ TEST_F(TransactionViewTest, AnUnreadableCreationTimeRunsTheCountdownOnSixtySecon
 }
 
 TEST_F(TransactionViewTest, ApproveLaterLeavesAtOnceWithoutACall) {
+  // The home screen's own refresh has counted its list (it asks for the messages next).
+  ASSERT_TRUE(harness.runUntil([&] { return !harness.service().requests("/messages/list").empty(); }));
+  harness.driver().runUntilIdle();
   pendingRequestCount() = 2;
   const auto id = signRequest("TAP", twoDigests());
   auto approval = open(id);
@@ -538,6 +543,110 @@ TEST_F(TransactionViewTest, AfterALinkAFailureHandsTheOwnerBackToTheBrowser) {
     harness.advance(0.5);
   }
   EXPECT_EQ(logLinesWith("URL is invalid"), 2u);
+}
+
+TEST_F(TransactionViewTest, AFaceCheckedRequestNeedsTheIdentityServicesEvidence) {
+  setFaceSupport(true);
+  const auto id = signRequest("IDENTITY", twoDigests());
+  auto approval = open(id);
+  EXPECT_TRUE(shown(approval->btn_identity));
+  // What the face-check screen hands back; a token the identity service did not sign is refused.
+  approval->jwtString = "eyJhbGciOiJFUzI1NiJ9.eyJzdWIiOiJ4In0.c2ln";
+  approval->confirmRequest();
+  ASSERT_TRUE(waitForCall("/requests/confirm", 0, [&] { return !isPresented(approval); }));
+  EXPECT_EQ(harness.service().last("/requests/confirm")->parsedBody.contains("identityEvidence"), true);
+  EXPECT_EQ(state(id), "PENDING");
+  harness.advance(0.5);
+  EXPECT_EQ(toastText(home), "The face check's evidence does not verify");
+}
+
+class SyncRequestTest : public TransactionViewTest {
+ protected:
+  std::string syncRequest(const std::string& policy, JSON delay = 0) {
+    RequestSpec spec;
+    spec.type = "SYNC";
+    spec.details = {{"otpFormat", "XXXXXX"}, {"confirmationPolicy", policy}};
+    if (!delay.is_null()) spec.details["nextOtpDelay"] = delay;
+    return createRequest(spec);
+  }
+  /// The latest code the service sent the owner for a code-entry request.
+  std::string sentCode() {
+    auto items = harness.service().outbox(seed.username);
+    for (auto item = items.rbegin(); item != items.rend(); ++item)
+      if (item->kind == "SYNC") return item->code;
+    return "";
+  }
+  /// The owner types `code` into the code field.
+  void typeCode(TransactionView& approval, const std::string& code) {
+    ASSERT_TRUE(shown(approval.otpView)) << "the code entry shows";
+    ASSERT_TRUE(tap("otpTextField"));
+    ASSERT_TRUE(harness.driver().type(code));
+    harness.driver().runUntilIdle();
+  }
+};
+
+TEST_F(SyncRequestTest, TheTypedCodeIsWhatTheConfirmationSends) {
+  const auto id = syncRequest("TAP");
+  auto approval = open(id);
+  EXPECT_EQ(approval->otpduration, 60) << "\"nextOtpDelay\" 0";
+  EXPECT_FALSE(enabled(approval->btn_confirm)) << "until the code is complete";
+  const std::string code = sentCode();
+  ASSERT_EQ(code.size(), 6u);
+  typeCode(*approval, code.substr(0, 5));
+  EXPECT_FALSE(enabled(approval->btn_confirm));
+  ASSERT_TRUE(harness.driver().type(code.substr(5)));
+  harness.driver().runUntilIdle();
+  EXPECT_TRUE(enabled(approval->btn_confirm));
+  ASSERT_TRUE(tap("btn_confirm"));
+  ASSERT_TRUE(waitForCall("/requests/confirm", 0, [&] { return !resultText(*approval).empty(); }));
+  EXPECT_EQ(state(id), "CONFIRMED");
+}
+
+TEST_F(SyncRequestTest, APinSignOffAlsoConfirmsWithTheTypedCode) {
+  const auto id = syncRequest("PIN");
+  auto approval = open(id);
+  typeCode(*approval, sentCode());
+  ASSERT_TRUE(tap("btn_confirmPin"));
+  harness.driver().runUntilIdle();
+  enterDigits(harness, seed.pin);
+  ASSERT_TRUE(waitForCall("/requests/confirm", 0, [&] { return !resultText(*approval).empty(); }))
+      << harness.driver().dumpControllers();
+  EXPECT_EQ(state(id), "CONFIRMED");
+}
+
+TEST_F(SyncRequestTest, TheSwipeSendsAtOnce) {
+  const auto id = syncRequest("SWIPE");
+  auto approval = open(id);
+  typeCode(*approval, sentCode());
+  auto slide = approval->slide();
+  auto thumb = slide->thumnailImageView;
+  harness.driver().swipe(thumb->convertPointTo({thumb->bounds().midX(), thumb->bounds().midY()}, nullptr),
+                         {slide->bounds().width(), 0});
+  ASSERT_TRUE(waitForCall("/requests/confirm", 0, [&] { return !resultText(*approval).empty(); }));
+  EXPECT_EQ(state(id), "CONFIRMED");
+}
+
+TEST_F(SyncRequestTest, AResendReadsTheRequestAgainWithoutANewLayout) {
+  const auto id = syncRequest("TAP", 5);
+  auto approval = open(id);
+  EXPECT_EQ(approval->otpduration, 5);
+  const std::string first = sentCode();
+  harness.advance(8);  // the resend countdown of 5 + 2 seconds ends
+  const float progress = approval->progressView.lock()->progress();
+  const size_t layouts = logLinesWith("Begin setup layout");
+  approval->resendAction(*approval->btn_resend.lock());
+  ASSERT_TRUE(harness.runUntil([&] { return logLinesWith("Begin setup layout") > layouts; }));
+  harness.advance(1.0);
+  EXPECT_EQ(sent("/requests/info"), 2u);
+  EXPECT_NE(sentCode(), first) << "a new code";
+  EXPECT_TRUE(OTPHandler::shared()->isCountingDown(static_cast<int>(identifyTimer::requestInfo), false,
+                                                   VexaKeystore::shared()->username))
+      << "the resend countdown again";
+  EXPECT_GT(approval->progressView.lock()->progress(), progress) << "the request's countdown runs on";
+  typeCode(*approval, sentCode());
+  ASSERT_TRUE(tap("btn_confirm"));
+  ASSERT_TRUE(waitForCall("/requests/confirm", 0, [&] { return !resultText(*approval).empty(); }));
+  EXPECT_EQ(state(id), "CONFIRMED") << "with the new code and a signature over the new challenge";
 }
 
 }  // namespace

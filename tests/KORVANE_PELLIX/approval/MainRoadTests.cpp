@@ -1,0 +1,87 @@
+// The main road from the device's side: a relying party's request pushed to an activated
+// device in front, approved on the approval screen with the verification code and the PIN.
+
+#include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
+#include "KORVANE_PELLIX/approval/TransactionView.h"
+#include "KORVANE_PELLIX/core/AppDelegate.h"
+#include "KORVANE_PELLIX/core/Counters.h"
+#include "KORVANE_PELLIX/core/HomeController.h"
+#include "KORVANE_PELLIX/core/Localization.h"
+#include "KORVANE_PELLIX/core/SceneDelegate.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
+#include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
+#include "platform/foundation/UserDefaults.h"
+#include "service/DeviceCrypto.h"
+#include "tests/KORVANE_PELLIX/core/ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace shelltest;
+
+TEST(MainRoadTest, APushedRequestIsApprovedWithItsCodeAndThePin) {
+  AppHarness harness;
+  ActivatedDeviceSeed seed;
+  launch();
+  ASSERT_TRUE(harness.seedActivatedDevice(seed));
+  // Another request waits already; the home screen counts it.
+  auto& service = harness.service();
+  standin::RequestSpec waiting;
+  waiting.push = false;
+  service.createRequest(seed.username, waiting);
+  harness.restartProcess();
+  launch();
+  UITestDriver driver;  // on the application's key window
+  ASSERT_TRUE(waitFor(harness, [&] { return pendingRequestCount().load() == 1; }));
+  // The owner asks to pick the code, as the settings screen lets them.
+  UserDefaults::standard().set(true, "switch_req_matched_verification_code");
+
+  std::vector<standin::Bytes> digests{standin::Bytes(32, 0xA5), standin::Bytes(32, 0x5A)};
+  JSON hashes = JSON::array();
+  for (auto& digest : digests) hashes.push_back(standin::base64(digest));
+  harness.pushes().setDelivery(PushBridge::Delivery::inFront);
+  standin::RequestSpec spec;
+  spec.details = {{"vcEnabled", true}, {"documentDigests", {{"hashes", hashes}}}, {"confirmationPolicy", "PIN"}};
+  const auto id = service.createRequest(seed.username, spec);
+
+  std::shared_ptr<TransactionView> approval;
+  ASSERT_TRUE(waitFor(harness, [&] {
+    approval = std::dynamic_pointer_cast<TransactionView>(top());
+    return approval && approval->timer.isValid();
+  })) << driver.dumpControllers();
+  EXPECT_EQ(approval->transactionID, id);
+  driver.advance(1.0);
+
+  // Three codes; the relying party's is among them; nothing goes before the owner picks.
+  const std::string code = standin::verificationCode(digests);
+  std::string right;
+  for (auto [button, name] : {std::pair{approval->btn_vc1, "btn_vc1"}, std::pair{approval->btn_vc2, "btn_vc2"},
+                              std::pair{approval->btn_vc3, "btn_vc3"}})
+    if (button.lock()->label->text() == code) right = name;
+  ASSERT_FALSE(right.empty());
+  EXPECT_FALSE(approval->btn_confirmPin.lock()->isEnabled());
+
+  ASSERT_TRUE(driver.tap(driver.findIdentifier(right)));
+  ASSERT_TRUE(driver.tap(driver.findIdentifier("btn_confirmPin")));
+  driver.runUntilIdle();
+  ASSERT_TRUE(std::dynamic_pointer_cast<SecurityNoneAPI>(top()));
+  for (char digit : seed.pin) ASSERT_TRUE(driver.tap(driver.findIdentifier(std::string("btn_") + digit)));
+  ASSERT_TRUE(waitFor(harness, [&] {
+    auto result = approval->lbl_result.lock();
+    return result && !result->isHidden() && result->text() == localizedText("prompt.requestinfo.confirmed");
+  }));
+  EXPECT_EQ(service.pendingRequest(id)->state, "CONFIRMED");
+  EXPECT_EQ(service.last("/requests/confirm")->verdict, "ok") << "signature and one-time code checked";
+  EXPECT_EQ(pendingRequestCount().load(), 0);
+
+  // Two seconds later the screen has gone and home has read its list again.
+  const size_t lists = callsTo(harness, "/requests/list");
+  driver.advance(2.0);
+  EXPECT_TRUE(std::dynamic_pointer_cast<HomeController>(top()));
+  EXPECT_TRUE(waitFor(harness, [&] { return callsTo(harness, "/requests/list") > lists; }));
+  EXPECT_TRUE(waitFor(harness, [&] { return pendingRequestCount().load() == 1; })) << "the one still waiting";
+}
+
+}  // namespace
