@@ -63,6 +63,8 @@ TEST_F(HomeScreenTest, AMissingTokenIsRenewedByTheLockTypeUnderTheHomeKey) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lock.value_or("absent"));
+    // The biometric lock prompts by itself: the owner does not answer while the test looks.
+    if (c.lock == "TOUCHID") LocalAuthenticationStandIn::shared()->enqueue({.error = std::nullopt, .delay = 60});
     if (c.lock)
       UserDefaults::standard().set(*c.lock, "checkLocked");
     else

@@ -10,6 +10,7 @@
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 
+#include "platform/localauthentication/LAContext.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/StandardStreams.h"
 #include "platform/foundation/Thread.h"
@@ -102,6 +103,9 @@ TEST(ViewControllerHelpersTest, LockScreensGetTheKeyAndTheDeviceLockedFlagStaysE
        {Case{SecurityScreenType::PinSercurity, false}, Case{SecurityScreenType::TouchSercurity, false},
         Case{SecurityScreenType::PinSercurity, true}}) {
     UserDefaults::standard().removeObject(lockedKey);
+    // The biometric lock prompts by itself: the owner does not answer while the test looks.
+    if (type == SecurityScreenType::TouchSercurity)
+      LocalAuthenticationStandIn::shared()->enqueue({.error = std::nullopt, .delay = 60});
     auto host = showHost(harness);
     if (alreadyPresenting) {
       host->present(UIViewController::make<SendScreen>(), /*animated=*/false);
