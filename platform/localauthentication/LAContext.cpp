@@ -4,7 +4,6 @@
 #include "platform/foundation/Environment.h"
 
 #include <atomic>
-#include <utility>
 
 namespace {
 
@@ -137,9 +136,10 @@ struct LAContext::Pending : std::enable_shared_from_this<LAContext::Pending> {
   void send(std::optional<LAError> error) {
     if (replied.exchange(true)) return;
     queue->async([self = this->shared_from_this(), error] {
-      // As on the phone, the reply is let go once it has run, and what it captured with it (a
-      // reply that holds its own context would otherwise keep both alive).
-      auto reply = std::exchange(self->reply, nullptr);
+      // Let go of the block once it ran, as the system does: a reply that holds its context
+      // would otherwise keep it, and itself, alive for ever.
+      auto reply = std::move(self->reply);
+      self->reply = nullptr;
       if (error)
         reply(false, makeLAError(*error));
       else

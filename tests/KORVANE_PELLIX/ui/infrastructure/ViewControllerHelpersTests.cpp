@@ -10,11 +10,11 @@
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 
-#include "platform/localauthentication/LAContext.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/StandardStreams.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/localauthentication/LAContext.h"
 #include "platform/quartzcore/CAAnimation.h"
 #include "platform/uikit/UITextField.h"
 
