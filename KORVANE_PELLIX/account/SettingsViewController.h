@@ -8,4 +8,9 @@
 class SettingsViewController : public UIViewController {
  public:
   using UIViewController::UIViewController;
+
+  /// Rebuilds the screen when biometrics can no longer be evaluated and the biometric lock is
+  /// offered; the bearer check calls it when it closes over this screen. Main thread.
+  /// FIXME: nothing to rebuild until the lock types are on the screen.
+  virtual void reloadIfBiometricsUnavailable() {}
 };

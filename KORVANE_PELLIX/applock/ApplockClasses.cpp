@@ -6,7 +6,10 @@
 #include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/TouchConfirm.h"
+#include "KORVANE_PELLIX/applock/TouchSercurity.h"
+#include "KORVANE_PELLIX/applock/UnlockPromptScreen.h"
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/session/IdentityToken.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CircleTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/PasscodeSignButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
@@ -75,4 +78,7 @@ void registerApplockClasses() {
   r.registerClass<TouchConfirm, AuthenticationPromptScreen>().action("touchID_click:", &TouchConfirm::touchID_click);
   r.registerClass<IdentityNonToken, AuthenticationPromptScreen>().action("tapRetry:", &IdentityNonToken::tapRetry);
   r.registerClass<PinSercurity, PinKeypadScreen>();
+  r.registerClass<UnlockPromptScreen, AuthenticationPromptScreen>();
+  r.registerClass<TouchSercurity, UnlockPromptScreen>().action("retryClicked:", &TouchSercurity::retryClicked);
+  r.registerClass<IdentityToken, UnlockPromptScreen>().action("tapRetry:", &IdentityToken::tapRetry);
 }

@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/applock/BiometricErrors.h"
 
-#include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
+#include "KORVANE_PELLIX/core/Localization.h"
+#include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "platform/localauthentication/LAContext.h"
 #include "platform/uikit/UIViewController.h"
 
@@ -18,10 +19,7 @@ void handleBiometricError(UIViewController& screen, const NSError& error) {
     case LAError::userCancel: break;
     default: return;
   }
-  // Taken first: once the screen is gone it no longer knows who presented it.
-  auto presenter = screen.presentingViewController();
-  if (!presenter) return;
-  screen.dismiss(/*animated=*/false, [presenter, toastKey] {
-    if (toastKey) toastLocalized(*presenter, *toastKey);
-  });
+  // Nothing is resumed: a bearer check below goes too.
+  closeOverBearerCheck(screen, toastKey ? std::optional<std::string>(localizedText(*toastKey)) : std::nullopt,
+                       /*pushFromLeft=*/false);
 }

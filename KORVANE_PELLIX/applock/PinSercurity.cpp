@@ -5,6 +5,7 @@
 #include "KORVANE_PELLIX/core/CheckInternet.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
+#include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/session/LoginHelper.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
@@ -60,7 +61,8 @@ void PinSercurity::handleWrongPin() {
 }
 
 void PinSercurity::renewSessionAfterUnlock() {
-  if (!CheckInternet::isConnected()) return dismiss(/*animated=*/false);
+  // Nothing is resumed: a bearer check below goes too.
+  if (!CheckInternet::isConnected()) return closeOverBearerCheck(*this, std::nullopt, /*pushFromLeft=*/false);
   LoginHelper::shared()->reloginForUnlock(std::static_pointer_cast<UIViewController>(shared_from_this()),
                                           generateAccessTokenCompletion());
 }
@@ -114,11 +116,7 @@ void PinSercurity::showRenewalError(std::string description) {
 
 void PinSercurity::closeWithMessage(std::string message) {
   onMain(weakSelf(this), [](PinSercurity& self, std::string text) {
-    auto below = self.presentingViewController();
-    animateTransitionFromLeft(self);
-    self.dismiss(/*animated=*/false, [below, text = std::move(text)] {
-      if (below) makeToast(*below->view(), text, HRToastConfig{});
-    });
+    closeOverBearerCheck(self, std::move(text), /*pushFromLeft=*/true);
   })(std::move(message));
 }
 

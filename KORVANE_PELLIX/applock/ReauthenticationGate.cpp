@@ -36,7 +36,8 @@ bool refusedRightAfterRenewal(UIViewController& screen, const std::string& key) 
   return at != renewed.end() && uptime() - at->second < kRenewalRefusedAgainWindow;
 }
 
-void renewAtOnce(const std::string& key, UIViewController& screen, Completion<> retry) {
+void renewAtOnce(const std::string& key, UIViewController& screen, Completion<> retry,
+                 std::function<void()> unresumed) {
   if (refusedRightAfterRenewal(screen, key)) {
     log("KORVANE_PELLIX/Reauthentication " + key + " was refused again right after its renewal", LogLevel::error);
     retry.abandon("refused again after a renewal: the owner logs in");
@@ -50,19 +51,26 @@ void renewAtOnce(const std::string& key, UIViewController& screen, Completion<> 
   // The one strong hold on the screen: it keeps the operation's values until the renewal answered.
   std::shared_ptr<UIViewController> held = weakSelf(&screen).lock();
   login->reloginWithRefreshToken(held, key,
-                                 relay<>("reauthenticate " + key, std::move(retry), [held, key](Completion<>& retry) {
-                                   noteRenewal(*held, key);
-                                   retry();
-                                 }));
+                                 relay<>("reauthenticate " + key, std::move(retry),
+                                         [held, key](Completion<>& retry) {
+                                           noteRenewal(*held, key);
+                                           retry();
+                                         }),
+                                 std::move(unresumed));
 }
 
 }  // namespace
 
-void reauthenticate(const std::string& key, UIViewController& screen, Completion<> retry) {
+void reauthenticate(const std::string& key, UIViewController& screen, Completion<> retry,
+                    std::function<void()> unresumed) {
   auto lock = storedLockType();
-  if (!lock || *lock == LockType::NONE) return retry.abandon("no known lock type: the operation is dropped");
+  if (!lock || *lock == LockType::NONE) {
+    retry.abandon("no known lock type: the operation is dropped");
+    if (unresumed) onMain(std::move(unresumed))();
+    return;
+  }
   switch (*lock) {
-    case LockType::NOLOCK: return renewAtOnce(key, screen, std::move(retry));
+    case LockType::NOLOCK: return renewAtOnce(key, screen, std::move(retry), std::move(unresumed));
     case LockType::PIN:
     case LockType::TOUCHID: {
       auto type = *lock == LockType::PIN ? SecurityScreenType::PinSercurity : SecurityScreenType::TouchSercurity;
@@ -172,8 +180,8 @@ void reauthCredentialsList(UIViewController& self, Completion<> retry) {
 void reauthOwnerChangePass(UIViewController& self, Completion<> retry) {
   reauthenticate(OperationKey::owner_change_pass, self, std::move(retry));
 }
-void reauthCheckAccessToken(UIViewController& self, Completion<> retry) {
-  reauthenticate(OperationKey::check_access_token, self, std::move(retry));
+void reauthCheckAccessToken(UIViewController& self, Completion<> retry, std::function<void()> unresumed) {
+  reauthenticate(OperationKey::check_access_token, self, std::move(retry), std::move(unresumed));
 }
 void reauthChangePassphrase(UIViewController& self, Completion<> retry) {
   reauthenticate(OperationKey::change_passphrase, self, std::move(retry));

@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/core/Completion.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,8 +31,12 @@ inline constexpr double kRenewalRefusedAgainWindow = 120;
 ///   `screen`; "IDENTITY": queued, the face lock that renews the session, with `key`. The lock
 ///   screen resumes the operation by its key and its presenting screen; `retry` is let go.
 /// - "NONE", another text or none stored: nothing; the operation is dropped.
+/// `unresumed`, when given, is queued on the main queue wherever the operation ends without its
+/// retry and without a screen that could resume it: no known lock type, or a "NOLOCK" renewal
+/// that resumed nothing and opened no login or start screen.
 /// Main thread.
-void reauthenticate(const std::string& key, UIViewController& screen, Completion<> retry);
+void reauthenticate(const std::string& key, UIViewController& screen, Completion<> retry,
+                    std::function<void()> unresumed = {});
 
 // One gate per refused operation, called on the screen that started it. A gate whose retry has
 // landed takes the values its retry needs; the others take the retry itself, the request sent
@@ -105,8 +110,8 @@ void reauthActivateSimInit(UIViewController& self, Completion<> retry);
 void reauthCredentialsList(UIViewController& self, Completion<> retry);
 /// "owner_change_pass"
 void reauthOwnerChangePass(UIViewController& self, Completion<> retry);
-/// "check_access_token"
-void reauthCheckAccessToken(UIViewController& self, Completion<> retry);
+/// "check_access_token"; `unresumed` as `reauthenticate`'s.
+void reauthCheckAccessToken(UIViewController& self, Completion<> retry, std::function<void()> unresumed = {});
 /// "change_passphrase"
 void reauthChangePassphrase(UIViewController& self, Completion<> retry);
 /// "send_log"

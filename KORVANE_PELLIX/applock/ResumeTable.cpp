@@ -3,8 +3,11 @@
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
+#include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/uikit/UIViewController.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -22,8 +25,25 @@ const std::vector<ResumeRow>& resumeTable() {
   static const std::vector<ResumeRow> table = {
       resumeAnywhere(OperationKey::go_home, /*back=*/true, refreshHomeOnTop),
       resumeAnywhere(OperationKey::GenerateAcccessToken, /*back=*/true, refreshHomeOnTop),
+      resumeOn<CheckBearer>(OperationKey::check_access_token, /*back=*/true, [](CheckBearer& check) { check.start(); }),
   };
   return table;
+}
+
+std::vector<ResumeRow> adaptedResumeTable(std::vector<ResumeRow> replacing, const std::vector<std::string>& dropping,
+                                          const std::vector<ResumeRow>& table) {
+  std::vector<ResumeRow> adapted;
+  for (const auto& row : table) {
+    if (std::find(dropping.begin(), dropping.end(), row.key) != dropping.end()) continue;
+    auto own = std::find_if(replacing.begin(), replacing.end(), [&](const ResumeRow& r) { return r.key == row.key; });
+    adapted.push_back(own != replacing.end() ? std::move(*own) : row);
+  }
+  return adapted;
+}
+
+ResumeRow checkPendingRequestsRow() {
+  return resumeOn<CheckBearer>(OperationKey::check_access_token, /*back=*/true,
+                               [](CheckBearer& check) { check.checkPendingRequests(); });
 }
 
 const ResumeRow* findResumeRow(std::string_view key, const std::vector<ResumeRow>& table) {
@@ -49,8 +69,10 @@ void presentNewHome(UIViewController& from, bool pushFromRight) {
   presentOverFullScreen(from, UIViewController::make<HomeController>());
 }
 
-void refreshHomeOnTop() {
-  // FIXME: a bearer check on top starts its check again once it has landed.
-  if (auto home = std::dynamic_pointer_cast<HomeController>(topmostViewController(keyWindowRootViewController())))
-    home->refreshHomeOnMain();
+bool refreshHomeOnTop() {
+  auto top = topmostViewController(keyWindowRootViewController());
+  if (auto home = std::dynamic_pointer_cast<HomeController>(top)) home->refreshHomeOnMain();
+  auto check = std::dynamic_pointer_cast<CheckBearer>(top);
+  if (check) check->start();
+  return check != nullptr;
 }

@@ -36,6 +36,14 @@ ResumeRow resumeOn(std::string key, bool back, std::function<void(Screen&)> acti
 /// The rows of every operation that parks under a key, in their order of comparison. A key that
 /// is not here lands the owner on a new home screen, and the operation is not repeated.
 const std::vector<ResumeRow>& resumeTable();
+/// `table` with each row of `replacing` in the place of the row of its key, and the rows of
+/// `dropping` left out: the lock screens that resume by the table with their own differences.
+std::vector<ResumeRow> adaptedResumeTable(std::vector<ResumeRow> replacing, const std::vector<std::string>& dropping,
+                                          const std::vector<ResumeRow>& table = resumeTable());
+/// The row of "check_access_token" that fetches the bearer check's pending list again, rather
+/// than starting the whole check: the login and biometric lock screens' row.
+ResumeRow checkPendingRequestsRow();
+
 /// The first row of `key` in `table` (exact, case-sensitive); nothing for a key not there.
 const ResumeRow* findResumeRow(std::string_view key, const std::vector<ResumeRow>& table = resumeTable());
 
@@ -49,5 +57,6 @@ void resumeParkedOperation(UIViewController& lockScreen, const std::string& key,
 /// A new `HomeController` presented from `from` over full screen with cross-dissolve, unanimated;
 /// after the push from the right when `pushFromRight`. Main thread.
 void presentNewHome(UIViewController& from, bool pushFromRight);
-/// The screen on top of the key window: a `HomeController` refreshes its data. Main thread.
-void refreshHomeOnTop();
+/// The screen on top of the key window: a `HomeController` refreshes its data, a bearer check
+/// starts again (true). Main thread.
+bool refreshHomeOnTop();

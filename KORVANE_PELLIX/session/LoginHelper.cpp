@@ -445,33 +445,45 @@ void LoginHelper::sendRelogin(bool onSessionQueue, Completion<ServiceOutcome> do
 }
 
 void LoginHelper::reloginWithRefreshToken(const std::shared_ptr<UIViewController>& from, std::string tag,
-                                          Completion<> then) {
-  if (!isRefreshTokenValid()) return then.abandon("the refresh token has expired: nothing is sent");
+                                          Completion<> then, std::function<void()> unresumed) {
+  auto ended = [unresumed] {
+    if (unresumed) onMain(unresumed)();
+  };
+  if (!isRefreshTokenValid()) {
+    then.abandon("the refresh token has expired: nothing is sent");
+    return ended();
+  }
   Screen screen = from;
-  sendRelogin(/*onSessionQueue=*/false,
-              Completion<ServiceOutcome>(
-                  "LoginHelper.reloginWithRefreshToken", [weak = weakSelf(this), screen, tag = std::move(tag),
-                                                          then = std::move(then)](ServiceOutcome outcome) mutable {
-                    auto shown = screen.lock();
-                    auto self = weak.lock();
-                    if (!self) return then.abandon("the login client is gone");
-                    if (!outcome.replied()) {
-                      logTransportFailure("Refresh token login failed", outcome);
-                      if (shown) {
-                        hideSpinner(*shown);
-                        showServerFailure(*shown, 0);
-                      }
-                      return handleTokenRefreshResponse(std::nullopt, std::move(then), std::move(tag), shown);
-                    }
-                    const bool stored = self->storeAccessToken(outcome.data, shown);
-                    if (outcome.isSuccess() && !stored) {
-                      // Retried with the old token, the operation would be refused and renewed
-                      // again, without end.
-                      log("Refresh token reply has no access token", LogLevel::error);
-                      return then.abandon("the renewal gave no access token");
-                    }
-                    handleTokenRefreshResponse(outcome.data, std::move(then), std::move(tag), shown);
-                  }));
+  sendRelogin(
+      /*onSessionQueue=*/false,
+      Completion<ServiceOutcome>("LoginHelper.reloginWithRefreshToken", [weak = weakSelf(this), screen,
+                                                                         tag = std::move(tag), then = std::move(then),
+                                                                         unresumed,
+                                                                         ended](ServiceOutcome outcome) mutable {
+        auto shown = screen.lock();
+        auto self = weak.lock();
+        if (!self) {
+          then.abandon("the login client is gone");
+          return ended();
+        }
+        if (!outcome.replied()) {
+          logTransportFailure("Refresh token login failed", outcome);
+          if (shown) {
+            hideSpinner(*shown);
+            showServerFailure(*shown, 0);
+          }
+          return handleTokenRefreshResponse(std::nullopt, std::move(then), std::move(tag), shown, std::move(unresumed));
+        }
+        const bool stored = self->storeAccessToken(outcome.data, shown);
+        if (outcome.isSuccess() && !stored) {
+          // Retried with the old token, the operation would be refused and renewed
+          // again, without end.
+          log("Refresh token reply has no access token", LogLevel::error);
+          then.abandon("the renewal gave no access token");
+          return ended();
+        }
+        handleTokenRefreshResponse(outcome.data, std::move(then), std::move(tag), shown, std::move(unresumed));
+      }));
 }
 
 void LoginHelper::reloginForUnlock(const std::shared_ptr<UIViewController>& from,

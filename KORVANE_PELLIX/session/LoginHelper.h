@@ -102,8 +102,10 @@ class LoginHelper : public PinningSSLDelegate, public std::enable_shared_from_th
   /// the new token is stored. With an expired refresh token nothing is sent and `then` is let
   /// go. The reply stops the spinner of `from`; 3208 to 3210 open the login screen with `tag`,
   /// 3211 to 3213 the start screen. A reply that stores no access token lets `then` go: a retry
-  /// with the old token would only be refused again.
-  void reloginWithRefreshToken(const std::shared_ptr<UIViewController>& from, std::string tag, Completion<> then);
+  /// with the old token would only be refused again. `unresumed`, when given, is queued on the
+  /// main queue wherever `then` is let go and neither the login nor the start screen opens.
+  void reloginWithRefreshToken(const std::shared_ptr<UIViewController>& from, std::string tag, Completion<> then,
+                               std::function<void()> unresumed = {});
 
   /// Renews the access token for an unlock screen. `handler` runs exactly once: at once, on the
   /// caller's queue, with the bytes of "refreshTokenIsExpired" when the refresh token has

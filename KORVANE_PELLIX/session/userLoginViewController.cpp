@@ -185,14 +185,16 @@ void userLoginViewController::resumePendingOperation() {
   if (loginFrom == OperationKey::Home_GenerateAcccessToken) return goBackThenRefreshHome(/*presentHome=*/false);
   if (loginFrom == OperationKey::go_home || loginFrom == OperationKey::GenerateAcccessToken)
     return goBackThenRefreshHome(/*presentHome=*/true);
-  resumeParkedOperation(*this, loginFrom);
+  // Over the bearer check the pending list is fetched again, not the whole check.
+  resumeParkedOperation(*this, loginFrom, adaptedResumeTable({checkPendingRequestsRow()}, {}));
 }
 
 void userLoginViewController::goBackThenRefreshHome(bool presentHome) {
   auto below = presentingViewController();
   animateTransitionFromLeft(*this);
   dismiss(/*animated=*/false, [below, presentHome] {
-    refreshHomeOnTop();
+    // A bearer check on top starts again and nothing more happens.
+    if (refreshHomeOnTop()) return;
     if (presentHome && below) presentOverFullScreen(*below, UIViewController::make<HomeController>());
   });
 }

@@ -136,10 +136,14 @@ struct LAContext::Pending : std::enable_shared_from_this<LAContext::Pending> {
   void send(std::optional<LAError> error) {
     if (replied.exchange(true)) return;
     queue->async([self = this->shared_from_this(), error] {
+      // Let go of the block once it ran, as the system does: a reply that holds its context
+      // would otherwise keep it, and itself, alive for ever.
+      auto reply = std::move(self->reply);
+      self->reply = nullptr;
       if (error)
-        self->reply(false, makeLAError(*error));
+        reply(false, makeLAError(*error));
       else
-        self->reply(true, std::nullopt);
+        reply(true, std::nullopt);
     });
   }
 };

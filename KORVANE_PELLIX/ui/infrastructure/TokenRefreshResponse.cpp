@@ -8,12 +8,16 @@
 #include "platform/uikit/UIViewController.h"
 
 void handleTokenRefreshResponse(const std::optional<Data>& reply, Completion<> continuation, std::string loginFrom,
-                                const std::shared_ptr<UIViewController>& controller) {
-  if (!reply) return continuation.abandon("no reply to the re-login");
+                                const std::shared_ptr<UIViewController>& controller, std::function<void()> unresumed) {
+  auto givenUp = [&continuation, &unresumed](std::string_view reason) {
+    continuation.abandon(reason);
+    if (unresumed) onMain(std::move(unresumed))();
+  };
+  if (!reply) return givenUp("no reply to the re-login");
   auto object = JSONSerialization::jsonObject(*reply);
-  if (!object || !object->is_object()) return continuation.abandon("the re-login reply is no JSON object");
+  if (!object || !object->is_object()) return givenUp("the re-login reply is no JSON object");
   auto code = integerField(*object, "error");
-  if (!code) return continuation.abandon("the re-login reply has no integer error");
+  if (!code) return givenUp("the re-login reply has no integer error");
   std::string description = stringField(*object, "errorDescription").value_or("");
   if (*code >= 3208 && *code <= 3210) {
     continuation.abandon("the session was rejected: the login screen resumes the operation");
@@ -34,5 +38,5 @@ void handleTokenRefreshResponse(const std::optional<Data>& reply, Completion<> c
     onMain([](Completion<> resume) { resume(); })(std::move(continuation));
     return;
   }
-  continuation.abandon("a code the calling screen shows itself");
+  givenUp("a code the calling screen shows itself");
 }

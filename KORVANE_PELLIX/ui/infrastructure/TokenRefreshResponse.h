@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/core/Completion.h"
 #include "platform/foundation/Data.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ class UIViewController;
 ///
 /// The continuation runs on the main queue, queued at the call: the re-login queues the storing
 /// of the new access token before calling, so the continuation sees it (the delivering thread
-/// would race with that write). It runs once or, on every other path, is let go. Any thread.
+/// would race with that write). It runs once or, on every other path, is let go. Where it is let
+/// go and no screen opens, `unresumed` (when given) is queued on the main queue. Any thread.
 void handleTokenRefreshResponse(const std::optional<Data>& reply, Completion<> continuation, std::string loginFrom,
-                                const std::shared_ptr<UIViewController>& controller);
+                                const std::shared_ptr<UIViewController>& controller,
+                                std::function<void()> unresumed = {});

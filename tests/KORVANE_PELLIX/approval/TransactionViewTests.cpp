@@ -264,6 +264,9 @@ TEST_F(TransactionViewTest, AnUnreadableCreationTimeRunsTheCountdownOnSixtySecon
 }
 
 TEST_F(TransactionViewTest, ApproveLaterLeavesAtOnceWithoutACall) {
+  // The home screen's own refresh has counted its list (it asks for the messages next).
+  ASSERT_TRUE(harness.runUntil([&] { return !harness.service().requests("/messages/list").empty(); }));
+  harness.driver().runUntilIdle();
   pendingRequestCount() = 2;
   const auto id = signRequest("TAP", twoDigests());
   auto approval = open(id);

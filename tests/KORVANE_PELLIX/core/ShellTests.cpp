@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 
 namespace {
 
@@ -109,7 +109,11 @@ TEST(ShellTest, OnlyTheFirstRunClearsTheKeysAndWritesTheDefaults) {
   EXPECT_NE(made, left) << "the old key went and a new one was made";
   auto supportID = defaults()->typedString("supportID");
   ASSERT_TRUE(supportID);
-  EXPECT_TRUE(std::regex_match(*supportID, std::regex("[A-Z0-9]{4}-[A-Z0-9]{4}"))) << *supportID;
+  auto inAlphabet = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  EXPECT_TRUE(supportID->size() == 9 && (*supportID)[4] == '-' &&
+              std::all_of(supportID->begin(), supportID->begin() + 4, inAlphabet) &&
+              std::all_of(supportID->begin() + 5, supportID->end(), inAlphabet))
+      << *supportID;
 
   defaults()->set(false, "approveLater");
   defaults()->set("true", "activationAccount");
@@ -211,9 +215,11 @@ TEST(ShellTest, APushTappedInTheBackgroundWaitsForTheBearerCheck) {
   driver.enterBackground();
   auto id = shell.harness.service().createRequest(shell.seed.username);
   ASSERT_TRUE(waitFor(shell.harness, [&] { return shell.harness.pushes().delivered().size() == 1; }));
-  EXPECT_EQ(session->transactionID, id);
-  EXPECT_FALSE(std::dynamic_pointer_cast<TransactionView>(top())) << "no approval screen yet";
-  EXPECT_TRUE(std::dynamic_pointer_cast<CheckBearer>(top())) << "the return to the foreground checks the session";
+  // The return to the foreground checks the session, and the check opens the request.
+  auto shown = std::dynamic_pointer_cast<TransactionView>(top());
+  ASSERT_TRUE(shown) << driver.dumpControllers();
+  EXPECT_EQ(shown->transactionID, id);
+  EXPECT_TRUE(std::dynamic_pointer_cast<CheckBearer>(shown->presentingViewController()));
   EXPECT_EQ(std::any_cast<std::string>(AppDelegate::current()->userInfo.at("transactionID")), id);
 
   // Without a session nothing is kept.

@@ -273,6 +273,8 @@ TEST_F(LoginHelperTest, TheActivationLoginAnswersOnTheSessionQueueOnlyWithAToken
 
 TEST_F(LoginHelperTest, AnOwnerWaitingForApprovalIsToldOnTheScreenBelowABearerCheck) {
   harness.service().setOwnerState(seed.username, "PENDING");
+  // A biometric prompt holds the check on screen.
+  SecurityToken::shared()->isProcessingBiometrics = true;
   auto check = UIViewController::make<CheckBearer>();
   check->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
   screen->present(check, /*animated=*/false);
