@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/applock/PinLockout.h"
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
+#include "KORVANE_PELLIX/applock/UnlockPromptScreen.h"
 #include "KORVANE_PELLIX/core/CheckInternet.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
@@ -122,15 +123,5 @@ void PinSercurity::closeWithMessage(std::string message) {
 
 void PinSercurity::presentLoginForExpiredSession() {
   hideSpinner(*this);
-  auto login = UIViewController::make<userLoginViewController>();
-  login->loginFrom = typeSercurity;
-  auto below = presentingViewController();
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [below, login] {
-    if (!below) return;
-    animateTransitionFromRight(*below);
-    presentOverFullScreen(*below, login, [weak = std::weak_ptr<userLoginViewController>(login)] {
-      if (auto shown = weak.lock()) showSessionTimeout(*shown);
-    });
-  });
+  handOverToLogin(*this, typeSercurity);
 }

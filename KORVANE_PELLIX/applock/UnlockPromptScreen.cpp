@@ -87,11 +87,15 @@ void UnlockPromptScreen::closeWithMessage(std::string message) {
 
 void UnlockPromptScreen::presentLoginForExpiredSession() {
   hideSpinner(*this);
+  handOverToLogin(*this, typeSercurity);
+}
+
+void handOverToLogin(UIViewController& lockScreen, const std::string& loginFrom) {
   auto login = UIViewController::make<userLoginViewController>();
-  login->loginFrom = typeSercurity;
-  auto below = presentingViewController();
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [below, login] {
+  login->loginFrom = loginFrom;
+  auto below = lockScreen.presentingViewController();
+  animateTransitionFromLeft(lockScreen);
+  lockScreen.dismiss(/*animated=*/false, [below, login] {
     if (!below) return;
     animateTransitionFromRight(*below);
     presentOverFullScreen(*below, login, [weak = std::weak_ptr<userLoginViewController>(login)] {

@@ -12,6 +12,11 @@ template <class... Args>
 class Completion;
 struct ResumeRow;
 
+/// Closes `lockScreen` (the push from the left, no animation) and, once it has gone, presents the
+/// login screen with `loginFrom` from the screen below after the push from the right, with the
+/// session-timed-out toast on it; nothing more when there is no screen below. Main thread.
+void handOverToLogin(UIViewController& lockScreen, const std::string& loginFrom);
+
 /// What the biometric and face lock screens share once the owner has been recognised: the
 /// renewal of the session by the refresh token, and its outcome. A new access token resumes the
 /// operation of `typeSercurity` by the screen's resumption table; an expired or refused refresh

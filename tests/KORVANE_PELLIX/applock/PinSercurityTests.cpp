@@ -197,6 +197,7 @@ TEST_F(PinSercurityTest, ARenewalWithoutATokenOrAReadableReplyLeavesTheScreenUp)
 TEST_F(PinSercurityTest, AnotherServiceErrorIsShownHereAndBelowAndDropsTheOperation) {
   harness.service().addFault(FaultRule{"/login", std::nullopt, {}, 1, FaultAction::reply(9999, "Service paused"), ""});
   enterRightPinAndSettle([&] { return screen->presentedViewController() == nullptr; });
+  EXPECT_EQ(toastText(lock), "Service paused") << "shown on the lock screen first";
   EXPECT_EQ(toastText(), "Service paused");
   EXPECT_EQ(harness.driver().topViewController(), screen);
   EXPECT_EQ(harness.service().requests("/orders/list").size(), 0u);

@@ -10,6 +10,7 @@
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/localauthentication/LAContext.h"
 #include "tests/KORVANE_PELLIX/session/SessionTestSupport.h"
 
 namespace {
@@ -168,6 +169,8 @@ TEST_F(ReauthenticationTest, ALockScreenComesOverTheScreenAfterItsQueuedWork) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     setLockType(c.type);
+    // The biometric lock prompts at once: the owner turns to the fallback, which keeps it up.
+    LocalAuthenticationStandIn::shared()->enqueue({LAError::userFallback});
     orders->replies.clear();
     orders->sendOrders();
     ASSERT_TRUE(harness.runUntil([&] { return !orders->replies.empty(); }));

@@ -14,6 +14,7 @@
 #include "platform/foundation/StandardStreams.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/localauthentication/LAContext.h"
 #include "platform/quartzcore/CAAnimation.h"
 #include "platform/uikit/UITextField.h"
 
@@ -107,6 +108,9 @@ TEST(ViewControllerHelpersTest, LockScreensGetTheKeyAndTheDeviceLockedFlagStaysE
       host->present(UIViewController::make<SendScreen>(), /*animated=*/false);
       harness.driver().runUntilIdle();
     }
+    // The biometric lock prompts at once: the owner turns to the fallback, which keeps it up.
+    if (type == SecurityScreenType::TouchSercurity)
+      LocalAuthenticationStandIn::shared()->enqueue({LAError::userFallback});
     auto answers = std::make_shared<std::vector<bool>>();
     presentSecurityScreen(*host, type, "orders_info",
                           Completion<bool>("lock screen", [answers](bool done) { answers->push_back(done); }));
@@ -131,7 +135,8 @@ TEST(ViewControllerHelpersTest, LockScreensGetTheKeyAndTheDeviceLockedFlagStaysE
   lockAndVerifyLocally(*host, "credentials_approve");
   harness.driver().runUntilIdle();
   EXPECT_TRUE(UserDefaults::standard().boolValue(lockedKey));
-  auto face = std::dynamic_pointer_cast<IdentityToken>(harness.driver().topViewController());
+  // Under the face check it starts once shown.
+  auto face = std::dynamic_pointer_cast<IdentityToken>(host->presentedViewController());
   ASSERT_TRUE(face);
   EXPECT_EQ(face->typeSercurity, "credentials_approve");
   auto push = std::dynamic_pointer_cast<CATransition>(harness.window()->layer()->animation("transition"));
