@@ -10,6 +10,7 @@ packages=(
   g++
   clang
   clang-format
+  lld
   pkg-config
   libgtest-dev
   libgmock-dev

@@ -357,6 +357,8 @@ struct StandIn::Impl {
 
   std::mutex pushMutex;  // guards pushSink
   std::function<void(const std::string&, const JSON&)> pushSink;
+  mutable std::mutex codeRulesMutex;  // guards codeRules
+  std::map<std::string, CodeRule> codeRules;
 
   mutable std::mutex holdMutex;  // guards held, releases and stopping
   std::condition_variable holdChanged;
@@ -1134,6 +1136,17 @@ CodeVerdict StandIn::checkCode(const std::string& to, const std::string& kind, c
   db.execute("UPDATE codes SET remaining = ? WHERE recipient = ? AND kind = ?",
              {static_cast<int64_t>(remaining - 1), to, kind});
   return CodeVerdict{remaining - 1 > 0 ? CodeCheck::wrong : CodeCheck::exhausted, remaining - 1};
+}
+
+void StandIn::setCodeRule(const std::string& kind, const CodeRule& rule) {
+  std::lock_guard lock(impl_->codeRulesMutex);
+  impl_->codeRules[kind] = rule;
+}
+
+CodeRule StandIn::codeRule(const std::string& kind) const {
+  std::lock_guard lock(impl_->codeRulesMutex);
+  auto found = impl_->codeRules.find(kind);
+  return found == impl_->codeRules.end() ? CodeRule{} : found->second;
 }
 
 void StandIn::seedOwner(const OwnerSeed& seed) {

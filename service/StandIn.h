@@ -359,6 +359,10 @@ class StandIn {
   /// separators of the format are ignored unless `strict`. A right code is spent; a wrong one
   /// costs a try, and none is accepted once the tries are gone.
   CodeVerdict checkCode(const std::string& to, const std::string& kind, const std::string& code, bool strict = false);
+  /// The rule the paths issue `kind`'s codes by from now on (how they look, live and resend), as
+  /// a test or an area's defaults set it; `CodeRule{}` for a kind never set.
+  void setCodeRule(const std::string& kind, const CodeRule& rule);
+  CodeRule codeRule(const std::string& kind) const;
 
   /// Owners, devices and tokens.
   void seedOwner(const OwnerSeed& seed);

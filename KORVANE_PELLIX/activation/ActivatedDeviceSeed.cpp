@@ -1,14 +1,14 @@
 #include "KORVANE_PELLIX/activation/ActivatedDeviceSeed.h"
 
+#include "KORVANE_PELLIX/activation/ActivatedState.h"
 #include "KORVANE_PELLIX/applock/AppPinStore.h"
+#include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/crypto/SwKeyConvert.h"
 #include "KORVANE_PELLIX/crypto/VexaECDSAHelper.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/crypto/VexaRSAHelper.h"
-#include "KORVANE_PELLIX/session/LoginHelper.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
-#include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -18,8 +18,6 @@ bool fail(const std::string& reason) {
   log("seedActivatedDevice: " + reason, LogLevel::error);
   return false;
 }
-
-std::string vendorIdentifier() { return Environment::current().device().identifierForVendor.value_or(""); }
 
 }  // namespace
 
@@ -40,37 +38,22 @@ bool seedActivatedDevice(const ActivatedDeviceSeed& seed, const RegisterDeviceKe
   auto refreshToken = stringField(*reply, "refreshToken");
   if (!accessToken || !refreshToken) return fail("the reply lacks a token");
 
-  rsa->saveKakPrivateKey();
-  auto& defaults = UserDefaults::standard();
-  if (auto otp = stringField(*reply, "otpEncrypted")) defaults.set(*otp, "otpEncrypted");
+  if (!rsa->saveKakPrivateKey()) return fail("the key-authentication key was not kept");
 
   auto session = SecurityToken::shared();
-  session->accessToken = *accessToken;
   session->isShowingTransaction = false;
   session->isSecurityWillShow = false;
-  defaults.set(true, vendorIdentifier() + "-requireAuth");
-
-  LoginHelper::shared()->saveRefreshToken(JSONSerialization::data(*reply));
-
-  defaults.set("on", "pinStatus");
-  defaults.removeObject("pkiSimPin");
-  defaults.set(false, "switch_req_pin_or_biometrics");
-  defaults.set(false, "switch_req_matched_verification_code");
-  defaults.set(true, "deviceActivated");
-  defaults.set("true", "activationAccount");
-  defaults.set("NOLOCK", "checkLocked");
-  keystore->store(keystore->deviceUUID, "deviceUUID");
-  keystore->store(keystore->username, "username");
-  defaults.set(false, "login_with_biometrics");
-  if (auto owner = objectField(*reply, "ownerInfo")) {
-    defaults.set(stringField(*owner, "fullName").value_or(""), "fullname");
-    keystore->store(stringField(*owner, "identificationType").value_or(""), "owner_cccd_type");
-    keystore->store(stringField(*owner, "identification").value_or(""), "owner_cccd");
-  }
+  SetupAuthenticator::shared()->setDeviceFlag(SetupAuthenticator::requireAuth, true);
+  storeActivationSession(*reply, JSONSerialization::data(*reply).value_or(Data()));
+  UserDefaults::standard().removeObject("pkiSimPin");
+  storeActivationFlags();
+  persistActivatedIdentity();
+  UserDefaults::standard().set(false, "login_with_biometrics");
+  storeOwnerInfo(*reply, OwnerInfoEntries::emptyWhenMissing);
   log("Security did begin", LogLevel::info);
 
   // What the recovery-code screen stores once the activation is accepted.
   if (!AppPinStore::shared()->setPin(seed.pin)) return fail("the keychain refused the PIN");
-  defaults.set(seed.ssoEnable, "ssoEnable");
+  UserDefaults::standard().set(seed.ssoEnable, "ssoEnable");
   return true;
 }

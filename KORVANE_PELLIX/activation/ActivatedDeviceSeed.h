@@ -26,7 +26,7 @@ using RegisterDeviceKey = std::function<std::optional<JSON>(const std::string& k
 /// Leaves this device as a first activation with a recovery code, and the PIN and single-sign-on
 /// choice its screens store after it, would leave it: the device keys made and the KAK persisted
 /// for the owner, the session token in memory, the refresh token, its expiry and the owner's data
-/// stored, the activation flags set, the PIN in the keychain. False, with the reason logged,
-/// when a key cannot be made or `registerKey` gives no reply with both tokens; what was stored
-/// before that step stays.
+/// stored, the activation flags set, the PIN in the keychain. The stores are the activation's
+/// own (ActivatedState.h). False, with the reason logged, when a key cannot be made or kept or
+/// `registerKey` gives no reply with both tokens; what was stored before that step stays.
 [[nodiscard]] bool seedActivatedDevice(const ActivatedDeviceSeed& seed, const RegisterDeviceKey& registerKey);

@@ -1,3 +1,5 @@
+#include "KORVANE_PELLIX/approval/InboxController.h"
+#include "KORVANE_PELLIX/approval/ListCells.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/approval/UILabelPadding_PushVC_StackCancel.h"
 #include "KORVANE_PELLIX/approval/separator_full_witdh.h"
@@ -6,15 +8,21 @@
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/image_result.h"
+#include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/CertificateCells.h"
 #include "KORVANE_PELLIX/ui/styled/CustomProgressBar.h"
 #include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
+#include "KORVANE_PELLIX/ui/styled/InboxRows.h"
 #include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
+#include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
 #include "platform/uikit/NSLayoutConstraint.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIClassRegistry.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIStackView.h"
 #include "platform/uikit/UITableView.h"
 
@@ -75,4 +83,40 @@ void registerApprovalClasses() {
       .action("onClick_uiSwitchWithSender:", &TransactionView::onClick_uiSwitchWithSender)
       .action("resendAction:", &TransactionView::resendAction)
       .action("sendOTP:", &TransactionView::sendOTP);
+
+  r.registerClass<InboxController, UIViewController>()
+      .outlet("tableView", &InboxController::tableView)
+      .outlet("btn_message", &InboxController::btn_message)
+      .outlet("btn_pending", &InboxController::btn_pending)
+      .outlet("lbl_noPending", &InboxController::lbl_noPending)
+      .outlet("navItem", &InboxController::navItem)
+      .outlet("btn_back", &InboxController::btn_back)
+      .action("goBack:", &InboxController::goBack);
+  r.registerClass<InboxMessageCell, UITableViewCell>()
+      .outlet("image_logo", &InboxMessageCell::image_logo)
+      .outlet("lbl_type", &InboxMessageCell::lbl_type)
+      .outlet("lbl_expired_date", &InboxMessageCell::lbl_expired_date)
+      .outlet("lbl_expired_time", &InboxMessageCell::lbl_expired_time)
+      .outlet("lbl_trans", &InboxMessageCell::lbl_trans)
+      .outlet("lbl_scaIden", &InboxMessageCell::lbl_scaIden)
+      .outlet("lbl_messageCaption", &InboxMessageCell::lbl_messageCaption)
+      .outlet("lbl_messageNotifi", &InboxMessageCell::lbl_messageNotifi);
+  r.registerClass<rpNameCell, UITableViewCell>()
+      .outlet("lbl_left", &rpNameCell::lbl_left)
+      .outlet("lbl_right", &rpNameCell::lbl_right);
+  r.registerClass<MessageCell, UITableViewCell>()
+      .outlet("lbl_left", &MessageCell::lbl_left)
+      .outlet("lbl_right", &MessageCell::lbl_right);
+  r.registerClass<CertListCell, UITableViewCell>()
+      .outlet("img_cert", &CertListCell::img_cert)
+      .outlet("lbl_dn", &CertListCell::lbl_dn)
+      .outlet("img_authmode", &CertListCell::img_authmode)
+      .outlet("img_status", &CertListCell::img_status)
+      .outlet("separatorLine", &CertListCell::separatorLine);
+  r.registerClass<SimListCell, UITableViewCell>()
+      .outlet("lbl_iccid", &SimListCell::lbl_iccid)
+      .outlet("lable_phone_number", &SimListCell::lable_phone_number)
+      .outlet("rightImage", &SimListCell::rightImage)
+      .outlet("icon_sim", &SimListCell::icon_sim)
+      .outlet("separator", &SimListCell::separator);
 }

@@ -10,3 +10,10 @@ void storeOtpInfo(const JSON& record, identifyTimer context) {
   if (!bytes) return;
   VexaKeystore::shared()->storeData(*bytes, otpInfoKey(context));
 }
+
+JSON loadOtpInfo(identifyTimer context) {
+  auto bytes = VexaKeystore::shared()->loadAsData(otpInfoKey(context));
+  if (!bytes) return JSON::object();
+  auto record = JSONSerialization::jsonObject(*bytes);
+  return record && record->is_object() ? *record : JSON::object();
+}

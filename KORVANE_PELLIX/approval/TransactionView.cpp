@@ -9,6 +9,7 @@
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/SignOffButtons.h"
 #include "KORVANE_PELLIX/applock/TouchConfirm.h"
+#include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/approval/InboxMessage.h"
 #include "KORVANE_PELLIX/approval/UILabelPadding_PushVC_StackCancel.h"
 #include "KORVANE_PELLIX/core/AppColors.h"
@@ -270,7 +271,7 @@ void TransactionView::closeAfterOutcome(std::function<void()> then) {
 void TransactionView::refreshAfterConfirmation() {
   auto root = keyWindowRootViewController();
   auto top = root ? topmostViewController(root) : nullptr;
-  // FIXME: the inbox reloads its pending list here once it exists.
+  if (auto inbox = std::dynamic_pointer_cast<InboxController>(top)) return inbox->refreshPendingList();
   if (auto home = std::dynamic_pointer_cast<HomeController>(top)) return home->fetchRequestsOrOpenTransaction();
   // FIXME: a bearer check checks the pending requests here once it can.
   if (std::dynamic_pointer_cast<CheckBearer>(top)) log("TopController is CheckBearer", LogLevel::debug);
@@ -279,10 +280,10 @@ void TransactionView::refreshAfterConfirmation() {
 void TransactionView::refreshAfterTimeout() {
   auto root = keyWindowRootViewController();
   auto top = root ? topmostViewController(root) : nullptr;
+  if (auto inbox = std::dynamic_pointer_cast<InboxController>(top)) return inbox->refreshPendingList();
   if (std::dynamic_pointer_cast<CheckBearer>(top) || std::dynamic_pointer_cast<TransactionView>(top))
     return top->dismiss(/*animated=*/false);
-  // FIXME: the home screen's own list handler once the shell has it; until then its refresh.
-  if (auto home = std::dynamic_pointer_cast<HomeController>(top)) return home->fetchRequestsOrOpenTransaction();
+  if (auto home = std::dynamic_pointer_cast<HomeController>(top)) return home->refreshRequestList();
   log("TopController is " + (top ? std::string(top->className()) : std::string("nil")), LogLevel::debug);
 }
 
@@ -609,11 +610,17 @@ void TransactionView::clicked_approveLater(UIButton&) {
       }
       auto root = keyWindowRootViewController();
       auto top = root ? topmostViewController(root) : nullptr;
+      auto refreshInbox = [] {
+        auto rootNow = keyWindowRootViewController();
+        auto below = rootNow ? topmostViewController(rootNow) : nullptr;
+        if (auto inbox = std::dynamic_pointer_cast<InboxController>(below)) inbox->refreshPendingList();
+      };
       if (auto check = std::dynamic_pointer_cast<CheckBearer>(top)) {
         hideSpinner(*check);
-        // FIXME: the inbox reloads its pending list once the bearer check has gone.
-        check->dismiss(/*animated=*/false);
+        check->dismiss(/*animated=*/false, refreshInbox);
+        return;
       }
+      refreshInbox();
     });
   })();
 }

@@ -3,6 +3,7 @@
 
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/ReauthenticationGate.h"
+#include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/approval/TransactionsHelper.h"
 #include "KORVANE_PELLIX/core/Counters.h"
@@ -211,7 +212,7 @@ void TransactionView::refreshTopScreenAfterCancel() {
   auto window = currentKeyWindow();
   auto root = window ? window->rootViewController() : nullptr;
   auto top = root ? topmostViewController(root) : nullptr;
-  // FIXME: the inbox refetches its pending list here once it exists.
+  if (auto inbox = std::dynamic_pointer_cast<InboxController>(top)) return inbox->refreshPendingList();
   if (std::dynamic_pointer_cast<CheckBearer>(top)) return top->dismiss(/*animated=*/false);
   if (auto home = std::dynamic_pointer_cast<HomeController>(top)) home->fetchRequestsOrOpenTransaction();
 }

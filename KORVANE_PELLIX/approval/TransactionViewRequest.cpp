@@ -3,6 +3,7 @@
 
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/ReauthenticationGate.h"
+#include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/approval/InboxMessage.h"
 #include "KORVANE_PELLIX/approval/OtpInfoStore.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
@@ -206,9 +207,8 @@ void TransactionView::closeWithMessage(const std::string& text) {
 void TransactionView::refreshPresenting(const std::shared_ptr<UIViewController>& presenter,
                                         const std::string& message) {
   if (!presenter) return;
-  // FIXME: the inbox refetches its pending list here once it exists; the home screen its own
-  // list handler once the shell has it.
-  if (auto home = std::dynamic_pointer_cast<HomeController>(presenter)) home->fetchRequestsOrOpenTransaction();
+  if (auto home = std::dynamic_pointer_cast<HomeController>(presenter)) home->refreshRequestList();
+  if (auto inbox = std::dynamic_pointer_cast<InboxController>(presenter)) inbox->refreshPendingList();
   makeToast(*presenter->view(), message, HRToastConfig{});
 }
 

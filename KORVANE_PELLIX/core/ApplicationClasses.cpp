@@ -11,4 +11,6 @@ void registerApplicationClasses() {
   registerApprovalClasses();
   registerSessionClasses();
   registerApplockClasses();
+  registerSessionClasses();
+  registerActivationClasses();
 }

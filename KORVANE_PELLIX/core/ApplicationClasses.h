@@ -17,3 +17,5 @@ void registerActivationClasses();      // activation
 void registerApprovalClasses();        // approval
 void registerSessionClasses();         // session
 void registerApplockClasses();         // applock
+void registerSessionClasses();         // session
+void registerActivationClasses();      // activation

@@ -109,6 +109,13 @@ void HomeController::fetchRequestsOrOpenTransaction() {
                              onMain(weakSelf(this), &HomeController::handleRequestListOnMain)));
 }
 
+void HomeController::refreshRequestList() {
+  InboxMessage::shared()->fetchRequestList(
+      std::static_pointer_cast<UIViewController>(shared_from_this()),
+      Completion<bool, JSON>("HomeController request list",
+                             onMain(weakSelf(this), &HomeController::handleRequestListOnMain)));
+}
+
 void HomeController::handleRequestListOnMain(bool success, JSON response) {
   onMain(weakSelf(this), [success](HomeController& home, JSON reply) {
     hideSpinner(home);
@@ -116,11 +123,19 @@ void HomeController::handleRequestListOnMain(bool success, JSON response) {
     home.transactionData = transactionRows(reply);
     pendingRequestCount() = static_cast<int>(home.transactionData.size());
     home.showPendingCount();
-    InboxMessage::shared()->fetchMessageList(
-        std::static_pointer_cast<UIViewController>(home.shared_from_this()),
-        Completion<bool, JSON>("HomeController message list",
-                               onMain(weakSelf(&home), &HomeController::handleMessageListOnMain)));
+    home.fetchMessageList();
   })(std::move(response));
+}
+
+void HomeController::fetchMessageList() {
+  if (messageListAsked_->exchange(true)) return;
+  // Cleared once the answer is handed on or abandoned, whichever thread lets it go.
+  std::shared_ptr<void> asked(nullptr, [flag = messageListAsked_](void*) { *flag = false; });
+  InboxMessage::shared()->fetchMessageList(
+      std::static_pointer_cast<UIViewController>(shared_from_this()),
+      Completion<bool, JSON>("HomeController message list",
+                             [asked, handle = onMain(weakSelf(this), &HomeController::handleMessageListOnMain)](
+                                 bool success, JSON reply) mutable { handle(success, std::move(reply)); }));
 }
 
 void HomeController::handleMessageListOnMain(bool success, JSON response) {
@@ -135,7 +150,6 @@ void HomeController::openInbox() {
   auto inbox = UIViewController::make<InboxController>();
   inbox->arr_requests = transactionData;
   inbox->arr_messages = messageData;
-  inbox->selectPendingTab();
   presentOverFullScreen(*this, inbox, [weak = std::weak_ptr<InboxController>(inbox)] {
     if (auto shown = weak.lock()) shown->setBadges(pendingRequestCount(), inboxMessageCount());
   });

@@ -4,6 +4,7 @@
 #include "platform/foundation/JSONFwd.h"
 #include "platform/uikit/UIViewController.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,11 +50,17 @@ class HomeController : public UIViewController {
   /// With no pushed request waiting, the pending list (`API.fetchPendingRequests`, answered in
   /// `handleRequestListOnMain`); with one, its `TransactionView`. Main thread.
   void fetchRequestsOrOpenTransaction();
+  /// The pending list read again without opening a request: the inbox client's fetch, answered
+  /// in `handleRequestListOnMain`. Main thread.
+  void refreshRequestList();
   /// On the main queue: for a reply with "error" 0 keeps the requests and their count and asks
   /// for the inbox messages; the spinner goes in every case. Any thread.
   void handleRequestListOnMain(bool success, JSON response);
   /// On the main queue: for a reply with "error" 0 keeps the messages and their count. Any thread.
   void handleMessageListOnMain(bool success, JSON response);
+  /// The inbox messages for this screen, answered in `handleMessageListOnMain`; nothing while
+  /// an earlier ask is still out (an empty pending list and its reply both ask). Main thread.
+  void fetchMessageList();
   /// `InboxController` with both lists, its pending tab selected, over full screen with
   /// cross-dissolve, unanimated; once it shows, both counts on its tab buttons. Main thread.
   void openInbox();
@@ -72,5 +79,6 @@ class HomeController : public UIViewController {
  private:
   void showPendingCount();
   void presentScanner();
+  std::shared_ptr<std::atomic<bool>> messageListAsked_ = std::make_shared<std::atomic<bool>>(false);
   void showCameraPermissionAlert();
 };

@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/session/LogoutViewController.h"
+#include "KORVANE_PELLIX/session/SecondLoginViewController.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
@@ -15,6 +16,17 @@
 
 void registerSessionClasses() {
   auto& r = UIClassRegistry::shared();
+  r.registerClass<SecondLoginViewController, UIViewController>()
+      .outlet("nav_item", &SecondLoginViewController::nav_item)
+      .outlet("barbuttonItem", &SecondLoginViewController::barbuttonItem)
+      .outlet("txt_username", &SecondLoginViewController::txt_username)
+      .outlet("txt_password", &SecondLoginViewController::txt_password)
+      .outlet("btn_login", &SecondLoginViewController::btn_login)
+      .outlet("btn_forgotPassword", &SecondLoginViewController::btn_forgotPassword)
+      .outlet("img_logo", &SecondLoginViewController::img_logo)
+      .action("textdidChangeWithTextfield:", &SecondLoginViewController::textdidChangeWithTextfield)
+      .action("clicked_login:", &SecondLoginViewController::clicked_login)
+      .action("clicked_barItem:", &SecondLoginViewController::clicked_barItem);
   r.registerClass<userLoginViewController, UIViewController>()
       .outlet("lbl_user_name", &userLoginViewController::lbl_user_name)
       .outlet("password", &userLoginViewController::password)

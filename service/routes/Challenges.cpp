@@ -40,6 +40,19 @@ void spendChallenges(StandIn& standIn, const std::string& subject) {
   standIn.database().execute("DELETE FROM challenges WHERE subject = ?", {subject});
 }
 
+JSON codeFormatMembers(const CodeRule& rule) {
+  std::string separator;
+  for (char place : rule.format)
+    if (place != 'X') {
+      separator = std::string(1, place);
+      break;
+    }
+  return JSON{{"otpFormat", rule.format},
+              {"hasSeparator", !separator.empty()},
+              {"separatorChar", separator},
+              {"nextOtpDelay", static_cast<int64_t>(rule.resendDelay)}};
+}
+
 PublicKey registeredKey(StandIn& standIn, const std::string& deviceUUID) {
   auto rows = standIn.database().query("SELECT key FROM devices WHERE uuid = ?", {deviceUUID});
   if (rows.empty()) return nullptr;

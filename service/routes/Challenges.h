@@ -8,7 +8,8 @@
 namespace standin {
 
 // The challenges a device answers with its key, each kept with what it answers (a request's
-// reply, a credential's approval input, an authorize-key answer ...). The device-wide
+// reply, a credential's approval input, an authorize-key answer, an activation token ...), and
+// how the areas announce the codes a person receives. The device-wide
 // `makeChallenge` keeps one pending challenge per device; a request carries two at once and a
 // device being activated has no row yet, so these live in a table of their own.
 
@@ -35,6 +36,12 @@ bool checkChallenge(StandIn& standIn, const std::string& purpose, const std::str
 
 /// Every challenge of `subject` answered: once a route accepts, none of them counts again.
 void spendChallenges(StandIn& standIn, const std::string& subject);
+
+/// How a reply announces a code issued by `rule`, for the code field of the screen: "otpFormat"
+/// (the format, "X" a digit), "hasSeparator" (whether it holds anything but "X"), "separatorChar"
+/// (its first other character, "" for none) and "nextOtpDelay" (the resend delay in whole
+/// seconds).
+JSON codeFormatMembers(const CodeRule& rule);
 
 /// The key the device registered at its activation (its KAK), or null.
 PublicKey registeredKey(StandIn& standIn, const std::string& deviceUUID);

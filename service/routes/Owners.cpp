@@ -78,18 +78,23 @@ Reply deviceLoginReply(StandIn& standIn, const Owner& owner, const std::string& 
            {"ownerInfo", owner.info}});
 }
 
+bool movesFromActiveDevice(StandIn& standIn, const Owner& owner) {
+  return !standIn.database()
+              .query("SELECT uuid FROM devices WHERE owner = ? AND state = 'ACTIVE'", {owner.username})
+              .empty();
+}
+
 Reply activationLoginReply(StandIn& standIn, const Owner& owner) {
   Database& db = standIn.database();
   std::string device = owner.device;
-  bool changeDevice;
   {
     std::lock_guard lock(db.mutex());
     if (device.empty()) {
       device = newUUID();
       db.execute("UPDATE owners SET device = ? WHERE username = ?", {device, owner.username});
     }
-    changeDevice = !db.query("SELECT uuid FROM devices WHERE owner = ? AND state = 'ACTIVE'", {owner.username}).empty();
   }
+  const bool changeDevice = movesFromActiveDevice(standIn, owner);
   const double lifetime = standIn.config().accessTokenLifetime;
   return success(JSON{{"accessToken", standIn.issueToken(owner.username, device, "activation", lifetime)},
                       {"deviceUUID", device},

@@ -43,6 +43,10 @@ std::optional<Reply> clientProblem(const Call& call, const Owner& owner);
 /// An accepted login of the owner's device: a session and a refresh token, "refreshExpiresIn"
 /// in seconds and the owner's "ownerInfo".
 Reply deviceLoginReply(StandIn& standIn, const Owner& owner, const std::string& deviceUUID);
+/// Whether the owner has a device that is active now, so that an activation moves the account
+/// from it ("changeDevice").
+bool movesFromActiveDevice(StandIn& standIn, const Owner& owner);
+
 /// An accepted activation login: an access token of the scope "activation", the "deviceUUID"
 /// to activate (the owner's, or a new one kept for them) and "changeDevice": whether the account
 /// moves from a device that is active now.

@@ -10,7 +10,8 @@ void addServiceRoutes(StandIn& standIn);
 
 /// "/login", "/preLogin", "/loginSSO", "/revoke" (routes/session.cpp).
 void addSessionRoutes(StandIn& standIn);
-/// "/activate/login" (routes/activation.cpp).
+/// "/activate/login", "/activate/retrieveActivationCode", "/activate/initialize",
+/// "/activate/sendDevice" (routes/activation.cpp).
 void addActivationRoutes(StandIn& standIn);
 /// "/requests/list", "/requests/info", "/requests/confirm", "/requests/cancel" (routes/requests.cpp).
 void addRequestRoutes(StandIn& standIn);

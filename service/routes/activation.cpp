@@ -1,10 +1,74 @@
-// The activation paths: the password login of the second login screen ("/activate/login").
+// The activation paths: the password login of the second login screen ("/activate/login"), the
+// activation code sent to the owner ("/activate/retrieveActivationCode"), its check with the
+// challenge of the device's key ("/activate/initialize") and the device send that registers the
+// key ("/activate/sendDevice").
 
+#include "service/routes/Activation.h"
+
+#include "service/DeviceCrypto.h"
+#include "service/SigV4.h"
+#include "service/routes/Approvals.h"
 #include "service/routes/Owners.h"
 #include "service/routes/Routes.h"
 
+#include <cmath>
+
 namespace standin {
 namespace {
+
+// The stand-in's own codes where the service's list names none.
+constexpr int kWrongCode = 3204;
+constexpr int kResendTooEarly = 3911;
+constexpr int kCodeGone = 3912;  // expired, or none was sent
+constexpr int kOtherDevice = 3913;
+constexpr int kBadSignature = 3914;
+constexpr int kRoadNotServed = 3915;
+
+constexpr double kActivationTokenLifetime = 600;
+
+JSON setting(StandIn& standIn, const std::string& name) {
+  auto rows = standIn.database().query("SELECT value FROM activation_settings WHERE name = ?", {name});
+  if (rows.empty()) return nullptr;
+  JSON value = JSON::parse(textOf(rows[0][0]).value_or("null"), nullptr, /*allow_exceptions=*/false);
+  return value.is_discarded() ? JSON(nullptr) : value;
+}
+
+void setSetting(StandIn& standIn, const std::string& name, const JSON& value) {
+  standIn.database().execute("INSERT OR REPLACE INTO activation_settings (name, value) VALUES (?, ?)",
+                             {name, value.dump()});
+}
+
+std::optional<Reply> badRequestID(const Call& call, bool leadingBlank) {
+  auto found = call.body.find("requestID");
+  const std::string text = found != call.body.end() && found->is_string() ? found->get<std::string>() : "";
+  const bool blank = !text.empty() && text[0] == ' ';
+  const bool right = leadingBlank ? text.size() > 1 && blank && text[1] != ' ' : !text.empty() && !blank;
+  if (right) return std::nullopt;
+  return failure(9400,
+                 leadingBlank ? "requestID is the request identifier after one blank"
+                              : "requestID is the request identifier without a blank",
+                 {}, 400);
+}
+
+/// The token the caller signed with, as the route's bearer check accepted it.
+std::string presentedToken(const Call& call) {
+  auto found = call.headers.find("x-amz-security-token");
+  if (found == call.headers.end()) return {};
+  constexpr std::string_view scheme = "Bearer ";
+  return found->second.rfind(scheme, 0) == 0 ? found->second.substr(scheme.size()) : std::string();
+}
+
+/// What the challenge of an activation token is filed under: never the token itself.
+std::string challengeSubject(const std::string& activationToken) { return "activation:" + sha256Hex(activationToken); }
+
+ChallengeForm activationChallengeForm(StandIn& standIn) {
+  JSON stored = setting(standIn, "challengeForm");
+  ChallengeForm form;
+  if (!stored.is_object()) return form;
+  form.hashOID = stringOr(stored, "hashOID", form.hashOID);
+  form.pss = boolOr(stored, "pss", false);
+  return form;
+}
 
 /// The owner's password login for the activation of a device: an access token of the scope
 /// "activation", or 3202 while the account waits for the operator's approval.
@@ -17,15 +81,123 @@ Reply activationLogin(Call& call, StandIn& standIn) {
   return activationLoginReply(standIn, *owner);
 }
 
+/// A fresh activation code to the owner's outbox, in the format of the kind's rule, and the
+/// device this activation is for. While the last code's resend delay runs, none is sent.
+Reply retrieveActivationCode(Call& call, StandIn& standIn) {
+  if (auto refused = badRequestID(call, /*leadingBlank=*/false)) return *refused;
+  auto owner = findOwner(standIn, call.token->owner);
+  if (!owner) return failure(3209, "The token names no owner");
+  const CodeRule rule = standIn.codeRule(kActivationCodeKind);
+  double wait = 0;
+  if (!standIn.issueCode(owner->username, kActivationCodeKind, rule, &wait))
+    return failure(kResendTooEarly, "An activation code was sent a moment ago",
+                   JSON{{"remainingTime", static_cast<int64_t>(std::ceil(wait))}});
+  JSON members{{"deviceUUID", call.token->device},
+               {"changeDevice", movesFromActiveDevice(standIn, *owner)},
+               {"responseID", newUUID()}};
+  const JSON format = codeFormatMembers(rule);
+  for (auto it = format.begin(); it != format.end(); ++it) members[it.key()] = it.value();
+  return success(std::move(members));
+}
+
+/// The typed code checked; accepted, a single-use activation token for the device send and the
+/// challenge it must answer with the key it registers.
+Reply initialize(Call& call, StandIn& standIn) {
+  if (auto refused = badRequestID(call, /*leadingBlank=*/true)) return *refused;
+  if (stringOr(call.body, "deviceUUID") != call.token->device)
+    return failure(kOtherDevice, "The device is not the one of this activation");
+  const std::string owner = call.token->owner;
+  CodeVerdict verdict = standIn.checkCode(owner, kActivationCodeKind, stringOr(call.body, "activationCode"));
+  switch (verdict.result) {
+    case CodeCheck::ok: break;
+    case CodeCheck::wrong:
+    case CodeCheck::exhausted:
+      return failure(kWrongCode, "The activation code is not correct", JSON{{"remainingCounter", verdict.remaining}});
+    case CodeCheck::expired:
+    case CodeCheck::none: return failure(kCodeGone, "The activation code is no longer valid");
+  }
+  const std::string token = standIn.issueToken(owner, call.token->device, "sendDevice", kActivationTokenLifetime);
+  JSON authData = issueChallenge(standIn, "authData", challengeSubject(token), activationChallengeForm(standIn));
+  return success(JSON{{"activationToken", token}, {"authData", std::move(authData)}});
+}
+
+/// The device send. The road is told by the key fields: the PIN road sends a public key alone;
+/// the roads with a recovery code are not served here.
+Reply sendDevice(Call& call, StandIn& standIn) {
+  if (auto refused = badRequestID(call, /*leadingBlank=*/false)) return *refused;
+  if (call.body.contains("kakPrivateEncrypted") || !call.body.contains("kakPublicKey"))
+    return failure(kRoadNotServed, "This stand-in serves the device send without recovery code only");
+  const std::string clientUUID = stringOr(call.body, "clientUUID");
+  if (clientUUID.empty() || clientUUID != call.vendorID)
+    return failure(9400, "clientUUID is not the vendor identifier of requestID", {}, 400);
+  auto owner = findOwner(standIn, call.token->owner);
+  if (!owner) return failure(3209, "The token names no owner");
+
+  const std::string token = presentedToken(call);
+  const std::string subject = challengeSubject(token);
+  const std::string kakPublicKey = stringOr(call.body, "kakPublicKey");
+  PublicKey key = parsePublicKey(std::string_view(kakPublicKey));
+  if (!checkChallenge(standIn, "authData", subject, key, stringOr(call.body, "authSignature")))
+    return failure(kBadSignature, "The signature does not verify");
+
+  auto issued = standIn.seedActivatedDevice(
+      DeviceSeed{owner->username, call.token->device, clientUUID, kakPublicKey, stringOr(call.body, "firebaseID")});
+  if (!issued) return failure(kBadSignature, "The key-authentication key cannot be read");
+  spendChallenges(standIn, subject);
+  standIn.revokeToken(token);
+  JSON simInfos = setting(standIn, "pkiSimInfos:" + owner->username);
+  return success(JSON{{"accessToken", issued->accessToken},
+                      {"refreshToken", issued->refreshToken},
+                      {"refreshExpiresIn", static_cast<int64_t>(standIn.config().refreshTokenLifetime)},
+                      {"otpEncrypted", issued->otpEncrypted},
+                      {"ownerInfo", owner->info},
+                      {"pkiSimInfos", simInfos.is_array() ? simInfos : JSON::array()}});
+}
+
 }  // namespace
+
+void setActivationChallengeForm(StandIn& standIn, const ChallengeForm& form) {
+  setSetting(standIn, "challengeForm", JSON{{"hashOID", form.hashOID}, {"pss", form.pss}});
+}
+
+void setPkiSimInfos(StandIn& standIn, const std::string& owner, const JSON& infos) {
+  setSetting(standIn, "pkiSimInfos:" + owner, infos);
+}
 
 void addActivationRoutes(StandIn& standIn) {
   prepareOwnerTables(standIn);
-  standIn.addRoute("/activate/login", Route{TokenForm::basic,
-                                            "",
-                                            Presence::optional,
-                                            {{"requestID", JSONType::string}, {"lang", JSONType::string}},
-                                            activationLogin});
+  prepareChallengeTables(standIn);
+  standIn.database().execute("CREATE TABLE IF NOT EXISTS activation_settings (name TEXT PRIMARY KEY, value TEXT)");
+  standIn.setCodeRule(kActivationCodeKind, CodeRule{"XXX-XXX", 300, 5, 60});
+  const std::vector<Field> plain{{"requestID", JSONType::string}, {"lang", JSONType::string}};
+  standIn.addRoute("/activate/login", Route{TokenForm::basic, "", Presence::optional, plain, activationLogin});
+  standIn.addRoute("/activate/retrieveActivationCode",
+                   Route{TokenForm::bearer, "activation", Presence::optional, plain, retrieveActivationCode});
+  standIn.addRoute("/activate/initialize", Route{TokenForm::bearer,
+                                                 "activation",
+                                                 Presence::optional,
+                                                 {{"requestID", JSONType::string},
+                                                  {"deviceUUID", JSONType::string},
+                                                  {"activationCode", JSONType::string},
+                                                  {"lang", JSONType::string}},
+                                                 initialize});
+  standIn.addRoute("/activate/sendDevice", Route{TokenForm::bearer,
+                                                 "sendDevice",
+                                                 Presence::optional,
+                                                 {{"requestID", JSONType::string},
+                                                  {"osType", JSONType::string},
+                                                  {"osVersion", JSONType::string},
+                                                  {"model", JSONType::string},
+                                                  {"dorvVersion", JSONType::string},
+                                                  {"firebaseID", JSONType::string, false},
+                                                  {"clientUUID", JSONType::string},
+                                                  {"kakPublicKey", JSONType::string, false},
+                                                  {"kakPrivateEncrypted", JSONType::string, false},
+                                                  {"authSignature", JSONType::string},
+                                                  {"recoveryCode", JSONType::string, false},
+                                                  {"lang", JSONType::string},
+                                                  {"rememberMe", JSONType::string}},
+                                                 sendDevice});
 }
 
 }  // namespace standin

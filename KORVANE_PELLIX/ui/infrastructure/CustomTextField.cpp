@@ -5,6 +5,7 @@
 #include "KORVANE_PELLIX/credentials/service/OTPInfo.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
 #include "KORVANE_PELLIX/ui/infrastructure/OTPTextFormat.h"
+#include "platform/foundation/String.h"
 #include "platform/uikit/UIPasteboard.h"
 
 #include <algorithm>
@@ -51,7 +52,12 @@ void CustomTextField::paste() {
   auto pasted = UIPasteboard::general().string();
   if (!pasted || int64_t(countCharacters(*pasted)) > leng) return;
   const std::string& grouping = isEmptyFormat ? std::string("-") : separator;
-  setText(replacingOccurrences(*pasted, grouping, "", StringCompareOptions::literal));
+  const std::string code = replacingOccurrences(*pasted, grouping, "", StringCompareOptions::literal);
+  // Putting the code in is an edit like any other: a screen that refuses it (a code holding a
+  // letter) keeps what it had.
+  if (auto d = delegate(); d && !d->textFieldShouldChangeCharacters(*this, NSRange{0, utf16Count(text())}, code))
+    return;
+  setText(code);
   formatOTPText(*this, grouping, /*isDeleting=*/false, handlerButton.get(), std::nullopt);
 }
 

@@ -273,9 +273,15 @@ VERIKOResult<FaceResult> VerikoBackend::checkFace(const SubjectCreate& subject, 
                                                   const std::string& cardNo, bool hasOriginalFrame) {
   using R = VERIKOResult<FaceResult>;
   FaceOutcome outcome;
+  std::string subjectID = subject.subject_id;
   {
     std::lock_guard lock(mutex_);
-    if (!subjects_.count(subject.subject_id)) return R::failure(VERIKOError::SUBJECT_NOT_FOUND);
+    // A known owner's check names no subject: the document number finds it.
+    if (subjectID.empty())
+      for (const auto& identity : identities_)
+        if (!cardNo.empty() && (identity.cardNumber == cardNo || identity.passportNumber == cardNo))
+          subjectID = identity.subjectID;
+    if (!subjects_.count(subjectID)) return R::failure(VERIKOError::SUBJECT_NOT_FOUND);
     outcome = face_;
     if (method == FaceMethod::VERIFY || method == FaceMethod::KYC) {
       // The face is matched against the document's portrait: without a known document there is
@@ -292,6 +298,6 @@ VERIKOResult<FaceResult> VerikoBackend::checkFace(const SubjectCreate& subject, 
   if (outcome.error) return R::failure(*outcome.error);
   FaceResult result;
   result.faceImageList = outcome.faceImages;
-  result.verification_result.final_result.claim_sources.JWT = issueToken(subject.subject_id, "face", rawValue(method));
+  result.verification_result.final_result.claim_sources.JWT = issueToken(subjectID, "face", rawValue(method));
   return R::success(result);
 }

@@ -35,6 +35,16 @@ TEST(MainRoadTest, APushedRequestIsApprovedWithItsCodeAndThePin) {
   launch();
   UITestDriver driver;  // on the application's key window
   ASSERT_TRUE(waitFor(harness, [&] { return pendingRequestCount().load() == 1; }));
+  // Home opens the waiting request; the owner leaves it for later.
+  std::shared_ptr<TransactionView> first;
+  ASSERT_TRUE(waitFor(harness, [&] {
+    first = std::dynamic_pointer_cast<TransactionView>(top());
+    return first && first->timer.isValid();
+  })) << driver.dumpControllers();
+  driver.advance(1.0);
+  ASSERT_TRUE(driver.tap(driver.findIdentifier("btn_approveLater")));
+  driver.runUntilIdle();
+  ASSERT_TRUE(std::dynamic_pointer_cast<HomeController>(top()));
   // The owner asks to pick the code, as the settings screen lets them.
   UserDefaults::standard().set(true, "switch_req_matched_verification_code");
 

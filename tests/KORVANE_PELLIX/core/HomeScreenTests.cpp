@@ -18,6 +18,8 @@
 #include "KORVANE_PELLIX/session/LoginHelper.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
+#include "KORVANE_PELLIX/ui/styled/BadgeLabels.h"
+#include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
 #include "platform/avfoundation/CameraStandIn.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/localauthentication/LAContext.h"
@@ -123,17 +125,23 @@ TEST_F(HomeScreenTest, ThePendingRequestsAndMessagesReachTheHomeScreenAndTheInbo
   EXPECT_EQ(home->transactionData[1].type, "AUTHENTICATE");
   EXPECT_EQ(pendingRequestCount(), 2);
   EXPECT_EQ(inboxMessageCount(), 0);
+  EXPECT_FALSE(home->view()->viewWithTag(kSpinnerOverlayTag)) << "the spinner went";
+  // The first listed request opens over home; the owner leaves it for later.
+  auto approval = std::dynamic_pointer_cast<TransactionView>(home->presentedViewController());
+  ASSERT_TRUE(approval);
+  approval->dismiss(/*animated=*/false);
+  harness.driver().runUntilIdle();
   EXPECT_TRUE(harness.driver().findText("Trần Thị Bình"));
   EXPECT_TRUE(harness.driver().findText(localizedText("prompt.inbox") + " (2)"));
-  EXPECT_FALSE(home->view()->viewWithTag(kSpinnerOverlayTag)) << "the spinner went";
 
   ASSERT_TRUE(harness.driver().tapText(localizedText("prompt.inbox") + " (2)"));
+  harness.driver().runUntilIdle();
   auto inbox = std::dynamic_pointer_cast<InboxController>(home->presentedViewController());
   ASSERT_TRUE(inbox);
   EXPECT_EQ(inbox->arr_requests.size(), 2u);
-  EXPECT_TRUE(inbox->isPendingTab);
-  EXPECT_EQ(inbox->pendingBadge(), 2);
-  EXPECT_EQ(inbox->messageBadge(), 0);
+  EXPECT_FALSE(inbox->isMessage);
+  EXPECT_EQ(inbox->btn_pending.lock()->number_transaction->text(), "2");
+  EXPECT_EQ(inbox->btn_message.lock()->number_transaction->text(), "0");
 }
 
 TEST_F(HomeScreenTest, TheInboxOpensOnceTheOwnerSignedOffByTheLockType) {

@@ -7,6 +7,7 @@
 #include "platform/uikit/UITestDriver.h"
 #include "platform/uikit/UIViewController.h"
 #include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/support/ToastText.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +33,7 @@ inline std::shared_ptr<UIViewController> top() { return UITestDriver().topViewCo
 
 /// The text of the toast showing on `host`'s view.
 inline std::optional<std::string> toastText(const std::shared_ptr<UIViewController>& host) {
-  if (!host) return std::nullopt;
-  auto toast = currentToast(*host->view());
-  if (!toast || !toast->superview()) return std::nullopt;
-  std::function<std::optional<std::string>(const UIView&)> find =
-      [&](const UIView& view) -> std::optional<std::string> {
-    for (const auto& sub : view.subviews()) {
-      if (auto text = UITestDriver::textOf(*sub); text && !text->empty()) return text;
-      if (auto text = find(*sub)) return text;
-    }
-    return std::nullopt;
-  };
-  return find(*toast);
+  return host ? shownToastText(*host) : std::nullopt;
 }
 
 /// Waits on the main loop (real time) for `condition`, laying out as a person would see it.

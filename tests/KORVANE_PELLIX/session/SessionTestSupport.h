@@ -7,6 +7,7 @@
 #include "platform/foundation/Thread.h"
 #include "platform/uikit/UIViewController.h"
 #include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/support/ToastText.h"
 
 #include <gtest/gtest.h>
 
@@ -78,18 +79,7 @@ class SessionTest : public ::testing::Test {
 
   /// The text of the toast showing on `on`'s view (the caller's when none is given).
   std::optional<std::string> toastText(const std::shared_ptr<UIViewController>& on = nullptr) {
-    auto host = on ? on : screen;
-    auto toast = currentToast(*host->view());
-    if (!toast || !toast->superview()) return std::nullopt;
-    std::function<std::optional<std::string>(const UIView&)> find =
-        [&](const UIView& view) -> std::optional<std::string> {
-      for (const auto& sub : view.subviews()) {
-        if (auto text = UITestDriver::textOf(*sub); text && !text->empty()) return text;
-        if (auto text = find(*sub)) return text;
-      }
-      return std::nullopt;
-    };
-    return find(*toast);
+    return shownToastText(on ? *on : *screen);
   }
 
   bool spinnerShown() { return screen->view()->viewWithTag(kSpinnerOverlayTag) != nullptr; }

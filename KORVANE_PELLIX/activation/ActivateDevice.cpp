@@ -1,0 +1,355 @@
+#include "KORVANE_PELLIX/activation/ActivateDevice.h"
+
+#include "KORVANE_PELLIX/activation/ActivateCreatePin.h"
+#include "KORVANE_PELLIX/activation/ActivatedState.h"
+#include "KORVANE_PELLIX/activation/CheckLoginController.h"
+#include "KORVANE_PELLIX/applock/AppPinStore.h"
+#include "KORVANE_PELLIX/core/AWSV4Info.h"
+#include "KORVANE_PELLIX/core/Localization.h"
+#include "KORVANE_PELLIX/core/Log.h"
+#include "KORVANE_PELLIX/core/RequestIdentifier.h"
+#include "KORVANE_PELLIX/core/ServiceCall.h"
+#include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/crypto/VexaRSAHelper.h"
+#include "KORVANE_PELLIX/ui/infrastructure/OTPHandler.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ResultController.h"
+#include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
+#include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WeakSelf.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/vendor/messaging/PushMessaging.h"
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+using Screen = std::weak_ptr<UIViewController>;
+
+/// `body` with the screen on the main queue, when it is still there. Screens are locked on the
+/// main thread only: the last reference to one must never go on a session's queue.
+void onScreen(Screen from, std::function<void(UIViewController&)> body) {
+  onMain(std::move(from), [body = std::move(body)](UIViewController& screen) { body(screen); })();
+}
+
+void toast(UIViewController& screen, const std::string& message) {
+  if (auto view = screen.view()) makeToast(*view, message, HRToastConfig{});
+}
+
+/// Replies arrive on the session's queue; the session is this call's own.
+ServiceSession activationSession() {
+  ServiceSession session;
+  session.callback = ServiceSession::Callback::sessionQueue;
+  return session;
+}
+
+/// A reply the activation reads: a JSON object with an integer "error" and a text
+/// "errorDescription". Anything else counts as a reply that is not JSON.
+bool readable(const ServiceOutcome& outcome) {
+  return outcome.replied() && outcome.reply && outcome.error && outcome.errorDescription;
+}
+
+bool sessionCode(int64_t code) { return code >= 3208 && code <= 3210; }
+
+/// Nothing left the device (no endpoint, or the request would not sign): the spinner it queued
+/// goes, and the reason is in the log (`callService` wrote it).
+bool notSent(const ServiceOutcome& outcome, const Screen& from) {
+  if (outcome.kind != ServiceOutcome::Kind::notSent) return false;
+  onScreen(from, [](UIViewController& screen) { hideSpinner(screen); });
+  return true;
+}
+
+void logTransportFailure(const std::string& what, const ServiceOutcome& outcome) {
+  log(what + ": " + (outcome.transportError ? outcome.transportError->localizedDescription : std::string("no reply")),
+      LogLevel::error);
+}
+
+/// The activation token refused: `from` closes (the push from the left) and the service's message
+/// shows on the screen below it.
+void closeWithMessage(UIViewController& from, const std::string& message) {
+  Screen below = from.presentingViewController();
+  animateTransitionFromLeft(from);
+  from.dismiss(/*animated=*/false, [below, message] {
+    if (auto screen = below.lock()) toast(*screen, message);
+  });
+}
+
+/// The outcome screen of an activation that failed, over `from`.
+void presentActivationFailed(UIViewController& from) {
+  hideSpinner(from);
+  auto result = UIViewController::make<ResultController>();
+  result->resultStatus = "activateFailed";
+  animateTransitionFromRight(from);
+  presentOverFullScreen(from, result);
+}
+
+std::string vendorIdentifier() { return Environment::current().device().identifierForVendor.value_or(""); }
+
+/// What every device send starts with, up to the push registration.
+JSON deviceSendBody() {
+  const auto& device = DeviceDescription::current();
+  auto config = AWSV4Info::shared();
+  JSON body{{"requestID", requestIdentifier()},
+            {"osType", "IOS"},
+            {"osVersion", device.osVersion},
+            {"model", device.model},
+            {"dorvVersion", config ? config->dorvVer : std::string()}};
+  if (auto token = PushMessaging::messaging()->fcmToken()) body["firebaseID"] = *token;
+  return body;
+}
+
+}  // namespace
+
+std::shared_ptr<ActivateDevice> ActivateDevice::shared() {
+  return Environment::current().shared<ActivateDevice>([] { return std::make_shared<ActivateDevice>(); });
+}
+
+std::string ActivateDevice::username() const {
+  std::lock_guard lock(mutex_);
+  return username_;
+}
+
+void ActivateDevice::setUsername(std::string username) {
+  std::lock_guard lock(mutex_);
+  username_ = std::move(username);
+}
+
+std::optional<VexaAuthData> ActivateDevice::authData() const {
+  std::lock_guard lock(mutex_);
+  return authData_;
+}
+
+void ActivateDevice::setAuthData(std::optional<VexaAuthData> authData) {
+  std::lock_guard lock(mutex_);
+  authData_ = std::move(authData);
+}
+
+std::string ActivateDevice::kakPrivateEncrypted() const {
+  std::lock_guard lock(mutex_);
+  return kakPrivateEncrypted_;
+}
+
+void ActivateDevice::setKakPrivateEncrypted(std::string wrapped) {
+  std::lock_guard lock(mutex_);
+  kakPrivateEncrypted_ = std::move(wrapped);
+}
+
+// MARK: Initialize
+
+void ActivateDevice::activateInitialize(const std::shared_ptr<UIViewController>& from, bool changeDevice,
+                                        bool recoverySwitchOn, bool ssoEnable, std::string username,
+                                        std::string accessToken, std::string deviceUUID, std::string activationCode) {
+  Screen screen = from;
+  JSON body = serviceBody(JSON{{"deviceUUID", std::move(deviceUUID)}, {"activationCode", std::move(activationCode)}},
+                          RequestIDForm::leadingBlank);
+  if (from) showSpinner(*from);
+  callService("/activate/initialize", body, ServiceAuth::accessToken(std::move(accessToken)),
+              ServiceTrust::pinned(shared_from_this()),
+              Completion<ServiceOutcome>("ActivateDevice.activateInitialize",
+                                         [weak = weakSelf(this), screen, changeDevice, recoverySwitchOn, ssoEnable,
+                                          username = std::move(username)](ServiceOutcome outcome) {
+                                           if (auto self = weak.lock())
+                                             self->onInitializeReply(screen, changeDevice, recoverySwitchOn, ssoEnable,
+                                                                     username, std::move(outcome));
+                                         }),
+              activationSession());
+}
+
+void ActivateDevice::onInitializeReply(Screen from, bool changeDevice, bool recoverySwitchOn, bool ssoEnable,
+                                       const std::string& username, ServiceOutcome outcome) {
+  if (notSent(outcome, from)) return;
+  if (!outcome.replied()) {
+    logTransportFailure("Activation initialize failed", outcome);
+    return onScreen(from, [](UIViewController& screen) {
+      hideSpinner(screen);
+      showServerFailure(screen, 0);
+    });
+  }
+  // Not a readable object: the spinner stays until its own time-out.
+  if (!readable(outcome)) return;
+  const JSON& reply = *outcome.reply;
+  const int64_t code = *outcome.error;
+  const std::string description = *outcome.errorDescription;
+  if (code != 0) {
+    auto remaining = integerField(reply, "remainingCounter");
+    return onScreen(from, [code, description, remaining](UIViewController& screen) {
+      hideSpinner(screen);
+      if (sessionCode(code)) return closeWithMessage(screen, description);
+      if (code == 3204) {
+        if (remaining) showRemainingAttempts(screen, description, *remaining);
+        return;
+      }
+      toast(screen, description);
+    });
+  }
+
+  // The key the device send will register, made off the main queue.
+  VexaRSAHelper::shared()->generateKeyPair();
+  OTPHandler::shared()->clearCountdown(identifyTimer::activationDevice, /*isExpiry=*/false, username);
+  auto activationToken = stringField(reply, "activationToken");
+  auto challenge = objectField(reply, "authData");
+  // Without either the spinner stays until its own time-out, as for an unreadable reply.
+  if (!activationToken || !challenge) {
+    log("Activation initialize: the reply lacks the activation token or the challenge", LogLevel::error);
+    return;
+  }
+  VexaAuthData authData(*challenge);
+  setAuthData(authData);
+  if (changeDevice) {
+    auto wrapped = stringField(reply, "kakPrivateEncrypted");
+    if (!wrapped) {
+      log("Activation initialize: the reply lacks the wrapped key of the change of device", LogLevel::error);
+      return;
+    }
+    setKakPrivateEncrypted(*wrapped);
+  }
+  onScreen(from, [changeDevice, recoverySwitchOn, ssoEnable, token = *activationToken, authData,
+                  reply](UIViewController& screen) {
+    hideSpinner(screen);
+    auto pin = UIViewController::make<ActivateCreatePin>();
+    pin->ssoEnable = ssoEnable;
+    pin->activationToken = token;
+    pin->changeDevice = changeDevice;
+    if (changeDevice) {
+      pin->isRecovery = true;
+      pin->authData = authData;
+    } else {
+      if (recoverySwitchOn) pin->isRecovery = true;
+      pin->activateData = reply;
+    }
+    animateTransitionFromRight(screen);
+    presentOverFullScreen(screen, pin);
+  });
+}
+
+// MARK: Activation code
+
+void ActivateDevice::retrieveActivationCode(const std::shared_ptr<UIViewController>& from, std::string accessToken,
+                                            Completion<JSON> completion) {
+  Screen screen = from;
+  if (from) showSpinner(*from);
+  callService("/activate/retrieveActivationCode", serviceBody(), ServiceAuth::accessToken(std::move(accessToken)),
+              ServiceTrust::pinned(shared_from_this()),
+              Completion<ServiceOutcome>(
+                  "ActivateDevice.retrieveActivationCode",
+                  [screen, completion = std::move(completion)](ServiceOutcome outcome) mutable {
+                    if (notSent(outcome, screen)) return completion.abandon("the code request was not sent");
+                    onScreen(screen, [](UIViewController& shown) { hideSpinner(shown); });
+                    if (!outcome.replied()) {
+                      logTransportFailure("Activation code request failed", outcome);
+                      onScreen(screen, [](UIViewController& shown) { showServerFailure(shown, 0); });
+                      return completion.abandon("the code request got no reply: the server-failure toast instead");
+                    }
+                    if (!readable(outcome)) return completion.abandon("the code reply is not readable");
+                    const JSON& reply = *outcome.reply;
+                    const int64_t code = *outcome.error;
+                    const std::string description = *outcome.errorDescription;
+                    // Only an accepted reply names the device: a refusal, or a reply without one, must not
+                    // wipe the identifier an activated device's password login needs.
+                    if (code == 0) {
+                      if (auto deviceUUID = stringField(reply, "deviceUUID"); deviceUUID && !deviceUUID->empty())
+                        VexaKeystore::shared()->store(*deviceUUID, "deviceUUID");
+                    }
+                    completion(reply);
+                    if (code == 0) return;
+                    onScreen(screen, [code, description](UIViewController& shown) {
+                      if (sessionCode(code)) return closeWithMessage(shown, description);
+                      hideSpinner(shown);
+                      toast(shown, description);
+                    });
+                  }),
+              activationSession());
+}
+
+// MARK: Device send without recovery code
+
+void ActivateDevice::sendDeviceWithPin(const std::shared_ptr<UIViewController>& from, std::string accessToken,
+                                       bool ssoEnable, std::string pin) {
+  Screen screen = from;
+  if (from) showSpinner(*from);
+  const std::string clientUUID = vendorIdentifier();
+  JSON body = deviceSendBody();
+  auto challenge = authData();
+  // Without a challenge (or a vendor identifier to send) there is nothing to prove; the spinner
+  // stays until its own time-out.
+  if (!challenge || clientUUID.empty()) {
+    log("invalid AuthData", LogLevel::error);
+    return;
+  }
+  auto proof = VexaKeystore::shared()->signActivationChallenge(*challenge);
+  if (!proof.signature || !proof.publicKey || !proof.privateKey) {
+    log("ActivateDevice.sendDeviceWithPin: the challenge could not be answered", LogLevel::error);
+    return;
+  }
+  body["kakPublicKey"] = *proof.publicKey;
+  body["clientUUID"] = clientUUID;
+  body["authSignature"] = *proof.signature;
+  body["lang"] = currentLanguageCode();
+  body["rememberMe"] = "true";
+  SecKeyRef privateKey = proof.privateKey;
+  callService("/activate/sendDevice", body, ServiceAuth::accessToken(std::move(accessToken)),
+              ServiceTrust::pinned(shared_from_this()),
+              Completion<ServiceOutcome>(
+                  "ActivateDevice.sendDeviceWithPin",
+                  [weak = weakSelf(this), screen, privateKey, ssoEnable, pin = std::move(pin)](ServiceOutcome outcome) {
+                    if (notSent(outcome, screen)) return;
+                    if (!outcome.replied()) {
+                      logTransportFailure("Device send failed", outcome);
+                      return onScreen(screen, [](UIViewController& shown) { presentActivationFailed(shown); });
+                    }
+                    if (!readable(outcome)) return;
+                    const int64_t code = *outcome.error;
+                    const std::string description = *outcome.errorDescription;
+                    if (code == 0) {
+                      auto reply = std::make_shared<JSON>(std::move(*outcome.reply));
+                      auto data = std::make_shared<Data>(outcome.data.value_or(Data()));
+                      return DispatchQueue::main().async([weak, screen, privateKey, ssoEnable, pin, reply, data] {
+                        auto self = weak.lock();
+                        if (self) self->completePinActivation(screen.lock(), privateKey, ssoEnable, pin, *reply, *data);
+                      });
+                    }
+                    onScreen(screen, [code, description](UIViewController& shown) {
+                      hideSpinner(shown);
+                      if (!sessionCode(code)) return toast(shown, description);
+                      // The activation token is no longer good: the activation starts again.
+                      auto check = UIViewController::makeWithNib<CheckLoginController>("CheckLoginView");
+                      animateTransitionFromRight(shown);
+                      presentOverFullScreen(shown, check);
+                    });
+                  }),
+              activationSession());
+}
+
+void ActivateDevice::completePinActivation(const std::shared_ptr<UIViewController>& from, const SecKeyRef& privateKey,
+                                           bool ssoEnable, const std::string& pin, const JSON& reply,
+                                           const Data& data) {
+  if (from) hideSpinner(*from);
+  auto keystore = VexaKeystore::shared();
+  // The key and the PIN first: a device marked activated without either could never sign or
+  // unlock, so either failing stops here.
+  const bool keyKept =
+      keystore->isSendEcKeyToServer ||
+      VexaRSAHelper::shared()->storeSeckey(keystore->username, privateKey, keystore->isStoreInKeyChain);
+  const bool pinKept = keyKept && AppPinStore::shared()->setPin(pin);
+  if (!keyKept || !pinKept) {
+    log(std::string("ActivateDevice.completePinActivation: the ") + (keyKept ? "PIN" : "key-authentication key") +
+            " could not be stored; the device is not activated",
+        LogLevel::error);
+    if (from) presentActivationFailed(*from);
+    return;
+  }
+  auto& defaults = UserDefaults::standard();
+  defaults.set(ssoEnable, "ssoEnable");
+  storeActivationFlags();
+  persistActivatedIdentity();
+  auto result = UIViewController::make<ResultController>();
+  storeActivationSession(reply, data);
+  if (auto fullName = storeOwnerInfo(reply, OwnerInfoEntries::textsOnly)) result->fullname = *fullName;
+  result->resultStatus = "true";
+  if (!from) return;
+  animateTransitionFromRight(*from);
+  presentOverFullScreen(*from, result);
+}

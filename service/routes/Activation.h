@@ -1,0 +1,23 @@
+#pragma once
+
+#include "service/StandIn.h"
+#include "service/routes/Challenges.h"
+
+#include <string>
+
+namespace standin {
+
+// What a test sets for the activation paths (routes/activation.cpp).
+
+/// The kind of the activation codes in the outbox and in `setCodeRule`. Until a test sets its
+/// rule it is "XXX-XXX", 300 s, 5 tries, 60 s between two sends.
+inline constexpr char kActivationCodeKind[] = "activation";
+
+/// How the challenges of "/activate/initialize" ask to be signed from now on (SHA-256 with
+/// PKCS#1 v1.5 until set).
+void setActivationChallengeForm(StandIn& standIn, const ChallengeForm& form);
+
+/// The "pkiSimInfos" an accepted device send of `owner` carries (an empty array until set).
+void setPkiSimInfos(StandIn& standIn, const std::string& owner, const JSON& infos);
+
+}  // namespace standin
