@@ -2,6 +2,8 @@
 
 #include "KORVANE_PELLIX/activation/ActivateCreatePin.h"
 #include "KORVANE_PELLIX/activation/ActivateDevice.h"
+#include "KORVANE_PELLIX/activation/CurrentRecovery.h"
+#include "KORVANE_PELLIX/activation/NewRecoveryCode.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
@@ -40,9 +42,36 @@ void ActivateConfirmPin::continueWithPin(const std::string& pin) {
                                                 activationToken, ssoEnable, pin);
     return;
   }
-  // The recovery-code set-up (a first activation) and the entry of the existing recovery code (a
-  // change of device) come with the recovery-code screens.
-  log("ActivateConfirmPin: the recovery-code screens are not part of this version", LogLevel::error);
+  auto weak = weakSelf(this);
+  DispatchQueue::main().async([weak, changeDevice = changeDevice] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (changeDevice)
+      self->presentCurrentRecovery();
+    else
+      self->presentNewRecoveryCode();
+  });
+}
+
+void ActivateConfirmPin::presentNewRecoveryCode() {
+  auto next = UIViewController::make<NewRecoveryCode>();
+  next->pincode = enteredPin();
+  next->activationToken = activationToken;
+  next->ssoEnable = ssoEnable;
+  animateTransitionFromRight(*this);
+  presentOverFullScreen(*this, next);
+}
+
+void ActivateConfirmPin::presentCurrentRecovery() {
+  auto next = UIViewController::make<CurrentRecovery>();
+  next->ssoEnable = ssoEnable;
+  next->isRecovery = true;
+  next->changeDevice = changeDevice;
+  next->activationToken = activationToken;
+  next->authData = authData;
+  next->createPin = createPin;
+  animateTransitionFromRight(*this);
+  presentOverFullScreen(*this, next);
 }
 
 void ActivateConfirmPin::click_delete(UIButton&) { deleteLastDigit(); }

@@ -7,8 +7,9 @@ class UIBarButtonItem;
 
 /// The second entry of the device PIN during an activation, over `ActivateCreatePin`. A matching
 /// entry goes on to the step that ends the activation: without the recovery code the device send
-/// with the PIN; with it the recovery-code screens (built with them). A mismatch empties these
-/// boxes and says so; the first entry stays. Back returns to an empty creation screen.
+/// with the PIN; with it the recovery-code set-up (a first activation) or the entry of the
+/// existing code (a change of device). A mismatch empties these boxes and says so; the first
+/// entry stays. Back returns to an empty creation screen.
 class ActivateConfirmPin : public ActivationPinPad {
  public:
   using ActivationPinPad::ActivationPinPad;
@@ -23,6 +24,10 @@ class ActivateConfirmPin : public ActivationPinPad {
   void verifyPin();
   /// The next step for the confirmed PIN, by `isRecovery` and `changeDevice`.
   void continueWithPin(const std::string& pin);
+  /// The recovery-code set-up of a first activation, with the PIN read again from the boxes.
+  void presentNewRecoveryCode();
+  /// The entry of the existing recovery code on a changed device, with the challenge and the PIN.
+  void presentCurrentRecovery();
   /// Empties the boxes and shows "result.pin.not.match".
   void showMismatch();
   void clicked_back(UIBarButtonItem& sender);

@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/activation/ActivatedState.h"
 #include "KORVANE_PELLIX/activation/CheckLoginController.h"
 #include "KORVANE_PELLIX/applock/AppPinStore.h"
+#include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
 #include "KORVANE_PELLIX/core/AWSV4Info.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
@@ -11,6 +12,9 @@
 #include "KORVANE_PELLIX/core/ServiceCall.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/crypto/VexaRSAHelper.h"
+#include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
+#include "KORVANE_PELLIX/registration/service/Navexv2.h"
+#include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "KORVANE_PELLIX/ui/infrastructure/OTPHandler.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ResultController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
@@ -19,6 +23,8 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/vendor/messaging/PushMessaging.h"
 
@@ -75,15 +81,6 @@ void closeWithMessage(UIViewController& from, const std::string& message) {
   from.dismiss(/*animated=*/false, [below, message] {
     if (auto screen = below.lock()) toast(*screen, message);
   });
-}
-
-/// The outcome screen of an activation that failed, over `from`.
-void presentActivationFailed(UIViewController& from) {
-  hideSpinner(from);
-  auto result = UIViewController::make<ResultController>();
-  result->resultStatus = "activateFailed";
-  animateTransitionFromRight(from);
-  presentOverFullScreen(from, result);
 }
 
 std::string vendorIdentifier() { return Environment::current().device().identifierForVendor.value_or(""); }
@@ -352,4 +349,271 @@ void ActivateDevice::completePinActivation(const std::shared_ptr<UIViewControlle
   if (!from) return;
   animateTransitionFromRight(*from);
   presentOverFullScreen(*from, result);
+}
+
+// MARK: The roads with a recovery code
+
+namespace {
+
+/// The SIM certificate store rebuilt from the reply's "pkiSimInfos": emptied first, then each
+/// entry with a text "iccid" and an object "certs" gets the texts among its values, in order.
+void rebuildSimCertificates(const JSON& reply) {
+  auto store = DatabaseHelper::shared();
+  UserDefaults::standard().removeObject(store->storeKey());
+  auto infos = arrayField(reply, "pkiSimInfos");
+  if (!infos) return;
+  for (const auto& entry : *infos) {
+    if (!entry.is_object()) continue;
+    auto iccid = stringField(entry, "iccid");
+    auto certs = objectField(entry, "certs");
+    if (!iccid || !certs) continue;
+    std::vector<std::string> texts;
+    for (const auto& [name, value] : certs->items())
+      if (auto text = stringValue(value)) texts.push_back(*text);
+    store->updateData(*iccid, texts);
+  }
+}
+
+/// What an account that moves onto this device (either road with a recovery code) stores beyond
+/// the common flags: biometric login off, no SIM PIN of a previous owner (user defaults and key
+/// store), authenticated sign-off required, the code countdown gone, the owner's entries (a
+/// missing member as an empty text; the full name only when `emptyNameWhenMissing`) with the
+/// face support, the SIM certificates.
+void storeMovedAccountState(const JSON& reply, bool emptyNameWhenMissing) {
+  auto& defaults = UserDefaults::standard();
+  auto keystore = VexaKeystore::shared();
+  defaults.set(false, "login_with_biometrics");
+  defaults.removeObject("pkiSimPin");
+  defaults.removeObject(VexaKeystore::storageKey("pkiSimPin"));
+  SetupAuthenticator::shared()->setDeviceFlag(SetupAuthenticator::requireAuth, true);
+  OTPHandler::shared()->clearCountdown(identifyTimer::activationDevice, /*isExpiry=*/false, keystore->username);
+  if (auto owner = objectField(reply, "ownerInfo")) {
+    auto fullName = stringField(*owner, "fullName");
+    if (fullName || emptyNameWhenMissing) defaults.set(fullName.value_or(""), "fullname");
+    const std::string type = stringField(*owner, "identificationType").value_or("");
+    const std::string identification = stringField(*owner, "identification").value_or("");
+    keystore->store(type, "owner_cccd_type");
+    keystore->store(identification, "owner_cccd");
+    Navexv2::shared()->checkSupportAuthFace(identification, type);
+  }
+  log("Security did begin", LogLevel::info);
+  auto token = SecurityToken::shared();
+  token->isShowingTransaction = false;
+  token->isSecurityWillShow = false;
+  rebuildSimCertificates(reply);
+}
+
+/// The key and the PIN of an activation kept, or the failed outcome over `screen` with the
+/// reason logged: no activation flag may be written without both.
+bool keptKeyAndPin(bool keyKept, const std::string& pin, UIViewController* screen, const char* where) {
+  const bool pinKept = keyKept && AppPinStore::shared()->setPin(pin);
+  if (pinKept) return true;
+  log(std::string(where) + ": the " + (keyKept ? "PIN" : "key-authentication key") +
+          " could not be stored; the device is not activated",
+      LogLevel::error);
+  if (screen) ActivateDevice::presentActivationFailed(*screen);
+  return false;
+}
+
+}  // namespace
+
+void ActivateDevice::presentActivationFailed(UIViewController& from, const std::string& message, FailureMessage then) {
+  hideSpinner(from);
+  auto result = UIViewController::make<ResultController>();
+  result->resultStatus = "activateFailed";
+  // Read by the screen's first layout of its line, which may come before the presentation ends.
+  if (then == FailureMessage::description) result->errorDescription = message;
+  animateTransitionFromRight(from);
+  std::weak_ptr<ResultController> shown = result;
+  presentOverFullScreen(from, result, [shown, message, then] {
+    auto screen = shown.lock();
+    if (!screen) return;
+    if (auto image = screen->img_view.lock()) image->setHidden(false);
+    if (auto label = screen->lbl_result.lock()) label->setHidden(false);
+    if (then == FailureMessage::toast && !message.empty()) toast(*screen, message);
+  });
+}
+
+JSON ActivateDevice::firstActivationBody(bool sendRecoveryCode, const std::string& username,
+                                         const std::string& recoveryCode, const std::string& deviceUUID) {
+  const std::string clientUUID = vendorIdentifier();
+  auto challenge = authData();
+  if (!challenge || clientUUID.empty()) {
+    log("authData is empty", LogLevel::error);
+    return JSON::object();
+  }
+  auto wrapped = VexaRSAHelper::shared()->calculateKakForFirstActivate(*challenge, recoveryCode, username, deviceUUID);
+  JSON body = deviceSendBody();
+  const char* missing = !wrapped.kakPublicKey          ? "Puk is empty"
+                        : !wrapped.kakPrivateEncrypted ? "kakPrivateEncrypted is empty"
+                        : !wrapped.signature ? "ActivateDevice.firstActivationBody: the challenge is not signed"
+                                             : nullptr;
+  if (missing) {
+    log(missing, LogLevel::error);
+    return JSON::object();
+  }
+  body["clientUUID"] = clientUUID;
+  body["kakPublicKey"] = *wrapped.kakPublicKey;
+  body["kakPrivateEncrypted"] = *wrapped.kakPrivateEncrypted;
+  body["authSignature"] = *wrapped.signature;
+  body["lang"] = currentLanguageCode();
+  body["rememberMe"] = "true";
+  if (sendRecoveryCode) body["recoveryCode"] = recoveryCode;
+  return body;
+}
+
+void ActivateDevice::sendDeviceWithRecoveryCode(const std::shared_ptr<UIViewController>& from, bool sendRecoveryCode,
+                                                std::string accessToken, std::string recoveryCode, std::string pin,
+                                                Completion<bool> completion) {
+  Screen screen = from;
+  if (from) showSpinner(*from);
+  auto keystore = VexaKeystore::shared();
+  // "{}" goes out too: the service's refusal then shows the failed activation.
+  JSON body = firstActivationBody(sendRecoveryCode, keystore->username, recoveryCode, keystore->deviceUUID);
+  auto done = std::make_shared<Completion<bool>>(std::move(completion));
+  callService("/activate/sendDevice", body, ServiceAuth::accessToken(std::move(accessToken)),
+              ServiceTrust::pinned(shared_from_this()),
+              Completion<ServiceOutcome>(
+                  "ActivateDevice.sendDeviceWithRecoveryCode",
+                  [weak = weakSelf(this), screen, pin = std::move(pin), done](ServiceOutcome outcome) {
+                    if (notSent(outcome, screen)) return done->abandon("the device send was not sent");
+                    if (!outcome.replied()) {
+                      logTransportFailure("Device send failed", outcome);
+                      onScreen(screen, [](UIViewController& shown) {
+                        hideSpinner(shown);
+                        showServerFailure(shown, 0);
+                      });
+                      return done->abandon("the device send got no reply: the server-failure toast instead");
+                    }
+                    if (!readable(outcome)) {
+                      onScreen(screen, [](UIViewController& shown) { hideSpinner(shown); });
+                      return (*done)(false);
+                    }
+                    const int64_t code = *outcome.error;
+                    if (code != 0) {
+                      // The refused key was never registered: an activated device goes on signing
+                      // with its own.
+                      VexaRSAHelper::shared()->privateKey.reset();
+                      onScreen(screen, [description = *outcome.errorDescription](UIViewController& shown) {
+                        presentActivationFailed(shown, description, FailureMessage::description);
+                      });
+                      return (*done)(false);
+                    }
+                    auto reply = std::make_shared<JSON>(std::move(*outcome.reply));
+                    auto data = std::make_shared<Data>(outcome.data.value_or(Data()));
+                    DispatchQueue::main().async([weak, screen, pin, reply, data, done] {
+                      auto self = weak.lock();
+                      if (!self) return done->abandon("the activation client is gone");
+                      self->completeFirstActivation(*reply, *data, screen.lock(), pin, std::move(*done));
+                    });
+                  }),
+              activationSession());
+}
+
+void ActivateDevice::completeFirstActivation(const JSON& reply, const Data& data,
+                                             const std::shared_ptr<UIViewController>& from, const std::string& pin,
+                                             Completion<bool> completion) {
+  auto accessToken = stringField(reply, "accessToken");
+  auto refreshToken = stringField(reply, "refreshToken");
+  if (!accessToken || !refreshToken) {
+    log("ActivateDevice.completeFirstActivation: the reply lacks a token; nothing is stored", LogLevel::error);
+    if (from) hideSpinner(*from);
+    return completion(false);
+  }
+  // The key and the one-time code only now: a refusal must leave an activated device's own.
+  if (!keptKeyAndPin(VexaRSAHelper::shared()->saveKakPrivateKey(), pin, from.get(),
+                     "ActivateDevice.completeFirstActivation"))
+    return completion(false);
+  storeActivationSession(reply, data);
+  storeActivationFlags();
+  persistActivatedIdentity();
+  storeMovedAccountState(reply, /*emptyNameWhenMissing=*/true);
+  completion(true);
+  if (!from) return;
+  hideSpinner(*from);
+  auto result = UIViewController::make<ResultController>();
+  result->resultStatus = "true";
+  result->refreshToken = *refreshToken;
+  animateTransitionFromRight(*from);
+  Screen shown = from;
+  presentOverFullScreen(*from, result, [shown] {
+    if (auto screen = shown.lock()) hideSpinner(*screen);
+  });
+}
+
+void ActivateDevice::sendDeviceForRecovery(const std::shared_ptr<UIViewController>& from, std::string recoveryCode,
+                                           const std::shared_ptr<UIViewController>& presenter, std::string accessToken,
+                                           std::string pin, Completion<bool> completion) {
+  const std::string clientUUID = vendorIdentifier();
+  auto challenge = authData();
+  if (!challenge || clientUUID.empty()) {
+    log("Invalid Activate Authdata", LogLevel::error);
+    if (from) hideSpinner(*from);
+    return completion(false);
+  }
+  auto keystore = VexaKeystore::shared();
+  auto proof = VexaRSAHelper::shared()->calculateSignatureForRecoverAccount(
+      *challenge, recoveryCode, keystore->username, keystore->deviceUUID, kakPrivateEncrypted());
+  if (!proof.privateKey || !proof.signature) {
+    if (from) showInvalidRecoveryCode(*from);
+    return completion(false);
+  }
+  JSON body = deviceSendBody();
+  body["clientUUID"] = clientUUID;
+  body["authSignature"] = *proof.signature;
+  body["lang"] = currentLanguageCode();
+  body["rememberMe"] = "true";
+  Screen shownOn = presenter;
+  auto done = std::make_shared<Completion<bool>>(std::move(completion));
+  callService("/activate/sendDevice", body, ServiceAuth::accessToken(std::move(accessToken)),
+              ServiceTrust::pinned(shared_from_this()),
+              Completion<ServiceOutcome>(
+                  "ActivateDevice.sendDeviceForRecovery",
+                  [weak = weakSelf(this), shownOn, privateKey = proof.privateKey, pin = std::move(pin),
+                   done](ServiceOutcome outcome) {
+                    if (notSent(outcome, shownOn)) return done->abandon("the recovery send was not sent");
+                    if (!outcome.replied()) {
+                      // The screen's spinner would otherwise stay for its whole time-out.
+                      logTransportFailure("Recovery send failed", outcome);
+                      onScreen(shownOn, [](UIViewController& shown) {
+                        hideSpinner(shown);
+                        showServerFailure(shown, 0);
+                      });
+                      return done->abandon("the recovery send got no reply: the server-failure toast instead");
+                    }
+                    if (!readable(outcome)) {
+                      onScreen(shownOn, [](UIViewController& shown) { hideSpinner(shown); });
+                      return done->abandon("the recovery reply is not readable");
+                    }
+                    if (*outcome.error != 0) {
+                      onScreen(shownOn, [description = *outcome.errorDescription](UIViewController& shown) {
+                        presentActivationFailed(shown, description, FailureMessage::toast);
+                      });
+                      return (*done)(false);
+                    }
+                    auto reply = std::make_shared<JSON>(std::move(*outcome.reply));
+                    auto data = std::make_shared<Data>(outcome.data.value_or(Data()));
+                    DispatchQueue::main().async([weak, shownOn, privateKey, pin, reply, data, done] {
+                      auto self = weak.lock();
+                      if (!self) return done->abandon("the activation client is gone");
+                      self->completeRecovery(privateKey, shownOn.lock(), *reply, *data, pin, std::move(*done));
+                    });
+                  }),
+              activationSession());
+}
+
+void ActivateDevice::completeRecovery(const SecKeyRef& privateKey, const std::shared_ptr<UIViewController>& presenter,
+                                      const JSON& reply, const Data& data, const std::string& pin,
+                                      Completion<bool> completion) {
+  auto keystore = VexaKeystore::shared();
+  // The owner's earlier key becomes this device's, replacing the pair made at initialize.
+  const bool keyKept =
+      VexaRSAHelper::shared()->storeSeckey(keystore->username, privateKey, keystore->isStoreInKeyChain);
+  if (!keptKeyAndPin(keyKept, pin, presenter.get(), "ActivateDevice.completeRecovery")) return completion(false);
+  if (presenter) hideSpinner(*presenter);
+  storeActivationSession(reply, data);
+  storeActivationFlags();
+  persistActivatedIdentity();
+  storeMovedAccountState(reply, /*emptyNameWhenMissing=*/false);
+  completion(true);
 }

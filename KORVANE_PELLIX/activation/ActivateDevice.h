@@ -74,6 +74,54 @@ class ActivateDevice : public PinningSSLDelegate, public std::enable_shared_from
   void completePinActivation(const std::shared_ptr<UIViewController>& from, const SecKeyRef& privateKey, bool ssoEnable,
                              const std::string& pin, const JSON& reply, const Data& data);
 
+  // The roads with a recovery code. The screens hand over the confirmed PIN, which is stored
+  // right after the key, so that a device is never marked activated without either.
+
+  /// "/activate/sendDevice" of a first activation with a new recovery code: the
+  /// key-authentication key's public key, the key wrapped under `recoveryCode` exactly as shown
+  /// (with the key store's user name and device UUID), the answer to the challenge, and the code
+  /// itself only with `sendRecoveryCode`. Signed with the activation token. The completion gets
+  /// true once the accepted device is stored (`completeFirstActivation`, main queue), false for a
+  /// refusal (the failed outcome with the description), an unreadable reply or an accepted one
+  /// that cannot be kept; a transport failure toasts the server failure on `from` and abandons
+  /// it. Main queue.
+  virtual void sendDeviceWithRecoveryCode(const std::shared_ptr<UIViewController>& from, bool sendRecoveryCode,
+                                          std::string accessToken, std::string recoveryCode, std::string pin,
+                                          Completion<bool> completion);
+  /// The first activation's body; an empty object when it cannot be built (no challenge, no
+  /// vendor identifier, no key in memory).
+  JSON firstActivationBody(bool sendRecoveryCode, const std::string& username, const std::string& recoveryCode,
+                           const std::string& deviceUUID);
+  /// "/activate/sendDevice" on a changed device: `recoveryCode` unwraps the key the service kept
+  /// (`kakPrivateEncrypted`), which answers the challenge; no key travels. A code that does not
+  /// unwrap it sends nothing: "result.recovery.invalid" on `from`, completion false. Accepted,
+  /// the earlier key becomes this device's (`completeRecovery`, completion true); a refusal
+  /// shows the failed outcome over `presenter` with the message as a toast (false); a transport
+  /// failure hides the spinner with the server-failure toast, and that and an unreadable reply
+  /// abandon the completion. Main queue, the spinner already shown on `from`.
+  virtual void sendDeviceForRecovery(const std::shared_ptr<UIViewController>& from, std::string recoveryCode,
+                                     const std::shared_ptr<UIViewController>& presenter, std::string accessToken,
+                                     std::string pin, Completion<bool> completion);
+
+  /// How the failed outcome shows the service's message.
+  enum class FailureMessage { description, toast };
+  /// The outcome "activateFailed" over `from`, with `message` as its second line or as a toast
+  /// on it. Main queue.
+  static void presentActivationFailed(UIViewController& from, const std::string& message = "",
+                                      FailureMessage then = FailureMessage::description);
+
+  /// Main queue, for an accepted first activation: both tokens required (false without, nothing
+  /// stored), then the key in memory and the PIN persisted (false, the failed outcome, when
+  /// either is not), then the activated state, the session, the owner, the SIM certificates, and
+  /// the success outcome over `from`; true.
+  void completeFirstActivation(const JSON& reply, const Data& data, const std::shared_ptr<UIViewController>& from,
+                               const std::string& pin, Completion<bool> completion);
+  /// Main queue, for an accepted change of device: `privateKey` (the unwrapped earlier key) and
+  /// the PIN persisted (false, the failed outcome, when either is not), then the activated
+  /// state, the session, the owner and the SIM certificates; true.
+  void completeRecovery(const SecKeyRef& privateKey, const std::shared_ptr<UIViewController>& presenter,
+                        const JSON& reply, const Data& data, const std::string& pin, Completion<bool> completion);
+
  private:
   void onInitializeReply(std::weak_ptr<UIViewController> from, bool changeDevice, bool recoverySwitchOn, bool ssoEnable,
                          const std::string& username, ServiceOutcome outcome);

@@ -2,6 +2,7 @@
 #include "KORVANE_PELLIX/activation/ActivateCreatePin.h"
 #include "KORVANE_PELLIX/activation/ActivationViewController.h"
 #include "KORVANE_PELLIX/activation/CheckLoginController.h"
+#include "KORVANE_PELLIX/activation/RecoveryCodeEntry.h"
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CircleTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
@@ -76,4 +77,5 @@ void registerActivationClasses() {
       .outlet("viewArea", &ActivateConfirmPin::viewArea)
       .action("clicked_back:", &ActivateConfirmPin::clicked_back)
       .action("click_delete:", &ActivateConfirmPin::click_delete);
+  registerRecoveryClasses();
 }

@@ -3,7 +3,6 @@
 #include "KORVANE_PELLIX/applock/IdentityLock.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/SignOffOperations.h"
-#include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 
@@ -25,11 +24,8 @@ void IdentityNonToken::runSignedOffOperation() {
   if (typeSercurity == OperationKey::inbox) {
     operationRun_ = true;
     onMain(weakSelf(this), [](IdentityNonToken& self) {
-      auto home = std::dynamic_pointer_cast<HomeController>(self.presentingViewController());
       animateTransitionFromLeft(self);
-      self.dismiss(/*animated=*/false, [home] {
-        if (home) home->openInboxOnMain();
-      });
+      closeAndOpenInbox(self);
     })();
   } else if (typeSercurity == OperationKey::setting) {
     operationRun_ = true;

@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
 
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
+#include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
@@ -26,6 +27,17 @@ const std::vector<ResumeRow>& resumeTable() {
       resumeAnywhere(OperationKey::go_home, /*back=*/true, refreshHomeOnTop),
       resumeAnywhere(OperationKey::GenerateAcccessToken, /*back=*/true, refreshHomeOnTop),
       resumeOn<CheckBearer>(OperationKey::check_access_token, /*back=*/true, [](CheckBearer& check) { check.start(); }),
+      ResumeRow{OperationKey::inbox_request_list,
+                [](const UIViewController& screen) {
+                  return dynamic_cast<const InboxController*>(&screen) || dynamic_cast<const HomeController*>(&screen);
+                },
+                /*back=*/true,
+                [](const std::shared_ptr<UIViewController>& screen) {
+                  if (auto inbox = std::dynamic_pointer_cast<InboxController>(screen)) inbox->refreshPendingList();
+                  if (auto home = std::dynamic_pointer_cast<HomeController>(screen)) home->refreshRequestList();
+                }},
+      resumeOn<InboxController>(OperationKey::inbox_message_list, /*back=*/true,
+                                [](InboxController& inbox) { inbox.loadMessageList(); }),
   };
   return table;
 }

@@ -43,10 +43,7 @@ void closes(UIViewController& screen, std::function<void(Presenter&)> call) {
 // the application add their purposes here.
 const SignOffRow kSignOffRows[] = {
     // The home screen's inbox button; from any other screen the sign-off only closes.
-    {OperationKey::inbox, std::nullopt,
-     [](UIViewController& screen, const SignOff&) {
-       closes<HomeController>(screen, [](HomeController& home) { home.openInboxOnMain(); });
-     }},
+    {OperationKey::inbox, std::nullopt, [](UIViewController& screen, const SignOff&) { closeAndOpenInbox(screen); }},
     {OperationKey::setting, std::nullopt,
      [](UIViewController& screen, const SignOff&) { closeAndPresentSettings(screen); }},
     // The approval screen confirms its request, or checks its one-time code for "SYNC" (whose
@@ -77,6 +74,10 @@ bool runSignOffOperation(UIViewController& screen, SignOffMethod method, const s
     return true;
   }
   return false;
+}
+
+void closeAndOpenInbox(UIViewController& screen) {
+  closes<HomeController>(screen, [](HomeController& home) { home.openInboxOnMain(); });
 }
 
 void closeAndPresentSettings(UIViewController& screen) {

@@ -17,6 +17,10 @@ bool runSignOffOperation(UIViewController& screen, SignOffMethod method, const s
 
 // The steps the face sign-off shares with the table.
 
+/// Takes the presenter of `screen`, dismisses `screen` unanimated and then, when the presenter is
+/// the home screen, opens its inbox; any other presenter gets nothing.
+void closeAndOpenInbox(UIViewController& screen);
+
 /// Makes a new settings screen, takes the presenter of `screen`, dismisses `screen` unanimated
 /// and then, when there was a presenter, presents the settings screen from it after the push
 /// from the right.

@@ -43,28 +43,25 @@ void TouchConfirm::startBiometricCheck() {
   }
   context_ = context;
   context->setLocalizedFallbackTitle(kBlank);
-  context->evaluatePolicy(
-      LAPolicy::deviceOwnerAuthenticationWithBiometrics, kBlank,
-      onMain(weakSelf(this), [context](TouchConfirm& self, bool success, std::optional<NSError> error) {
-        if (success)
-          self.biometricsMatched(context);
-        else
-          self.biometricsRefused(context, std::move(error));
-      }));
+  // The context holds its reply until its next prompt: the reply holds it only weakly.
+  context->evaluatePolicy(LAPolicy::deviceOwnerAuthenticationWithBiometrics, kBlank,
+                          onMain(weakSelf(this), [asked = std::weak_ptr<LAContext>(context)](
+                                                     TouchConfirm& self, bool success, std::optional<NSError> error) {
+                            self.promptAnswered(asked, success, std::move(error));
+                          }));
 }
 
-void TouchConfirm::biometricsMatched(std::shared_ptr<LAContext> context) {
-  // A reply of a prompt the screen has given up (it went, or a newer prompt came) runs nothing.
-  if (context != context_) return;
+void TouchConfirm::promptAnswered(const std::weak_ptr<LAContext>& asked, bool success, std::optional<NSError> error) {
+  // The answer of a prompt the screen has given up (it went, or a newer prompt came) runs nothing.
+  auto context = asked.lock();
+  if (!context || context != context_) return;
   context_.reset();
-  showSpinner(*this);
-  onMain(weakSelf(this), &TouchConfirm::securityString)();
-}
-
-void TouchConfirm::biometricsRefused(std::shared_ptr<LAContext> context, std::optional<NSError> error) {
-  if (context != context_) return;
-  context_.reset();
-  if (error) handleBiometricError(*error);
+  if (success) {
+    showSpinner(*this);
+    onMain(weakSelf(this), &TouchConfirm::securityString)();
+  } else if (error) {
+    handleBiometricError(*error);
+  }
 }
 
 void TouchConfirm::handleBiometricError(const NSError& error) { ::handleBiometricError(*this, error); }

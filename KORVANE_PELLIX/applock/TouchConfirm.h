@@ -41,8 +41,7 @@ class TouchConfirm : public AuthenticationPromptScreen {
   void retry() override { startBiometricCheck(); }
 
  private:
-  void biometricsMatched(std::shared_ptr<LAContext> context);
-  void biometricsRefused(std::shared_ptr<LAContext> context, std::optional<NSError> error);
+  void promptAnswered(const std::weak_ptr<LAContext>& asked, bool success, std::optional<NSError> error);
 
   std::shared_ptr<LAContext> context_;
   bool operationRun_ = false;

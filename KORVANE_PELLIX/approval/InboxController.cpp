@@ -155,7 +155,8 @@ void InboxController::loadMessageList() {
 void InboxController::handleMessageListReply(bool success, JSON json) {
   onMain(weakSelf(this), [success](InboxController& inbox, JSON reply) {
     hideSpinner(inbox);
-    if (!success) return;
+    // A list that comes back after the owner left its tab would empty the one now showing.
+    if (!success || !inbox.isMessage) return;
     inbox.arr_messages.clear();
     inbox.arr_requests.clear();
     if (integerField(reply, "error") == 0) {
@@ -179,6 +180,7 @@ void InboxController::handleMessageListReply(bool success, JSON json) {
 
 void InboxController::handleRequestListReply(bool success, JSON json) {
   onMain(weakSelf(this), [success](InboxController& inbox, JSON reply) {
+    if (inbox.isMessage) return hideSpinner(inbox);
     inbox.arr_messages.clear();
     inbox.arr_requests.clear();
     if (success && integerField(reply, "error") == 0) {

@@ -50,7 +50,8 @@ class InboxController : public UIViewController, public UITableViewDataSource, p
   /// thread.
   void loadMessageList();
   /// Fill the message tab or the pending tab from a list reply; both lists are emptied first,
-  /// the table reloads. On the main queue, from any thread.
+  /// the table reloads. A reply for the tab that is not showing only hides the spinner. On the
+  /// main queue, from any thread.
   void handleMessageListReply(bool success, JSON json);
   void handleRequestListReply(bool success, JSON json);
   /// The pending list asked again into `handleRequestListReply`, the table reloaded at once: how

@@ -3,6 +3,7 @@
 #include "service/StandIn.h"
 #include "service/routes/Challenges.h"
 
+#include <optional>
 #include <string>
 
 namespace standin {
@@ -19,5 +20,15 @@ void setActivationChallengeForm(StandIn& standIn, const ChallengeForm& form);
 
 /// The "pkiSimInfos" an accepted device send of `owner` carries (an empty array until set).
 void setPkiSimInfos(StandIn& standIn, const std::string& owner, const JSON& infos);
+
+/// Whether the owner's device left its key wrapped under a recovery code (a first activation
+/// with the recovery code on).
+bool holdsWrappedKey(StandIn& standIn, const std::string& owner);
+/// Whether that first activation also sent the code (the send-and-continue choice); nothing
+/// without a wrapped key. The code itself is dropped as it arrives.
+std::optional<bool> recoveryCodeWasSent(StandIn& standIn, const std::string& owner);
+/// Every activation login of an owner with a wrapped key reports a change of device, the phone
+/// that registered it too (until set false). Without it, only another phone's does.
+void setChangeDeviceForced(StandIn& standIn, bool forced);
 
 }  // namespace standin

@@ -1,7 +1,9 @@
 // The activation paths: the password login of the second login screen ("/activate/login"), the
 // activation code sent to the owner ("/activate/retrieveActivationCode"), its check with the
 // challenge of the device's key ("/activate/initialize") and the device send that registers the
-// key ("/activate/sendDevice").
+// key ("/activate/sendDevice"), on its three roads: without recovery code, a first activation
+// that leaves the key wrapped under the owner's recovery code, and the change of device that
+// answers with the unwrapped earlier key.
 
 #include "service/routes/Activation.h"
 
@@ -25,6 +27,28 @@ constexpr int kBadSignature = 3914;
 constexpr int kRoadNotServed = 3915;
 
 constexpr double kActivationTokenLifetime = 600;
+
+// The wrapped key of a first activation, kept with the owner's device as the phone sent it: the
+// stand-in never holds the code that opens it.
+void prepareRecoveryTables(StandIn& standIn) {
+  standIn.database().execute(
+      "CREATE TABLE IF NOT EXISTS recovery_keys (owner TEXT PRIMARY KEY, device TEXT, client TEXT, key TEXT,"
+      " blob TEXT, code_sent INTEGER)");
+}
+
+struct RecoveryKey {
+  std::string device;  // the service's identifier of the device that registered the key
+  std::string client;  // the vendor identifier of that device
+  std::string key;     // its KAK public key, Base64
+  std::string blob;
+};
+
+std::optional<RecoveryKey> recoveryKey(StandIn& standIn, const std::string& owner) {
+  auto rows = standIn.database().query("SELECT device, client, key, blob FROM recovery_keys WHERE owner = ?", {owner});
+  if (rows.empty()) return std::nullopt;
+  return RecoveryKey{textOf(rows[0][0]).value_or(""), textOf(rows[0][1]).value_or(""), textOf(rows[0][2]).value_or(""),
+                     textOf(rows[0][3]).value_or("")};
+}
 
 JSON setting(StandIn& standIn, const std::string& name) {
   auto rows = standIn.database().query("SELECT value FROM activation_settings WHERE name = ?", {name});
@@ -70,6 +94,18 @@ ChallengeForm activationChallengeForm(StandIn& standIn) {
   return form;
 }
 
+/// The wrapped key a change of device takes over: the owner's active device left one, and the
+/// caller is another phone (or a test forces the change). Nothing otherwise.
+std::optional<RecoveryKey> changeOfDevice(StandIn& standIn, const Call& call, const Owner& owner) {
+  auto kept = recoveryKey(standIn, owner.username);
+  if (!kept) return std::nullopt;
+  auto active =
+      standIn.database().query("SELECT uuid FROM devices WHERE uuid = ? AND state = 'ACTIVE'", {kept->device});
+  if (active.empty()) return std::nullopt;
+  if (kept->client != call.vendorID || setting(standIn, "forceChangeDevice") == JSON(true)) return kept;
+  return std::nullopt;
+}
+
 /// The owner's password login for the activation of a device: an access token of the scope
 /// "activation", or 3202 while the account waits for the operator's approval.
 Reply activationLogin(Call& call, StandIn& standIn) {
@@ -78,7 +114,9 @@ Reply activationLogin(Call& call, StandIn& standIn) {
   if (!owner) return failure(3000, "The user name or password is not correct");
   if (auto refused = checkOwnerPassword(standIn, *owner, call.basicPassword)) return *refused;
   if (owner->state == "PENDING") return failure(3202, "The account is waiting for approval");
-  return activationLoginReply(standIn, *owner);
+  Reply reply = activationLoginReply(standIn, *owner);
+  reply.body["changeDevice"] = changeOfDevice(standIn, call, *owner).has_value();
+  return reply;
 }
 
 /// A fresh activation code to the owner's outbox, in the format of the kind's rule, and the
@@ -93,7 +131,7 @@ Reply retrieveActivationCode(Call& call, StandIn& standIn) {
     return failure(kResendTooEarly, "An activation code was sent a moment ago",
                    JSON{{"remainingTime", static_cast<int64_t>(std::ceil(wait))}});
   JSON members{{"deviceUUID", call.token->device},
-               {"changeDevice", movesFromActiveDevice(standIn, *owner)},
+               {"changeDevice", changeOfDevice(standIn, call, *owner).has_value()},
                {"responseID", newUUID()}};
   const JSON format = codeFormatMembers(rule);
   for (auto it = format.begin(); it != format.end(); ++it) members[it.key()] = it.value();
@@ -118,40 +156,94 @@ Reply initialize(Call& call, StandIn& standIn) {
   }
   const std::string token = standIn.issueToken(owner, call.token->device, "sendDevice", kActivationTokenLifetime);
   JSON authData = issueChallenge(standIn, "authData", challengeSubject(token), activationChallengeForm(standIn));
-  return success(JSON{{"activationToken", token}, {"authData", std::move(authData)}});
+  JSON members{{"activationToken", token}, {"authData", std::move(authData)}};
+  auto found = findOwner(standIn, owner);
+  if (auto kept = found ? changeOfDevice(standIn, call, *found) : std::nullopt)
+    members["kakPrivateEncrypted"] = kept->blob;
+  return success(std::move(members));
 }
 
-/// The device send. The road is told by the key fields: the PIN road sends a public key alone;
-/// the roads with a recovery code are not served here.
+/// What an accepted device send of `owner` answers, the device registered with `kakPublicKey`.
+Reply acceptedDevice(StandIn& standIn, Call& call, const Owner& owner, const std::string& kakPublicKey) {
+  const std::string token = presentedToken(call);
+  auto issued = standIn.seedActivatedDevice(
+      DeviceSeed{owner.username, call.token->device, call.vendorID, kakPublicKey, stringOr(call.body, "firebaseID")});
+  if (!issued) return failure(kBadSignature, "The key-authentication key cannot be read");
+  spendChallenges(standIn, challengeSubject(token));
+  standIn.revokeToken(token);
+  JSON simInfos = setting(standIn, "pkiSimInfos:" + owner.username);
+  return success(JSON{{"accessToken", issued->accessToken},
+                      {"refreshToken", issued->refreshToken},
+                      {"refreshExpiresIn", static_cast<int64_t>(standIn.config().refreshTokenLifetime)},
+                      {"otpEncrypted", issued->otpEncrypted},
+                      {"ownerInfo", owner.info},
+                      {"pkiSimInfos", simInfos.is_array() ? simInfos : JSON::array()}});
+}
+
+bool answersChallenge(StandIn& standIn, const Call& call, const std::string& kakPublicKey) {
+  PublicKey key = parsePublicKey(std::string_view(kakPublicKey));
+  return key && checkChallenge(standIn, "authData", challengeSubject(presentedToken(call)), key,
+                               stringOr(call.body, "authSignature"));
+}
+
+/// The phone the account moves from stops being the owner's device: its sessions and refresh
+/// token now answer 3212. When both phones carry the same service identifier, the old phone's
+/// tokens move to a row of its own first, so the new registration does not take them over.
+void retireDevice(StandIn& standIn, const RecoveryKey& old, const std::string& newDevice) {
+  if (old.device != newDevice) return standIn.setDeviceState(old.device, "REPLACED");
+  Database& db = standIn.database();
+  std::lock_guard lock(db.mutex());
+  const std::string retired = newUUID();
+  db.execute(
+      "INSERT INTO devices (uuid, owner, client, key, otp, firebase, state, seq)"
+      " SELECT ?, owner, client, key, otp, firebase, 'REPLACED', seq FROM devices WHERE uuid = ?",
+      {retired, old.device});
+  db.execute("UPDATE tokens SET device = ? WHERE device = ? AND scope IN ('session', 'refresh')",
+             {retired, old.device});
+}
+
+/// The device send. The road is told by the key fields: the PIN road sends a public key alone,
+/// the first activation with a recovery code also the key wrapped under the code, and the change
+/// of device no key at all: it answers with the key the owner's earlier device registered.
 Reply sendDevice(Call& call, StandIn& standIn) {
   if (auto refused = badRequestID(call, /*leadingBlank=*/false)) return *refused;
-  if (call.body.contains("kakPrivateEncrypted") || !call.body.contains("kakPublicKey"))
-    return failure(kRoadNotServed, "This stand-in serves the device send without recovery code only");
+  // Never kept, never passed on: only whether the owner chose to send it.
+  const bool codeSent = call.body.contains("recoveryCode");
+  call.body.erase("recoveryCode");
   const std::string clientUUID = stringOr(call.body, "clientUUID");
   if (clientUUID.empty() || clientUUID != call.vendorID)
     return failure(9400, "clientUUID is not the vendor identifier of requestID", {}, 400);
   auto owner = findOwner(standIn, call.token->owner);
   if (!owner) return failure(3209, "The token names no owner");
+  const bool hasPublic = call.body.contains("kakPublicKey");
+  const bool hasWrapped = call.body.contains("kakPrivateEncrypted");
 
-  const std::string token = presentedToken(call);
-  const std::string subject = challengeSubject(token);
+  if (!hasPublic && !hasWrapped) {
+    if (codeSent) return failure(9400, "recoveryCode belongs to the first activation only", {}, 400);
+    auto kept = changeOfDevice(standIn, call, *owner);
+    if (!kept) return failure(kRoadNotServed, "The account has no device to move from");
+    if (!answersChallenge(standIn, call, kept->key)) return failure(kBadSignature, "The signature does not verify");
+    retireDevice(standIn, *kept, call.token->device);
+    Reply reply = acceptedDevice(standIn, call, *owner, kept->key);
+    if (reply.body.value("error", -1) == 0)
+      standIn.database().execute("UPDATE recovery_keys SET device = ?, client = ? WHERE owner = ?",
+                                 {call.token->device, clientUUID, owner->username});
+    return reply;
+  }
+  if (!hasPublic) return failure(9400, "kakPrivateEncrypted comes with kakPublicKey", {}, 400);
+  if (codeSent && !hasWrapped) return failure(9400, "recoveryCode belongs to the first activation only", {}, 400);
   const std::string kakPublicKey = stringOr(call.body, "kakPublicKey");
-  PublicKey key = parsePublicKey(std::string_view(kakPublicKey));
-  if (!checkChallenge(standIn, "authData", subject, key, stringOr(call.body, "authSignature")))
-    return failure(kBadSignature, "The signature does not verify");
-
-  auto issued = standIn.seedActivatedDevice(
-      DeviceSeed{owner->username, call.token->device, clientUUID, kakPublicKey, stringOr(call.body, "firebaseID")});
-  if (!issued) return failure(kBadSignature, "The key-authentication key cannot be read");
-  spendChallenges(standIn, subject);
-  standIn.revokeToken(token);
-  JSON simInfos = setting(standIn, "pkiSimInfos:" + owner->username);
-  return success(JSON{{"accessToken", issued->accessToken},
-                      {"refreshToken", issued->refreshToken},
-                      {"refreshExpiresIn", static_cast<int64_t>(standIn.config().refreshTokenLifetime)},
-                      {"otpEncrypted", issued->otpEncrypted},
-                      {"ownerInfo", owner->info},
-                      {"pkiSimInfos", simInfos.is_array() ? simInfos : JSON::array()}});
+  if (!answersChallenge(standIn, call, kakPublicKey)) return failure(kBadSignature, "The signature does not verify");
+  Reply reply = acceptedDevice(standIn, call, *owner, kakPublicKey);
+  if (reply.body.value("error", -1) != 0) return reply;
+  if (hasWrapped)
+    standIn.database().execute(
+        "INSERT OR REPLACE INTO recovery_keys (owner, device, client, key, blob, code_sent) VALUES (?, ?, ?, ?, ?, ?)",
+        {owner->username, call.token->device, clientUUID, kakPublicKey, stringOr(call.body, "kakPrivateEncrypted"),
+         static_cast<int64_t>(codeSent)});
+  else  // a later activation without recovery code leaves nothing to recover with
+    standIn.database().execute("DELETE FROM recovery_keys WHERE owner = ?", {owner->username});
+  return reply;
 }
 
 }  // namespace
@@ -164,8 +256,22 @@ void setPkiSimInfos(StandIn& standIn, const std::string& owner, const JSON& info
   setSetting(standIn, "pkiSimInfos:" + owner, infos);
 }
 
+bool holdsWrappedKey(StandIn& standIn, const std::string& owner) {
+  auto kept = recoveryKey(standIn, owner);
+  return kept && !kept->blob.empty();
+}
+
+std::optional<bool> recoveryCodeWasSent(StandIn& standIn, const std::string& owner) {
+  auto rows = standIn.database().query("SELECT code_sent FROM recovery_keys WHERE owner = ?", {owner});
+  if (rows.empty()) return std::nullopt;
+  return integerOf(rows[0][0]).value_or(0) != 0;
+}
+
+void setChangeDeviceForced(StandIn& standIn, bool forced) { setSetting(standIn, "forceChangeDevice", forced); }
+
 void addActivationRoutes(StandIn& standIn) {
   prepareOwnerTables(standIn);
+  prepareRecoveryTables(standIn);
   prepareChallengeTables(standIn);
   standIn.database().execute("CREATE TABLE IF NOT EXISTS activation_settings (name TEXT PRIMARY KEY, value TEXT)");
   standIn.setCodeRule(kActivationCodeKind, CodeRule{"XXX-XXX", 300, 5, 60});

@@ -28,17 +28,23 @@ class StandInFixture {
     if (adjust) adjust(config);
     auto service = standin::StandIn::start(std::move(config));
     if (!service) return nullptr;
-    auto root = service->rootCertificateDER();
-    auto other = service->otherCACertificateDER();
+    auto fixture = std::unique_ptr<StandInFixture>(new StandInFixture(std::move(service)));
+    if (!fixture->prepare(environment)) return nullptr;
+    return fixture;
+  }
+
+  /// Makes `environment` (the current one) meet this running stand-in as the one it started on
+  /// does: its trust store, its pinned root and its "vexaapi". Another phone of the same test.
+  bool prepare(Environment& environment) {
+    auto root = service_->rootCertificateDER();
+    auto other = service_->otherCACertificateDER();
     environment.updateDevice([&](DeviceFacts& device) {
       device.systemTrustAnchors.push_back(root);
       device.systemTrustAnchors.push_back(other);
     });
-    std::string plist = service->config().vexaapiPlist(service->baseURL());
-    if (!BundleOverrides::replaceResource(pinnedRootResource, Data(root.begin(), root.end())) ||
-        !BundleOverrides::replaceResource("vexaapi.plist", Data(plist.begin(), plist.end())))
-      return nullptr;
-    return std::unique_ptr<StandInFixture>(new StandInFixture(std::move(service)));
+    std::string plist = service_->config().vexaapiPlist(service_->baseURL());
+    return BundleOverrides::replaceResource(pinnedRootResource, Data(root.begin(), root.end())) &&
+           BundleOverrides::replaceResource("vexaapi.plist", Data(plist.begin(), plist.end()));
   }
 
   standin::StandIn& service() { return *service_; }

@@ -2,9 +2,11 @@
 #include "KORVANE_PELLIX/applock/ConfirmChangePin.h"
 #include "KORVANE_PELLIX/applock/CreateChangePin.h"
 #include "KORVANE_PELLIX/applock/PinLockout.h"
+#include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ResultController.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "platform/security/SecKeychainTesting.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -96,7 +98,20 @@ TEST_F(ChangePinTest, AMatchStoresThePinAndTheOutcomeLeadsBackToThePresenter) {
   EXPECT_EQ(resultLine(*next), PinLockout::attemptsLeftText(4));
   enterDigits(harness, kNewPin);
   EXPECT_FALSE(host->presentedViewController());
-  EXPECT_EQ(PinLockout::shared()->checkPin(kNewPin), PinCheckOutcome::accepted);
+
+  // And the PIN lock screen (offline, so the right PIN only closes it).
+  harness.driver().changeDevice([](DeviceFacts& device) { device.networkReachable = false; });
+  presentSecurityScreen(*host, SecurityScreenType::PinSercurity, "orders_list", Completion<bool>());
+  harness.driver().runUntilIdle();
+  auto lock = std::dynamic_pointer_cast<PinSercurity>(host->presentedViewController());
+  ASSERT_TRUE(lock);
+  enterDigits(harness, kPin);
+  harness.driver().runUntilIdle();
+  EXPECT_EQ(host->presentedViewController(), lock);
+  enterDigits(harness, kNewPin);
+  harness.driver().runUntilIdle();
+  EXPECT_FALSE(host->presentedViewController());
+  EXPECT_EQ(PinLockout::shared()->failedTime(), 0);
 }
 
 TEST_F(ChangePinTest, BackOnTheConfirmationGivesAFreshFirstStepAndBackThereLeavesTheChange) {

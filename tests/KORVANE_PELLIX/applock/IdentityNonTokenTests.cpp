@@ -2,6 +2,8 @@
 
 #include "KORVANE_PELLIX/account/SettingsViewController.h"
 #include "KORVANE_PELLIX/applock/IdentityLock.h"
+#include "KORVANE_PELLIX/approval/InboxController.h"
+#include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/registration/capture/VEXAFaceMatchController.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
@@ -67,6 +69,26 @@ TEST_F(IdentityNonTokenTest, TheSettingsFollowASuccessfulFaceCheckFromTheRight) 
   screen->runSignedOffOperation();  // a second hand-back
   harness.driver().runUntilIdle();
   EXPECT_EQ(presentationsOf("SettingsViewController"), 1);
+}
+
+TEST_F(IdentityNonTokenTest, TheInboxOfTheHomeScreenFollowsASuccessfulFaceCheckFromTheLeft) {
+  // Over any other screen the face sign-off only closes.
+  auto elsewhere = presentFaceSignOff(*host, "inbox");
+  ASSERT_TRUE(elsewhere);
+  handBack(*elsewhere);
+  EXPECT_FALSE(host->presentedViewController());
+  EXPECT_EQ(runningPush(harness), CATransitionSubtype::fromLeft);
+
+  auto home = UIViewController::make<HomeController>();
+  harness.show(home);
+  harness.driver().runUntilIdle();
+  auto screen = presentFaceSignOff(*home, "inbox");
+  ASSERT_TRUE(screen);
+  handBack(*screen);
+  EXPECT_TRUE(std::dynamic_pointer_cast<InboxController>(home->presentedViewController()))
+      << harness.driver().dumpControllers();
+  EXPECT_EQ(runningPush(harness), CATransitionSubtype::fromLeft);
+  EXPECT_EQ(presentationsOf("InboxController"), 1);
 }
 
 TEST_F(IdentityNonTokenTest, BackBeforeTheHandBackAndAnUnknownPurposeRunNothing) {

@@ -134,7 +134,7 @@ TEST_F(SecurityNoneAPITest, ARightPinRunsItsPurposeAndAnUnknownOneStaysWithTheDi
     bool closes;
   };
   for (const auto& [key, closes] :
-       {Case{"notifi_confirm", true}, Case{"setting", true}, Case{"no_such_purpose", false}}) {
+       {Case{"notifi_confirm", true}, Case{"inbox", true}, Case{"setting", true}, Case{"no_such_purpose", false}}) {
     SCOPED_TRACE(key);
     auto host = showHost(harness);
     auto screen = presentPinSignOff(harness, *host, key, "SYNC");

@@ -65,6 +65,9 @@ TEST_F(HomeScreenTest, AMissingTokenIsRenewedByTheLockTypeUnderTheHomeKey) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lock.value_or("absent"));
+    // The biometric lock prompts by itself: the owner cancels only once the test has looked.
+    const bool touch = c.lock == "TOUCHID";
+    if (touch) LocalAuthenticationStandIn::shared()->enqueue({.error = LAError::userCancel, .delay = 60});
     if (c.lock)
       UserDefaults::standard().set(*c.lock, "checkLocked");
     else
@@ -102,6 +105,10 @@ TEST_F(HomeScreenTest, AMissingTokenIsRenewedByTheLockTypeUnderTheHomeKey) {
     }
     if (!c.lock) {
       EXPECT_NE(logFileContents().find("Not found security locked"), std::string::npos);
+    }
+    if (touch) {
+      harness.driver().advance(60);
+      EXPECT_TRUE(harness.runUntil([&] { return home->presentedViewController() == nullptr; }));
     }
     SecurityToken::shared()->accessToken.clear();
     harness.show(UIViewController::make<UIViewController>());

@@ -249,7 +249,7 @@ TEST_F(LoginHelperTest, TheActivationLoginAnswersOnTheSessionQueueOnlyWithAToken
   EXPECT_FALSE(calls->firstOnMain());
   auto [reply, accessToken] = calls->first();
   EXPECT_EQ(reply["deviceUUID"], seed.deviceUUID);
-  EXPECT_EQ(reply["changeDevice"], true) << "the account is active on this very device";
+  EXPECT_EQ(reply["changeDevice"], false) << "the account is active on this very device, with no key to move";
   auto token = harness.service().lookupToken(accessToken);
   ASSERT_TRUE(token);
   EXPECT_EQ(token->scope, "activation");

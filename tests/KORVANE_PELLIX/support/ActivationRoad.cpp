@@ -28,7 +28,7 @@ ActivationRoad::ActivationRoad(AppHarness& harness, ActivatedDeviceSeed seed)
 }
 
 bool ActivationRoad::waitUntil(const std::function<bool()>& condition) {
-  bool reached = harness_.runUntil(condition);
+  bool reached = driver().runUntil(condition, kWaitSeconds);
   driver().runUntilIdle();
   return reached;
 }

@@ -29,10 +29,13 @@ class ActivationRoad {
   std::shared_ptr<T> top() {
     return std::dynamic_pointer_cast<T>(driver().topViewController());
   }
-  /// Pumps the main loop (the stand-in answers in real time) until a `T` is on top.
+  /// Real seconds a wait gives the stand-in, which answers in real time.
+  static constexpr double kWaitSeconds = 20;
+  /// Pumps the main loop of the current Environment (the harness's, or a second phone's while it
+  /// lives) until a `T` is on top.
   template <class T>
   std::shared_ptr<T> waitFor() {
-    harness_.runUntil([&] { return top<T>() != nullptr; });
+    driver().runUntil([&] { return top<T>() != nullptr; }, kWaitSeconds);
     driver().runUntilIdle();
     return top<T>();
   }

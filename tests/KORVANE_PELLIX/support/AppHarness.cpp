@@ -71,6 +71,33 @@ AppHarness::~AppHarness() {
   env_.reset();
 }
 
+std::unique_ptr<AppHarness::Phone> AppHarness::addPhone(DeviceFacts device) {
+  auto phone = std::make_unique<Phone>();
+  Environment::Options environment;
+  environment.device = std::move(device);
+  phone->env = Environment::make(std::move(environment));
+  phone->env->setOffMainFatal(true);
+  CompletionLedger::shared();
+  EXPECT_TRUE(standIn_ && standIn_->prepare(*phone->env)) << "the second phone cannot meet the stand-in";
+  registerApplicationClasses();
+  phone->scene = std::make_shared<UIWindowScene>();
+  phone->window = phone->scene->makeWindow();
+  phone->window->makeKeyAndVisible();
+  phone->driver = UITestDriver(phone->window);
+  return phone;
+}
+
+AppHarness::Phone::~Phone() {
+  driver.runUntilIdle();
+  auto ledger = CompletionLedger::shared();
+  for (const auto& label : ledger->dropped()) ADD_FAILURE() << "second phone: completion dropped: " << label;
+  for (const auto& label : ledger->calledTwice()) ADD_FAILURE() << "second phone: completion called twice: " << label;
+  driver = UITestDriver();
+  window.reset();
+  scene.reset();
+  env.reset();
+}
+
 PushBridge& AppHarness::pushes() {
   if (!pushes_) {
     ADD_FAILURE() << "AppHarness: the service stand-in was not started";

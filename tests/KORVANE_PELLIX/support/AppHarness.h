@@ -77,6 +77,21 @@ class AppHarness {
   std::optional<standin::SeededDevice> seedActivatedDevice(const ActivatedDeviceSeed& seed = {});
   static constexpr const char* ownerPassword = "Owner-Passw0rd";
 
+  /// Another phone against the same stand-in, for a test of two devices of one owner: its own
+  /// Environment (the newest live one, so current until the phone is dropped; the first is then
+  /// current again), trusting and pinning the stand-in, the application's classes registered, a
+  /// shown window with a driver on it. The stand-in keeps reading the first Environment's clock:
+  /// a test that moves one clock moves both. Dropping it checks its completions as the harness
+  /// does; drop it before the harness.
+  struct Phone {
+    ~Phone();
+    std::shared_ptr<Environment> env;
+    std::shared_ptr<UIWindowScene> scene;
+    std::shared_ptr<UIWindow> window;
+    UITestDriver driver;
+  };
+  std::unique_ptr<Phone> addPhone(DeviceFacts device);
+
   /// `callService` run to its completion on the main loop. A call that gets no answer in time
   /// fails the test and gives a not-sent outcome saying so.
   ServiceOutcome sendAndWait(std::string_view path, const JSON& body, const ServiceAuth& auth,

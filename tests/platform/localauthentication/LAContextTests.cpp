@@ -130,6 +130,19 @@ TEST(LAContextTest, RefusedOrInvalidatedEvaluationsReplyWithTheirError) {
   EXPECT_FALSE(laErrorCode(NSError::make("OtherDomain", -2)));
 }
 
+TEST(LAContextTest, TheReplyIsLetGoOnceItHasRunWithWhatItCaptured) {
+  auto env = Environment::make();
+  auto context = LAContext::make();
+  std::weak_ptr<LAContext> held = context;
+  std::atomic<bool> replied{false};
+  // The usual way to keep a context alive until it answers: its own reply holds it.
+  context->evaluatePolicy(LAPolicy::deviceOwnerAuthenticationWithBiometrics, " ",
+                          [context, &replied](bool, std::optional<NSError>) { replied = true; });
+  context.reset();
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return replied.load(); }));
+  EXPECT_TRUE(env->mainRunLoop().runUntil([&] { return held.expired(); })) << "the context outlived its answer";
+}
+
 TEST(LAContextTest, InvalidateCancelsEveryPendingEvaluationOnce) {
   auto env = Environment::make();
   auto standIn = LocalAuthenticationStandIn::shared();

@@ -103,6 +103,9 @@ TEST(ViewControllerHelpersTest, LockScreensGetTheKeyAndTheDeviceLockedFlagStaysE
        {Case{SecurityScreenType::PinSercurity, false}, Case{SecurityScreenType::TouchSercurity, false},
         Case{SecurityScreenType::PinSercurity, true}}) {
     UserDefaults::standard().removeObject(lockedKey);
+    // The biometric lock prompts by itself: the owner cancels only once the test has looked.
+    if (type == SecurityScreenType::TouchSercurity)
+      LocalAuthenticationStandIn::shared()->enqueue({.error = LAError::userCancel, .delay = 60});
     auto host = showHost(harness);
     if (alreadyPresenting) {
       host->present(UIViewController::make<SendScreen>(), /*animated=*/false);
@@ -128,6 +131,8 @@ TEST(ViewControllerHelpersTest, LockScreensGetTheKeyAndTheDeviceLockedFlagStaysE
       auto touch = std::dynamic_pointer_cast<TouchSercurity>(top);
       ASSERT_TRUE(touch);
       EXPECT_EQ(touch->typeSercurity, "orders_info");
+      harness.driver().advance(60);
+      EXPECT_TRUE(harness.runUntil([&] { return host->presentedViewController() == nullptr; }));
     }
   }
   UserDefaults::standard().removeObject(lockedKey);
