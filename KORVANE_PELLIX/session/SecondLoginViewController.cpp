@@ -85,6 +85,17 @@ void SecondLoginViewController::updateContinueButton() {
 
 void SecondLoginViewController::textdidChangeWithTextfield(UITextField&) { updateContinueButton(); }
 
+void SecondLoginViewController::textFieldDidBeginEditing(UITextField& textField) {
+  textField.setAttributedPlaceholder(std::nullopt);
+  updateContinueButton();
+}
+
+void SecondLoginViewController::textFieldDidEndEditing(UITextField& textField) {
+  if (auto password = txt_password.lock(); password.get() == &textField)
+    password->setAttributedPlaceholder(activationPlaceholder("placeholder.password"));
+  updateContinueButton();
+}
+
 void SecondLoginViewController::textFieldDidChangeSelection(UITextField& textField) {
   auto name = txt_username.lock();
   if (name.get() == &textField && textField.text() != username_string) textField.setText(username_string);
@@ -132,9 +143,9 @@ void SecondLoginViewController::login() {
       username, password, self,
       Completion<JSON, std::string>(
           "SecondLoginViewController.activationLogin", [weak, username, password](JSON reply, std::string token) {
-            // On the session's queue: the stores first, the screen on the main queue.
-            if (jsonErrorCode(reply) == 0) keepActivatedUser(username, reply);
+            // On the session's queue: the stores go to the main queue, where the screens read them.
             onMain(weak, [username, password, token, reply](SecondLoginViewController& screen) {
+              if (jsonErrorCode(reply) == 0) keepActivatedUser(username, reply);
               screen.proceedToActivation(username, password, token, reply);
             })();
           }));

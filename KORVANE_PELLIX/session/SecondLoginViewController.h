@@ -60,5 +60,8 @@ class SecondLoginViewController : public UIViewController, public UITextFieldDel
   void clicked_barItem(UIBarButtonItem& sender);
 
   bool textFieldShouldReturn(UITextField& textField) override;
+  /// The placeholder goes while a field is edited and comes back on the password after.
+  void textFieldDidBeginEditing(UITextField& textField) override;
+  void textFieldDidEndEditing(UITextField& textField) override;
   void textFieldDidChangeSelection(UITextField& textField) override;
 };

@@ -75,8 +75,6 @@ TEST_F(HomeScreenTest, AMissingTokenIsRenewedByTheLockTypeUnderTheHomeKey) {
     const size_t logins = callsTo(harness, "/login");
     const size_t lists = callsTo(harness, "/requests/list");
     const size_t before = harness.service().requests().size();
-    // The biometric lock prompts at once: the owner turns to the fallback, which keeps it up.
-    if (c.lock == "TOUCHID") LocalAuthenticationStandIn::shared()->enqueue({LAError::userFallback});
     auto home = showHome();
     if (c.renewals) {
       ASSERT_TRUE(waitFor(harness, [&] { return callsTo(harness, "/messages/list") > 0; }));

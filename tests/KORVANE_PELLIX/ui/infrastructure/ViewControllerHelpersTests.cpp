@@ -111,9 +111,6 @@ TEST(ViewControllerHelpersTest, LockScreensGetTheKeyAndTheDeviceLockedFlagStaysE
       host->present(UIViewController::make<SendScreen>(), /*animated=*/false);
       harness.driver().runUntilIdle();
     }
-    // The biometric lock prompts at once: the owner turns to the fallback, which keeps it up.
-    if (type == SecurityScreenType::TouchSercurity)
-      LocalAuthenticationStandIn::shared()->enqueue({LAError::userFallback});
     auto answers = std::make_shared<std::vector<bool>>();
     presentSecurityScreen(*host, type, "orders_info",
                           Completion<bool>("lock screen", [answers](bool done) { answers->push_back(done); }));
