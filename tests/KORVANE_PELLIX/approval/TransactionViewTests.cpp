@@ -560,6 +560,41 @@ TEST_F(TransactionViewTest, AFaceCheckedRequestNeedsTheIdentityServicesEvidence)
   EXPECT_EQ(toastText(home), "The face check's evidence does not verify");
 }
 
+TEST_F(TransactionViewTest, TheCodeComesFromTheDigestsOrIsHidden) {
+  struct Case {
+    const char* name;
+    JSON details;
+    std::optional<std::string> code;
+  };
+  const Case cases[] = {
+      {"no digests: the code over no bytes",
+       {{"vcEnabled", true}, {"documentDigests", {{"hashes", JSON::array()}}}},
+       standin::verificationCode({})},
+      {"a digest that is not Base64",
+       {{"vcEnabled", true}, {"documentDigests", {{"hashes", {"not*base64"}}}}},
+       std::nullopt},
+      {"no code asked for",
+       {{"vcEnabled", false}, {"documentDigests", {{"hashes", twoDigests().hashes}}}},
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RequestSpec spec;
+    spec.details = c.details;
+    spec.details["confirmationPolicy"] = "TAP";
+    auto approval = open(createRequest(spec));
+    EXPECT_EQ(approval->verticalCodeFromPush, c.code);
+    EXPECT_EQ(shown(approval->verifivcView), c.code.has_value());
+    if (c.code) {
+      EXPECT_EQ(codeOn(approval->btn_vc2), *c.code);
+    }
+    EXPECT_TRUE(enabled(approval->btn_confirm)) << "the code check passes";
+    approval->goBack();
+    harness.advance(0.5);
+  }
+  EXPECT_EQ(logLinesWith("A document hash of the request is not Base64"), 1u);
+}
+
 class SyncRequestTest : public TransactionViewTest {
  protected:
   std::string syncRequest(const std::string& policy, JSON delay = 0) {
