@@ -1,3 +1,5 @@
+#include "KORVANE_PELLIX/applock/LockType.h"
+#include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
 #include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/approval/QrExtension.h"
@@ -376,6 +378,49 @@ TEST_F(QrRequestTest, ConfirmRepliesAreHandledByTheirCode) {
     })) << harness.driver().dumpControllers();
     EXPECT_EQ(sent("/qrCode/confirm"), before + c.calls);
     EXPECT_EQ(resultText(*qr), c.outcome);
+    EXPECT_EQ(state(code), c.state);
+    harness.advance(2.0);
+    harness.driver().runUntilIdle();
+  }
+}
+
+// A refused session on an answer: the gate of "qrConfirm" or "qrCancel" renews it, and the same
+// answer goes again, sent by the gate's retry or resumed by the lock screen's table.
+TEST_F(QrRequestTest, ASessionCodeOnAnAnswerRenewsAndSendsTheSameAnswerAgain) {
+  struct Case {
+    const char* answer;
+    const char* lock;
+    int code;
+    const char* state;
+  };
+  const Case cases[] = {{"btn_confirm", "NOLOCK", 3209, "CONFIRMED"},
+                        {"btn_cancel", "NOLOCK", 3208, "CANCELLED"},
+                        {"btn_confirm", "PIN", 3209, "CONFIRMED"},
+                        {"btn_cancel", "PIN", 3000, "CANCELLED"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.answer) + " " + c.lock);
+    UserDefaults::standard().set(std::string(c.lock), checkLockedKey);
+    const std::string path = c.answer == std::string("btn_confirm") ? "/qrCode/confirm" : "/qrCode/cancel";
+    const std::string code = createQr();
+    auto qr = open(code);
+    ASSERT_TRUE(qr);
+    fault(path, FaultAction::reply(c.code, "Token expired"));
+    const size_t before = sent(path);
+    ASSERT_TRUE(tap(c.answer));
+    if (c.lock == std::string("PIN")) {
+      ASSERT_TRUE(harness.runUntil([&] {
+        harness.driver().runUntilIdle();
+        return std::dynamic_pointer_cast<PinSercurity>(qr->presentedViewController()) != nullptr;
+      })) << harness.driver().dumpControllers();
+      EXPECT_EQ(std::dynamic_pointer_cast<PinSercurity>(qr->presentedViewController())->typeSercurity,
+                path == "/qrCode/confirm" ? "qrConfirm" : "qrCancel");
+      for (char digit : seed.pin) ASSERT_TRUE(tap(std::string("btn_") + digit));
+    }
+    ASSERT_TRUE(harness.runUntil([&] {
+      harness.driver().runUntilIdle();
+      return shown(qr->lbl_result);
+    })) << harness.driver().dumpControllers();
+    EXPECT_EQ(sent(path), before + 2);
     EXPECT_EQ(state(code), c.state);
     harness.advance(2.0);
     harness.driver().runUntilIdle();
