@@ -427,6 +427,39 @@ TEST_F(QrRequestTest, ASessionCodeOnAnAnswerRenewsAndSendsTheSameAnswerAgain) {
   }
 }
 
+// The stand-in as the relying party refuses a code it does not know, one that expired and one
+// already answered: the scanner closes and the service's text shows on the screen below.
+TEST_F(QrRequestTest, ARefusedCodeClosesTheScannerWithTheServicesText) {
+  const std::string settled = createQr();
+  harness.service().settleRequest(settled, "CANCELLED");
+  struct Case {
+    const char* name;
+    std::string code;
+    int error;
+  };
+  const Case cases[] = {
+      {"unknown", "no-such-code", 3901}, {"expired", createQr(defaultDetails(), 5), 3902}, {"settled", settled, 3905}};
+  harness.advance(6.0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto scanner = UIViewController::make<UIViewController>();
+    presentOverFullScreen(*home, scanner);
+    harness.driver().runUntilIdle();
+    auto answers = std::make_shared<Calls<bool, QrInfo>>();
+    QrExtension::shared()->scan(scanner, c.code, recorder(answers));
+    ASSERT_TRUE(settle(answers));
+    ASSERT_EQ(answers->count(), 1u);
+    EXPECT_FALSE(std::get<0>(answers->first()));
+    EXPECT_FALSE(std::get<1>(answers->first()).responseID);
+    EXPECT_EQ(std::get<1>(answers->first()).expiredDt, 60.0f);
+    const JSON reply = JSON::parse(harness.service().last("/qrCode/scan")->reply);
+    EXPECT_EQ(reply.value("error", 0), c.error);
+    EXPECT_FALSE(scanner->presentingViewController());
+    EXPECT_EQ(toastText(home), reply.value("errorDescription", "-"));
+    harness.advance(5.0);  // the toast goes
+  }
+}
+
 // The QR road trusts the platform's store, as the pinned clients do not.
 TEST_F(QrRequestTest, TheScanAcceptsAnotherTrustedAuthorityThatThePinnedClientsRefuse) {
   harness.env().updateDevice([&](DeviceFacts& device) {
