@@ -168,6 +168,18 @@ TEST_F(QrRequestTest, ConfirmingWithoutASignatureSendsNothing) {
   EXPECT_EQ(answers->count(), 0u);
   EXPECT_NE(console.stop().find("nul auth sign\n"), std::string::npos);
   EXPECT_EQ(sent("/qrCode/confirm"), 0u);
+
+  // Signed, but without a current one-time code: nothing either, and no line.
+  UserDefaults::standard().removeObject("otpEncrypted");
+  QrInfo signed_(JSON{{"authData", harness.service().makeChallenge(seed.deviceUUID)}, {"responseID", "r"}});
+  ASSERT_TRUE(signed_.authSignature);
+  StandardStreams::Capture quiet(StandardStreams::Stream::output);
+  auto none = std::make_shared<Calls<bool, JSON>>();
+  QrExtension::shared()->confirm(home, "code", "r", signed_, recorder(none));
+  ASSERT_TRUE(settle(none));
+  EXPECT_EQ(none->count(), 0u);
+  EXPECT_EQ(quiet.stop().find("nul auth sign"), std::string::npos);
+  EXPECT_EQ(sent("/qrCode/confirm"), 0u);
 }
 
 // The road as the scanner hands it over: the rows and caption, a tap, the stand-in's check of
@@ -226,6 +238,27 @@ TEST_F(QrRequestTest, ATapConfirmsTheScannedRequestAndHomeFetchesItsListAfterwar
   harness.advance(2.0);
   ASSERT_TRUE(harness.runUntil([&] { return sent("/requests/list") > lists; }));
   EXPECT_FALSE(isUp(qr));
+}
+
+TEST_F(QrRequestTest, TextsThatAreNoObjectsShowInTheLabelsAndAbsentOnesShowNothing) {
+  auto qr = open(createQr({{"message", "Sign in to the portal"}, {"rpName", "[\"desk-7\"]"}}));
+  ASSERT_TRUE(qr);
+  auto message = qr->lbl_message.lock();
+  EXPECT_TRUE(shown(qr->lbl_message));
+  EXPECT_EQ(message->text(), "Sign in to the portal");
+  EXPECT_EQ(message->padding().top, 10);
+  EXPECT_EQ(message->padding().bottom, 10);
+  EXPECT_EQ(qr->lbl_performedAt.lock()->text(), localizedText("label.requestinfo.sign.at"));
+  EXPECT_EQ(qr->lbl_rpname.lock()->text(), "[\"desk-7\"]");
+  EXPECT_FALSE(shown(qr->rpTable) || shown(qr->messageTable));
+  EXPECT_FALSE(shown(qr->lbl_scaIdent)) << "no scaIdentity";
+  EXPECT_EQ(qr->lbl_messageCaption.lock()->text().value_or(""), "");
+  qr->closeScreen();
+
+  qr = open(createQr(JSON::object()));
+  ASSERT_TRUE(qr);
+  EXPECT_FALSE(shown(qr->rpTable) || shown(qr->messageTable) || shown(qr->lbl_message) || shown(qr->lbl_rpname));
+  EXPECT_TRUE(qr->rpTitle.empty() && qr->messageTitle.empty());
 }
 
 TEST_F(QrRequestTest, WithRequireAuthTheOwnerConfirmsByBiometricsOrTheFaceCheck) {
