@@ -1,12 +1,14 @@
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
 
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
+#include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIViewController.h"
 
 #include <algorithm>
@@ -41,6 +43,10 @@ const std::vector<ResumeRow>& resumeTable() {
                                 [](InboxController& inbox) { inbox.loadMessageList(); }),
       resumeOn<TransactionView>(OperationKey::request_send_authorize_signature, /*back=*/true,
                                 TransactionView::retryRequestSendAuthorizeSignature),
+      resumeOn<BarcodeScannerController>(OperationKey::qrScan, /*back=*/false,
+                                         [](BarcodeScannerController& scanner) {
+                                           onMain(weakSelf(&scanner), &BarcodeScannerController::sendScannedCode)();
+                                         }),
   };
   return table;
 }

@@ -1,5 +1,7 @@
+#include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/approval/ListCells.h"
+#include "KORVANE_PELLIX/approval/SquareView.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/approval/UILabelPadding_PushVC_StackCancel.h"
 #include "KORVANE_PELLIX/approval/separator_full_witdh.h"
@@ -22,6 +24,7 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIStackView.h"
 #include "platform/uikit/UITableView.h"
@@ -83,6 +86,15 @@ void registerApprovalClasses() {
       .action("onClick_uiSwitchWithSender:", &TransactionView::onClick_uiSwitchWithSender)
       .action("resendAction:", &TransactionView::resendAction)
       .action("sendOTP:", &TransactionView::sendOTP);
+
+  r.registerClass<SquareView, UIView>();
+  r.registerClass<BarcodeScannerController, UIViewController>()
+      .outlet("UIMainView", &BarcodeScannerController::UIMainView)
+      .outlet("navBar", &BarcodeScannerController::navBar)
+      .outlet("navItem", &BarcodeScannerController::navItem)
+      .outlet("UICameraView", &BarcodeScannerController::UICameraView)
+      .action("tapClose", &BarcodeScannerController::tapClose)
+      .action("toggleTorch", &BarcodeScannerController::toggleTorch);
 
   r.registerClass<InboxController, UIViewController>()
       .outlet("tableView", &InboxController::tableView)
