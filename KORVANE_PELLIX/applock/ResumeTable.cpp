@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
+#include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
@@ -47,6 +48,10 @@ const std::vector<ResumeRow>& resumeTable() {
                                          [](BarcodeScannerController& scanner) {
                                            onMain(weakSelf(&scanner), &BarcodeScannerController::sendScannedCode)();
                                          }),
+      resumeOn<QrScanInfomation>(OperationKey::qrConfirm, /*back=*/false,
+                                 [](QrScanInfomation& qr) { qr.confirmQrRequest(); }),
+      resumeOn<QrScanInfomation>(OperationKey::qrCancel, /*back=*/false,
+                                 [](QrScanInfomation& qr) { qr.cancelQrRequest(); }),
   };
   return table;
 }

@@ -1,5 +1,8 @@
 #include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 
+#include "KORVANE_PELLIX/approval/QrExtension.h"
+#include "KORVANE_PELLIX/approval/QrInfo.h"
+#include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/SquareView.h"
 #include "KORVANE_PELLIX/core/Edition.h"
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
@@ -340,8 +343,22 @@ void BarcodeScannerController::sendScannedCode() {
 }
 
 void BarcodeScannerController::sendCode(const std::string& code) {
-  // FIXME: the QR request client.
-  (void)code;
+  QrExtension::shared()->scan(
+      std::static_pointer_cast<UIViewController>(shared_from_this()), code,
+      QrExtension::ScanCompletion("BarcodeScannerController.sendCode",
+                                  [weak = weakSelf(this), code](bool success, QrInfo info) {
+                                    if (!success || info.error != 0) return;
+                                    onMain(weak, [code](BarcodeScannerController& self, QrInfo reply) {
+                                      self.presentRequestInfo(std::move(reply), code);
+                                    })(std::move(info));
+                                  }));
+}
+
+void BarcodeScannerController::presentRequestInfo(QrInfo info, const std::string& code) {
+  auto presenter = presentingViewController();
+  dismiss(/*animated=*/false, [presenter, info = std::move(info), code]() mutable {
+    if (presenter) presentQrRequest(*presenter, std::move(info), code);
+  });
 }
 
 // Controls.

@@ -10,6 +10,7 @@
 #include <string>
 
 class AVCaptureSession;
+class QrInfo;
 class AVCaptureVideoPreviewLayer;
 class SquareView;
 class UIAlertController;
@@ -79,6 +80,9 @@ class BarcodeScannerController : public UIViewController, public AVCaptureMetada
   void sendScannedCode();
   /// Asks the service about `code`; on its answer 0 the request screen replaces this one.
   void sendCode(const std::string& code);
+  /// Closes the scanner, then shows `info` on the QR request screen from the screen that had
+  /// presented it; nothing is shown when there was none.
+  void presentRequestInfo(QrInfo info, const std::string& code);
 
   void metadataOutput(AVCaptureMetadataOutput& output, const std::vector<std::shared_ptr<AVMetadataObject>>& objects,
                       AVCaptureConnection& connection) override;

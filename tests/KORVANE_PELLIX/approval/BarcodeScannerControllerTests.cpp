@@ -1,5 +1,9 @@
 #include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 
+#include "KORVANE_PELLIX/applock/PinSercurity.h"
+#include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
+#include "KORVANE_PELLIX/approval/QrInfo.h"
+#include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/SquareView.h"
 #include "KORVANE_PELLIX/core/Edition.h"
 #include "KORVANE_PELLIX/core/Localization.h"
@@ -8,6 +12,7 @@
 #include "platform/avfoundation/AVCaptureVideoPreviewLayer.h"
 #include "platform/avfoundation/CameraStandIn.h"
 #include "platform/foundation/StandardStreams.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/quartzcore/CAShapeLayer.h"
 #include "platform/quartzcore/CATextLayer.h"
 #include "platform/uikit/NSAttributedString.h"
@@ -15,7 +20,10 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/urlloading/URLOpener.h"
+#include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
+#include "tests/KORVANE_PELLIX/approval/TransactionViewTestSupport.h"
+#include "tests/platform/avfoundation/QrImage.h"
 
 namespace {
 
@@ -78,6 +86,21 @@ class BarcodeScannerTest : public ApprovalTest {
   bool closed(BarcodeScannerController& scanner) {
     harness.driver().runUntilIdle();
     return screen->presentedViewController() != scanner.shared_from_this();
+  }
+
+  /// The relying party's QR request, pending.
+  std::string createQr() {
+    standin::QrSpec spec;
+    spec.details = {{"scaIdentity", "Relying party portal"}, {"messageCaption", "Sign in to the portal"}};
+    return harness.service().createQr(spec);
+  }
+  size_t scans() { return harness.service().requests("/qrCode/scan").size(); }
+  /// The QR request screen shown in the scanner's place, once it is.
+  std::shared_ptr<QrScanInfomation> requestScreen() {
+    harness.runUntil(
+        [&] { return std::dynamic_pointer_cast<QrScanInfomation>(screen->presentedViewController()) != nullptr; });
+    harness.driver().runUntilIdle();
+    return std::dynamic_pointer_cast<QrScanInfomation>(screen->presentedViewController());
   }
 
   std::shared_ptr<CameraStandIn> camera = CameraStandIn::shared();
@@ -171,18 +194,29 @@ TEST_F(BarcodeScannerTest, SightingsInsideTheFrameCountAndTheSixteenthTakesOneCo
   EXPECT_EQ(scanner->delCnt, 15) << "from different codes alike";
   EXPECT_FALSE(scanner->qrUUIDCode) << "the 15th does nothing";
   // Two codes at 15 in one delivery: the first one is taken, the rest of the scan is ignored.
-  deliver({inside(*scanner, "taken"), inside(*scanner, "ignored")});
-  EXPECT_EQ(scanner->qrUUIDCode, "taken");
+  const std::string code = createQr();
+  deliver({inside(*scanner, code), inside(*scanner, "ignored")});
+  EXPECT_EQ(scanner->qrUUIDCode, code);
   EXPECT_EQ(scanner->delCnt, 16);
   EXPECT_FALSE(scanner->captureSession()->isRunning()) << "the camera stops at once";
   scanner->captureSession()->startRunning();  // a delivery still on its way
   deliver({inside(*scanner, "late")}, 3);
-  EXPECT_EQ(scanner->qrUUIDCode, "taken");
+  EXPECT_EQ(scanner->qrUUIDCode, code);
   EXPECT_EQ(scanner->delCnt, 16);
   scanner->captureSession()->stopRunning();
   layoutPass(*scanner);
   EXPECT_FALSE(scanner->captureSession()->isRunning()) << "a taken code keeps the camera stopped";
-  EXPECT_FALSE(closed(*scanner));
+
+  // One request goes out, and its screen takes the scanner's place.
+  auto request = requestScreen();
+  ASSERT_TRUE(request) << harness.driver().dumpControllers();
+  EXPECT_EQ(scans(), 1u);
+  EXPECT_EQ(harness.service().last("/qrCode/scan")->parsedBody.value("qrCodeUUID", ""), code);
+  EXPECT_EQ(request->qrCodeUUID, code);
+  ASSERT_TRUE(request->reponseData);
+  EXPECT_EQ(request->reponseData->error, 0);
+  EXPECT_TRUE(closed(*scanner));
+  EXPECT_EQ(request->modalPresentationStyle(), UIModalPresentationStyle::overFullScreen);
 }
 
 TEST_F(BarcodeScannerTest, ACodeWithoutTextStopsTheCameraWithOnlyAConsoleLine) {
@@ -200,6 +234,63 @@ TEST_F(BarcodeScannerTest, ACodeWithoutTextStopsTheCameraWithOnlyAConsoleLine) {
     harness.driver().runUntilIdle();
     scanner->tapClose();
     ASSERT_TRUE(closed(*scanner));
+  }
+}
+
+// What the service answers to the scan, as the scanner sees it.
+TEST_F(BarcodeScannerTest, ScanRepliesAreRoutedByTheirCode) {
+  camera->setAuthorizationStatus(AVAuthorizationStatus::authorized);
+  UserDefaults::standard().set("PIN", "checkLocked");
+  struct Case {
+    const char* name;
+    std::optional<standin::FaultAction> fault;
+    bool opensRequest;
+    std::optional<std::string> toast;  // on the screen below the scanner
+  };
+  const Case cases[] = {
+      // The gate: the PIN lock over the scanner, then the stored code sent again.
+      {"session expired", standin::FaultAction::reply(3209, "Token expired"), true, std::nullopt},
+      {"refused", standin::FaultAction::reply(3214, "The request was refused"), false, "The request was refused"},
+      {"connection dropped", standin::FaultAction::drop(), false, localizedText("result.server.connect.failure")},
+      // No integer code: no answer reaches the scanner, which stays with its camera stopped.
+      {"error as text", standin::FaultAction::setField("error", "0"), false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string code = createQr();
+    if (c.fault) fault("/qrCode/scan", *c.fault);
+    const size_t before = scans();
+    auto scanner = openScanner();
+    deliver({inside(*scanner, code)}, 16);
+    ASSERT_TRUE(harness.runUntil([&] { return scans() > before; }));
+    if (std::string(c.name) == "session expired") {
+      std::shared_ptr<PinSercurity> lock;
+      ASSERT_TRUE(harness.runUntil([&] {
+        lock = std::dynamic_pointer_cast<PinSercurity>(scanner->presentedViewController());
+        return lock != nullptr;
+      })) << harness.driver().dumpControllers();
+      harness.driver().runUntilIdle();
+      EXPECT_EQ(lock->typeSercurity, "qrScan");
+      enterDigits(harness, seed.pin);
+      ASSERT_TRUE(harness.runUntil([&] { return scans() == before + 2; }));
+      EXPECT_EQ(harness.service().last("/qrCode/scan")->parsedBody.value("qrCodeUUID", ""), code);
+    }
+    auto request = c.opensRequest ? requestScreen() : nullptr;
+    EXPECT_EQ(request != nullptr, c.opensRequest) << harness.driver().dumpControllers();
+    if (!c.opensRequest) {
+      harness.runUntil([&] { return closed(*scanner) || !c.toast; }, 5);
+      harness.runUntil([] { return false; }, 0.3);  // an answer that would still come
+      harness.driver().runUntilIdle();
+      EXPECT_EQ(closed(*scanner), c.toast.has_value());
+      EXPECT_EQ(shownToastText(*screen), c.toast);
+      EXPECT_FALSE(scanner->captureSession()->isRunning());
+    }
+    harness.advance(6.0);  // the toast goes
+    if (auto shown = screen->presentedViewController()) {
+      shown->dismiss(/*animated=*/false);
+      harness.driver().runUntilIdle();
+    }
+    EXPECT_EQ(scans(), before + (c.opensRequest && c.fault ? 2 : 1));
   }
 }
 
@@ -325,6 +416,61 @@ TEST_F(BarcodeScannerTest, TheTorchFollowsTheBackCameraOnly) {
   EXPECT_EQ(locked->defaultDevice()->torchMode(), AVCaptureTorchMode::off);
   locked->tapClose();
   ASSERT_TRUE(closed(*locked));
+}
+
+// The road as a person walks it: home, the scan button, the relying party's code held in front of
+// the camera, the request screen in the scanner's place, a tap, the confirmed request.
+TEST_F(TransactionViewTest, AScannedCodeOpensItsRequestWhichATapConfirms) {
+  SetupAuthenticator::shared()->setDeviceFlag(SetupAuthenticator::requireAuth, false);
+  auto camera = CameraStandIn::shared();
+  camera->setAuthorizationStatus(AVAuthorizationStatus::authorized);
+  standin::QrSpec spec;
+  spec.details = {{"scaIdentity", "Relying party portal"},
+                  {"messageCaption", "Sign in to the portal"},
+                  {"message", {{"currency", "usd"}}},
+                  {"rpName", {{"site", "portal.example"}}}};
+  const std::string code = harness.service().createQr(spec);
+  ASSERT_TRUE(harness.runUntil([&] { return sent("/messages/list") > 0; }));  // home has loaded
+  harness.driver().runUntilIdle();
+
+  ASSERT_TRUE(harness.driver().tapText(localizedText("text.activated.home.button.qr")));
+  harness.driver().runUntilIdle();
+  auto scanner = std::dynamic_pointer_cast<BarcodeScannerController>(home->presentedViewController());
+  ASSERT_TRUE(scanner);
+  ASSERT_TRUE(harness.runUntil([&] { return scanner->captureSession()->isRunning(); }));
+
+  // The code in the middle of the picture, which the scan frame covers.
+  CameraFrame picture = CameraFrame::blank(540, 960);
+  picture.paste(qrImage(code, 200), 170, 300);
+  camera->playFrames({picture}, 0.1, /*repeat=*/20);
+  harness.advance(1.5);
+  EXPECT_EQ(scanner->delCnt, 15);
+  EXPECT_EQ(sent("/qrCode/scan"), 0u) << "fifteen sightings send nothing";
+  harness.advance(0.1);
+  EXPECT_EQ(scanner->qrUUIDCode, code);
+  std::shared_ptr<QrScanInfomation> qr;
+  ASSERT_TRUE(harness.runUntil([&] {
+    qr = std::dynamic_pointer_cast<QrScanInfomation>(home->presentedViewController());
+    return qr != nullptr;
+  })) << harness.driver().dumpControllers();
+  harness.advance(0.5);  // the frames still shown reach a stopped camera
+  EXPECT_EQ(sent("/qrCode/scan"), 1u);
+  EXPECT_EQ(harness.service().pendingRequest(code)->owner, seed.username);
+  EXPECT_EQ(qr->lbl_messageCaption.lock()->text(), "Sign in to the portal");
+  EXPECT_EQ(qr->rpData, std::vector<std::string>{"portal.example"});
+  EXPECT_EQ(qr->messageData, std::vector<std::string>{"usd"});
+
+  ASSERT_TRUE(tap("btn_confirm"));
+  ASSERT_TRUE(waitForCall("/qrCode/confirm", 0, [&] {
+    auto label = qr->lbl_result.lock();
+    return label && !label->isHidden() && !label->text().value_or("").empty();
+  }));
+  EXPECT_EQ(state(code), "CONFIRMED");
+  EXPECT_EQ(qr->lbl_result.lock()->text(), localizedText("prompt.requestinfo.confirmed"));
+  const size_t lists = sent("/requests/list");
+  harness.advance(2.0);
+  ASSERT_TRUE(harness.runUntil([&] { return sent("/requests/list") > lists; }));
+  EXPECT_FALSE(home->presentedViewController());
 }
 
 }  // namespace
