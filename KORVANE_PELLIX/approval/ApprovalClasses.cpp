@@ -1,3 +1,4 @@
+#include "KORVANE_PELLIX/approval/AuthAttributeCell.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/approval/ListCells.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
@@ -18,6 +19,7 @@
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
+#include "KORVANE_PELLIX/ui/widgets/CustomSwitch.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIClassRegistry.h"
@@ -84,6 +86,10 @@ void registerApprovalClasses() {
       .action("resendAction:", &TransactionView::resendAction)
       .action("sendOTP:", &TransactionView::sendOTP);
 
+  r.registerClass<AuthAttributeCell, UITableViewCell>()
+      .outlet("lbl_title", &AuthAttributeCell::lbl_title)
+      .outlet("switch_button", &AuthAttributeCell::switch_button)
+      .action("changeValueWithSwitchBtn:", &AuthAttributeCell::changeValueWithSwitchBtn);
   r.registerClass<InboxController, UIViewController>()
       .outlet("tableView", &InboxController::tableView)
       .outlet("btn_message", &InboxController::btn_message)
