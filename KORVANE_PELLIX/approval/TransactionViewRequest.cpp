@@ -150,8 +150,10 @@ void TransactionView::loadRequest(const JSON& json, bool isFirstLoad) {
   if (auto count = integerMember(json, "numSignatures")) numSignature = *count;
   if (type) {
     typeConfirm = *type;
-    // FIXME: the request's icon from "rpIconURI" comes with the request's detail rows.
+    // The type's own icon first; the relying party's replaces it once read.
     configureForType(*type, nullptr);
+    requestImage(json, "rpIconURI",
+                 [type = *type](TransactionView& shown, auto& icon) { shown.showRequestIcon(type, icon); });
   }
   if (auto id = stringMember(json, "responseID")) responseID = *id;
 
@@ -343,7 +345,6 @@ void TransactionView::layoutRequest(const JSON& json, bool isFirstLoad) {
       attributes && attributes->is_array() &&
       std::all_of(attributes->begin(), attributes->end(), [](const JSON& entry) { return entry.is_object(); }))
     showAttributesToReturn(*attributes);
-  // FIXME: the relying party's images.
   showSubjectInfoOnMain(json);
   for (const char* key : {"subject", "issuer", "subjectAlternativeName", "certificateProfile"})
     if (auto* value = member(json, key); value && value->is_object()) certDataSource[key] = *value;
@@ -362,6 +363,9 @@ void TransactionView::layoutRequest(const JSON& json, bool isFirstLoad) {
     cancel->setContentEdgeInsets(UIEdgeInsets{10, 10, 10, 10});
     cancel->sizeToFit();
   }
+  logoImage(json);
+  backgroundImage(json);
+  relyingPartyIcon(json);
   auto policy = stringMember(json, "confirmationPolicy");
   applyConfirmationPolicy(policy.value_or(""));
   hideSpinner(*this);
