@@ -333,6 +333,10 @@ struct StandIn::Impl {
   std::unique_ptr<httplib::SSLServer> server;
   std::thread thread;
   int port = 0;
+  // The same pages over plain HTTP, so a client that would follow an http: address can be caught.
+  std::unique_ptr<httplib::Server> plainServer;
+  std::thread plainThread;
+  int plainPort = 0;
 
   std::mutex routesMutex;  // guards routes and pages
   std::map<std::string, Route> routes;
@@ -467,7 +471,9 @@ StandIn::Impl::Exchange StandIn::Impl::journalIn(const httplib::Request& request
   JournalEntry& entry = exchange.entry;
   entry.time = now();
   entry.method = request.method;
-  if (request.ssl)
+  if (!request.ssl)
+    entry.profile = "plain";
+  else
     entry.profile = profileName(static_cast<TLSProfile>(
         reinterpret_cast<intptr_t>(SSL_get_ex_data(const_cast<SSL*>(request.ssl), profileIndex()))));
   std::string target = request.target.empty() ? request.path : request.target;
@@ -814,6 +820,8 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
     exchange.reply.status = exchange.page->status;
     exchange.bytes = exchange.page->body;
     exchange.contentType = exchange.page->contentType;
+  } else if (!request.ssl) {
+    exchange.refuse(404, "only pages are served over plain HTTP", 404);
   } else if (authenticate(exchange) && authorise(exchange)) {
     dispatch(exchange, self);
   }
@@ -949,6 +957,19 @@ std::unique_ptr<StandIn> StandIn::start(Config config) {
   self->impl_->thread = std::thread([&server] { server.listen_after_bind(); });
   // Stop must not race the start of the accept loop; the loop starts at once.
   waitUntilRunning(server);
+
+  self->impl_->plainServer = std::make_unique<httplib::Server>();
+  auto& plain = *self->impl_->plainServer;
+  plain.set_keep_alive_max_count(1);
+  plain.set_tcp_nodelay(true);
+  plain.set_write_timeout(30);
+  plain.Get(".*", handler);
+  plain.Post(".*", handler);
+  listenAlone(plain);
+  self->impl_->plainPort = plain.bind_to_any_port("127.0.0.1");
+  if (self->impl_->plainPort <= 0) return nullptr;
+  self->impl_->plainThread = std::thread([&plain] { plain.listen_after_bind(); });
+  waitUntilRunning(plain);
   return service;
 }
 
@@ -964,11 +985,19 @@ void StandIn::stop() {
   impl_->server->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
   impl_->server.reset();
+  if (impl_->plainServer) {
+    if (impl_->plainThread.joinable()) waitUntilRunning(*impl_->plainServer);
+    impl_->plainServer->stop();
+    if (impl_->plainThread.joinable()) impl_->plainThread.join();
+    impl_->plainServer.reset();
+  }
 }
 
 const Config& StandIn::config() const { return impl_->config; }
 int StandIn::port() const { return impl_->port; }
 std::string StandIn::origin() const { return "https://127.0.0.1:" + std::to_string(impl_->port); }
+int StandIn::plainPort() const { return impl_->plainPort; }
+std::string StandIn::plainOrigin() const { return "http://127.0.0.1:" + std::to_string(impl_->plainPort); }
 std::string StandIn::baseURL() const { return origin() + impl_->config.servicePath; }
 double StandIn::now() const { return impl_->now(); }
 Bytes StandIn::rootCertificateDER() const { return impl_->root->root().der(); }

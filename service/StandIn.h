@@ -324,6 +324,10 @@ class StandIn {
   /// "https://127.0.0.1:PORT" + the service path.
   std::string baseURL() const;
   std::string origin() const;
+  /// The second loopback port, which serves the pages (`addPage`) over plain HTTP and nothing
+  /// else; "http://127.0.0.1:PORT". Its journal entries have the profile "plain".
+  int plainPort() const;
+  std::string plainOrigin() const;
   double now() const;
 
   Bytes rootCertificateDER() const;          // the CA the test bundle pins and the default store trusts
@@ -335,7 +339,8 @@ class StandIn {
   void setTLSProfile(TLSProfile profile, int handshakes = 0);
 
   void addRoute(const std::string& path, Route route);
-  /// A plain page (any method but the REST checks do not apply): probes, web pages.
+  /// A plain page (any method but the REST checks do not apply): probes, web pages; also served
+  /// over plain HTTP on `plainPort()`.
   void addPage(const std::string& path, int status, std::string contentType, std::string body);
 
   void addFault(FaultRule rule);

@@ -266,7 +266,7 @@ void fillRow(InboxController& inbox, UITableView& table, const RowParts& parts, 
     logo->imageInput = iconImageNow(icon.value_or(""));
     logo->setNeedsLayout();
     if (!logo->imageInput && icon)
-      readIconImage(*icon, [table = weakSelf(&table), inbox = weakSelf(&inbox)](std::shared_ptr<UIImage> image) {
+      readImage(*icon, [table = weakSelf(&table), inbox = weakSelf(&inbox)](std::shared_ptr<UIImage> image) {
         // The row asks for the image again and finds it read.
         if (image && inbox.lock())
           if (auto shown = table.lock()) shown->reloadData();

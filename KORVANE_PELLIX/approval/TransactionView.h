@@ -11,6 +11,7 @@
 #include "platform/uikit/UIViewController.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,6 +166,8 @@ class TransactionView : public UIViewController,
 
   // Presenting it by type.
   void configureForType(const std::string& type, const std::shared_ptr<UIImage>& icon);
+  /// The request's own icon, once read, in place of the default one of the types that show it.
+  void showRequestIcon(const std::string& type, const std::shared_ptr<UIImage>& icon);
   void layoutRequest(const JSON& json, bool isFirstLoad);
   void refreshAfterLayout(const JSON& json);
   void scheduleSyncOtpSetup(const JSON& json);
@@ -258,6 +261,17 @@ class TransactionView : public UIViewController,
   void reloadRelyingPartyTable();
   void reloadMessageTable();
   void reloadSubjectTable();
+
+  // The relying party's images.
+  /// The image of the text under `key`: its Base64 image, given to `show` at once; else, for an
+  /// https address, the capped reader's image, given to `show` on main once the read gives one
+  /// and while the screen lives. Nothing for anything else, so the view keeps what it shows.
+  void requestImage(const JSON& info, const std::string& key,
+                    std::function<void(TransactionView&, const std::shared_ptr<UIImage>&)> show);
+  /// "logoURI" into `img_logo`, "bgImageURI" into `img_backgound`, "rpIconURI" into `icon_cert`.
+  void logoImage(const JSON& info);
+  void backgroundImage(const JSON& info);
+  void relyingPartyIcon(const JSON& info);
 
   // The detail tables, told apart by identity.
   long numberOfSections(UITableView& table) override;

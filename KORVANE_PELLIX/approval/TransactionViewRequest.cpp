@@ -147,8 +147,10 @@ void TransactionView::loadRequest(const JSON& json, bool isFirstLoad) {
   if (auto count = integerMember(json, "numSignatures")) numSignature = *count;
   if (type) {
     typeConfirm = *type;
-    // FIXME: the request's icon from "rpIconURI" comes with the request's detail rows.
+    // The type's own icon first; the relying party's replaces it once read.
     configureForType(*type, nullptr);
+    requestImage(json, "rpIconURI",
+                 [type = *type](TransactionView& shown, auto& icon) { shown.showRequestIcon(type, icon); });
   }
   if (auto id = stringMember(json, "responseID")) responseID = *id;
 
@@ -336,7 +338,7 @@ void TransactionView::layoutRequest(const JSON& json, bool isFirstLoad) {
   }
 
   if (auto message = stringMember(json, "message")) showClientInfoOnMain(*message);
-  // FIXME: the attribute consent rows and the relying party's images.
+  // FIXME: the attribute consent rows.
   showSubjectInfoOnMain(json);
   for (const char* key : {"subject", "issuer", "subjectAlternativeName", "certificateProfile"})
     if (auto* value = member(json, key); value && value->is_object()) certDataSource[key] = *value;
@@ -355,6 +357,9 @@ void TransactionView::layoutRequest(const JSON& json, bool isFirstLoad) {
     cancel->setContentEdgeInsets(UIEdgeInsets{10, 10, 10, 10});
     cancel->sizeToFit();
   }
+  logoImage(json);
+  backgroundImage(json);
+  relyingPartyIcon(json);
   auto policy = stringMember(json, "confirmationPolicy");
   applyConfirmationPolicy(policy.value_or(""));
   hideSpinner(*this);

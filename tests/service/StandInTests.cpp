@@ -534,6 +534,20 @@ TEST_F(StandInTest, PagesAnswerWithoutTheRestChecks) {
   ASSERT_TRUE(terms);
   EXPECT_EQ(terms->body, "<html>terms</html>");
   EXPECT_TRUE(service->authFailures().empty());
+
+  // The same pages over plain HTTP on the second port, journalled as such; nothing else is.
+  EXPECT_NE(service->plainPort(), service->port());
+  EXPECT_EQ(service->plainOrigin(), "http://127.0.0.1:" + std::to_string(service->plainPort()));
+  httplib::Client plain("127.0.0.1", service->plainPort());
+  auto plainTerms = plain.Get("/terms");
+  ASSERT_TRUE(plainTerms);
+  EXPECT_EQ(plainTerms->status, 200);
+  EXPECT_EQ(plainTerms->body, "<html>terms</html>");
+  ASSERT_TRUE(service->last("/terms"));
+  EXPECT_EQ(service->last("/terms")->profile, "plain");
+  auto rest = plain.Post(service->config().servicePath + "/login", "{}", "application/json");
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->status, 404);
 }
 
 TEST_F(StandInTest, CodesKeepTheirFormatLifetimeTriesAndResendDelay) {

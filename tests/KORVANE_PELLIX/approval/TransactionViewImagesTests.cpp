@@ -1,0 +1,124 @@
+#include "KORVANE_PELLIX/approval/IconImage.h"
+#include "KORVANE_PELLIX/approval/TransactionView.h"
+#include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
+#include "platform/foundation/Environment.h"
+#include "platform/uikit/UIImage.h"
+#include "tests/KORVANE_PELLIX/approval/TransactionViewTestSupport.h"
+
+#include <filesystem>
+
+namespace {
+
+class TransactionViewImagesTest : public TransactionViewTest {
+ protected:
+  void SetUp() override {
+    TransactionViewTest::SetUp();
+    png = *UIImage::named("refresh")->pngData();
+  }
+
+  std::string served(const std::string& path, const Data& bytes) {
+    harness.service().addPage(path, 200, "image/png", std::string(bytes.begin(), bytes.end()));
+    return harness.service().origin() + path;
+  }
+
+  /// The reads of a page over either port.
+  size_t reads(const std::string& path) { return harness.service().requests(path).size(); }
+
+  /// Whether the background and the icon show an image read from the request (the defaults are
+  /// named images of the assets). The logo view puts the application's logo back on every layout
+  /// pass, so a person never sees the relying party's there.
+  static std::vector<bool> loaded(const TransactionView& approval) {
+    auto read = [](auto view) { return view && view->image() && view->image()->name().empty(); };
+    return {read(approval.img_backgound.lock()), read(approval.icon_cert.lock())};
+  }
+
+  std::shared_ptr<TransactionView> openWith(const std::string& image) {
+    standin::RequestSpec spec;
+    spec.details = {{"scaIdentity", "Relying party portal"},
+                    {"confirmationPolicy", "TAP"},
+                    {"logoURI", image},
+                    {"bgImageURI", image},
+                    {"rpIconURI", image}};
+    return open(createRequest(spec));
+  }
+
+  Data png;
+};
+
+TEST_F(TransactionViewImagesTest, HeaderImagesComeFromBase64OrAnHttpsPageWithinTheCaps) {
+  const std::vector<bool> all{true, true}, none{false, false};
+  // A real image in the container, and one over the reader's cap but under the platform's.
+  const auto file = Environment::current().containerPath() / "Documents" / "rp.png";
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_TRUE(writeFileAtomically(file, png, 0600, nullptr));
+  Data oversized = png;
+  oversized.resize(3u << 20, 0);
+  ASSERT_TRUE(UIImage::fromData(oversized)) << "the oversized page must still be an image";
+  harness.service().addPage("/images/plain.png", 200, "image/png", std::string(png.begin(), png.end()));
+
+  struct Case {
+    const char* name;
+    std::string image;
+    std::string page;  // the page the case would read, "" for none
+    size_t reads;
+    std::vector<bool> shown;
+  };
+  const Case cases[] = {
+      {"Base64", base64EncodedString(png), "", 0, all},
+      // Every view and the type's icon share one read.
+      {"https", served("/images/rp.png", png), "/images/rp.png", 1, all},
+      // An address whose characters also decode as Base64 (not to an image) is still read.
+      {"https looking like Base64", served("/images/QUJDRA.png", png), "/images/QUJDRA.png", 1, all},
+      {"http", harness.service().plainOrigin() + "/images/plain.png", "/images/plain.png", 0, none},
+      {"file", "file://" + file.string(), "", 0, none},
+      {"3 MiB", served("/images/large.png", oversized), "/images/large.png", 1, none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t journalled = harness.service().requests().size();
+    auto approval = openWith(c.image);
+    ASSERT_TRUE(harness.runUntil([&] { return c.page.empty() || reads(c.page) == c.reads; }));
+    harness.driver().runUntilIdle();
+    EXPECT_EQ(loaded(*approval), c.shown);
+    if (!c.page.empty()) {
+      EXPECT_EQ(reads(c.page), c.reads);
+    }
+    const auto journal = harness.service().requests();
+    for (size_t i = journalled; i < journal.size(); ++i)
+      EXPECT_TRUE(journal[i].path.rfind("/images/", 0) != 0 || journal[i].path == c.page) << journal[i].path;
+    approval->goBack();
+    harness.driver().runUntilIdle();
+  }
+}
+
+TEST_F(TransactionViewImagesTest, AHeldImageLeavesTheScreenWorkingAndOneHeldPastTheTimeOutGivesNone) {
+  // Released in time: the screen is laid out and counting meanwhile, the image follows.
+  const auto address = served("/images/held.png", png);
+  fault("/images/held.png", standin::FaultAction::hold());
+  auto approval = openWith(address);
+  ASSERT_TRUE(harness.runUntil([&] { return harness.service().heldCount() == 1; }));
+  EXPECT_TRUE(shown(approval->lbl_scaIdent));
+  EXPECT_TRUE(shown(approval->btn_confirm));
+  EXPECT_TRUE(approval->timer.isValid());
+  harness.advance(kImageReadTimeout - 2);  // the opening took one second of it
+  harness.driver().runUntilIdle();
+  EXPECT_EQ(loaded(*approval), (std::vector<bool>{false, false}));
+  harness.service().releaseHeld();
+  ASSERT_TRUE(harness.runUntil([&] { return loaded(*approval) == std::vector<bool>{true, true}; }));
+  approval->goBack();
+  harness.driver().runUntilIdle();
+
+  // Held past the time-out on the clock: nothing, also when the reply comes after all.
+  const auto late = served("/images/late.png", png);
+  fault("/images/late.png", standin::FaultAction::hold());
+  approval = openWith(late);
+  ASSERT_TRUE(harness.runUntil([&] { return harness.service().heldCount() == 1; }));
+  harness.advance(kImageReadTimeout);
+  harness.driver().runUntilIdle();
+  harness.service().releaseHeld();
+  ASSERT_TRUE(harness.runUntil([&] { return reads("/images/late.png") == 1; }));
+  harness.driver().runUntilIdle();
+  EXPECT_EQ(loaded(*approval), (std::vector<bool>{false, false}));
+}
+
+}  // namespace
