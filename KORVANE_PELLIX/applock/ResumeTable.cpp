@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
+#include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
@@ -43,6 +44,10 @@ const std::vector<ResumeRow>& resumeTable() {
       resumeOn<TransactionView>(OperationKey::request_confirm, /*back=*/true, TransactionView::retryRequestConfirm),
       resumeOn<TransactionView>(OperationKey::request_send_authorize_signature, /*back=*/true,
                                 TransactionView::retryRequestSendAuthorizeSignature),
+      resumeOn<QrScanInfomation>(OperationKey::qrConfirm, /*back=*/false,
+                                 [](QrScanInfomation& qr) { qr.confirmQrRequest(); }),
+      resumeOn<QrScanInfomation>(OperationKey::qrCancel, /*back=*/false,
+                                 [](QrScanInfomation& qr) { qr.cancelQrRequest(); }),
   };
   return table;
 }
