@@ -269,8 +269,7 @@ void TransactionView::refreshAfterConfirmation() {
   auto top = root ? topmostViewController(root) : nullptr;
   if (auto inbox = std::dynamic_pointer_cast<InboxController>(top)) return inbox->refreshPendingList();
   if (auto home = std::dynamic_pointer_cast<HomeController>(top)) return home->fetchRequestsOrOpenTransaction();
-  // FIXME: a bearer check checks the pending requests here once it can.
-  if (std::dynamic_pointer_cast<CheckBearer>(top)) log("TopController is CheckBearer", LogLevel::debug);
+  if (auto check = std::dynamic_pointer_cast<CheckBearer>(top)) check->checkPendingRequests();
 }
 
 void TransactionView::refreshAfterTimeout() {
