@@ -26,7 +26,7 @@ ResumeRow resumeAnywhere(std::string key, bool back, std::function<void()> actio
 
 const std::vector<ResumeRow>& resumeTable() {
   // FIXME: the rows of the operations whose screens have not landed yet (credentials, orders,
-  // SIM, approval, settings); until then their keys land on a new home screen.
+  // SIM, settings); until then their keys land on a new home screen.
   static const std::vector<ResumeRow> table = {
       resumeAnywhere(OperationKey::go_home, /*back=*/true, refreshHomeOnTop),
       resumeAnywhere(OperationKey::GenerateAcccessToken, /*back=*/true, refreshHomeOnTop),
@@ -42,6 +42,8 @@ const std::vector<ResumeRow>& resumeTable() {
                 }},
       resumeOn<InboxController>(OperationKey::inbox_message_list, /*back=*/true,
                                 [](InboxController& inbox) { inbox.loadMessageList(); }),
+      resumeOn<TransactionView>(OperationKey::request_cancel, /*back=*/true, TransactionView::retryRequestCancel),
+      resumeOn<TransactionView>(OperationKey::request_confirm, /*back=*/true, TransactionView::retryRequestConfirm),
       resumeOn<TransactionView>(OperationKey::request_send_authorize_signature, /*back=*/true,
                                 TransactionView::retryRequestSendAuthorizeSignature),
       resumeOn<BarcodeScannerController>(OperationKey::qrScan, /*back=*/false,

@@ -1,3 +1,4 @@
+#include "KORVANE_PELLIX/approval/AuthAttributeCell.h"
 #include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/approval/ListCells.h"
@@ -21,6 +22,7 @@
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
+#include "KORVANE_PELLIX/ui/widgets/CustomSwitch.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIClassRegistry.h"
@@ -97,6 +99,10 @@ void registerApprovalClasses() {
       .outlet("UICameraView", &BarcodeScannerController::UICameraView)
       .action("tapClose", &BarcodeScannerController::tapClose)
       .action("toggleTorch", &BarcodeScannerController::toggleTorch);
+  r.registerClass<AuthAttributeCell, UITableViewCell>()
+      .outlet("lbl_title", &AuthAttributeCell::lbl_title)
+      .outlet("switch_button", &AuthAttributeCell::switch_button)
+      .action("changeValueWithSwitchBtn:", &AuthAttributeCell::changeValueWithSwitchBtn);
   r.registerClass<QrScanInfomation, UIViewController>()
       .outlet("stackCancel", &QrScanInfomation::stackCancel)
       .outlet("viewMainController", &QrScanInfomation::viewMainController)
