@@ -1,12 +1,15 @@
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
 
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
+#include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
+#include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIViewController.h"
 
 #include <algorithm>
@@ -23,7 +26,7 @@ ResumeRow resumeAnywhere(std::string key, bool back, std::function<void()> actio
 
 const std::vector<ResumeRow>& resumeTable() {
   // FIXME: the rows of the operations whose screens have not landed yet (credentials, orders,
-  // SIM, approval, settings); until then their keys land on a new home screen.
+  // SIM, settings); until then their keys land on a new home screen.
   static const std::vector<ResumeRow> table = {
       resumeAnywhere(OperationKey::go_home, /*back=*/true, refreshHomeOnTop),
       resumeAnywhere(OperationKey::GenerateAcccessToken, /*back=*/true, refreshHomeOnTop),
@@ -39,8 +42,18 @@ const std::vector<ResumeRow>& resumeTable() {
                 }},
       resumeOn<InboxController>(OperationKey::inbox_message_list, /*back=*/true,
                                 [](InboxController& inbox) { inbox.loadMessageList(); }),
+      resumeOn<TransactionView>(OperationKey::request_cancel, /*back=*/true, TransactionView::retryRequestCancel),
+      resumeOn<TransactionView>(OperationKey::request_confirm, /*back=*/true, TransactionView::retryRequestConfirm),
       resumeOn<TransactionView>(OperationKey::request_send_authorize_signature, /*back=*/true,
                                 TransactionView::retryRequestSendAuthorizeSignature),
+      resumeOn<BarcodeScannerController>(OperationKey::qrScan, /*back=*/false,
+                                         [](BarcodeScannerController& scanner) {
+                                           onMain(weakSelf(&scanner), &BarcodeScannerController::sendScannedCode)();
+                                         }),
+      resumeOn<QrScanInfomation>(OperationKey::qrConfirm, /*back=*/false,
+                                 [](QrScanInfomation& qr) { qr.confirmQrRequest(); }),
+      resumeOn<QrScanInfomation>(OperationKey::qrCancel, /*back=*/false,
+                                 [](QrScanInfomation& qr) { qr.cancelQrRequest(); }),
   };
   return table;
 }

@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/account/SettingsViewController.h"
 #include "KORVANE_PELLIX/applock/CreateChangePin.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
+#include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
@@ -54,6 +55,10 @@ const SignOffRow kSignOffRows[] = {
          if (sync) return approval.checkOtpInputOnMain();
          approval.confirmRequest();
        });
+     }},
+    {OperationKey::qrConfirm, std::nullopt,
+     [](UIViewController& screen, const SignOff&) {
+       closes<QrScanInfomation>(screen, [](QrScanInfomation& qr) { qr.confirmQrRequest(); });
      }},
     // The change-PIN steps go over the PIN sign-off, which stays below them.
     {OperationKey::change_pin, SignOffMethod::pin,

@@ -1,5 +1,9 @@
+#include "KORVANE_PELLIX/approval/AuthAttributeCell.h"
+#include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/approval/ListCells.h"
+#include "KORVANE_PELLIX/approval/QrScanInfomation.h"
+#include "KORVANE_PELLIX/approval/SquareView.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/approval/UILabelPadding_PushVC_StackCancel.h"
 #include "KORVANE_PELLIX/approval/separator_full_witdh.h"
@@ -18,11 +22,14 @@
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
+#include "KORVANE_PELLIX/ui/widgets/CustomSwitch.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIStackView.h"
 #include "platform/uikit/UITableView.h"
 
@@ -83,6 +90,53 @@ void registerApprovalClasses() {
       .action("onClick_uiSwitchWithSender:", &TransactionView::onClick_uiSwitchWithSender)
       .action("resendAction:", &TransactionView::resendAction)
       .action("sendOTP:", &TransactionView::sendOTP);
+
+  r.registerClass<SquareView, UIView>();
+  r.registerClass<BarcodeScannerController, UIViewController>()
+      .outlet("UIMainView", &BarcodeScannerController::UIMainView)
+      .outlet("navBar", &BarcodeScannerController::navBar)
+      .outlet("navItem", &BarcodeScannerController::navItem)
+      .outlet("UICameraView", &BarcodeScannerController::UICameraView)
+      .action("tapClose", &BarcodeScannerController::tapClose)
+      .action("toggleTorch", &BarcodeScannerController::toggleTorch);
+  r.registerClass<AuthAttributeCell, UITableViewCell>()
+      .outlet("lbl_title", &AuthAttributeCell::lbl_title)
+      .outlet("switch_button", &AuthAttributeCell::switch_button)
+      .action("changeValueWithSwitchBtn:", &AuthAttributeCell::changeValueWithSwitchBtn);
+  r.registerClass<QrScanInfomation, UIViewController>()
+      .outlet("stackCancel", &QrScanInfomation::stackCancel)
+      .outlet("viewMainController", &QrScanInfomation::viewMainController)
+      .outlet("viewLoading", &QrScanInfomation::viewLoading)
+      .outlet("topUiView", &QrScanInfomation::topUiView)
+      .outlet("lbl_scaIdent", &QrScanInfomation::lbl_scaIdent)
+      .outlet("lbl_messageCaption", &QrScanInfomation::lbl_messageCaption)
+      .outlet("lbl_message", &QrScanInfomation::lbl_message)
+      .outlet("lbl_rpname", &QrScanInfomation::lbl_rpname)
+      .outlet("lbl_performedAt", &QrScanInfomation::lbl_performedAt)
+      .outlet("lbl_result", &QrScanInfomation::lbl_result)
+      .outlet("lbl_notyourtransaction", &QrScanInfomation::lbl_notyourtransaction)
+      .outlet("btn_cancel", &QrScanInfomation::btn_cancel)
+      .outlet("progressView", &QrScanInfomation::progressView)
+      .outlet("image_view_result", &QrScanInfomation::image_view_result)
+      .outlet("btn_confirm", &QrScanInfomation::btn_confirm)
+      .outlet("btn_confirmPin", &QrScanInfomation::btn_confirmPin)
+      .outlet("btn_biometric", &QrScanInfomation::btn_biometric)
+      .outlet("btn_identity", &QrScanInfomation::btn_identity)
+      .outlet("btn_approveLater", &QrScanInfomation::btn_approveLater)
+      .outlet("img_logo", &QrScanInfomation::img_logo)
+      .outlet("stackviewButton", &QrScanInfomation::stackviewButton)
+      .outlet("scrollView", &QrScanInfomation::scrollView)
+      .outlet("bottomView", &QrScanInfomation::bottomView)
+      .outlet("buttonsView", &QrScanInfomation::buttonsView)
+      .outlet("resultView", &QrScanInfomation::resultView)
+      .outlet("rpTable", &QrScanInfomation::rpTable)
+      .outlet("messageTable", &QrScanInfomation::messageTable)
+      .action("btn_confirm:", &QrScanInfomation::btn_confirm_clicked)
+      .action("touchID_clicked:", &QrScanInfomation::touchID_clicked)
+      .action("pin_click:", &QrScanInfomation::pin_click)
+      .action("identityClick:", &QrScanInfomation::identityClick)
+      .action("cancel_click:", &QrScanInfomation::cancel_click)
+      .action("clicked_approveLater:", &QrScanInfomation::clicked_approveLater);
 
   r.registerClass<InboxController, UIViewController>()
       .outlet("tableView", &InboxController::tableView)

@@ -141,11 +141,7 @@ void TransactionView::viewDidLoad() {
     if (auto shown = button.lock()) shown->label->setText(localizedText(key));
   if (auto cancel = btn_cancel.lock()) cancel->label->setText(localizedText("button.title.cancel"));
 
-  if (auto field = otpTextField.lock()) {
-    field->setAttributedPlaceholder(
-        NSAttributedString(localizedText("prompt.otp"), {{NSAttributedStringKeys::foregroundColor, enableTextColor()},
-                                                         {NSAttributedStringKeys::font, regularFont(14)}}));
-  }
+  applyOtpPlaceholder();
   if (auto label = lbl_notyourtransaction.lock()) label->setText(localizedText("prompt.requestinfo.question"));
   if (auto label = lbl_please_select.lock()) label->setText(localizedText("prompt.requestinfo.select.vc"));
 
@@ -273,8 +269,7 @@ void TransactionView::refreshAfterConfirmation() {
   auto top = root ? topmostViewController(root) : nullptr;
   if (auto inbox = std::dynamic_pointer_cast<InboxController>(top)) return inbox->refreshPendingList();
   if (auto home = std::dynamic_pointer_cast<HomeController>(top)) return home->fetchRequestsOrOpenTransaction();
-  // FIXME: a bearer check checks the pending requests here once it can.
-  if (std::dynamic_pointer_cast<CheckBearer>(top)) log("TopController is CheckBearer", LogLevel::debug);
+  if (auto check = std::dynamic_pointer_cast<CheckBearer>(top)) check->checkPendingRequests();
 }
 
 void TransactionView::refreshAfterTimeout() {

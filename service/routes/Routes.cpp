@@ -13,6 +13,7 @@ void addServiceRoutes(StandIn& standIn) {
   addCredentialRoutes(standIn);
   addMessageRoutes(standIn);
   addOrderRoutes(standIn);
+  addQrCodeRoutes(standIn);
 }
 
 }  // namespace standin

@@ -21,6 +21,8 @@ void addCredentialRoutes(StandIn& standIn);
 void addMessageRoutes(StandIn& standIn);
 /// "/orders/list" (routes/orders.cpp).
 void addOrderRoutes(StandIn& standIn);
+/// "/qrCode/scan", "/qrCode/confirm", "/qrCode/cancel" (routes/qrcode.cpp).
+void addQrCodeRoutes(StandIn& standIn);
 /// "/reports/sendLogFile" (routes/reports.cpp).
 void addReportRoutes(StandIn& standIn);
 

@@ -232,6 +232,34 @@ TEST_F(InboxTest, APersonReadsBothTabsAndOpensARequestAndAMeetingFromThem) {
   EXPECT_TRUE(harness.runUntil([&] { return sent("/requests/list") > lists; }));
 }
 
+TEST_F(InboxTest, ARequestLeftForLaterStaysListedWhenTheInboxListsAgain) {
+  standin::RequestSpec spec;
+  spec.details = {{"confirmationPolicy", "TAP"}};
+  const auto later = createRequest(spec);
+  auto inbox = openInbox();
+  ASSERT_TRUE(inbox);
+  ASSERT_TRUE(tapTab(inbox->btn_pending, "/requests/list", [&] { return inbox->arr_requests.size() == 1; }));
+  ASSERT_TRUE(harness.driver().tap(row(*inbox, 0)));
+  std::shared_ptr<TransactionView> approval;
+  ASSERT_TRUE(harness.runUntil([&] {
+    approval = std::dynamic_pointer_cast<TransactionView>(inbox->presentedViewController());
+    return approval && approval->timer.isValid();
+  }));
+  harness.advance(1.0);
+  // One more arrives meanwhile: the inbox shows both only once it has listed again.
+  const auto newer = createRequest(spec);
+  const size_t lists = sent("/requests/list");
+  ASSERT_TRUE(tap("btn_approveLater"));
+  harness.driver().runUntilIdle();
+  EXPECT_FALSE(isPresented(approval));
+  ASSERT_TRUE(harness.runUntil([&] { return sent("/requests/list") > lists && inbox->arr_requests.size() == 2; }));
+  EXPECT_EQ(state(later), "PENDING");
+  std::vector<std::string> listed;
+  for (const auto& request : inbox->arr_requests) listed.push_back(request.transactionID.value_or(""));
+  EXPECT_EQ(listed, (std::vector<std::string>{later, newer}));
+  EXPECT_EQ(badge(inbox->btn_pending), "2");
+}
+
 TEST_F(InboxTest, AListRefusedForItsSessionIsAskedAgainOnceTheOwnerHasUnlocked) {
   standin::addMessage(harness.service(), seed.username, JSON{{"type", "INFO"}, {"title", "Welcome"}});
   createRequest();

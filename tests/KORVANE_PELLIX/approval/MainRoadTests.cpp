@@ -1,5 +1,6 @@
 // The main road from the device's side: a relying party's request pushed to an activated
-// device in front, approved on the approval screen with the verification code and the PIN.
+// device in front, approved on the approval screen with the verification code and the PIN, then
+// one tapped from the background, approved by biometrics.
 
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
@@ -8,12 +9,15 @@
 #include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/SceneDelegate.h"
+#include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/localauthentication/LAContext.h"
 #include "service/DeviceCrypto.h"
 #include "tests/KORVANE_PELLIX/core/ShellTestSupport.h"
+#include "tests/KORVANE_PELLIX/session/ForegroundTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +34,7 @@ TEST(MainRoadTest, APushedRequestIsApprovedWithItsCodeAndThePin) {
   auto& service = harness.service();
   standin::RequestSpec waiting;
   waiting.push = false;
-  service.createRequest(seed.username, waiting);
+  const auto waitingID = service.createRequest(seed.username, waiting);
   harness.restartProcess();
   launch();
   UITestDriver driver;  // on the application's key window
@@ -92,6 +96,114 @@ TEST(MainRoadTest, APushedRequestIsApprovedWithItsCodeAndThePin) {
   EXPECT_TRUE(std::dynamic_pointer_cast<HomeController>(top()));
   EXPECT_TRUE(waitFor(harness, [&] { return callsTo(harness, "/requests/list") > lists; }));
   EXPECT_TRUE(waitFor(harness, [&] { return pendingRequestCount().load() == 1; })) << "the one still waiting";
+
+  // Home opens the one still waiting again; the owner leaves it for later once more.
+  ASSERT_TRUE(waitFor(harness, [&] {
+    first = std::dynamic_pointer_cast<TransactionView>(top());
+    return first && first->transactionID == waitingID && first->timer.isValid();
+  })) << driver.dumpControllers();
+  driver.advance(1.0);
+  ASSERT_TRUE(driver.tap(driver.findIdentifier("btn_approveLater")));
+  driver.runUntilIdle();
+  ASSERT_TRUE(std::dynamic_pointer_cast<HomeController>(top()));
+
+  // A biometric request tapped on the lock screen opens over the bearer check; a match confirms it.
+  harness.pushes().setDelivery(PushBridge::Delivery::tappedFromBackground);
+  driver.enterBackground();
+  standin::RequestSpec biometric;
+  biometric.details = {{"confirmationPolicy", "BIOMETRIC"}};
+  const auto second = service.createRequest(seed.username, biometric);
+  ASSERT_TRUE(waitFor(harness, [&] {
+    approval = std::dynamic_pointer_cast<TransactionView>(top());
+    return approval && approval->transactionID == second && approval->timer.isValid();
+  })) << driver.dumpControllers();
+  ASSERT_TRUE(std::dynamic_pointer_cast<CheckBearer>(approval->presentingViewController()));
+  driver.advance(1.0);
+  LocalAuthenticationStandIn::shared()->enqueue({});
+  ASSERT_TRUE(driver.tap(driver.findIdentifier("btn_biometric")));
+  ASSERT_TRUE(waitFor(harness, [&] {
+    auto result = approval->lbl_result.lock();
+    return result && !result->isHidden() && result->text() == localizedText("prompt.requestinfo.confirmed");
+  })) << driver.dumpControllers();
+  EXPECT_EQ(service.pendingRequest(second)->state, "CONFIRMED");
+  EXPECT_EQ(service.last("/requests/confirm")->verdict, "ok") << "the code the first confirmation returned";
+
+  // Two seconds later the check lists again and opens the one still waiting from home.
+  driver.advance(2.0);
+  std::shared_ptr<TransactionView> next;
+  ASSERT_TRUE(waitFor(harness, [&] {
+    next = std::dynamic_pointer_cast<TransactionView>(top());
+    return next && next != approval && next->timer.isValid();
+  })) << driver.dumpControllers();
+  EXPECT_EQ(next->transactionID, waitingID);
+  EXPECT_TRUE(std::dynamic_pointer_cast<HomeController>(next->presentingViewController()));
+  EXPECT_EQ(pendingRequestCount().load(), 1);
+}
+
+// A request opened from a push tapped in the background stands over the bearer check: a
+// confirmation hands the check back its list, every other ending closes the check as well.
+class OverBearerCheckTest : public ForegroundTest {};
+
+TEST_F(OverBearerCheckTest, EachEndingOfTheRequestEndsOrResumesTheCheckBelow) {
+  auto tapOn = [&](const char* identifier) {
+    return [this, identifier] { ASSERT_TRUE(driver().tap(driver().findIdentifier(identifier))); };
+  };
+  struct Case {
+    const char* name;
+    double lifetime;
+    std::function<void()> act;
+    const char* state;
+    bool listsAgain;
+  };
+  const Case cases[] = {
+      {"refused", 300, tapOn("btn_cancel"), "CANCELLED", false},
+      {"timed out", 4, [] {}, "EXPIRED", false},
+      {"left for later", 300, tapOn("btn_approveLater"), "PENDING", false},
+      {"confirmed", 300, tapOn("btn_confirm"), "CONFIRMED", true},
+  };
+  harness.pushes().setDelivery(PushBridge::Delivery::tappedFromBackground);
+  std::string leftForLater;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver().enterBackground();
+    standin::RequestSpec spec;
+    spec.lifetime = c.lifetime;
+    spec.details = {{"confirmationPolicy", "TAP"}};
+    const auto id = harness.service().createRequest(seed.username, spec);
+    if (std::string(c.state) == "PENDING") leftForLater = id;
+    std::shared_ptr<TransactionView> approval;
+    ASSERT_TRUE(waitFor([&] {
+      approval = std::dynamic_pointer_cast<TransactionView>(top());
+      return approval && approval->transactionID == id && approval->timer.isValid();
+    })) << driver().dumpControllers();
+    ASSERT_TRUE(std::dynamic_pointer_cast<CheckBearer>(approval->presentingViewController()));
+    harness.advance(1.0);
+    const size_t lists = calls("/requests/list");
+    c.act();
+    auto ended = [&] {
+      auto result = approval->lbl_result.lock();
+      return !approval->presentingViewController() || (result && !result->isHidden());
+    };
+    const bool timesOut = c.lifetime < 10;
+    for (int tick = 0; timesOut && tick < 6 && !ended(); ++tick) harness.advance(1.0);
+    ASSERT_TRUE(waitFor(ended)) << driver().dumpControllers();
+    harness.advance(2.0);  // the outcome's two seconds
+    EXPECT_EQ(harness.service().pendingRequest(id)->state, c.state);
+    EXPECT_FALSE(approval->presentingViewController()) << driver().dumpControllers();
+    if (c.listsAgain) {
+      std::shared_ptr<TransactionView> next;
+      ASSERT_TRUE(waitFor([&] {
+        next = std::dynamic_pointer_cast<TransactionView>(top());
+        return next && next->transactionID == leftForLater;
+      })) << driver().dumpControllers();
+      EXPECT_EQ(next->presentingViewController(), home) << "the one left for later, opened from below the check";
+      EXPECT_GT(calls("/requests/list"), lists);
+    } else {
+      ASSERT_TRUE(waitFor([&] { return !anyCheck(); })) << driver().dumpControllers();
+      EXPECT_EQ(top(), home);
+      EXPECT_EQ(calls("/requests/list"), lists);
+    }
+  }
 }
 
 }  // namespace

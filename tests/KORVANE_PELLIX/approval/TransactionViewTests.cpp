@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 
+#include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
@@ -458,6 +459,55 @@ TEST_F(TransactionViewTest, CancelRepliesAreHandledByTheirCode) {
       EXPECT_EQ(state(id), "PENDING");
     }
     EXPECT_FALSE(isPresented(approval) && c.canceled);
+  }
+}
+
+TEST_F(TransactionViewTest, AfterUnlockingTheLockScreenSendsTheRefusedConfirmationOrRefusalAgain) {
+  struct Case {
+    const char* lock;
+    const char* button;
+    const char* path;
+    int code;
+    const char* key;
+    const char* state;
+  };
+  const Case cases[] = {
+      {"PIN", "btn_confirm", "/requests/confirm", 3209, "request_confirm", "CONFIRMED"},
+      {"PIN", "btn_cancel", "/requests/cancel", 3000, "request_cancel", "CANCELLED"},
+      {"TOUCHID", "btn_confirm", "/requests/confirm", 3208, "request_confirm", "CONFIRMED"},
+      {"TOUCHID", "btn_cancel", "/requests/cancel", 3210, "request_cancel", "CANCELLED"},
+  };
+  auto biometrics = LocalAuthenticationStandIn::shared();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lock) + " " + c.key);
+    const auto id = signRequest("TAP", twoDigests());
+    auto approval = open(id);
+    UserDefaults::standard().set(c.lock, "checkLocked");
+    fault(c.path, FaultAction::reply(c.code, "Session expired"));
+    const bool pin = std::string(c.lock) == "PIN";
+    const size_t prompts = biometrics->evaluations().size();
+    if (!pin) biometrics->enqueue({});
+    const size_t before = sent(c.path);
+    ASSERT_TRUE(tap(c.button));
+    if (pin) {
+      std::shared_ptr<PinSercurity> lock;
+      ASSERT_TRUE(harness.runUntil([&] {
+        lock = std::dynamic_pointer_cast<PinSercurity>(approval->presentedViewController());
+        return lock != nullptr;
+      })) << harness.driver().dumpControllers();
+      harness.driver().runUntilIdle();
+      EXPECT_EQ(lock->typeSercurity, c.key);
+      enterDigits(harness, seed.pin);
+    }
+    ASSERT_TRUE(waitForCall(c.path, before + 1, [&] { return !resultText(*approval).empty(); }))
+        << harness.driver().dumpControllers();
+    EXPECT_EQ(sent(c.path), before + 2);
+    EXPECT_EQ(state(id), c.state);
+    EXPECT_EQ(biometrics->evaluations().size(), prompts + (pin ? 0 : 1));
+    EXPECT_FALSE(approval->presentedViewController()) << "the lock screen has gone";
+    EXPECT_EQ(top(), approval);
+    harness.advance(2.0);
+    EXPECT_FALSE(isPresented(approval));
   }
 }
 
