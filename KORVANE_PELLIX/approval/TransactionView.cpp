@@ -141,11 +141,7 @@ void TransactionView::viewDidLoad() {
     if (auto shown = button.lock()) shown->label->setText(localizedText(key));
   if (auto cancel = btn_cancel.lock()) cancel->label->setText(localizedText("button.title.cancel"));
 
-  if (auto field = otpTextField.lock()) {
-    field->setAttributedPlaceholder(
-        NSAttributedString(localizedText("prompt.otp"), {{NSAttributedStringKeys::foregroundColor, enableTextColor()},
-                                                         {NSAttributedStringKeys::font, regularFont(14)}}));
-  }
+  applyOtpPlaceholder();
   if (auto label = lbl_notyourtransaction.lock()) label->setText(localizedText("prompt.requestinfo.question"));
   if (auto label = lbl_please_select.lock()) label->setText(localizedText("prompt.requestinfo.select.vc"));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KORVANE_PELLIX/approval/AttributeToReturn.h"
 #include "KORVANE_PELLIX/approval/WebBrowser.h"
 #include "KORVANE_PELLIX/ui/widgets/SlideToOpenView.h"
 #include "platform/foundation/Data.h"
@@ -115,7 +116,12 @@ class TransactionView : public UIViewController,
   std::optional<int64_t> credentialID;
   int64_t numSignature = 0;
   int64_t numSignatureCurren = 0;
+  /// The attribute types released with an "AUTHENTICATION" confirmation: every mandatory one
+  /// once, then the optional ones as the owner switches them on.
   std::vector<std::string> sendingAttributeArr;
+  std::vector<AttributeToReturn> mandatory, optionalData;
+  /// The consent table's sections: the mandatory list, then the optional list.
+  std::vector<std::vector<AttributeToReturn>> attributeForSend;
   std::string jwtString;
   std::string authSignature, authSignBase64String, assignBase64String, assignBase64, responseID, responseIDToSend,
       iccidString;
@@ -175,7 +181,12 @@ class TransactionView : public UIViewController,
   void setupSyncOtp(const JSON& json);
   void showMainContentOnMain();
   void showMainContent();
+  /// The code field regrouped as typed, with the code length deciding the controls.
   void didChangeTextWithTextField(UITextField& sender);
+  void textFieldDidBeginEditing(UITextField& textField) override;
+  void textFieldDidEndEditing(UITextField& textField) override;
+  /// Digits only, within the code's format.
+  bool textFieldShouldChangeCharacters(UITextField& textField, NSRange range, const std::string& replacement) override;
   /// A "SYNC" request: a code field holding exactly its `leng` characters confirms with it;
   /// anything else disables the sign-off.
   void checkOtpInputOnMain();
@@ -262,6 +273,13 @@ class TransactionView : public UIViewController,
   void reloadMessageTable();
   void reloadSubjectTable();
 
+  // The attributes an "AUTHENTICATION" request asks for, and the owner's consent.
+  /// Fills the consent lists from "attributesToReturn"; the mandatory types go to
+  /// `sendingAttributeArr` here, once.
+  void showAttributesToReturn(const JSON& attributes);
+  void reloadAttributeTableOnMain();
+  void reloadAttributeTable();
+
   // The relying party's images.
   /// The image of the text under `key`: its Base64 image, given to `show` at once; else, for an
   /// https address, the capped reader's image, given to `show` on main once the read gives one
@@ -285,6 +303,12 @@ class TransactionView : public UIViewController,
 
  private:
   std::shared_ptr<TransactionView> self();
+  void applyOtpPlaceholder();
+  bool isConsentTable(const UITableView& table) const;
+  long consentRows(long section) const;
+  std::shared_ptr<UITableViewCell> consentCell(UITableView& table, IndexPath indexPath);
+  std::shared_ptr<UIView> consentHeader(long section) const;
+  void toggleConsentRow(UITableView& table, IndexPath indexPath);
   std::shared_ptr<SlideToOpenView> slide_;
   /// The resend countdown's user: the key store's, as the code screens count.
   static std::string countdownUser();

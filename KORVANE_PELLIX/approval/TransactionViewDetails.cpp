@@ -111,14 +111,18 @@ void TransactionView::reloadRelyingPartyTable() { reloadDualTable(rpTable.lock()
 void TransactionView::reloadMessageTable() { reloadDualTable(messageTable.lock(), self()); }
 void TransactionView::reloadSubjectTable() { reloadDualTable(subjectTable.lock(), self()); }
 
-long TransactionView::numberOfSections(UITableView&) { return 1; }
+long TransactionView::numberOfSections(UITableView& table) {
+  return isConsentTable(table) ? static_cast<long>(attributeForSend.size()) : 1;
+}
 
-long TransactionView::numberOfRows(UITableView& table, long) {
+long TransactionView::numberOfRows(UITableView& table, long section) {
+  if (isConsentTable(table)) return consentRows(section);
   auto rows = detailTable(*this, table);
   return rows.values ? static_cast<long>(rows.values->size()) : 0;
 }
 
 std::shared_ptr<UITableViewCell> TransactionView::cellForRow(UITableView& table, IndexPath indexPath) {
+  if (isConsentTable(table)) return consentCell(table, indexPath);
   auto rows = detailTable(*this, table);
   const auto row = static_cast<size_t>(indexPath.row);
   // Either list may be the shorter one: a row beyond it is a plain empty cell.
@@ -136,11 +140,14 @@ std::shared_ptr<UITableViewCell> TransactionView::cellForRow(UITableView& table,
 }
 
 std::optional<CGFloat> TransactionView::heightForHeader(UITableView& table, long) {
+  // Every consent section keeps its band, so an empty one leaves a gap.
+  if (isConsentTable(table)) return attributeForSend.empty() ? CGFloatLeastNonzeroMagnitude : kHeaderHeight;
   auto rows = detailTable(*this, table);
   return rows.values && !rows.values->empty() ? kHeaderHeight : CGFloatLeastNonzeroMagnitude;
 }
 
-std::shared_ptr<UIView> TransactionView::viewForHeader(UITableView& table, long) {
+std::shared_ptr<UIView> TransactionView::viewForHeader(UITableView& table, long section) {
+  if (isConsentTable(table)) return consentHeader(section);
   auto rows = detailTable(*this, table);
   if (!rows.values || rows.values->empty()) return nullptr;
   auto band = UIView::make<UILabelPadding_Main>();
@@ -152,4 +159,6 @@ std::optional<CGFloat> TransactionView::heightForFooter(UITableView&, long) { re
 
 std::shared_ptr<UIView> TransactionView::viewForFooter(UITableView&, long) { return nullptr; }
 
-void TransactionView::didSelectRow(UITableView&, IndexPath) {}
+void TransactionView::didSelectRow(UITableView& table, IndexPath indexPath) {
+  if (isConsentTable(table)) toggleConsentRow(table, indexPath);
+}

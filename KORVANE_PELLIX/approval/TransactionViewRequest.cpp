@@ -25,6 +25,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/OTPHandler.h"
+#include "KORVANE_PELLIX/ui/infrastructure/OTPTextFormat.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
 #include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
@@ -34,10 +35,12 @@
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIStackView.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -338,7 +341,10 @@ void TransactionView::layoutRequest(const JSON& json, bool isFirstLoad) {
   }
 
   if (auto message = stringMember(json, "message")) showClientInfoOnMain(*message);
-  // FIXME: the attribute consent rows.
+  if (auto* attributes = member(json, "attributesToReturn");
+      attributes && attributes->is_array() &&
+      std::all_of(attributes->begin(), attributes->end(), [](const JSON& entry) { return entry.is_object(); }))
+    showAttributesToReturn(*attributes);
   showSubjectInfoOnMain(json);
   for (const char* key : {"subject", "issuer", "subjectAlternativeName", "certificateProfile"})
     if (auto* value = member(json, key); value && value->is_object()) certDataSource[key] = *value;
@@ -416,12 +422,50 @@ void TransactionView::setupSyncOtp(const JSON& json) {
   setHidden(otpView, false);
 }
 
-void TransactionView::didChangeTextWithTextField(UITextField&) {
+void TransactionView::didChangeTextWithTextField(UITextField& sender) {
+  if (auto* typed = dynamic_cast<CustomTextField*>(&sender)) {
+    formatOTPText(*typed, typed->separator, /*isDeleting=*/false, /*continueButton=*/nullptr, std::nullopt);
+    applyOtpPlaceholder();
+  }
   auto field = otpTextField.lock();
   if (field && static_cast<int64_t>(field->text().size()) == field->leng)
     enableConfirmationControls();
   else
     disableConfirmationControls();
+}
+
+void TransactionView::applyOtpPlaceholder() {
+  if (auto field = otpTextField.lock())
+    field->setAttributedPlaceholder(NSAttributedString(
+        localizedText("prompt.otp"), {{NSAttributedStringKeys::foregroundColor, enableTextColor()},
+                                      {NSAttributedStringKeys::font, appFont(AppFontKind::regular, 14)}}));
+}
+
+void TransactionView::textFieldDidBeginEditing(UITextField& textField) {
+  textField.setAttributedPlaceholder(std::nullopt);
+  textField.setPlaceholder(std::nullopt);
+}
+
+void TransactionView::textFieldDidEndEditing(UITextField& textField) {
+  auto field = otpTextField.lock();
+  if (field && field.get() == &textField &&
+      trimmingCharacters(textField.text(), CharacterSet::whitespacesAndNewlines()).empty())
+    applyOtpPlaceholder();
+  if (!dynamic_cast<CustomTextField*>(&textField)) return;
+  const auto length = static_cast<int64_t>(countCharacters(textField.text()));
+  if (field && !textField.text().empty() && length == field->leng)
+    enableConfirmationControls();
+  else
+    disableConfirmationControls();
+}
+
+bool TransactionView::textFieldShouldChangeCharacters(UITextField& textField, NSRange range,
+                                                      const std::string& replacement) {
+  auto field = otpTextField.lock();
+  if (!field || !dynamic_cast<CustomTextField*>(&textField)) return false;
+  // A paste holding anything but digits is refused whole.
+  return shouldChangeOTPText(textField, range, replacement, *field) &&
+         replacement.find_first_not_of("0123456789") == std::string::npos;
 }
 
 void TransactionView::checkOtpInputOnMain() {
