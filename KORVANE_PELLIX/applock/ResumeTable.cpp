@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
 
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
+#include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
@@ -8,6 +9,7 @@
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIViewController.h"
 
 #include <algorithm>
@@ -44,6 +46,10 @@ const std::vector<ResumeRow>& resumeTable() {
       resumeOn<TransactionView>(OperationKey::request_confirm, /*back=*/true, TransactionView::retryRequestConfirm),
       resumeOn<TransactionView>(OperationKey::request_send_authorize_signature, /*back=*/true,
                                 TransactionView::retryRequestSendAuthorizeSignature),
+      resumeOn<BarcodeScannerController>(OperationKey::qrScan, /*back=*/false,
+                                         [](BarcodeScannerController& scanner) {
+                                           onMain(weakSelf(&scanner), &BarcodeScannerController::sendScannedCode)();
+                                         }),
       resumeOn<QrScanInfomation>(OperationKey::qrConfirm, /*back=*/false,
                                  [](QrScanInfomation& qr) { qr.confirmQrRequest(); }),
       resumeOn<QrScanInfomation>(OperationKey::qrCancel, /*back=*/false,

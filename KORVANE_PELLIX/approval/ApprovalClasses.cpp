@@ -1,7 +1,9 @@
 #include "KORVANE_PELLIX/approval/AuthAttributeCell.h"
+#include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/approval/ListCells.h"
 #include "KORVANE_PELLIX/approval/QrScanInfomation.h"
+#include "KORVANE_PELLIX/approval/SquareView.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/approval/UILabelPadding_PushVC_StackCancel.h"
 #include "KORVANE_PELLIX/approval/separator_full_witdh.h"
@@ -25,6 +27,7 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIStackView.h"
@@ -88,6 +91,14 @@ void registerApprovalClasses() {
       .action("resendAction:", &TransactionView::resendAction)
       .action("sendOTP:", &TransactionView::sendOTP);
 
+  r.registerClass<SquareView, UIView>();
+  r.registerClass<BarcodeScannerController, UIViewController>()
+      .outlet("UIMainView", &BarcodeScannerController::UIMainView)
+      .outlet("navBar", &BarcodeScannerController::navBar)
+      .outlet("navItem", &BarcodeScannerController::navItem)
+      .outlet("UICameraView", &BarcodeScannerController::UICameraView)
+      .action("tapClose", &BarcodeScannerController::tapClose)
+      .action("toggleTorch", &BarcodeScannerController::toggleTorch);
   r.registerClass<AuthAttributeCell, UITableViewCell>()
       .outlet("lbl_title", &AuthAttributeCell::lbl_title)
       .outlet("switch_button", &AuthAttributeCell::switch_button)

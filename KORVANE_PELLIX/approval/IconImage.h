@@ -29,7 +29,7 @@ std::shared_ptr<UIImage> iconImageNow(const std::string& text);
 bool isReadableImageAddress(const std::string& address);
 
 /// Reads the image at `address`; `done` runs once on the main queue with the image or nothing
-/// (at once for an address that is not readable, or read before). Main thread or any other.
+/// (on the next turn for an address that is not readable or was read before). Any thread.
 void readImage(const std::string& address, std::function<void(std::shared_ptr<UIImage>)> done);
 
 /// The same read, waited for: the image or nothing, at the latest after kImageReadTimeout on the

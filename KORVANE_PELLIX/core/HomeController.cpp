@@ -200,23 +200,11 @@ void HomeController::presentScanner() {
 }
 
 void HomeController::showCameraPermissionAlert() {
-  auto title = CFBundleName() + localizedText("text.barcode.scanner.alert.title");
-  auto message = localizedText("text.barcode.scanner.alert.message");
-  auto alert = UIAlertController::make("", "", UIAlertControllerStyle::alert);
-  alert->setAttributedTitle(
-      NSAttributedString(title, {{NSAttributedStringKeys::font, appFont(AppFontKind::medium, 17)}}));
-  alert->setAttributedMessage(
-      NSAttributedString(message, {{NSAttributedStringKeys::font, appFont(AppFontKind::regular, 14)}}));
-  alert->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::dark);
-  alert->addAction(UIAlertAction::make(localizedText("button.title.cancel"), UIAlertActionStyle::default_));
-  alert->addAction(UIAlertAction::make(localizedText("text.barcode.scanner.opensetting"), UIAlertActionStyle::default_,
-                                       [](UIAlertAction&) {
-                                         DispatchQueue::main().async([] {
-                                           auto settings = URL::make(UIApplicationOpenSettingsURLString);
-                                           auto opener = URLOpener::shared();
-                                           if (settings && opener->canOpenURL(*settings))
-                                             opener->open(*settings, {}, {});
-                                         });
-                                       }));
-  present(alert, /*animated=*/true);
+  present(makeCameraPermissionAlert({},
+                                    [] {
+                                      auto settings = URL::make(UIApplicationOpenSettingsURLString);
+                                      auto opener = URLOpener::shared();
+                                      if (settings && opener->canOpenURL(*settings)) opener->open(*settings, {}, {});
+                                    }),
+          /*animated=*/true);
 }

@@ -75,6 +75,9 @@ void CameraStandIn::processRestarted() {
 void CameraStandIn::sessionStarted(const std::shared_ptr<AVCaptureSession>& session) {
   std::lock_guard lock(mutex_);
   std::erase_if(sessions_, [](const auto& weak) { return weak.expired(); });
+  // A session started again after a stop is already known: one delivery per picture.
+  for (const auto& known : sessions_)
+    if (known.lock() == session) return;
   sessions_.push_back(session);
 }
 

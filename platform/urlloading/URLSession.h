@@ -44,7 +44,8 @@ class URLSession : public std::enable_shared_from_this<URLSession> {
   /// is made all the same, logged, and fails with -999 as soon as it is resumed.
   std::shared_ptr<URLSessionDataTask> dataTask(URLRequest request, URLSessionDataTaskCompletion completion);
   std::shared_ptr<URLSessionDataTask> dataTask(URL url, URLSessionDataTaskCompletion completion);
-  /// A task that reports through the delegate (response, data, completion).
+  /// A task that reports through the delegate: the response, the bytes as they arrive, the
+  /// completion.
   std::shared_ptr<URLSessionDataTask> dataTask(URLRequest request);
 
   /// Lets running tasks end, then calls didBecomeInvalidWithError(nothing) and lets go of the

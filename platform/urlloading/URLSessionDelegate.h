@@ -31,13 +31,14 @@ class URLSessionDelegate {
                                    URLSessionChallengeCompletion completion);
   /// urlSession(_:taskIsWaitingForConnectivity:): once per task that waits for the network.
   virtual void taskIsWaitingForConnectivity(URLSession&, URLSessionTask&) {}
-  /// urlSession(_:dataTask:didReceive:completionHandler:), for tasks without a completion handler.
-  /// Default: allow.
+  /// urlSession(_:dataTask:didReceive:completionHandler:), for tasks without a completion handler,
+  /// with the first bytes of the body. Default: allow; cancel ends the task with -999.
   virtual void didReceiveResponse(URLSession&, URLSessionDataTask&, const URLResponse&,
                                   std::function<void(URLSessionResponseDisposition)> completion) {
     completion(URLSessionResponseDisposition::allow);
   }
-  /// urlSession(_:dataTask:didReceive:), for tasks without a completion handler.
+  /// urlSession(_:dataTask:didReceive:), for tasks without a completion handler: the bytes as
+  /// they arrive, in pieces.
   virtual void didReceiveData(URLSession&, URLSessionDataTask&, const Data&) {}
   /// urlSession(_:task:didCompleteWithError:), for tasks without a completion handler.
   virtual void didCompleteWithError(URLSession&, URLSessionTask&, const std::optional<NSError>&) {}

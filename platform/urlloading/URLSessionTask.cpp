@@ -68,6 +68,7 @@ void URLSessionTask::resume() {
       request_.hasExplicitTimeoutInterval() ? request_.timeoutInterval() : configuration.timeoutIntervalForRequest;
   transfer->hostAddress = URLLoadingSettings::shared()->addressForHost(*url->host());
   transfer->maximumBodyLength = session->maximumBodyLength_;
+  transfer->streams = !completion_ && transfer->delegate;
   {
     std::lock_guard lock(stateMutex_);
     transfer_ = transfer;
@@ -117,6 +118,31 @@ void URLSessionTask::deadlineFired(bool resourceDeadline) {
   finish(std::nullopt, nullptr, makeURLError(NSURLErrorTimedOut, request_.url()));
 }
 
+void URLSessionTask::deliverStreamed(URLSession& session, const std::shared_ptr<URLResponse>& response,
+                                     const Data& bytes) {
+  {
+    // A cancelled or failed task reports nothing more but its end; a finished one still gets
+    // the bytes queued before its end.
+    std::lock_guard lock(stateMutex_);
+    if (ended_ && error_) return;
+  }
+  auto delegate = session.delegate();
+  if (!delegate) return;
+  auto* dataTask = static_cast<URLSessionDataTask*>(this);
+  if (response && !responseDelivered_) {
+    responseDelivered_ = true;
+    {
+      std::lock_guard lock(stateMutex_);
+      if (!response_) response_ = response;
+    }
+    std::weak_ptr<URLSessionTask> weak = weak_from_this();
+    delegate->didReceiveResponse(session, *dataTask, *response, [weak](URLSessionResponseDisposition disposition) {
+      if (auto task = weak.lock(); task && disposition == URLSessionResponseDisposition::cancel) task->cancel();
+    });
+  }
+  if (!bytes.empty() && responseDelivered_) delegate->didReceiveData(session, *dataTask, bytes);
+}
+
 void URLSessionTask::finish(std::optional<Data> data, std::shared_ptr<URLResponse> response,
                             std::optional<NSError> error) {
   std::shared_ptr<URLTransfer> transfer;
@@ -148,7 +174,9 @@ void URLSessionTask::finish(std::optional<Data> data, std::shared_ptr<URLRespons
       self->completion_ = nullptr;
     } else if (auto delegate = session->delegate()) {
       auto* dataTask = static_cast<URLSessionDataTask*>(self.get());
-      if (response) {
+      if (response && !self->responseDelivered_) {
+        // Nothing was streamed (an empty body): the response comes just before the end.
+        self->responseDelivered_ = true;
         delegate->didReceiveResponse(*session, *dataTask, *response, [](URLSessionResponseDisposition) {});
         if (data && !data->empty()) delegate->didReceiveData(*session, *dataTask, *data);
       }

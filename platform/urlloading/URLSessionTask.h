@@ -52,6 +52,9 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
   /// The first ending wins; later ones are ignored. Any thread.
   void finish(std::optional<Data> data, std::shared_ptr<URLResponse> response, std::optional<NSError> error);
   void deadlineFired(bool resourceDeadline);
+  /// On the delegate queue: a streamed response (when not null) and bytes of the body; nothing
+  /// once the task was cancelled or failed.
+  void deliverStreamed(URLSession& session, const std::shared_ptr<URLResponse>& response, const Data& bytes);
   void armIdleDeadline(double at);
 
   std::shared_ptr<URLSession> session_;  // while running: the session lives until its tasks end
@@ -68,7 +71,8 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
   std::shared_ptr<URLTransfer> transfer_;
   uint64_t resourceDeadline_ = 0;
   uint64_t idleDeadline_ = 0;
-  bool doomed_ = false;  // made on an invalidated session
+  bool doomed_ = false;             // made on an invalidated session
+  bool responseDelivered_ = false;  // delegate queue only
 };
 
 class URLSessionDataTask : public URLSessionTask {

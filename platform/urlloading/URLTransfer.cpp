@@ -33,6 +33,7 @@ struct Received {
   std::map<std::string, std::string> headers;
   Data body;
   URLTransfer* transfer = nullptr;
+  CURL* easy = nullptr;
 };
 
 size_t onHeader(char* buffer, size_t size, size_t count, void* context) {
@@ -58,6 +59,13 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* context) {
 
 size_t onBody(char* buffer, size_t size, size_t count, void* context) {
   auto* received = static_cast<Received*>(context);
+  if (received->transfer->streams) {
+    long status = 0;
+    curl_easy_getinfo(received->easy, CURLINFO_RESPONSE_CODE, &status);
+    received->transfer->lastActivity = received->transfer->environment->clock().uptime();
+    received->transfer->stream(status, received->headers, Data(buffer, buffer + size * count));
+    return size * count;
+  }
   size_t cap = received->transfer->maximumBodyLength;
   if (cap && received->body.size() + size * count > cap) {
     received->transfer->exceeded = true;
@@ -214,6 +222,7 @@ void URLTransfer::run() {
   CURLM* multiHandle = curl_multi_init();
   Received received;
   received.transfer = this;
+  received.easy = easy;
   curl_slist* headers = nullptr;
   curl_slist* resolve = nullptr;
 
@@ -348,6 +357,25 @@ URLLoader::~URLLoader() {
       thread.join();
     transfer->abandon();
   }
+}
+
+void URLTransfer::stream(long status, const std::map<std::string, std::string>& headers, Data bytes) {
+  {
+    std::lock_guard lock(mutex);
+    if (aborted) return;
+  }
+  auto target = task.lock();
+  auto owner = session.lock();
+  if (!target || !owner) return;
+  std::shared_ptr<URLResponse> response;
+  if (!responseStreamed) {
+    responseStreamed = true;
+    response = std::make_shared<HTTPURLResponse>(*request.url(), static_cast<int>(status), headers);
+  }
+  owner->enqueue(
+      target, [response, bytes = std::move(bytes)](URLSession& session, const std::shared_ptr<URLSessionTask>& self) {
+        self->deliverStreamed(session, response, bytes);
+      });
 }
 
 void URLTransfer::abandon() {

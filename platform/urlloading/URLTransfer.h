@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,7 +37,11 @@ struct URLTransfer : std::enable_shared_from_this<URLTransfer> {
   TimeInterval idleTimeout = 60;
   std::optional<std::string> hostAddress;
   size_t maximumBodyLength = 0;  // 0: no cap
-  bool exceeded = false;         // transfer thread only  // from URLLoadingSettings, read when the task resumed
+  bool exceeded = false;         // transfer thread only
+  /// A task that reports through its delegate: the response and the bytes go to the delegate as
+  /// they arrive, so it can stop a transfer midway.
+  bool streams = false;
+  bool responseStreamed = false;  // transfer thread only
 
   std::mutex mutex;  // guards aborted, multi, answer, done
   std::condition_variable changed;
@@ -52,6 +57,9 @@ struct URLTransfer : std::enable_shared_from_this<URLTransfer> {
   void answerChallenge(URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential> credential);
   /// The thread's body.
   void run();
+  /// Hands bytes of the body to the delegate, the response before the first of them. Transfer
+  /// thread.
+  void stream(long status, const std::map<std::string, std::string>& headers, Data bytes);
   /// Ends the task with -999 unless it has ended: the process state is going, and with it
   /// whoever waited, but the task and its session must not keep each other alive after it.
   void abandon();

@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/OTPHandler.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
@@ -464,7 +465,7 @@ TEST_F(TransactionViewTest, CancelRepliesAreHandledByTheirCode) {
 
 TEST_F(TransactionViewTest, AfterUnlockingTheLockScreenSendsTheRefusedConfirmationOrRefusalAgain) {
   struct Case {
-    const char* lock;
+    const char* unlock;  // "PIN", "TOUCHID", or "login" (the refresh token has run out)
     const char* button;
     const char* path;
     int code;
@@ -476,20 +477,25 @@ TEST_F(TransactionViewTest, AfterUnlockingTheLockScreenSendsTheRefusedConfirmati
       {"PIN", "btn_cancel", "/requests/cancel", 3000, "request_cancel", "CANCELLED"},
       {"TOUCHID", "btn_confirm", "/requests/confirm", 3208, "request_confirm", "CONFIRMED"},
       {"TOUCHID", "btn_cancel", "/requests/cancel", 3210, "request_cancel", "CANCELLED"},
+      {"login", "btn_confirm", "/requests/confirm", 3210, "request_confirm", "CONFIRMED"},
+      {"login", "btn_cancel", "/requests/cancel", 3209, "request_cancel", "CANCELLED"},
   };
   auto biometrics = LocalAuthenticationStandIn::shared();
+  auto& defaults = UserDefaults::standard();
+  const std::string refreshExpiry = std::string("refreshTokenExpiresTime") + AppHarness::vendorID;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.lock) + " " + c.key);
+    const std::string unlock = c.unlock;
+    SCOPED_TRACE(unlock + " " + c.key);
     const auto id = signRequest("TAP", twoDigests());
     auto approval = open(id);
-    UserDefaults::standard().set(c.lock, "checkLocked");
+    defaults.set(unlock == "login" ? "NOLOCK" : unlock, "checkLocked");
+    if (unlock == "login") defaults.set(int64_t(0), refreshExpiry);
+    if (unlock == "TOUCHID") biometrics->enqueue({});
     fault(c.path, FaultAction::reply(c.code, "Session expired"));
-    const bool pin = std::string(c.lock) == "PIN";
     const size_t prompts = biometrics->evaluations().size();
-    if (!pin) biometrics->enqueue({});
     const size_t before = sent(c.path);
     ASSERT_TRUE(tap(c.button));
-    if (pin) {
+    if (unlock == "PIN") {
       std::shared_ptr<PinSercurity> lock;
       ASSERT_TRUE(harness.runUntil([&] {
         lock = std::dynamic_pointer_cast<PinSercurity>(approval->presentedViewController());
@@ -498,12 +504,23 @@ TEST_F(TransactionViewTest, AfterUnlockingTheLockScreenSendsTheRefusedConfirmati
       harness.driver().runUntilIdle();
       EXPECT_EQ(lock->typeSercurity, c.key);
       enterDigits(harness, seed.pin);
+    } else if (unlock == "login") {
+      std::shared_ptr<userLoginViewController> login;
+      ASSERT_TRUE(harness.runUntil([&] {
+        login = std::dynamic_pointer_cast<userLoginViewController>(approval->presentedViewController());
+        return login != nullptr;
+      })) << harness.driver().dumpControllers();
+      harness.driver().runUntilIdle();
+      EXPECT_EQ(login->loginFrom, c.key);
+      ASSERT_TRUE(tap("password"));
+      ASSERT_TRUE(harness.driver().type(AppHarness::ownerPassword));
+      ASSERT_TRUE(tap("btn_login"));
     }
     ASSERT_TRUE(waitForCall(c.path, before + 1, [&] { return !resultText(*approval).empty(); }))
         << harness.driver().dumpControllers();
     EXPECT_EQ(sent(c.path), before + 2);
     EXPECT_EQ(state(id), c.state);
-    EXPECT_EQ(biometrics->evaluations().size(), prompts + (pin ? 0 : 1));
+    EXPECT_EQ(biometrics->evaluations().size(), prompts + (unlock == "TOUCHID" ? 1 : 0));
     EXPECT_FALSE(approval->presentedViewController()) << "the lock screen has gone";
     EXPECT_EQ(top(), approval);
     harness.advance(2.0);

@@ -10,26 +10,14 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "tests/platform/avfoundation/QrImage.h"
 
-#define ZX_USE_UTF8 1
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
 
 namespace {
-
-// A QR code as the camera would see it: black modules on white, `size` pixels square.
-CameraFrame qrImage(const std::string& text, int size) {
-  auto matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(0).encode(text, size, size);
-  CameraFrame frame = CameraFrame::blank(matrix.width(), matrix.height());
-  for (int y = 0; y < matrix.height(); ++y)
-    for (int x = 0; x < matrix.width(); ++x)
-      if (matrix.get(x, y)) frame.luminance[size_t(y) * size_t(frame.width) + size_t(x)] = 0;
-  return frame;
-}
 
 CameraFrame pictureWith(std::vector<std::tuple<std::string, int, int>> codes) {
   CameraFrame frame = CameraFrame::blank(600, 800);
@@ -179,6 +167,10 @@ TEST(AVCaptureMetadataOutputTest, FramesOnTheClockAndInjectedObjectsArriveOnMain
   CameraStandIn::shared()->showFrame(pictureWith({{"after-stop", 200, 300}}));
   env->mainRunLoop().runUntilIdle();
   EXPECT_EQ(p.delegate->seen.size(), 6u) << "a stopped camera sees nothing";
+  p.session->startRunning();
+  CameraStandIn::shared()->showObjects({empty});
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(p.delegate->seen.size(), 7u) << "started again, it sees each picture once";
 }
 
 TEST(CameraStandInTest, ARestartKeepsThePermissionAndDropsTheSessions) {

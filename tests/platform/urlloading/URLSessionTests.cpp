@@ -416,6 +416,50 @@ TEST_F(URLSessionTest, DelegateQueueOrderAndInvalidation) {
   EXPECT_TRUE(loop().runUntil([&] { return weakDelegate.expired(); }, 10)) << "the delegate is let go";
 }
 
+/// Counts what arrives and cancels its task once more than `cap` bytes came.
+class CappingDelegate : public URLSessionDataDelegate {
+ public:
+  explicit CappingDelegate(size_t cap) : cap_(cap) {}
+  void didReceiveData(URLSession&, URLSessionDataTask& task, const Data& data) override {
+    received += data.size();
+    ++pieces;
+    if (received > cap_) task.cancel();
+  }
+  void didCompleteWithError(URLSession&, URLSessionTask&, const std::optional<NSError>& error) override {
+    code = error ? error->code : 0;
+    ended = true;
+  }
+  std::atomic<size_t> received{0}, pieces{0};
+  std::atomic<int64_t> code{0};
+  std::atomic<bool> ended{false};
+
+ private:
+  const size_t cap_;
+};
+
+TEST_F(URLSessionTest, ADelegateThatCancelsMidwayStopsTheTransfer) {
+  const size_t body = 8u << 20;
+  service->addPage("/big", 200, "application/octet-stream", std::string(body, 'x'));
+  const std::string address = "https://127.0.0.1:" + std::to_string(service->port()) + "/big";
+  for (size_t cap : {size_t(64) << 10, body}) {
+    SCOPED_TRACE(cap);
+    auto capping = std::make_shared<CappingDelegate>(cap);
+    auto session = URLSession::make({}, capping);  // default trust
+    session->dataTask(URLRequest(*URL::make(address)))->resume();
+    session->finishTasksAndInvalidate();
+    ASSERT_TRUE(loop().runUntil([&] { return capping->ended.load(); }, 20));
+    if (cap < body) {
+      EXPECT_EQ(capping->code.load(), NSURLErrorCancelled);
+      EXPECT_GT(capping->received.load(), cap);
+      EXPECT_LT(capping->received.load(), size_t(1) << 20) << "nothing reaches the delegate after its cancel";
+    } else {
+      EXPECT_EQ(capping->code.load(), 0);
+      EXPECT_EQ(capping->received.load(), body);
+      EXPECT_GT(capping->pieces.load(), 1u) << "the body arrives in pieces";
+    }
+  }
+}
+
 TEST_F(URLSessionTest, ASessionItsCallerLetGoOfStillFinishesItsTask) {
   auto recorder = std::make_shared<RecordingDelegate>(RecordingDelegate::Answer::pin, service->rootCertificateDER());
   std::weak_ptr<URLSession> weakSession;
