@@ -381,6 +381,42 @@ TEST_F(BarcodeScannerTest, RestrictedLeavesABlackScreenThatOnlyCloses) {
   EXPECT_TRUE(closed(*scanner));
 }
 
+// Without a camera input the overlay shows over a black picture and nothing is ever recognised.
+TEST_F(BarcodeScannerTest, WithoutACameraInputTheFrameShowsAndNothingCounts) {
+  camera->setAuthorizationStatus(AVAuthorizationStatus::authorized);
+  struct Case {
+    const char* name;
+    CameraStandIn::Fixture fixture;
+    AVCaptureDevicePosition position;
+    bool consoleLine;  // only the front input's platform error is written
+  } cases[] = {
+      {"no camera", {.hasBackCamera = false, .hasFrontCamera = false}, AVCaptureDevicePosition::back, false},
+      {"back input refused", {.inputFails = true}, AVCaptureDevicePosition::back, false},
+      {"front input refused", {.inputFails = true}, AVCaptureDevicePosition::front, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    camera->setFixture(c.fixture);
+    StandardStreams::Capture console(StandardStreams::Stream::output);
+    auto scanner = UIViewController::make<BarcodeScannerController>();
+    scanner->devicePosition = c.position;
+    presentOverFullScreen(*screen, scanner);
+    harness.driver().runUntilIdle();
+    ASSERT_TRUE(cameraRuns(*scanner));
+    EXPECT_EQ(console.stop().find("Cannot Record") != std::string::npos, c.consoleLine);
+    EXPECT_TRUE(scanner->squareView);
+    EXPECT_TRUE(scanner->captureSession()->inputs().empty());
+    EXPECT_TRUE(scanner->dataOutput()->metadataObjectTypes().empty());
+    CameraFrame picture = CameraFrame::blank(540, 960);
+    picture.paste(qrImage("QR-1", 200), 170, 300);
+    for (int i = 0; i < 20; ++i) camera->showFrame(picture);
+    harness.driver().runUntilIdle();
+    EXPECT_EQ(scanner->delCnt, 0);
+    scanner->tapClose();
+    ASSERT_TRUE(closed(*scanner));
+  }
+}
+
 TEST_F(BarcodeScannerTest, TheTorchFollowsTheBackCameraOnly) {
   camera->setAuthorizationStatus(AVAuthorizationStatus::authorized);
   auto torchButton = [&] { return harness.driver().findText(localizedText("text.barcode.scanner.torch")); };
@@ -412,7 +448,7 @@ TEST_F(BarcodeScannerTest, TheTorchFollowsTheBackCameraOnly) {
   auto locked = openScanner();
   StandardStreams::Capture console(StandardStreams::Stream::output);
   ASSERT_TRUE(harness.driver().tap(torchButton()));
-  EXPECT_FALSE(console.stop().empty());
+  EXPECT_NE(console.stop().find("Cannot Use Camera"), std::string::npos) << "the platform's error";
   EXPECT_EQ(locked->defaultDevice()->torchMode(), AVCaptureTorchMode::off);
   locked->tapClose();
   ASSERT_TRUE(closed(*locked));
