@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/approval/QrInfo.h"
 
+#include "KORVANE_PELLIX/approval/IconImage.h"
 #include "KORVANE_PELLIX/core/DateHelpers.h"
 #include "KORVANE_PELLIX/credentials/service/VexaAuthData.h"
 #include "platform/foundation/JSON.h"
@@ -19,6 +20,14 @@ float secondsUntil(const std::optional<std::string>& expiry) {
   return static_cast<float>(std::trunc(shiftedToLocalTime(*end).timeIntervalSince(shiftedToLocalTime(now))));
 }
 
+/// The image at the text under `key`, read by the one capped reader (https only), waited for:
+/// decoding runs on the session's queue.
+std::shared_ptr<UIImage> image(const JSON& dict, const char* key) {
+  auto address = text(dict, key);
+  if (!address || !isReadableImageAddress(*address)) return nullptr;
+  return readImageWaiting(*address);
+}
+
 }  // namespace
 
 QrInfo::QrInfo(const JSON& dict) {
@@ -34,4 +43,7 @@ QrInfo::QrInfo(const JSON& dict) {
   scaIdentity = text(dict, "scaIdentity");
   responseID = text(dict, "responseID");
   rpName = text(dict, "rpName");
+  logoURI = image(dict, "logoURI");
+  bgImageURI = image(dict, "bgImageURI");
+  rpIconURI = image(dict, "rpIconURI");
 }
