@@ -179,10 +179,7 @@ void TransactionView::goBack() {
 void TransactionView::resendAction(UIButton&) { fetchRequestInfo(/*isFirstLoad=*/false); }
 void TransactionView::sendOTP(UIButton&) { fetchRequestInfo(/*isFirstLoad=*/false); }
 
-bool TransactionView::textFieldShouldReturn(UITextField& textField) {
-  textField.resignFirstResponder();
-  return true;
-}
+bool TransactionView::textFieldShouldReturn(UITextField& textField) { return textField.resignFirstResponder(); }
 
 // The outcome.
 

@@ -7,6 +7,8 @@
 #include "platform/uikit/UITextField.h"
 #include "tests/KORVANE_PELLIX/approval/TransactionViewTestSupport.h"
 
+#include <set>
+
 namespace {
 
 JSON attribute(const std::string& type, const std::string& description, JSON require) {
@@ -105,10 +107,11 @@ TEST_F(TransactionViewConsentTest, MandatoryRowsAreReleasedOnceAndOptionalOnesFo
   EXPECT_EQ(approval->sendingAttributeArr, released);
   tapRow(1, 0);
   EXPECT_TRUE(shownRow(1, 0).second);
-  const std::vector<std::string> chosen{"FULL_NAME", "BIRTH_DATE", "EMAIL"};
+  std::vector<std::string> chosen{"FULL_NAME", "BIRTH_DATE", "EMAIL"};
   EXPECT_EQ(approval->sendingAttributeArr, chosen) << "on, off, on: once";
 
   // Cells made again, by a reload or a scroll, add nothing and show the owner's choice.
+  const std::set<AuthAttributeCell*> mandatoryCells{row(0, 0).get(), row(0, 1).get()};
   table->reloadData();
   approval->reloadAttributeTable();
   harness.driver().scroll(table, {0, 40});
@@ -117,7 +120,13 @@ TEST_F(TransactionViewConsentTest, MandatoryRowsAreReleasedOnceAndOptionalOnesFo
   EXPECT_EQ(approval->sendingAttributeArr, chosen);
   EXPECT_TRUE(shownRow(1, 0).second);
   EXPECT_FALSE(shownRow(1, 1).second);
-  EXPECT_TRUE(row(1, 1)->isUserInteractionEnabled()) << "whichever row the cell showed before";
+  // The reload handed this optional row a cell last used for a mandatory row: it reacts.
+  ASSERT_TRUE(mandatoryCells.count(row(1, 1).get()));
+  EXPECT_TRUE(row(1, 1)->isUserInteractionEnabled());
+  tapRow(1, 1);
+  EXPECT_TRUE(shownRow(1, 1).second);
+  chosen.push_back("PHONE");
+  EXPECT_EQ(approval->sendingAttributeArr, chosen);
 
   ASSERT_TRUE(tap("btn_confirm"));
   ASSERT_TRUE(waitForCall("/requests/confirm", 0, [&] { return !resultText(*approval).empty(); }));
