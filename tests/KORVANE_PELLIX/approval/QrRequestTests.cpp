@@ -9,6 +9,7 @@
 #include "KORVANE_PELLIX/core/DateHelpers.h"
 #include "KORVANE_PELLIX/registration/service/Navexv2.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
+#include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "KORVANE_PELLIX/ui/infrastructure/image_result.h"
 #include "KORVANE_PELLIX/ui/styled/CustomProgressBar.h"
@@ -443,19 +444,23 @@ TEST_F(QrRequestTest, ASessionCodeOnAnAnswerRenewsAndSendsTheSameAnswerAgain) {
     int code;
     const char* state;
   };
+  // "LOGIN": no lock and a refresh token that ran out, so the login screen opens.
   const Case cases[] = {{"btn_confirm", "NOLOCK", 3209, "CONFIRMED"},
                         {"btn_cancel", "NOLOCK", 3208, "CANCELLED"},
                         {"btn_confirm", "PIN", 3209, "CONFIRMED"},
-                        {"btn_cancel", "PIN", 3000, "CANCELLED"}};
+                        {"btn_cancel", "PIN", 3000, "CANCELLED"},
+                        {"btn_confirm", "LOGIN", 3210, "CONFIRMED"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.answer) + " " + c.lock);
-    UserDefaults::standard().set(std::string(c.lock), checkLockedKey);
+    const bool login = c.lock == std::string("LOGIN");
+    UserDefaults::standard().set(std::string(login ? "NOLOCK" : c.lock), checkLockedKey);
     const std::string path = c.answer == std::string("btn_confirm") ? "/qrCode/confirm" : "/qrCode/cancel";
     const std::string code = createQr();
     auto qr = open(code);
     ASSERT_TRUE(qr);
     fault(path, FaultAction::reply(c.code, "Token expired"));
     const size_t before = sent(path);
+    if (login) LoginHelper::shared()->saveRefreshTokenExpiry(-60);
     ASSERT_TRUE(tap(c.answer));
     if (c.lock == std::string("PIN")) {
       ASSERT_TRUE(harness.runUntil([&] {
@@ -465,6 +470,17 @@ TEST_F(QrRequestTest, ASessionCodeOnAnAnswerRenewsAndSendsTheSameAnswerAgain) {
       EXPECT_EQ(std::dynamic_pointer_cast<PinSercurity>(qr->presentedViewController())->typeSercurity,
                 path == "/qrCode/confirm" ? "qrConfirm" : "qrCancel");
       for (char digit : seed.pin) ASSERT_TRUE(tap(std::string("btn_") + digit));
+    }
+    if (login) {
+      ASSERT_TRUE(harness.runUntil([&] {
+        harness.driver().runUntilIdle();
+        return std::dynamic_pointer_cast<userLoginViewController>(qr->presentedViewController()) != nullptr;
+      })) << harness.driver().dumpControllers();
+      EXPECT_EQ(std::dynamic_pointer_cast<userLoginViewController>(qr->presentedViewController())->loginFrom,
+                "qrConfirm");
+      ASSERT_TRUE(tap("password"));
+      ASSERT_TRUE(harness.driver().type(AppHarness::ownerPassword));
+      ASSERT_TRUE(tap("btn_login"));
     }
     ASSERT_TRUE(harness.runUntil([&] {
       harness.driver().runUntilIdle();
