@@ -62,24 +62,23 @@ void sendQr(const char* path, const JSON& body, const Screen& from, std::functio
   session.waitsForConnectivity = true;
   session.requestTimeout = kTimeout;
   session.callback = ServiceSession::Callback::sessionQueue;
-  // A call that could not be signed answers on a later main-queue turn, before the spinner's turn
-  // below: the spinner then never shows.
-  auto sent = std::make_shared<std::atomic<bool>>(true);
+  // The spinner's turn comes after `callService` has signed the call. A call that was not sent
+  // answers on a main-queue turn before it, and a reply may come before it too: both clear
+  // `waiting` first, so the spinner never shows after the answer.
+  auto waiting = std::make_shared<std::atomic<bool>>(true);
   callService(path, body, ServiceAuth::accessToken(SecurityToken::shared()->accessToken, ""),
               ServiceTrust::platformDefault(),
               Completion<ServiceOutcome>(
                   std::string("QrExtension ") + path,
-                  [sent, from, notSent = std::move(notSent), handler = std::move(handler)](ServiceOutcome outcome) {
-                    if (outcome.kind == ServiceOutcome::Kind::notSent) {
-                      *sent = false;
-                      return notSent(outcome.notSentReason);
-                    }
+                  [waiting, from, notSent = std::move(notSent), handler = std::move(handler)](ServiceOutcome outcome) {
+                    *waiting = false;
+                    if (outcome.kind == ServiceOutcome::Kind::notSent) return notSent(outcome.notSentReason);
                     onMain(from, [](UIViewController& screen) { hideSpinner(screen); })();
                     handler(std::move(outcome));
                   }),
               session);
-  onMain(from, [sent](UIViewController& screen) {
-    if (*sent) showSpinner(screen);
+  onMain(from, [waiting](UIViewController& screen) {
+    if (*waiting) showSpinner(screen);
   })();
 }
 

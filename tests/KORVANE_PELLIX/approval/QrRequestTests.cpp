@@ -203,6 +203,7 @@ TEST_F(QrRequestTest, ATapConfirmsTheScannedRequestAndHomeFetchesItsListAfterwar
   EXPECT_NE(scanBody.value("requestID", " ").front(), ' ') << "the bare request identifier";
   EXPECT_EQ(harness.service().pendingRequest(code)->owner, seed.username) << "the scan binds the owner";
   EXPECT_EQ(QrExtension::shared()->qrCodeString(), code);
+  EXPECT_EQ(QrExtension::shared()->requestID(), scanBody.value("requestID", "-")) << "the reply's, kept";
 
   // Who asks and what: only texts give rows, upper-cased; an empty value keeps a hidden row.
   EXPECT_EQ(qr->lbl_scaIdent.lock()->attributedText()->string(),
@@ -344,6 +345,22 @@ TEST_F(QrRequestTest, CancelRefusesTheRequestAndApproveLaterSendsNothing) {
   EXPECT_FALSE(qr->timer.isValid());
   EXPECT_EQ(sent("/qrCode/confirm") + sent("/qrCode/cancel"), calls);
   EXPECT_EQ(state(later), "PENDING") << "left unanswered";
+
+  // From a screen other than home, approve later refreshes no list.
+  auto other = UIViewController::make<UIViewController>();
+  presentOverFullScreen(*home, other);
+  harness.driver().runUntilIdle();
+  auto answer = scan(createQr());
+  ASSERT_TRUE(answer);
+  qr = presentQrRequest(*other, std::get<1>(*answer), QrExtension::shared()->qrCodeString());
+  harness.driver().runUntilIdle();
+  const size_t lists = sent("/requests/list");
+  ASSERT_TRUE(tap("btn_approveLater"));
+  harness.driver().runUntilIdle();
+  harness.advance(1.0);
+  harness.driver().runUntilIdle();
+  EXPECT_FALSE(isUp(qr));
+  EXPECT_EQ(sent("/requests/list"), lists);
 }
 
 TEST_F(QrRequestTest, TheCountdownTimesOutOnTheFirstTickAboveTheWholeTime) {
