@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/approval/AuthAttributeCell.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
+#include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
@@ -82,7 +83,12 @@ TEST_F(TransactionViewConsentTest, MandatoryRowsAreReleasedOnceAndOptionalOnesFo
   EXPECT_EQ(shownRow(0, 1), std::make_pair(std::string("Date of birth"), true));
   EXPECT_EQ(shownRow(1, 0), std::make_pair(std::string("E-mail address"), false));
   EXPECT_EQ(shownRow(1, 1), std::make_pair(std::string("Phone number"), false)) << "no \"require\": optional";
-  EXPECT_FALSE(row(1, 0)->switch_button.lock()->isEnabled()) << "the row takes the touch, not the switch";
+  auto off = row(1, 0)->switch_button.lock();
+  EXPECT_FALSE(off->isEnabled()) << "the row takes the touch, not the switch";
+  EXPECT_EQ(off->onTintColor(), enableTextColor());
+  EXPECT_EQ(off->offTintColor(), highlightColor());
+  EXPECT_EQ(off->thumbView->backgroundColor(), UIColor::white());
+  EXPECT_EQ(row(0, 0)->switch_button.lock()->thumbView->backgroundColor(), enableTextColor());
   const std::vector<std::string> released{"FULL_NAME", "BIRTH_DATE"};
   EXPECT_EQ(approval->sendingAttributeArr, released);
 
