@@ -402,12 +402,15 @@ TEST_F(QrRequestTest, TheCountdownTimesOutOnTheFirstTickAboveTheWholeTime) {
 TEST_F(QrRequestTest, ConfirmRepliesAreHandledByTheirCode) {
   struct Case {
     const char* name;
-    FaultAction fault;
+    std::optional<FaultAction> fault;
     size_t calls;
     std::string outcome;
     std::string state;
+    bool otherSignature = false;
   };
   const Case cases[] = {
+      // The stand-in checks the signature itself: one over another challenge is refused.
+      {"another challenge's signature", std::nullopt, 1, "The signature does not verify", "PENDING", true},
       // The session is renewed by the gate "qrConfirm" and the same confirmation goes again.
       {"3209", FaultAction::reply(3209, "Token expired"), 2, localizedText("prompt.requestinfo.confirmed"),
        "CONFIRMED"},
@@ -420,7 +423,10 @@ TEST_F(QrRequestTest, ConfirmRepliesAreHandledByTheirCode) {
     const std::string code = createQr();
     auto qr = open(code);
     ASSERT_TRUE(qr);
-    fault("/qrCode/confirm", c.fault);
+    if (c.fault) fault("/qrCode/confirm", *c.fault);
+    if (c.otherSignature)
+      qr->reponseData->authSignature =
+          QrInfo(JSON{{"authData", harness.service().makeChallenge(seed.deviceUUID)}}).authSignature;
     const size_t before = sent("/qrCode/confirm");
     ASSERT_TRUE(tap("btn_confirm"));
     ASSERT_TRUE(harness.runUntil([&] {
