@@ -1,5 +1,6 @@
 #include "service/ControlPort.h"
 
+#include "service/QrPicture.h"
 #include "service/ServerSupport.h"
 
 #include <httplib.h>
@@ -257,6 +258,15 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
       if (body.contains("details") && body["details"].is_object()) spec.details = body["details"];
     }
     reply(response, 200, JSON{{"ok", true}, {"qrCodeUUID", service.createQr(spec)}});
+  });
+  // The QR code a relying party would show for its request, for the demo's camera.
+  server.Get(R"(/qr/([^/]+)/image)", [&service, reply](const httplib::Request& request, httplib::Response& response) {
+    auto found = service.pendingRequest(request.matches[1]);
+    if (!found || found->kind != "qr") return reply(response, 404, JSON{{"ok", false}, {"error", "no such QR code"}});
+    auto png = qrCodePNG(found->id);
+    if (png.empty()) return reply(response, 500, JSON{{"ok", false}, {"error", "the code could not be drawn"}});
+    response.status = 200;
+    response.set_content(png, "image/png");
   });
   server.Get("/requests", [&service, reply](const httplib::Request& request, httplib::Response& response) {
     auto found = service.pendingRequest(request.get_param_value("id"));

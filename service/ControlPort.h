@@ -24,8 +24,8 @@ JSON journalEntryToJSON(const JournalEntry& entry);
 /// activated device: gives "accessToken", "refreshToken", "refreshExpiresIn", "otpEncrypted"),
 /// POST /requests {"owner", "type", "clusterName", "lifetime", "details", "title", "body", "push"}
 /// (gives "transactionID"), POST /qr {"type", "lifetime", "details"} (gives "qrCodeUUID"),
-/// GET /requests?id=, GET /journal?path=, GET /outbox?to=. Loopback only; it answers nothing that the journal does not
-/// already redact.
+/// GET /qr/<qrCodeUUID>/image (the PNG of its QR code), GET /requests?id=, GET /journal?path=, GET /outbox?to=.
+/// Loopback only; it answers nothing that the journal does not already redact.
 ///
 /// It is also the demo's push route, as the device runs in another process: it becomes the
 /// service's push sink and keeps the newest 256 pushes; GET /pushes?after=ID gives those after ID
