@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/core/SceneDelegate.h"
 #include "KORVANE_PELLIX/core/ServiceDirectory.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
+#include "KORVANE_PELLIX/program/CameraPicture.h"
 #include "KORVANE_PELLIX/program/DemoSeeding.h"
 #include "KORVANE_PELLIX/program/ProgramOptions.h"
 #include "KORVANE_PELLIX/program/ProgramSteps.h"
@@ -137,5 +138,8 @@ int main(int argc, char** argv) {
   ConsoleCapture::shared()->wanted = true;
   installBiometricPrompt();
   auto pushes = openPushChannel(options);
+  if (!options.cameraImage.empty())
+    if (auto why = CameraPicture::shared()->show(options.cameraImage))
+      std::printf("KORVANE_PELLIX: --camera-image: %s; the camera shows it once it reads\n", why->c_str());
   return options.headless ? runHeadless(options) : runWindow(*env);
 }

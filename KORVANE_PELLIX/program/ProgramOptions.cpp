@@ -28,6 +28,7 @@ std::variant<ProgramOptions, std::string> parseProgramOptions(int argc, const ch
       {"--control", [&](std::string_view v) { return options.control = std::string(v), true; }},
       {"--demo-user", [&](std::string_view v) { return options.demoUser = v, true; }},
       {"--demo-password", [&](std::string_view v) { return options.demoPassword = v, true; }},
+      {"--camera-image", [&](std::string_view v) { return options.cameraImage = v, !v.empty(); }},
       {"--demo-pin", [&](std::string_view v) { return options.demoPin = v, true; }},
       {"--scale",
        [&](std::string_view v) {

@@ -29,6 +29,8 @@ struct ProgramOptions {
   std::string demoUser;
   std::string demoPassword;
   std::string demoPin;
+  /// `--camera-image FILE`: the PNG the camera sees, read again when it changes (`CameraPicture`).
+  std::filesystem::path cameraImage;
   /// `--exit-after-setup`: ends once the platform is set up, before the launch (the start-up
   /// benchmark's baseline).
   bool exitAfterSetup = false;

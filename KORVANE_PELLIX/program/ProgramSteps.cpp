@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/program/ProgramSteps.h"
 
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
+#include "KORVANE_PELLIX/program/CameraPicture.h"
 #include "platform/foundation/JSON.h"
 #include "platform/localauthentication/LAContext.h"
 #include "platform/uikit/UIAlertController.h"
@@ -58,6 +59,13 @@ std::optional<std::string> biometrics(const std::string& argument, UITestDriver&
   return std::nullopt;
 }
 
+std::optional<std::string> camera(const std::string& argument, UITestDriver& driver) {
+  if (argument.empty()) return "camera <PNG file>";
+  if (auto why = CameraPicture::shared()->show(argument)) return why;
+  driver.runUntilIdle();
+  return std::nullopt;
+}
+
 }  // namespace
 
 void installBiometricPrompt() {
@@ -78,4 +86,6 @@ void installBiometricPrompt() {
       });
 }
 
-std::map<std::string, ScriptPlayer::Step> programSteps() { return {{"push", push}, {"biometrics", biometrics}}; }
+std::map<std::string, ScriptPlayer::Step> programSteps() {
+  return {{"push", push}, {"biometrics", biometrics}, {"camera", camera}};
+}

@@ -20,4 +20,5 @@ void installBiometricPrompt();
 ///                                            (tapped: from the background the tap brings the
 ///                                            application back first)
 ///   biometrics match|fail|cancel             answers the prompt showing, else the next one
+///   camera <PNG file>                        what the camera sees from now on (`CameraPicture`)
 std::map<std::string, ScriptPlayer::Step> programSteps();

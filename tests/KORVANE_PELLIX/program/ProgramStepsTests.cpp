@@ -1,16 +1,25 @@
+#include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
 #include "KORVANE_PELLIX/core/AppDelegate.h"
+#include "KORVANE_PELLIX/core/HomeController.h"
+#include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/SceneDelegate.h"
+#include "KORVANE_PELLIX/program/CameraPicture.h"
 #include "KORVANE_PELLIX/program/ProgramSteps.h"
+#include "platform/avfoundation/CameraStandIn.h"
 #include "platform/localauthentication/LAContext.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/usernotifications/UNUserNotificationCenter.h"
+#include "service/ControlPort.h"
+#include "service/QrPicture.h"
 #include "tests/KORVANE_PELLIX/support/AppHarness.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -88,6 +97,75 @@ TEST_F(ProgramStepsTest, APushStepReachesTheApplicationAsThePushServiceDeliversI
       presented.push_back(std::any_cast<std::string>(record.userInfo.at("transactionID")));
   EXPECT_EQ(presented, (std::vector<std::string>{"T-2", "T-1"}));
   EXPECT_EQ(std::any_cast<std::string>(AppDelegate::current()->userInfo.at("x-cluster-name")), "cluster-1");
+}
+
+TEST_F(ProgramStepsTest, ACameraStepSaysWhyItCannotShowAPicture) {
+  const auto folder = harness.env().containerPath();
+  std::ofstream(folder / "not-a.png") << "plain text";
+  auto result = play("camera\ncamera " + (folder / "missing.png").string() + "\ncamera " +
+                     (folder / "not-a.png").string() + "\ncamera " + folder.string() + "\n");
+  EXPECT_EQ(result.errors, (std::vector<std::string>{
+                               "line 1: camera <PNG file>",
+                               "line 2: no picture at " + (folder / "missing.png").string(),
+                               "line 3: " + (folder / "not-a.png").string() + " is not a readable PNG picture",
+                               "line 4: no picture at " + folder.string(),
+                           }));
+}
+
+TEST_F(ProgramStepsTest, TheCameraSeesThePictureOnceItReadsAndEachNewOneWrittenOverIt) {
+  const auto path = harness.env().containerPath() / "qr.png";
+  auto seen = [] {
+    auto codes = decodeMachineReadableCodes(CameraPicture::shared()->frame());
+    return codes.size() == 1 ? codes[0]->stringValue().value_or("") : std::string();
+  };
+  auto write = [&](const std::string& bytes, int second) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type(std::chrono::seconds(second)));
+  };
+  EXPECT_EQ(CameraPicture::shared()->show(path), "no picture at " + path.string());
+  write(standin::qrCodePNG("FIRST-CODE").substr(0, 40), 1);  // still being written
+  harness.advance(CameraPicture::interval);
+  EXPECT_FALSE(CameraPicture::shared()->frame().isValid());
+  write(standin::qrCodePNG("FIRST-CODE"), 2);
+  harness.advance(CameraPicture::interval);
+  EXPECT_EQ(seen(), "FIRST-CODE");
+  write(standin::qrCodePNG("SECOND-CODE"), 3);
+  harness.advance(CameraPicture::interval);
+  EXPECT_EQ(seen(), "SECOND-CODE");
+}
+
+// The demo's QR road as a person walks it: the relying party's code from the control port, held
+// up to the camera by the script, scanned from home and confirmed.
+TEST(ProgramCameraTest, AQrCodeShownToTheCameraIsScannedAndConfirmedFromAScript) {
+  AppHarness harness;
+  ASSERT_TRUE(harness.seedActivatedDevice());
+  SetupAuthenticator::shared()->setDeviceFlag(SetupAuthenticator::requireAuth, false);
+  auto scene = std::make_shared<SceneDelegate>();
+  UIApplication::shared()->launch(nullptr, nullptr);
+  UIApplication::shared()->connectedScenes().front()->setDelegate(scene);
+  harness.show(UIViewController::make<HomeController>());
+
+  auto control = standin::ControlPort::start(harness.service(), 0);
+  ASSERT_TRUE(control);
+  httplib::Client client("127.0.0.1", control->port());
+  auto made = client.Post("/qr", R"({"details": {"messageCaption": "Sign in to the portal"}})", "application/json");
+  ASSERT_TRUE(made);
+  const std::string code = standin::JSON::parse(made->body).value("qrCodeUUID", "");
+  auto image = client.Get("/qr/" + code + "/image");
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->status, 200);
+  const auto picture = harness.env().containerPath() / "qr.png";
+  std::ofstream(picture, std::ios::binary) << image->body;
+
+  std::istringstream script("camera " + picture.string() + "\ntap " + localizedText("text.activated.home.button.qr") +
+                            "\nexpect Sign in to the portal\nwait 1\ntapid btn_confirm\nexpect " +
+                            localizedText("prompt.requestinfo.confirmed") + "\n");
+  auto result = ScriptPlayer::play(script, harness.env().containerPath() / "shots", nullptr, 1, programSteps());
+  EXPECT_EQ(result.errors, std::vector<std::string>{});
+  EXPECT_EQ(CameraStandIn::shared()->accessRequests(), 1) << "the scanner asked for the camera";
+  auto request = harness.service().pendingRequest(code);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->state, "CONFIRMED");
 }
 
 }  // namespace

@@ -137,7 +137,8 @@ TEST_F(ProgramTest, OptionsAreCheckedBeforeAnythingRuns) {
                                                       {"--headless"},
                                                       {"--headless", "--script", "s"},
                                                       {"--seed-demo", "--demo-user", "u"},
-                                                      {"--scale", "0"}};
+                                                      {"--scale", "0"},
+                                                      {"--camera-image", ""}};
   for (const auto& arguments : refused) {
     std::vector<const char*> argv{"KORVANE_PELLIX"};
     for (const auto& a : arguments) argv.push_back(a.c_str());
@@ -147,6 +148,12 @@ TEST_F(ProgramTest, OptionsAreCheckedBeforeAnythingRuns) {
   auto run = runProgram({"--what"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("unknown option --what"), std::string::npos);
+
+  auto picture = runProgram({"--data-dir", folder("data").string(), "--camera-image", folder("none.png").string(),
+                             "--headless", "--script", script("shot\n").string(), "--out", folder("shots").string()});
+  EXPECT_EQ(picture.status, 0) << "the camera waits for its picture";
+  EXPECT_NE(picture.output.find("--camera-image: no picture at " + folder("none.png").string()), std::string::npos)
+      << picture.output;
 }
 
 TEST_F(ProgramTest, TheInstallationKeepsItsVendorIdentifierAndAnUnreadableOneStopsTheStart) {
