@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/AppImages.h"
+#include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
@@ -10,7 +11,6 @@
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationItem.h"
-#include "platform/uikit/UINib.h"
 
 namespace {
 
@@ -18,14 +18,7 @@ constexpr char kInterfaceFile[] = "AuthenticationPrompt";
 
 }  // namespace
 
-void AuthenticationPromptScreen::loadView() {
-  if (auto nib = UINib::make(kInterfaceFile)) {
-    nib->instantiate(shared_from_this());
-  } else {
-    log("KORVANE_PELLIX/AuthenticationPromptScreen-loadView the interface file is missing", LogLevel::error);
-    UIViewController::loadView();
-  }
-}
+void AuthenticationPromptScreen::loadView() { loadInterfaceFile(*this, kInterfaceFile); }
 
 void AuthenticationPromptScreen::viewDidLoad() {
   UIViewController::viewDidLoad();

@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/applock/PinLockout.h"
 #include "KORVANE_PELLIX/applock/PinLockoutCountdown.h"
 #include "KORVANE_PELLIX/core/AppImages.h"
+#include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
@@ -16,7 +17,6 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UINavigationItem.h"
-#include "platform/uikit/UINib.h"
 
 namespace {
 
@@ -24,14 +24,7 @@ constexpr char kInterfaceFile[] = "PinKeypad";
 
 }  // namespace
 
-void PinKeypadScreen::loadView() {
-  if (auto nib = UINib::make(kInterfaceFile)) {
-    nib->instantiate(shared_from_this());
-  } else {
-    log("KORVANE_PELLIX/PinKeypadScreen-loadView the interface file is missing", LogLevel::error);
-    UIViewController::loadView();
-  }
-}
+void PinKeypadScreen::loadView() { loadInterfaceFile(*this, kInterfaceFile); }
 
 void PinKeypadScreen::viewDidLoad() {
   UIViewController::viewDidLoad();

@@ -15,6 +15,7 @@
 #include "KORVANE_PELLIX/core/AppImages.h"
 #include "KORVANE_PELLIX/core/DataHelpers.h"
 #include "KORVANE_PELLIX/core/HomeController.h"
+#include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
@@ -29,7 +30,6 @@
 #include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/WeakSelf.h"
-#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIStackView.h"
 
 namespace {
@@ -68,14 +68,7 @@ std::shared_ptr<QrScanInfomation> QrScanInfomation::self() {
 
 // Life cycle.
 
-void QrScanInfomation::loadView() {
-  if (auto nib = UINib::make(kInterfaceFile)) {
-    nib->instantiate(shared_from_this());
-  } else {
-    log("KORVANE_PELLIX/QrScanInfomation-loadView the interface file is missing", LogLevel::error);
-    UIViewController::loadView();
-  }
-}
+void QrScanInfomation::loadView() { loadInterfaceFile(*this, kInterfaceFile); }
 
 void QrScanInfomation::viewDidLoad() {
   UIViewController::viewDidLoad();

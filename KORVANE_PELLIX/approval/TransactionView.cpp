@@ -16,6 +16,7 @@
 #include "KORVANE_PELLIX/core/AppImages.h"
 #include "KORVANE_PELLIX/core/Counters.h"
 #include "KORVANE_PELLIX/core/HomeController.h"
+#include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/LocalAuth.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
@@ -49,7 +50,6 @@
 #include "platform/security/SecRandom.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIGraphics.h"
-#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIStackView.h"
 
 #include <algorithm>
@@ -111,14 +111,7 @@ std::string TransactionView::countdownUser() { return VexaKeystore::shared()->us
 
 // Life cycle.
 
-void TransactionView::loadView() {
-  if (auto nib = UINib::make(kInterfaceFile)) {
-    nib->instantiate(shared_from_this());
-  } else {
-    log("KORVANE_PELLIX/TransactionView-loadView the interface file is missing", LogLevel::error);
-    UIViewController::loadView();
-  }
-}
+void TransactionView::loadView() { loadInterfaceFile(*this, kInterfaceFile); }
 
 void TransactionView::viewDidLoad() {
   UIViewController::viewDidLoad();

@@ -4,8 +4,10 @@
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIViewController.h"
 
-void loadInterfaceFileNamedAfterClass(UIViewController& self) {
-  auto nib = UINib::make(self.className());
+void loadInterfaceFileNamedAfterClass(UIViewController& self) { loadInterfaceFile(self, self.className()); }
+
+void loadInterfaceFile(UIViewController& self, const std::string& name) {
+  auto nib = UINib::make(name);
   if (!nib) {
     log("KORVANE_PELLIX/" + self.className() + "-loadView the interface file is missing", LogLevel::error);
     self.setView(UIView::make());

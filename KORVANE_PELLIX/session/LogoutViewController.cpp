@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/AppImages.h"
 #include "KORVANE_PELLIX/core/CheckInternet.h"
+#include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/core/NewMainController.h"
@@ -21,7 +22,6 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
-#include "platform/uikit/UINib.h"
 
 namespace {
 
@@ -29,14 +29,7 @@ constexpr char kInterfaceFile[] = "LogoutViewController";
 
 }  // namespace
 
-void LogoutViewController::loadView() {
-  if (auto nib = UINib::make(kInterfaceFile)) {
-    nib->instantiate(shared_from_this());
-  } else {
-    log("KORVANE_PELLIX/LogoutViewController-loadView the interface file is missing", LogLevel::error);
-    UIViewController::loadView();
-  }
-}
+void LogoutViewController::loadView() { loadInterfaceFile(*this, kInterfaceFile); }
 
 void LogoutViewController::viewDidLoad() {
   UIViewController::viewDidLoad();

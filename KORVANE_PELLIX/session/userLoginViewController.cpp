@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/Completion.h"
 #include "KORVANE_PELLIX/core/HomeController.h"
+#include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/core/NewMainController.h"
@@ -29,7 +30,6 @@
 #include "platform/uikit/NSAttributedString.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationItem.h"
-#include "platform/uikit/UINib.h"
 
 namespace {
 
@@ -49,13 +49,7 @@ void userLoginViewController::init() {
   notifi_label = UIView::make<CustomTextField>();
 }
 
-void userLoginViewController::loadView() {
-  // Made with the plain initialiser, so the platform does not look for the file itself.
-  if (auto nib = UINib::make(className()))
-    nib->instantiate(shared_from_this());
-  else
-    log("KORVANE_PELLIX/userLoginViewController-loadView the interface file is missing", LogLevel::error);
-}
+void userLoginViewController::loadView() { loadInterfaceFileNamedAfterClass(*this); }
 
 void userLoginViewController::viewDidLoad() {
   UIViewController::viewDidLoad();

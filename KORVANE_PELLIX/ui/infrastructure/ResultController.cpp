@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/AppImages.h"
 #include "KORVANE_PELLIX/core/HomeController.h"
+#include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/core/NewMainController.h"
@@ -25,7 +26,6 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UINib.h"
 #include "platform/uikit/UITableView.h"
 
 #include <array>
@@ -100,13 +100,7 @@ void refreshCredentialDetail(const std::shared_ptr<UIViewController>& screen, bo
 
 }  // namespace
 
-void ResultController::loadView() {
-  // The platform's default initialiser finds the interface file named after the class.
-  if (auto nib = UINib::make(className()))
-    nib->instantiate(shared_from_this());
-  else
-    log("KORVANE_PELLIX/ResultController-loadView the interface file is missing", LogLevel::error);
-}
+void ResultController::loadView() { loadInterfaceFileNamedAfterClass(*this); }
 
 void ResultController::viewDidLoad() {
   UIViewController::viewDidLoad();
