@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/core/Log.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/security/SecCertificate.h"
 
@@ -28,5 +29,8 @@ bool useServiceDirectory(const std::filesystem::path& directory) {
   if (!BundleOverrides::replaceResource("certificates/demo-service-root.der", *root) ||
       !BundleOverrides::replaceResource("vexaapi.plist", *list))
     return refuse(directory, "could not be put over the bundle's resources");
+  // The demo phone trusts the service's authority as a test phone with its profile installed
+  // does: clients on the platform's own trust (the QR requests) reach the service too.
+  Environment::current().updateDevice([&](DeviceFacts& device) { device.systemTrustAnchors.push_back(*root); });
   return true;
 }

@@ -110,8 +110,8 @@ struct Answer {
 };
 
 // Signed by the application's signer, sent through a session that pins the bundle's
-// certificates, as every service client does.
-Answer sendSignedRequest(Environment& environment) {
+// certificates, as most service clients do, or on the platform's own trust.
+Answer sendSignedRequest(Environment& environment, bool pinned = true) {
   auto config = AWSV4Info::shared();
   if (!config) return {};
   auto request =
@@ -120,8 +120,8 @@ Answer sendSignedRequest(Environment& environment) {
   if (!signedRequest) return {};
   auto answer = std::make_shared<Answer>();
   std::atomic<bool> finished{false};
-  auto session =
-      URLSession::make(URLSessionConfiguration::defaultConfiguration(), std::make_shared<PinningSSLDelegate>());
+  auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(),
+                                  pinned ? std::make_shared<PinningSSLDelegate>() : nullptr);
   session
       ->dataTask(*signedRequest,
                  [answer, &finished](std::optional<Data> data, std::shared_ptr<URLResponse> response,
@@ -158,6 +158,7 @@ TEST(DemoServiceTest, TheApplicationReachesTheDemoServiceAcrossItsRestarts) {
   EXPECT_EQ(AWSV4Info::shared()->link, "https://127.0.0.1:" + std::to_string(port) + "/vexa/v1");
   const auto root = dataContentsOfFile(folder / "root.der");
   expectAccepted(sendSignedRequest(*env), "first start");
+  expectAccepted(sendSignedRequest(*env, /*pinned=*/false), "on the platform's own trust");
 
   service.reset();
   service = DemoServiceProcess::start(*env, folder, port);
