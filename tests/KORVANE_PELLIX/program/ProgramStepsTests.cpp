@@ -5,6 +5,7 @@
 #include "KORVANE_PELLIX/core/SceneDelegate.h"
 #include "KORVANE_PELLIX/program/CameraPicture.h"
 #include "KORVANE_PELLIX/program/ProgramSteps.h"
+#include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "platform/avfoundation/CameraStandIn.h"
 #include "platform/localauthentication/LAContext.h"
 #include "platform/uikit/UIAlertController.h"
@@ -144,6 +145,11 @@ TEST(ProgramCameraTest, AQrCodeShownToTheCameraIsScannedAndConfirmedFromAScript)
   UIApplication::shared()->launch(nullptr, nullptr);
   UIApplication::shared()->connectedScenes().front()->setDelegate(scene);
   harness.show(UIViewController::make<HomeController>());
+  // Home has loaded and its spinner, which takes every touch, is gone.
+  ASSERT_TRUE(harness.runUntil([&] {
+    return !harness.service().requests("/messages/list").empty() && !harness.window()->viewWithTag(kSpinnerOverlayTag);
+  }));
+  harness.driver().runUntilIdle();
 
   auto control = standin::ControlPort::start(harness.service(), 0);
   ASSERT_TRUE(control);
