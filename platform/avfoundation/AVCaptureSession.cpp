@@ -69,3 +69,17 @@ std::shared_ptr<AVCaptureDevice> AVCaptureSession::videoDevice() const {
     if (auto device = std::dynamic_pointer_cast<AVCaptureDeviceInput>(input)) return device->device();
   return nullptr;
 }
+
+void AVCaptureSession::addPreviewLayer(const std::shared_ptr<AVCaptureVideoPreviewLayer>& layer) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(previewLayers_, [](const auto& weak) { return weak.expired(); });
+  previewLayers_.push_back(layer);
+}
+
+std::vector<std::shared_ptr<AVCaptureVideoPreviewLayer>> AVCaptureSession::previewLayers() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::shared_ptr<AVCaptureVideoPreviewLayer>> layers;
+  for (const auto& weak : previewLayers_)
+    if (auto layer = weak.lock()) layers.push_back(std::move(layer));
+  return layers;
+}

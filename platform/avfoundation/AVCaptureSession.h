@@ -8,6 +8,7 @@
 #include <vector>
 
 class AVCaptureSession;
+class AVCaptureVideoPreviewLayer;
 
 inline const std::string AVCaptureSessionPresetHigh = "AVCaptureSessionPresetHigh";
 
@@ -53,10 +54,17 @@ class AVCaptureSession : public std::enable_shared_from_this<AVCaptureSession> {
 
   /// The first device input's camera, or null.
   std::shared_ptr<AVCaptureDevice> videoDevice() const;
+  /// The preview layers made for this session that are still alive.
+  std::vector<std::shared_ptr<AVCaptureVideoPreviewLayer>> previewLayers() const;
 
  private:
+  friend class AVCaptureVideoPreviewLayer;
   AVCaptureSession() = default;
+  void addPreviewLayer(const std::shared_ptr<AVCaptureVideoPreviewLayer>& layer);
+
   mutable std::mutex mutex_;  // guards everything below
+  // Weak: the layer owns its session, never the other way round.
+  std::vector<std::weak_ptr<AVCaptureVideoPreviewLayer>> previewLayers_;
   std::vector<std::shared_ptr<AVCaptureInput>> inputs_;
   std::vector<std::shared_ptr<AVCaptureOutput>> outputs_;
   std::string preset_ = AVCaptureSessionPresetHigh;

@@ -1,12 +1,52 @@
 #include "platform/avfoundation/AVCaptureVideoPreviewLayer.h"
 
 #include "platform/avfoundation/AVCaptureSession.h"
+#include "platform/foundation/WeakSelf.h"
+#include "platform/quartzcore/CGImage.h"
 
 #include <algorithm>
 
+namespace {
+
+CALayerContentsGravity contentsGravityFor(const AVLayerVideoGravity& gravity) {
+  if (gravity == AVLayerVideoGravityResizeAspectFill) return CALayerContentsGravity::resizeAspectFill;
+  if (gravity == AVLayerVideoGravityResize) return CALayerContentsGravity::resize;
+  return CALayerContentsGravity::resizeAspect;
+}
+
+}  // namespace
+
 std::shared_ptr<AVCaptureVideoPreviewLayer> AVCaptureVideoPreviewLayer::make(
     std::shared_ptr<AVCaptureSession> session) {
-  return std::make_shared<AVCaptureVideoPreviewLayer>(std::move(session));
+  auto layer = std::make_shared<AVCaptureVideoPreviewLayer>(session);
+  if (session) session->addPreviewLayer(layer);
+  return layer;
+}
+
+void AVCaptureVideoPreviewLayer::setVideoGravity(AVLayerVideoGravity gravity) {
+  setContentsGravity(contentsGravityFor(gravity));
+  gravity_ = std::move(gravity);
+}
+
+void AVCaptureVideoPreviewLayer::showPicture(std::shared_ptr<CGImage> picture) {
+  std::lock_guard lock(pendingMutex_);
+  pending_ = std::move(picture);
+  if (hopQueued_) return;
+  hopQueued_ = true;
+  onMain(weakSelf(this), &AVCaptureVideoPreviewLayer::takePendingPicture)();
+}
+
+void AVCaptureVideoPreviewLayer::takePendingPicture() {
+  std::shared_ptr<CGImage> picture;
+  {
+    std::lock_guard lock(pendingMutex_);
+    picture = std::move(pending_);
+    hopQueued_ = false;
+  }
+  // A picture still on its way when the session stopped is not shown: the preview stays frozen.
+  if (!picture || !session_ || !session_->isRunning()) return;
+  setContentsGravity(contentsGravityFor(gravity_));
+  setContents(std::move(picture));
 }
 
 std::shared_ptr<AVMetadataObject> AVCaptureVideoPreviewLayer::transformedMetadataObject(

@@ -4,17 +4,20 @@
 #include "platform/quartzcore/CALayer.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 class AVCaptureSession;
+class CGImage;
 
 using AVLayerVideoGravity = std::string;
 inline const AVLayerVideoGravity AVLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
 inline const AVLayerVideoGravity AVLayerVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
 inline const AVLayerVideoGravity AVLayerVideoGravityResize = "AVLayerVideoGravityResize";
 
-/// Shows a session's pictures. The stand-in draws nothing of the camera; it keeps the geometry,
-/// so metadata can be placed on screen as the person sees it.
+/// Shows the latest picture the camera gave its running session as the layer's contents, placed
+/// by the video gravity. A stopped session leaves the last picture frozen, as the phone does;
+/// a session never run shows nothing.
 class AVCaptureVideoPreviewLayer : public CALayer {
  public:
   static std::shared_ptr<AVCaptureVideoPreviewLayer> make(std::shared_ptr<AVCaptureSession> session);
@@ -23,7 +26,7 @@ class AVCaptureVideoPreviewLayer : public CALayer {
 
   const std::shared_ptr<AVCaptureSession>& session() const { return session_; }
   const AVLayerVideoGravity& videoGravity() const { return gravity_; }
-  void setVideoGravity(AVLayerVideoGravity gravity) { gravity_ = std::move(gravity); }
+  void setVideoGravity(AVLayerVideoGravity gravity);
 
   /// `object` with its bounds and corners in this layer's coordinates: the picture (of the
   /// session's camera's size) is scaled and centred by the video gravity, so with aspect fill the
@@ -32,6 +35,15 @@ class AVCaptureVideoPreviewLayer : public CALayer {
   std::shared_ptr<AVMetadataObject> transformedMetadataObject(const std::shared_ptr<AVMetadataObject>& object) const;
 
  private:
+  friend class CameraStandIn;
+  /// From any thread: `picture` becomes the contents on main unless the session stopped first.
+  void showPicture(std::shared_ptr<CGImage> picture);
+  void takePendingPicture();
+
   std::shared_ptr<AVCaptureSession> session_;
   AVLayerVideoGravity gravity_ = AVLayerVideoGravityResizeAspect;
+  std::mutex pendingMutex_;  // guards the two below
+  // Only the newest picture waits for main: a slow main thread drops the older ones.
+  std::shared_ptr<CGImage> pending_;
+  bool hopQueued_ = false;
 };

@@ -3,8 +3,24 @@
 #include "platform/avfoundation/AVCaptureMetadataOutput.h"
 #include "platform/avfoundation/AVCaptureSession.h"
 #include "platform/avfoundation/AVCaptureVideoDataOutput.h"
+#include "platform/avfoundation/AVCaptureVideoPreviewLayer.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
+#include "platform/quartzcore/CGImage.h"
+
+namespace {
+
+// Grey to opaque ARGB, the form layer contents take.
+std::shared_ptr<CGImage> pictureOf(const CameraFrame& frame) {
+  std::vector<uint32_t> pixels(frame.luminance.size());
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    uint32_t grey = frame.luminance[i];
+    pixels[i] = 0xFF000000u | grey << 16 | grey << 8 | grey;
+  }
+  return CGImage::make(frame.width, frame.height, std::move(pixels));
+}
+
+}  // namespace
 
 std::shared_ptr<CameraStandIn> CameraStandIn::shared() {
   return Environment::current().deviceShared<CameraStandIn>([] { return std::make_shared<CameraStandIn>(); });
@@ -109,6 +125,14 @@ void CameraStandIn::showFrame(const CameraFrame& frame) {
     for (auto& session : sessions)
       for (auto& output : session->outputs())
         if (auto video = std::dynamic_pointer_cast<AVCaptureVideoDataOutput>(output)) video->deliver(frame);
+    std::vector<std::shared_ptr<AVCaptureVideoPreviewLayer>> previews;
+    for (auto& session : sessions)
+      if (session->isRunning())
+        for (auto& layer : session->previewLayers()) previews.push_back(std::move(layer));
+    if (!previews.empty()) {
+      auto picture = pictureOf(frame);
+      for (auto& layer : previews) layer->showPicture(picture);
+    }
   }
   if (!frame.isValid()) return;
   bool wanted = false;  // decoding is the costly part: only for a running metadata output

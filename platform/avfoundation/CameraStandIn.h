@@ -37,7 +37,8 @@ class CameraStandIn {
   /// Every time the app asked for access.
   int accessRequests() const;
 
-  /// One picture reaches every running session: its codes are decoded and delivered.
+  /// One picture reaches every running session: its preview layers show it, its codes are decoded
+  /// and delivered.
   void showFrame(const CameraFrame& frame);
   /// Pictures shown one after another on the clock, `interval` seconds apart, the first after one
   /// interval; `repeat` times through the list.

@@ -15,6 +15,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/quartzcore/CAShapeLayer.h"
 #include "platform/quartzcore/CATextLayer.h"
+#include "platform/render/LayerRenderer.h"
 #include "platform/uikit/NSAttributedString.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -481,6 +482,15 @@ TEST_F(TransactionViewTest, AScannedCodeOpensItsRequestWhichATapConfirms) {
   camera->playFrames({picture}, 0.1, /*repeat=*/20);
   harness.advance(1.5);
   EXPECT_EQ(scanner->delCnt, 15);
+  {
+    auto shot = LayerRenderer::snapshot(*harness.window());
+    CGRect square = scanner->squareView->convertRectTo(scanner->squareView->bounds(), nullptr);
+    int bright = 0, all = 0;
+    for (int y = int(square.minY()); y < int(square.maxY()); y += 4)
+      for (int x = int(square.minX()); x < int(square.maxX()); x += 4, ++all)
+        bright += ((shot->pixel(x, y) >> 8) & 255) > 128;
+    EXPECT_GT(bright, all / 3) << "the preview shows the white picture around the code, not black";
+  }
   EXPECT_EQ(sent("/qrCode/scan"), 0u) << "fifteen sightings send nothing";
   harness.advance(0.1);
   EXPECT_EQ(scanner->qrUUIDCode, code);

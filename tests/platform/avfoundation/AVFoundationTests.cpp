@@ -10,10 +10,12 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/render/LayerRenderer.h"
 #include "tests/platform/avfoundation/QrImage.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <fstream>
 
@@ -222,6 +224,67 @@ TEST(AVCaptureVideoPreviewLayerTest, AspectFillMapsNormalisedBoundsIntoTheCroppe
   auto outside = std::make_shared<AVMetadataObject>(AVMetadataObjectTypeFace, CGRect{0.4, 0.0, 0.2, 0.05});
   EXPECT_LT(layer->transformedMetadataObject(outside)->bounds().minY(), 0) << "cropped away above the layer";
   EXPECT_FALSE(AVCaptureVideoPreviewLayer::make(AVCaptureSession::make())->transformedMetadataObject(object));
+}
+
+// Four bands of grey, top to bottom, in a picture twice as tall as wide.
+CameraFrame bandedPicture(std::array<uint8_t, 4> greys) {
+  CameraFrame frame = CameraFrame::blank(60, 120);
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) frame.luminance[size_t(y * frame.width + x)] = greys[size_t(y / 30)];
+  return frame;
+}
+
+// The grey drawn at (x, y) of a 120 x 120 render, or -1 where nothing is drawn.
+int greyAt(const CALayer& layer, int x, int y) {
+  auto image = LayerRenderer::render(layer, CGSize{120, 120});
+  uint32_t p = image->pixel(x, y);
+  return (p >> 24) == 0 ? -1 : int((p >> 8) & 255);
+}
+
+TEST(AVCaptureVideoPreviewLayerTest, ShowsTheRunningSessionsLatestPictureByItsGravity) {
+  auto env = Environment::make();
+  auto p = runningPipeline(env->mainRunLoop());
+  auto layer = AVCaptureVideoPreviewLayer::make(p.session);
+  layer->setFrame(CGRect{0, 0, 120, 120});
+  auto idle = AVCaptureVideoPreviewLayer::make(AVCaptureSession::make());
+  idle->setFrame(CGRect{0, 0, 120, 120});
+  auto camera = CameraStandIn::shared();
+  std::atomic<bool> shown{false};
+  DispatchQueue::global().async([&] {
+    camera->showFrame(bandedPicture({50, 100, 150, 200}));
+    shown = true;
+  });
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return shown && layer->contents(); }))
+      << "a picture from the camera's thread reaches the layer on main";
+  EXPECT_FALSE(idle->contents()) << "a session never started shows nothing";
+  EXPECT_EQ(greyAt(*idle, 60, 60), -1);
+
+  struct Case {
+    AVLayerVideoGravity gravity;
+    std::vector<std::tuple<int, int, int>> expected;  // x, y, grey
+  };
+  // Fill: scaled by 2, the outer bands cropped; aspect: scaled by 1, bars left and right;
+  // resize: stretched across.
+  for (const Case& c :
+       std::vector<Case>{{AVLayerVideoGravityResizeAspectFill, {{60, 30, 100}, {60, 90, 150}, {5, 75, 150}}},
+                         {AVLayerVideoGravityResizeAspect, {{60, 15, 50}, {60, 105, 200}, {10, 60, -1}}},
+                         {AVLayerVideoGravityResize, {{60, 15, 50}, {60, 105, 200}, {5, 45, 100}}}}) {
+    layer->setVideoGravity(c.gravity);
+    for (auto [x, y, grey] : c.expected) EXPECT_EQ(greyAt(*layer, x, y), grey) << c.gravity << " at " << x << "," << y;
+  }
+
+  layer->setVideoGravity(AVLayerVideoGravityResizeAspectFill);
+  camera->showFrame(bandedPicture({0, 10, 20, 30}));
+  camera->showFrame(bandedPicture({0, 70, 80, 0}));
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(greyAt(*layer, 60, 30), 70) << "the later picture replaces the earlier";
+  EXPECT_EQ(greyAt(*layer, 60, 90), 80);
+
+  camera->showFrame(bandedPicture({0, 1, 2, 3}));
+  p.session->stopRunning();
+  camera->showFrame(bandedPicture({0, 4, 5, 6}));
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(greyAt(*layer, 60, 30), 70) << "a stopped session leaves its last picture frozen";
 }
 
 }  // namespace
