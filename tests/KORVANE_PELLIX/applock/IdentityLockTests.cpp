@@ -76,6 +76,12 @@ TEST(IdentityLockTest, TheFaceScreenComesWithAFreshSubjectTheVerifyMethodAndTheF
     EXPECT_EQ(calls[0].arguments, std::vector<std::string>{"2"});
     EXPECT_EQ(calls[1].name, "createSubjectId");
     EXPECT_EQ(calls[1].arguments, (std::vector<std::string>{"", ""}));
+
+    // Until the face check itself is there, the screen says what it is and leads back.
+    harness.driver().runUntilIdle();
+    EXPECT_TRUE(harness.driver().findText(localizedText("text.method.biometric.identity.scan.face")));
+    ASSERT_TRUE(harness.driver().tap(face->btn_back.lock()));
+    ASSERT_TRUE(harness.runUntil([&] { return host->presentedViewController() == nullptr; }));
   }
 }
 
