@@ -16,15 +16,7 @@ using Answers = Calls<bool, JSON>;
 /// the case, once the stand-in holds the requests it needs.
 class PendingFetchTest : public TransactionViewTest {
  protected:
-  void SetUp() override {
-    issued = harness.seedActivatedDevice(seed);
-    ASSERT_TRUE(issued);
-    scene = std::make_shared<SceneDelegate>();
-    UIApplication::shared()->launch(nullptr, nullptr);
-    UIApplication::shared()->connectedScenes().front()->setDelegate(scene);
-    screen = UIViewController::make<UIViewController>();
-    harness.show(screen);
-  }
+  std::shared_ptr<UIViewController> firstScreen() override { return UIViewController::make<UIViewController>(); }
 
   /// A request confirmed by a tap, made a second after the one before so the list keeps their
   /// order, whose list entry carries `entry`'s members.

@@ -34,9 +34,14 @@ class TransactionViewTest : public ApprovalTest {
     // The scene's delegate without its start-up: the device is as its activation left it.
     UIApplication::shared()->launch(nullptr, nullptr);
     UIApplication::shared()->connectedScenes().front()->setDelegate(scene);
+    screen = firstScreen();
+    harness.show(screen);
+  }
+
+  /// The screen shown once the device is ready: home, unless a case shows it later itself.
+  virtual std::shared_ptr<UIViewController> firstScreen() {
     home = UIViewController::make<HomeController>();
-    screen = home;
-    harness.show(home);
+    return home;
   }
 
   /// Two document digests and the code the relying party shows beside them.
