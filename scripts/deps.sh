@@ -39,6 +39,7 @@ packages=(
   tesseract-ocr-vie
   libsdl2-dev
   iso-codes
+  python3
 )
 
 missing=()

@@ -1,10 +1,10 @@
 #include "KORVANE_PELLIX/account/SettingAndHelp.h"
 
 #include "KORVANE_PELLIX/core/AppColors.h"
-#include "KORVANE_PELLIX/core/ChooseLang.h"
-#include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
+#include "KORVANE_PELLIX/shell/ChooseLang.h"
+#include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIStackView.h"

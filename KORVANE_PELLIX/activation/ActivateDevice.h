@@ -2,7 +2,7 @@
 
 #include "KORVANE_PELLIX/core/Completion.h"
 #include "KORVANE_PELLIX/core/PinningSSLDelegate.h"
-#include "KORVANE_PELLIX/credentials/service/VexaAuthData.h"
+#include "KORVANE_PELLIX/crypto/VexaAuthData.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/JSON.h"
 #include "platform/security/SecKey.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KORVANE_PELLIX/credentials/service/VexaAuthData.h"
+#include "KORVANE_PELLIX/crypto/VexaAuthData.h"
 #include "platform/uikit/UIViewController.h"
 
 #include <array>

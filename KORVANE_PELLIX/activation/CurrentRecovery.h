@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KORVANE_PELLIX/activation/RecoveryCodeEntry.h"
-#include "KORVANE_PELLIX/credentials/service/VexaAuthData.h"
+#include "KORVANE_PELLIX/crypto/VexaAuthData.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 #include "KORVANE_PELLIX/applock/AppPinStore.h"
 #include "KORVANE_PELLIX/applock/CreateChangePin.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
-#include "KORVANE_PELLIX/ui/infrastructure/ResultController.h"
+#include "KORVANE_PELLIX/shell/ResultController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "platform/foundation/WeakSelf.h"

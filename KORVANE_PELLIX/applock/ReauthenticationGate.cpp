@@ -1,10 +1,12 @@
 #include "KORVANE_PELLIX/applock/ReauthenticationGate.h"
 
+#include "KORVANE_PELLIX/applock/LockScreenOpeners.h"
 #include "KORVANE_PELLIX/applock/LockType.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/approval/InboxMessage.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/session/LoginHelper.h"
+#include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/ProcessInfo.h"
 #include "platform/foundation/WeakSelf.h"

@@ -5,7 +5,7 @@
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
-#include "KORVANE_PELLIX/core/HomeController.h"
+#include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIViewController.h"

@@ -12,6 +12,7 @@
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/session/LoginHelper.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
+#include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"

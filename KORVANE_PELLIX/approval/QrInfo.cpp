@@ -2,7 +2,7 @@
 
 #include "KORVANE_PELLIX/approval/IconImage.h"
 #include "KORVANE_PELLIX/core/DateHelpers.h"
-#include "KORVANE_PELLIX/credentials/service/VexaAuthData.h"
+#include "KORVANE_PELLIX/crypto/VexaAuthData.h"
 #include "platform/foundation/JSON.h"
 
 #include <cmath>

@@ -6,11 +6,9 @@ void registerApplicationClasses() {
   registerInfrastructureClasses();
   registerStyledClasses();
   registerWidgetsClasses();
-  registerCoreClasses();
+  registerShellClasses();
   registerActivationClasses();
   registerApprovalClasses();
   registerSessionClasses();
   registerApplockClasses();
-  registerSessionClasses();
-  registerActivationClasses();
 }

@@ -12,10 +12,8 @@ void registerApplicationClasses();
 void registerInfrastructureClasses();  // ui/infrastructure
 void registerStyledClasses();          // ui/styled
 void registerWidgetsClasses();         // ui/widgets
-void registerCoreClasses();            // core
+void registerShellClasses();           // shell
 void registerActivationClasses();      // activation
 void registerApprovalClasses();        // approval
 void registerSessionClasses();         // session
 void registerApplockClasses();         // applock
-void registerSessionClasses();         // session
-void registerActivationClasses();      // activation

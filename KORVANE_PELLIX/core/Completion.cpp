@@ -58,4 +58,10 @@ void reportCalledTwice(const std::string& label) {
   report("completion called twice", label, &CompletionLedger::noteCalledTwice);
 }
 
+bool isShuttingDown() { return !Environment::hasCurrent() || Environment::current().isEnding(); }
+
+void reportAbandonedAtShutdown(const std::string& label) {
+  if (Environment::hasCurrent()) log("completion abandoned: " + label + ": shutdown", LogLevel::debug);
+}
+
 }  // namespace completion_detail

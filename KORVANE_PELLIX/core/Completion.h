@@ -34,6 +34,10 @@ namespace completion_detail {
 void reportDropped(const std::string& label);
 /// The log line "completion called twice: <label>" (ERROR), noted in the ledger.
 void reportCalledTwice(const std::string& label);
+/// Whether the process state is ending (or gone), when what is in flight is let go.
+bool isShuttingDown();
+/// The log line "completion abandoned: <label>: shutdown" (DEBUG).
+void reportAbandonedAtShutdown(const std::string& label);
 }  // namespace completion_detail
 
 /// A completion handler that runs at most once. Move-only, so one owner at a time holds the duty
@@ -118,6 +122,12 @@ class Completion {
   };
 
   void release() {
+    // A call still in flight when the process state ends is let go, not dropped: only real drops
+    // reach the log's errors.
+    if (state_.load() == pending && completion_detail::isShuttingDown()) {
+      completion_detail::reportAbandonedAtShutdown(label_);
+      abandon("shutdown");
+    }
     if (state_.exchange(empty) == pending) completion_detail::reportDropped(label_);
     body_.reset();
   }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KORVANE_PELLIX/credentials/service/VexaAuthData.h"
+#include "KORVANE_PELLIX/crypto/VexaAuthData.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "platform/foundation/Data.h"
 #include "platform/security/SecKey.h"

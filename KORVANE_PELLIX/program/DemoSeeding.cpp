@@ -1,8 +1,8 @@
 #include "KORVANE_PELLIX/program/DemoSeeding.h"
 
-#include "KORVANE_PELLIX/core/AppDelegate.h"
-#include "KORVANE_PELLIX/core/NewMainController.h"
-#include "KORVANE_PELLIX/core/SceneDelegate.h"
+#include "KORVANE_PELLIX/shell/AppDelegate.h"
+#include "KORVANE_PELLIX/shell/NewMainController.h"
+#include "KORVANE_PELLIX/shell/SceneDelegate.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"

@@ -5,16 +5,16 @@
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/Completion.h"
-#include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
-#include "KORVANE_PELLIX/core/NewMainController.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/session/LoginHelper.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
+#include "KORVANE_PELLIX/shell/HomeController.h"
+#include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
@@ -261,4 +261,16 @@ void userLoginViewController::handleBiometricRelogin(Data reply) {
     onMain(weakSelf(this),
            [description](userLoginViewController& login) { login.showBiometricFailure(description); })();
   }
+}
+
+void goToLogin(UIViewController& self, std::string loginFrom) {
+  onMain(weakSelf(&self), [loginFrom = std::move(loginFrom)](UIViewController& screen) {
+    hideSpinner(screen);
+    UserDefaults::standard().removeObject("pinStatus");
+    auto login = UIViewController::make<userLoginViewController>();
+    login->loginFrom = loginFrom;
+    presentOverFullScreen(screen, login, [weak = std::weak_ptr<userLoginViewController>(login)] {
+      if (auto shown = weak.lock()) showSessionTimeout(*shown);
+    });
+  })();
 }

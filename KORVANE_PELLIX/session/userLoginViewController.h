@@ -84,3 +84,8 @@ class userLoginViewController : public UIViewController, public UITextFieldDeleg
   void showBiometricFailure(const std::string& text);
   void goBackThenRefreshHome(bool presentHome);
 };
+
+/// Queued on the main queue: hides the spinner, removes "pinStatus", presents the login screen
+/// with `loginFrom` (no window push) and, once it is shown, the session-timed-out toast on it.
+/// Any thread.
+void goToLogin(UIViewController& self, std::string loginFrom);

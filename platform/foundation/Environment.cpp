@@ -78,6 +78,7 @@ Environment::Environment(Options options)
 }
 
 Environment::~Environment() {
+  ending_.store(true);
   // Workers first, as they may still post to the loop or read this environment. Dropping the
   // loop's tasks before waiting for them breaks any wait of theirs on the main queue (`sync`).
   workers_->stop();

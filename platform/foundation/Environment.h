@@ -134,6 +134,10 @@ class Environment {
   bool isOffMainFatal() const { return offMainFatal_.load(); }
   void setOffMainFatal(bool fatal) { offMainFatal_.store(fatal); }
 
+  /// From the start of the environment's end: what is still queued or in flight then is let go,
+  /// not lost.
+  bool isEnding() const { return ending_.load(); }
+
  private:
   explicit Environment(Options options);
 
@@ -158,5 +162,6 @@ class Environment {
   std::atomic<int> generation_{0};
   std::shared_ptr<WorkerPool> workers_;
   std::atomic<bool> offMainFatal_{false};
+  std::atomic<bool> ending_{false};
   int savedStandardStreams_[3] = {-1, -1, -1};  // stdin, stdout, stderr as they were at make
 };

@@ -21,3 +21,7 @@ class ChangeSCAL : public UIViewController {
   std::weak_ptr<UILabel> label_SCA;
   std::weak_ptr<UILabel> label_multisign;
 };
+
+/// Takes the arranged separators (tag 999) out of `self`, then has `screen` lay its separators
+/// out again (`ChangeSCAL::setupStackSeparators`).
+void removeSeparators(UIStackView& self, ChangeSCAL& screen);

@@ -1,7 +1,7 @@
 #include "KORVANE_PELLIX/credentials/service/UpgradeRequestData.h"
 
 #include "KORVANE_PELLIX/core/Localization.h"
-#include "KORVANE_PELLIX/credentials/service/VexaAuthData.h"
+#include "KORVANE_PELLIX/crypto/VexaAuthData.h"
 #include "platform/foundation/JSON.h"
 
 #include <tuple>

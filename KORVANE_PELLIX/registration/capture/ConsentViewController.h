@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KORVANE_PELLIX/core/PlaceholderScreen.h"
+#include "KORVANE_PELLIX/ui/infrastructure/PlaceholderScreen.h"
 
 /// The consent to the terms at the start of a registration, made with no arguments.
 /// FIXME: the terms, the consent and the registration's next steps.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KORVANE_PELLIX/core/PlaceholderScreen.h"
+#include "KORVANE_PELLIX/ui/infrastructure/PlaceholderScreen.h"
 #include "platform/vendor/veriko/VerikoTypes.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 
 #include "KORVANE_PELLIX/core/AppColors.h"
+#include "KORVANE_PELLIX/core/OTPInfo.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
-#include "KORVANE_PELLIX/credentials/service/OTPInfo.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
 #include "KORVANE_PELLIX/ui/infrastructure/OTPTextFormat.h"
 #include "platform/foundation/String.h"

@@ -13,7 +13,6 @@
 #include "KORVANE_PELLIX/ui/infrastructure/PhoneTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/RecoveryCodeTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ResultAlertView.h"
-#include "KORVANE_PELLIX/ui/infrastructure/ResultController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ResultPinLabel.h"
 #include "KORVANE_PELLIX/ui/infrastructure/RotatingCircularGradientProgressBar.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SingleLeftLabelCell.h"
@@ -37,11 +36,6 @@ void registerInfrastructureClasses() {
       "verticalAlignment", [](VerticalAlignLabel& label, Alignment alignment) { label.verticalAlignment = alignment; },
       UINibCases<Alignment>({{"top", Alignment::top}, {"middle", Alignment::middle}, {"bottom", Alignment::bottom}}));
   r.registerClass<SingleLeftLabelCell, UITableViewCell>().outlet("label", &SingleLeftLabelCell::label);
-  r.registerClass<ResultController, UIViewController>()
-      .outlet("img_view", &ResultController::img_view)
-      .outlet("img_view_top", &ResultController::img_view_top)
-      .outlet("img_view_mid", &ResultController::img_view_mid)
-      .outlet("lbl_result", &ResultController::lbl_result);
   r.registerClass<ResultAlertView, UIView>()
       .outlet("titleLabel", &ResultAlertView::titleLabel)
       .outlet("centerImage", &ResultAlertView::centerImage)

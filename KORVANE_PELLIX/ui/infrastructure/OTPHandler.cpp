@@ -1,11 +1,11 @@
 #include "KORVANE_PELLIX/ui/infrastructure/OTPHandler.h"
 
-#include "KORVANE_PELLIX/approval/OtpInfoStore.h"
 #include "KORVANE_PELLIX/core/Log.h"
-#include "KORVANE_PELLIX/credentials/service/OTPInfo.h"
+#include "KORVANE_PELLIX/core/OTPInfo.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTimer.h"
+#include "KORVANE_PELLIX/ui/infrastructure/OtpInfoStore.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/String.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KORVANE_PELLIX/registration/capture/VEXAFaceResult.h"
+#include "KORVANE_PELLIX/ui/infrastructure/VEXAFaceResult.h"
 #include "platform/uikit/UIView.h"
 
 #include <memory>

@@ -1,11 +1,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 
-#include "KORVANE_PELLIX/applock/IdentityLock.h"
-#include "KORVANE_PELLIX/applock/PinSercurity.h"
-#include "KORVANE_PELLIX/applock/TouchSercurity.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/RequestIdentifier.h"
-#include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
@@ -19,13 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-template <class LockScreen>
-std::shared_ptr<UIViewController> makeLockScreen(std::string typeSercurity) {
-  auto screen = UIViewController::make<LockScreen>();
-  screen->typeSercurity = std::move(typeSercurity);
-  return screen;
-}
 
 void showToastNow(UIViewController& screen, const std::string& text) {
   makeToast(*screen.view(), text, HRToastConfig{});
@@ -73,38 +62,6 @@ void addEndEditingTapGesture(UIViewController& self) {
 }
 
 void endEditting(UIViewController& self) { self.view()->endEditing(/*force=*/true); }
-
-std::string deviceLockedKey() { return AppSecurity::shared()->uuid + "-deviceLocked"; }
-
-void presentSecurityScreen(UIViewController& self, SecurityScreenType controllerType, std::string operation,
-                           Completion<bool> completion) {
-  UserDefaults::standard().set(true, deviceLockedKey());
-  auto screen = controllerType == SecurityScreenType::PinSercurity
-                    ? makeLockScreen<PinSercurity>(std::move(operation))
-                    : makeLockScreen<TouchSercurity>(std::move(operation));
-  screen->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
-  screen->setModalTransitionStyle(UIModalTransitionStyle::crossDissolve);
-  animateTransitionFromRight(self);
-  completion(false);
-  self.present(screen, /*animated=*/false);
-}
-
-void lockAndVerifyLocally(UIViewController& self, std::string operation) {
-  UserDefaults::standard().set(true, deviceLockedKey());
-  presentIdentityLock(self, std::move(operation), /*withToken=*/true);
-}
-
-void goToLogin(UIViewController& self, std::string loginFrom) {
-  onMainFor(self, [loginFrom = std::move(loginFrom)](UIViewController& screen) {
-    hideSpinner(screen);
-    UserDefaults::standard().removeObject("pinStatus");
-    auto login = UIViewController::make<userLoginViewController>();
-    login->loginFrom = loginFrom;
-    presentOverFullScreen(screen, login, [weak = std::weak_ptr<userLoginViewController>(login)] {
-      if (auto shown = weak.lock()) showSessionTimeout(*shown);
-    });
-  });
-}
 
 void showServerFailure(UIViewController& self, int64_t code) {
   onMainFor(self, [code](UIViewController& screen) {

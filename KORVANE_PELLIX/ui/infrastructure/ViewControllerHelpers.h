@@ -11,7 +11,7 @@ class UIView;
 class UIViewController;
 
 // What every screen shares: the window push that makes modal screens look like a navigation
-// stack, the keyboard tap, the lock and login openers, and the result toasts. Screens present
+// stack, the keyboard tap and the result toasts. Screens present
 // over full screen with cross-dissolve and without animation, after
 // `animateTransitionFromRight`; they go back with `animateTransitionFromLeft`, then an
 // unanimated dismissal.
@@ -32,24 +32,6 @@ void presentOverFullScreen(UIViewController& self, const std::shared_ptr<UIViewC
 void addEndEditingTapGesture(UIViewController& self);
 /// The action of that tap.
 void endEditting(UIViewController& self);
-
-/// The lock-screen classes `presentSecurityScreen` opens.
-enum class SecurityScreenType { PinSercurity, TouchSercurity };
-
-/// Sets the device-locked flag, makes the lock screen with `operation` as its `typeSercurity`,
-/// plays the push from the right, calls `completion` with false, then presents the lock screen
-/// (which the platform may refuse: the flag stays set). Main thread.
-void presentSecurityScreen(UIViewController& self, SecurityScreenType controllerType, std::string operation,
-                           Completion<bool> completion);
-/// Sets the device-locked flag and opens the face check that renews the token. Main thread.
-void lockAndVerifyLocally(UIViewController& self, std::string operation);
-/// Queued on the main queue: hides the spinner, removes "pinStatus", presents the login screen
-/// with `loginFrom` (no window push) and, once it is shown, the session-timed-out toast on it.
-/// Any thread.
-void goToLogin(UIViewController& self, std::string loginFrom);
-
-/// The user-defaults key of the device-locked flag: the vendor identifier + "-deviceLocked".
-std::string deviceLockedKey();
 
 // Result toasts on `self`'s view, with the default look (3 seconds, at the bottom). Each is
 // queued on the main queue, also when called there, so a reply handler calls them from any

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KORVANE_PELLIX/registration/capture/MandatoryType.h"
-#include "KORVANE_PELLIX/registration/capture/OptionalType.h"
+#include "KORVANE_PELLIX/ui/styled/MandatoryType.h"
+#include "KORVANE_PELLIX/ui/styled/OptionalType.h"
 #include "platform/uikit/UITableViewCell.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
-#include "KORVANE_PELLIX/registration/capture/BackToRoot.h"
+#include "KORVANE_PELLIX/ui/infrastructure/BackToRoot.h"
 #include "platform/foundation/Environment.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"

@@ -1,7 +1,6 @@
 #include "KORVANE_PELLIX/ui/styled/StackViews.h"
 
 #include "KORVANE_PELLIX/core/AppColors.h"
-#include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 #include "KORVANE_PELLIX/ui/styled/ButtonLooks.h"
 #include "KORVANE_PELLIX/ui/styled/ViewHelpers.h"
 #include "platform/quartzcore/CAGradientLayer.h"
@@ -100,11 +99,4 @@ void addSeparators(UIStackView& self, CGFloat spacing, bool noSpacing) {
     NSLayoutConstraint::activate({separator->heightAnchor().constraintEqualToConstant(1),
                                   separator->widthAnchor().constraintEqualTo(self.widthAnchor(), 1, 0)});
   }
-}
-
-void removeSeparators(UIStackView& self, ChangeSCAL& screen) {
-  const std::vector<std::shared_ptr<UIView>> arranged = self.arrangedSubviews();
-  for (const auto& view : arranged)
-    if (view->tag() == kStackSeparatorTag) view->removeFromSuperview();
-  screen.setupStackSeparators();
 }

@@ -5,8 +5,6 @@
 
 #include <memory>
 
-class ChangeSCAL;
-
 // The stack-view presets of the forms: each imposes its axis, distribution, alignment and
 // spacing again at every layout pass (after the base one), so a value an interface file or code
 // set is replaced at the next pass.
@@ -94,6 +92,3 @@ inline constexpr int kStackSeparatorTag = 999;
 /// (tag 999, as wide as the stack) before, between and after the arranged views: n + 1 of them,
 /// one on an empty stack. Separators already there count as rows.
 void addSeparators(UIStackView& self, CGFloat spacing, bool noSpacing);
-/// Takes the arranged separators (tag 999) out of `self`, then has `screen` lay its separators
-/// out again (`ChangeSCAL::setupStackSeparators`).
-void removeSeparators(UIStackView& self, ChangeSCAL& screen);

@@ -1,6 +1,5 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
 
-#include "KORVANE_PELLIX/approval/separator_full_witdh.h"
 #include "KORVANE_PELLIX/ui/infrastructure/UILabelPadding_Right.h"
 #include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/BadgeLabels.h"
@@ -30,6 +29,7 @@
 #include "KORVANE_PELLIX/ui/styled/SwitchRows.h"
 #include "KORVANE_PELLIX/ui/styled/ToolBar.h"
 #include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
+#include "KORVANE_PELLIX/ui/styled/separator_full_witdh.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UIScrollView.h"

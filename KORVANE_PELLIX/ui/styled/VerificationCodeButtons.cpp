@@ -2,8 +2,8 @@
 
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
-#include "KORVANE_PELLIX/registration/entry/ViewCorners.h"
 #include "KORVANE_PELLIX/ui/styled/ButtonLooks.h"
+#include "KORVANE_PELLIX/ui/styled/ViewCorners.h"
 #include "platform/quartzcore/CAGradientLayer.h"
 
 namespace {

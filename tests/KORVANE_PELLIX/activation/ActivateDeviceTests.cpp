@@ -3,7 +3,7 @@
 #include "KORVANE_PELLIX/applock/AppPinStore.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
-#include "KORVANE_PELLIX/ui/infrastructure/ResultController.h"
+#include "KORVANE_PELLIX/shell/ResultController.h"
 #include "KORVANE_PELLIX/ui/styled/SwitchRows.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/SecKeychainTesting.h"

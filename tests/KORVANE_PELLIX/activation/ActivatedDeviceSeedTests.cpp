@@ -2,7 +2,7 @@
 
 #include "KORVANE_PELLIX/applock/AppPinStore.h"
 #include "KORVANE_PELLIX/core/ServiceCall.h"
-#include "KORVANE_PELLIX/credentials/service/VexaAuthData.h"
+#include "KORVANE_PELLIX/crypto/VexaAuthData.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/crypto/VexaRSAHelper.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"

@@ -1,9 +1,9 @@
 #include "KORVANE_PELLIX/activation/ActivationViewController.h"
 
-#include "KORVANE_PELLIX/approval/OtpInfoStore.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/ui/infrastructure/OTPHandler.h"
+#include "KORVANE_PELLIX/ui/infrastructure/OtpInfoStore.h"
 #include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
 #include "KORVANE_PELLIX/ui/styled/SwitchRows.h"
 #include "platform/foundation/Data.h"

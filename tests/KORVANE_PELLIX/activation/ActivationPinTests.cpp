@@ -3,8 +3,8 @@
 
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
+#include "KORVANE_PELLIX/shell/ResultController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CircleTextField.h"
-#include "KORVANE_PELLIX/ui/infrastructure/ResultController.h"
 #include "KORVANE_PELLIX/ui/styled/SwitchRows.h"
 #include "platform/uikit/UILabel.h"
 #include "tests/KORVANE_PELLIX/activation/ActivationTestSupport.h"

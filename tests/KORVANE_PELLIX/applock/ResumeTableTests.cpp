@@ -1,6 +1,6 @@
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
 
-#include "KORVANE_PELLIX/core/HomeController.h"
+#include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/quartzcore/CAAnimation.h"
 #include "platform/uikit/UIScene.h"

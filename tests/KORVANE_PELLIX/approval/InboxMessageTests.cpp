@@ -4,10 +4,10 @@
 #include "KORVANE_PELLIX/approval/ListModels.h"
 #include "KORVANE_PELLIX/core/ApiEndpoints.h"
 #include "KORVANE_PELLIX/core/Localization.h"
-#include "KORVANE_PELLIX/core/NewMainController.h"
 #include "KORVANE_PELLIX/core/RequestIdentifier.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
+#include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
 

@@ -4,20 +4,20 @@
 
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
-#include "KORVANE_PELLIX/core/AppDelegate.h"
 #include "KORVANE_PELLIX/core/Counters.h"
-#include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/Localization.h"
-#include "KORVANE_PELLIX/core/SceneDelegate.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
+#include "KORVANE_PELLIX/shell/AppDelegate.h"
+#include "KORVANE_PELLIX/shell/HomeController.h"
+#include "KORVANE_PELLIX/shell/SceneDelegate.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/localauthentication/LAContext.h"
 #include "service/DeviceCrypto.h"
-#include "tests/KORVANE_PELLIX/core/ShellTestSupport.h"
 #include "tests/KORVANE_PELLIX/session/ForegroundTestSupport.h"
+#include "tests/KORVANE_PELLIX/shell/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 

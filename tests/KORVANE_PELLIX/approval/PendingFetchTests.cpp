@@ -1,7 +1,7 @@
 #include "KORVANE_PELLIX/approval/API.h"
 
-#include "KORVANE_PELLIX/core/NewMainController.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
+#include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "platform/vendor/veriko/EvidenceToken.h"
 #include "platform/vendor/veriko/VerikoBackend.h"
 #include "platform/vendor/veriko/VerikoConfiguration.h"

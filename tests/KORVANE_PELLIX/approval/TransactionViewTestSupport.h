@@ -2,10 +2,10 @@
 
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/core/Counters.h"
-#include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
-#include "KORVANE_PELLIX/core/SceneDelegate.h"
+#include "KORVANE_PELLIX/shell/HomeController.h"
+#include "KORVANE_PELLIX/shell/SceneDelegate.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"

@@ -9,7 +9,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +25,12 @@ constexpr bool assertionsOn = false;
 #else
 constexpr bool assertionsOn = true;
 #endif
+
+Environment::Options containerAt(const std::filesystem::path& container) {
+  Environment::Options options;
+  options.container = container;
+  return options;
+}
 
 bool logHolds(const std::string& text) { return logFileContents().find(text) != std::string::npos; }
 
@@ -137,6 +146,35 @@ TEST_F(CompletionTest, CallsRacingFromTwoThreadsRunTheBodyOnce) {
     EXPECT_LE(calls.load(), 1);
   }
   EXPECT_TRUE(ledger->calledTwice().empty());
+}
+
+TEST(CompletionShutdownTest, ACallStillInFlightWhenTheProcessEndsIsLetGoNotDropped) {
+  // The run's container outlives it, so its log can be read once the process state is gone.
+  auto container = std::filesystem::temp_directory_path() / ("kp-completion-shutdown-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(container);
+  std::string label = "CertificateHelper.list";
+  auto abandoned = std::make_shared<std::string>();
+  {
+    auto environment = Environment::make(containerAt(container));
+    log("first line", LogLevel::info);
+    struct Inner {
+      std::shared_ptr<std::string> reason;
+      void operator()(int) {}
+      void abandon(std::string_view why) { *reason = why; }
+    };
+    // Queued for the main loop, which never runs again: what an answer still on its way looks like.
+    auto inFlight = std::make_shared<Completion<int>>(relay<int>(
+        label, Completion<int>(label + ".inner", Inner{abandoned}), [](auto& inner, int value) { inner(value); }));
+    DispatchQueue::main().async([inFlight] { (*inFlight)(1); });
+    inFlight.reset();
+  }
+  EXPECT_EQ(*abandoned, "shutdown") << "a relay hands the reason on";
+  auto environment = Environment::make(containerAt(container));
+  const std::string logged = logFileContents();
+  EXPECT_EQ(logged.find("completion dropped"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("completion abandoned: " + label + ": shutdown"), std::string::npos) << logged;
+  environment.reset();
+  std::filesystem::remove_all(container);
 }
 
 TEST(CompletionHarnessTest, ADroppedCompletionFailsTheTest) {

@@ -1,4 +1,5 @@
 #include "KORVANE_PELLIX/account/SettingsViewController.h"
+#include "KORVANE_PELLIX/applock/LockScreenOpeners.h"
 #include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/TouchSercurity.h"
 #include "KORVANE_PELLIX/core/Counters.h"

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "KORVANE_PELLIX/approval/TransactionView.h"
-#include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
+#include "KORVANE_PELLIX/shell/HomeController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/localauthentication/LAContext.h"
-#include "tests/KORVANE_PELLIX/core/ShellTestSupport.h"
+#include "tests/KORVANE_PELLIX/shell/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 

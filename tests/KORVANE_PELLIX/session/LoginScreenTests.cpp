@@ -1,9 +1,9 @@
 #include "KORVANE_PELLIX/applock/BiometricErrors.h"
-#include "KORVANE_PELLIX/core/HomeController.h"
 #include "KORVANE_PELLIX/core/Localization.h"
-#include "KORVANE_PELLIX/core/NewMainController.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
+#include "KORVANE_PELLIX/shell/HomeController.h"
+#include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
@@ -11,8 +11,8 @@
 #include "platform/localauthentication/LAContext.h"
 #include "platform/quartzcore/CAAnimation.h"
 #include "platform/uikit/UINavigationController.h"
-#include "tests/KORVANE_PELLIX/core/ShellTestSupport.h"
 #include "tests/KORVANE_PELLIX/session/SessionTestSupport.h"
+#include "tests/KORVANE_PELLIX/shell/ShellTestSupport.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "KORVANE_PELLIX/core/Localization.h"
-#include "KORVANE_PELLIX/core/NewMainController.h"
 #include "KORVANE_PELLIX/session/LoginHelper.h"
 #include "KORVANE_PELLIX/session/LogoutViewController.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
+#include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "tests/KORVANE_PELLIX/session/ForegroundTestSupport.h"
 

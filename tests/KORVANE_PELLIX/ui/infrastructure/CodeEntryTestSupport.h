@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KORVANE_PELLIX/credentials/service/OTPInfo.h"
+#include "KORVANE_PELLIX/core/OTPInfo.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/OTPHandler.h"

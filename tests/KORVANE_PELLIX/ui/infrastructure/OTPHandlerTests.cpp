@@ -1,10 +1,10 @@
 #include "KORVANE_PELLIX/ui/infrastructure/OTPHandler.h"
 
-#include "KORVANE_PELLIX/approval/OtpInfoStore.h"
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTimer.h"
+#include "KORVANE_PELLIX/ui/infrastructure/OtpInfoStore.h"
 #include "tests/KORVANE_PELLIX/ui/infrastructure/CodeEntryTestSupport.h"
 #include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 

@@ -1,10 +1,10 @@
 #include "KORVANE_PELLIX/ui/infrastructure/StyledAlerts.h"
 
 #include "KORVANE_PELLIX/account/AuthorizeForBioLoginVC.h"
+#include "KORVANE_PELLIX/account/DeleteHandle.h"
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
-#include "KORVANE_PELLIX/ui/infrastructure/DeleteHandle.h"
 #include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 
 #include "platform/uikit/UIAlertController.h"

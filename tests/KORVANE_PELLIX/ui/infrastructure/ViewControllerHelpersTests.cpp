@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 
+#include "KORVANE_PELLIX/applock/LockScreenOpeners.h"
 #include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/TouchSercurity.h"
 #include "KORVANE_PELLIX/core/Localization.h"

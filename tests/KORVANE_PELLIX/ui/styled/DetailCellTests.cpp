@@ -1,4 +1,3 @@
-#include "KORVANE_PELLIX/approval/separator_full_witdh.h"
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/AppImages.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
@@ -9,6 +8,7 @@
 #include "KORVANE_PELLIX/ui/styled/OrderRows.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/SettingButtons.h"
+#include "KORVANE_PELLIX/ui/styled/separator_full_witdh.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UITextView.h"
 #include "tests/KORVANE_PELLIX/ui/styled/StyledTestSupport.h"

@@ -1,0 +1,52 @@
+#include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/shell/ChooseLang.h"
+#include "KORVANE_PELLIX/shell/ConfirmLang.h"
+#include "KORVANE_PELLIX/shell/HomeController.h"
+#include "KORVANE_PELLIX/shell/NewMainController.h"
+#include "KORVANE_PELLIX/shell/ResultController.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIClassRegistry.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UITableView.h"
+
+void registerShellClasses() {
+  auto& r = UIClassRegistry::shared();
+  r.registerClass<NewMainController, UIViewController>()
+      .outlet("img_logo", &NewMainController::img_logo)
+      .outlet("tb_lang", &NewMainController::tb_lang)
+      .outlet("btn_continue", &NewMainController::btn_continue)
+      .outlet("btn_createAcc", &NewMainController::btn_createAcc)
+      .action("continue_clicked:", &NewMainController::continue_clicked)
+      .action("register_clickedWithSender:", &NewMainController::register_clickedWithSender);
+  r.registerClass<HomeController, UIViewController>()
+      .outlet("lbl_hello", &HomeController::lbl_hello)
+      .outlet("lbl_fullname", &HomeController::lbl_fullname)
+      .outlet("btn_inbox", &HomeController::btn_inbox)
+      .outlet("btn_scanqr", &HomeController::btn_scanqr)
+      .outlet("btn_setting", &HomeController::btn_setting)
+      .action("inbox_clicked:", &HomeController::inbox_clicked)
+      .action("scanqr_click:", &HomeController::scanqr_click)
+      .action("setting_clicked:", &HomeController::setting_clicked);
+  r.registerClass<ChooseLang, UIViewController>()
+      .outlet("navBar", &ChooseLang::navBar)
+      .outlet("navItem", &ChooseLang::navItem)
+      .outlet("tb_lang", &ChooseLang::tb_lang)
+      .outlet("btn_back", &ChooseLang::btn_back)
+      .action("goBack_clicked:", &ChooseLang::goBack_clicked);
+  r.registerClass<ConfirmLang, UIViewController>()
+      .outlet("lbl_message", &ConfirmLang::lbl_message)
+      .outlet("lbl_language", &ConfirmLang::lbl_language)
+      .outlet("btn_confirm", &ConfirmLang::btn_confirm)
+      .outlet("btn_cancel", &ConfirmLang::btn_cancel)
+      .action("confirm_clicked:", &ConfirmLang::confirm_clicked)
+      .action("cancel_clicked:", &ConfirmLang::cancel_clicked);
+  r.registerClass<ResultController, UIViewController>()
+      .outlet("img_view", &ResultController::img_view)
+      .outlet("img_view_top", &ResultController::img_view_top)
+      .outlet("img_view_mid", &ResultController::img_view_mid)
+      .outlet("lbl_result", &ResultController::lbl_result);
+}
