@@ -1,10 +1,12 @@
 // The stand-in of the signing service as a program, for the demo: HTTPS on 127.0.0.1 beside the
 // application, with the control port for the same fault verbs the tests use.
 
+#include "service/Config.h"
 #include "service/ControlPort.h"
 #include "service/DeviceCrypto.h"
-#include "service/StandIn.h"
+#include "service/StandInServer.h"
 #include "service/TestCA.h"
+#include "service/Values.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "service/StandIn.h"
+#include "service/Values.h"
 #include "service/routes/Challenges.h"
 
 #include <optional>
 #include <string>
 
 namespace standin {
+
+class StandIn;
 
 // What a test sets for the activation paths (routes/activation.cpp).
 

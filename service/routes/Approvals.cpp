@@ -1,7 +1,11 @@
 #include "service/routes/Approvals.h"
 
+#include "service/Database.h"
 #include "service/DeviceCrypto.h"
+#include "service/DeviceLedger.h"
+#include "service/RequestLedger.h"
 #include "service/SigV4.h"
+#include "service/StandInServer.h"
 #include "service/routes/Challenges.h"
 #include "service/routes/Owners.h"
 
@@ -76,7 +80,7 @@ Reply acceptApproval(StandIn& standIn, const Approval& approval, bool spendDevic
                      const std::function<void(JSON&)>& settled) {
   JSON members = JSON::object();
   if (spendDeviceCode)
-    if (auto next = standIn.rotateDeviceOTP(approval.device)) members["otpEncrypted"] = *next;
+    if (auto next = standIn.deviceLedger().rotateDeviceOTP(approval.device)) members["otpEncrypted"] = *next;
   closeApproval(standIn, approval.responseID);
   if (approval.authorizeKey) {
     Approval authorize = approval;
@@ -93,7 +97,7 @@ Reply acceptApproval(StandIn& standIn, const Approval& approval, bool spendDevic
 
 void settleApproval(StandIn& standIn, const Approval& approval) {
   if (approval.kind == "request")
-    standIn.settleRequest(approval.target, "CONFIRMED");
+    standIn.requestLedger().settleRequest(approval.target, "CONFIRMED");
   else
     standIn.database().execute("UPDATE credentials SET state = 'APPROVED' WHERE id = ? AND state = 'PENDING'",
                                {approval.target});

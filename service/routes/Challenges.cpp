@@ -1,6 +1,8 @@
 #include "service/routes/Challenges.h"
 
+#include "service/CodeLedger.h"
 #include "service/Database.h"
+#include "service/StandInServer.h"
 
 namespace standin {
 

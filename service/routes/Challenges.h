@@ -1,11 +1,14 @@
 #pragma once
 
 #include "service/DeviceCrypto.h"
-#include "service/StandIn.h"
+#include "service/Values.h"
 
 #include <string>
 
 namespace standin {
+
+class StandIn;
+struct CodeRule;
 
 // The challenges a device answers with its key, each kept with what it answers (a request's
 // reply, a credential's approval input, an authorize-key answer, an activation token ...), and

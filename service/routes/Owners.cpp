@@ -1,6 +1,10 @@
 #include "service/routes/Owners.h"
 
+#include "service/Config.h"
+#include "service/Database.h"
 #include "service/DeviceCrypto.h"
+#include "service/StandInServer.h"
+#include "service/TokenLedger.h"
 
 namespace standin {
 namespace {
@@ -71,11 +75,12 @@ std::optional<Reply> clientProblem(const Call& call, const Owner& owner) {
 
 Reply deviceLoginReply(StandIn& standIn, const Owner& owner, const std::string& deviceUUID) {
   const Config& config = standIn.config();
-  return success(
-      JSON{{"accessToken", standIn.issueToken(owner.username, deviceUUID, "session", config.accessTokenLifetime)},
-           {"refreshToken", standIn.issueToken(owner.username, deviceUUID, "refresh", config.refreshTokenLifetime)},
-           {"refreshExpiresIn", static_cast<int64_t>(config.refreshTokenLifetime)},
-           {"ownerInfo", owner.info}});
+  return success(JSON{{"accessToken", standIn.tokenLedger().issueToken(owner.username, deviceUUID, "session",
+                                                                       config.accessTokenLifetime)},
+                      {"refreshToken", standIn.tokenLedger().issueToken(owner.username, deviceUUID, "refresh",
+                                                                        config.refreshTokenLifetime)},
+                      {"refreshExpiresIn", static_cast<int64_t>(config.refreshTokenLifetime)},
+                      {"ownerInfo", owner.info}});
 }
 
 bool movesFromActiveDevice(StandIn& standIn, const Owner& owner) {
@@ -96,7 +101,7 @@ Reply activationLoginReply(StandIn& standIn, const Owner& owner) {
   }
   const bool changeDevice = movesFromActiveDevice(standIn, owner);
   const double lifetime = standIn.config().accessTokenLifetime;
-  return success(JSON{{"accessToken", standIn.issueToken(owner.username, device, "activation", lifetime)},
+  return success(JSON{{"accessToken", standIn.tokenLedger().issueToken(owner.username, device, "activation", lifetime)},
                       {"deviceUUID", device},
                       {"changeDevice", changeDevice}});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "service/StandIn.h"
+#include "service/Route.h"
+#include "service/Values.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,5 @@
 #include "service/routes/Routes.h"
 
-#include "service/StandIn.h"
-
 namespace standin {
 
 void addServiceRoutes(StandIn& standIn) {

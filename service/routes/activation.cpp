@@ -7,8 +7,14 @@
 
 #include "service/routes/Activation.h"
 
+#include "service/CodeLedger.h"
+#include "service/Config.h"
+#include "service/Database.h"
 #include "service/DeviceCrypto.h"
+#include "service/DeviceLedger.h"
 #include "service/SigV4.h"
+#include "service/StandInServer.h"
+#include "service/TokenLedger.h"
 #include "service/routes/Approvals.h"
 #include "service/routes/Owners.h"
 #include "service/routes/Routes.h"
@@ -125,9 +131,9 @@ Reply retrieveActivationCode(Call& call, StandIn& standIn) {
   if (auto refused = badRequestID(call, /*leadingBlank=*/false)) return *refused;
   auto owner = findOwner(standIn, call.token->owner);
   if (!owner) return failure(3209, "The token names no owner");
-  const CodeRule rule = standIn.codeRule(kActivationCodeKind);
+  const CodeRule rule = standIn.codeLedger().codeRule(kActivationCodeKind);
   double wait = 0;
-  if (!standIn.issueCode(owner->username, kActivationCodeKind, rule, &wait))
+  if (!standIn.codeLedger().issueCode(owner->username, kActivationCodeKind, rule, &wait))
     return failure(kResendTooEarly, "An activation code was sent a moment ago",
                    JSON{{"remainingTime", static_cast<int64_t>(std::ceil(wait))}});
   JSON members{{"deviceUUID", call.token->device},
@@ -145,7 +151,8 @@ Reply initialize(Call& call, StandIn& standIn) {
   if (stringOr(call.body, "deviceUUID") != call.token->device)
     return failure(kOtherDevice, "The device is not the one of this activation");
   const std::string owner = call.token->owner;
-  CodeVerdict verdict = standIn.checkCode(owner, kActivationCodeKind, stringOr(call.body, "activationCode"));
+  CodeVerdict verdict =
+      standIn.codeLedger().checkCode(owner, kActivationCodeKind, stringOr(call.body, "activationCode"));
   switch (verdict.result) {
     case CodeCheck::ok: break;
     case CodeCheck::wrong:
@@ -154,7 +161,8 @@ Reply initialize(Call& call, StandIn& standIn) {
     case CodeCheck::expired:
     case CodeCheck::none: return failure(kCodeGone, "The activation code is no longer valid");
   }
-  const std::string token = standIn.issueToken(owner, call.token->device, "sendDevice", kActivationTokenLifetime);
+  const std::string token =
+      standIn.tokenLedger().issueToken(owner, call.token->device, "sendDevice", kActivationTokenLifetime);
   JSON authData = issueChallenge(standIn, "authData", challengeSubject(token), activationChallengeForm(standIn));
   JSON members{{"activationToken", token}, {"authData", std::move(authData)}};
   auto found = findOwner(standIn, owner);
@@ -166,11 +174,11 @@ Reply initialize(Call& call, StandIn& standIn) {
 /// What an accepted device send of `owner` answers, the device registered with `kakPublicKey`.
 Reply acceptedDevice(StandIn& standIn, Call& call, const Owner& owner, const std::string& kakPublicKey) {
   const std::string token = presentedToken(call);
-  auto issued = standIn.seedActivatedDevice(
+  auto issued = standIn.deviceLedger().seedActivatedDevice(
       DeviceSeed{owner.username, call.token->device, call.vendorID, kakPublicKey, stringOr(call.body, "firebaseID")});
   if (!issued) return failure(kBadSignature, "The key-authentication key cannot be read");
   spendChallenges(standIn, challengeSubject(token));
-  standIn.revokeToken(token);
+  standIn.tokenLedger().revokeToken(token);
   JSON simInfos = setting(standIn, "pkiSimInfos:" + owner.username);
   return success(JSON{{"accessToken", issued->accessToken},
                       {"refreshToken", issued->refreshToken},
@@ -190,7 +198,7 @@ bool answersChallenge(StandIn& standIn, const Call& call, const std::string& kak
 /// token now answer 3212. When both phones carry the same service identifier, the old phone's
 /// tokens move to a row of its own first, so the new registration does not take them over.
 void retireDevice(StandIn& standIn, const RecoveryKey& old, const std::string& newDevice) {
-  if (old.device != newDevice) return standIn.setDeviceState(old.device, "REPLACED");
+  if (old.device != newDevice) return standIn.deviceLedger().setDeviceState(old.device, "REPLACED");
   Database& db = standIn.database();
   std::lock_guard lock(db.mutex());
   const std::string retired = newUUID();
@@ -274,7 +282,7 @@ void addActivationRoutes(StandIn& standIn) {
   prepareRecoveryTables(standIn);
   prepareChallengeTables(standIn);
   standIn.database().execute("CREATE TABLE IF NOT EXISTS activation_settings (name TEXT PRIMARY KEY, value TEXT)");
-  standIn.setCodeRule(kActivationCodeKind, CodeRule{"XXX-XXX", 300, 5, 60});
+  standIn.codeLedger().setCodeRule(kActivationCodeKind, CodeRule{"XXX-XXX", 300, 5, 60});
   const std::vector<Field> plain{{"requestID", JSONType::string}, {"lang", JSONType::string}};
   standIn.addRoute("/activate/login", Route{TokenForm::basic, "", Presence::optional, plain, activationLogin});
   standIn.addRoute("/activate/retrieveActivationCode",

@@ -2,6 +2,8 @@
 // credential ("/credentials/approve") and the authorize-key signature that an approval answered
 // 3243 asks for ("/credentials/sendAuthorizeKeySignature", also after a request's confirmation).
 
+#include "service/DeviceLedger.h"
+#include "service/StandInServer.h"
 #include "service/TestCA.h"
 #include "service/routes/Approvals.h"
 #include "service/routes/Challenges.h"
@@ -46,7 +48,8 @@ Reply approveCredential(Call& call, StandIn& standIn, const Issuer& issuer) {
   if (auto refused = signatureRefusal(standIn, *approval, call.body)) return *refused;
   if (!approval->iccid.empty() && !simPinMatches(standIn, approval->iccid, stringOr(call.body, "pkiSimPin")))
     return failure(wrongSimPin, "The SIM PIN is not correct");
-  if (standIn.checkDeviceOTP(approval->device, stringOr(call.body, "otp"), /*rotate=*/false) != OTPCheck::ok)
+  if (standIn.deviceLedger().checkDeviceOTP(approval->device, stringOr(call.body, "otp"), /*rotate=*/false) !=
+      OTPCheck::ok)
     return failure(wrongCode, "The one-time code is not correct");
 
   return acceptApproval(standIn, *approval, /*spendDeviceCode=*/true, [&](JSON& members) {
@@ -63,7 +66,8 @@ Reply sendAuthorizeKeySignature(Call& call, StandIn& standIn, const Issuer& issu
   if (!checkChallenge(standIn, "authorizeKeyData", approval->responseID, registeredKey(standIn, approval->device),
                       stringOr(call.body, "authorizeKeySignature")))
     return failure(badSignature, "The authorize-key signature does not verify");
-  if (standIn.checkDeviceOTP(approval->device, stringOr(call.body, "otp"), /*rotate=*/false) != OTPCheck::ok)
+  if (standIn.deviceLedger().checkDeviceOTP(approval->device, stringOr(call.body, "otp"), /*rotate=*/false) !=
+      OTPCheck::ok)
     return failure(wrongCode, "The one-time code is not correct");
   closeApproval(standIn, approval->responseID);
   settleApproval(standIn, *approval);

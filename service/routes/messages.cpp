@@ -1,6 +1,8 @@
 // The inbox path: the owner's messages and meeting invitations ("/messages/list").
 
+#include "service/Database.h"
 #include "service/DeviceCrypto.h"
+#include "service/StandInServer.h"
 #include "service/routes/Approvals.h"
 #include "service/routes/Owners.h"
 #include "service/routes/Routes.h"

@@ -1,5 +1,6 @@
 // The order paths: the owner's certificate orders ("/orders/list").
 
+#include "service/StandInServer.h"
 #include "service/routes/Owners.h"
 #include "service/routes/Routes.h"
 

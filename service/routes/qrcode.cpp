@@ -2,6 +2,10 @@
 // binds the request to that owner and answers the request itself, then confirms it with the
 // device key and the one-time code ("/qrCode/confirm") or refuses it ("/qrCode/cancel").
 
+#include "service/Database.h"
+#include "service/DeviceLedger.h"
+#include "service/RequestLedger.h"
+#include "service/StandInServer.h"
 #include "service/routes/Approvals.h"
 #include "service/routes/Challenges.h"
 #include "service/routes/Owners.h"
@@ -23,7 +27,7 @@ constexpr const char* kImageMembers[] = {"logoURI", "bgImageURI", "rpIconURI"};
 /// nobody has scanned yet counts as the caller's when `unboundIsOwn`.
 std::variant<PendingRequest, Reply> answerableQr(StandIn& standIn, const Call& call, const std::string& id,
                                                  bool unboundIsOwn) {
-  auto request = standIn.pendingRequest(id);
+  auto request = standIn.requestLedger().pendingRequest(id);
   const bool own = request && (request->owner == call.token->owner || (unboundIsOwn && request->owner.empty()));
   if (!request || request->kind != "qr" || !own) return failure(notFound, "The QR code is not known");
   if (request->state == "EXPIRED") return failure(expired, "The QR request has expired");
@@ -79,11 +83,12 @@ Reply confirmQr(Call& call, StandIn& standIn) {
   if (auto* refused = std::get_if<Reply>(&found)) return *refused;
 
   if (auto refused = signatureRefusal(standIn, *approval, call.body)) return *refused;
-  if (standIn.checkDeviceOTP(approval->device, stringOr(call.body, "otp"), /*rotate=*/false) != OTPCheck::ok)
+  if (standIn.deviceLedger().checkDeviceOTP(approval->device, stringOr(call.body, "otp"), /*rotate=*/false) !=
+      OTPCheck::ok)
     return failure(wrongCode, "The one-time code is not correct");
   const std::string owner = approval->owner;
   return acceptApproval(standIn, *approval, /*spendDeviceCode=*/true,
-                        [&](JSON&) { standIn.settleRequest(id, "CONFIRMED", owner); });
+                        [&](JSON&) { standIn.requestLedger().settleRequest(id, "CONFIRMED", owner); });
 }
 
 Reply cancelQr(Call& call, StandIn& standIn) {
@@ -95,7 +100,7 @@ Reply cancelQr(Call& call, StandIn& standIn) {
   }
   auto found = answerableQr(standIn, call, id, /*unboundIsOwn=*/false);
   if (auto* refused = std::get_if<Reply>(&found)) return *refused;
-  standIn.settleRequest(id, "CANCELLED");
+  standIn.requestLedger().settleRequest(id, "CANCELLED");
   for (auto& row : standIn.database().query("SELECT response FROM approvals WHERE target = ?", {id}))
     closeApproval(standIn, textOf(row[0]).value_or(""));
   return success();

@@ -1,6 +1,8 @@
 // The support report ("/reports/sendLogFile"): the owner's log file with a remark, kept for the
 // support desk.
 
+#include "service/Database.h"
+#include "service/StandInServer.h"
 #include "service/routes/Owners.h"
 #include "service/routes/Routes.h"
 

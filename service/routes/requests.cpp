@@ -1,7 +1,13 @@
 // The owner's waiting requests ("/requests/list") and the approval paths of one: its details
 // ("/requests/info"), its confirmation ("/requests/confirm") and its refusal ("/requests/cancel").
 
+#include "service/CodeLedger.h"
+#include "service/Config.h"
+#include "service/Database.h"
 #include "service/DeviceCrypto.h"
+#include "service/DeviceLedger.h"
+#include "service/RequestLedger.h"
+#include "service/StandInServer.h"
 #include "service/routes/Approvals.h"
 #include "service/routes/Challenges.h"
 #include "service/routes/Owners.h"
@@ -36,7 +42,7 @@ std::optional<std::string> clusterHeader(const Call& call) {
 /// `clusterRequired`.
 std::variant<PendingRequest, Reply> answerableRequest(StandIn& standIn, const Call& call, const std::string& id,
                                                       bool clusterRequired) {
-  auto request = standIn.pendingRequest(id);
+  auto request = standIn.requestLedger().pendingRequest(id);
   if (!request || request->kind != "request" || request->owner != call.token->owner)
     return failure(notFound, "The request was not found");
   auto cluster = clusterHeader(call);
@@ -89,7 +95,7 @@ Reply requestInfo(Call& call, StandIn& standIn) {
     // of the request sends a new one (the device's resend waits out "nextOtpDelay" itself).
     CodeRule rule;
     rule.format = stringOr(request.details, "otpFormat", "XXXXXX");
-    standIn.issueCode(request.owner, "SYNC", rule);
+    standIn.codeLedger().issueCode(request.owner, "SYNC", rule);
     members["otpFormat"] = rule.format;
   }
   return success(std::move(members));
@@ -151,8 +157,9 @@ Reply confirmRequest(Call& call, StandIn& standIn) {
 
   const std::string otp = stringOr(call.body, "otp");
   const bool sync = request.type == "SYNC";
-  const bool codeOK = sync ? standIn.checkCode(request.owner, "SYNC", otp).result == CodeCheck::ok
-                           : standIn.checkDeviceOTP(approval->device, otp, /*rotate=*/false) == OTPCheck::ok;
+  const bool codeOK =
+      sync ? standIn.codeLedger().checkCode(request.owner, "SYNC", otp).result == CodeCheck::ok
+           : standIn.deviceLedger().checkDeviceOTP(approval->device, otp, /*rotate=*/false) == OTPCheck::ok;
   if (!codeOK) return failure(wrongCode, "The one-time code is not correct");
 
   // The code is spent now: the device gets its next one. A "SYNC" code was the owner's.
@@ -191,7 +198,7 @@ Reply cancelRequest(Call& call, StandIn& standIn) {
       answerableRequest(standIn, call, call.body["transactionID"].get<std::string>(), /*clusterRequired=*/true);
   if (auto* refused = std::get_if<Reply>(&found)) return *refused;
   PendingRequest request = std::get<PendingRequest>(found);
-  standIn.settleRequest(request.id, "CANCELLED");
+  standIn.requestLedger().settleRequest(request.id, "CANCELLED");
   return success();
 }
 

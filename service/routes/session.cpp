@@ -1,8 +1,12 @@
 // The session paths: the password login and the token renewal ("/login"), the pre-login and
 // single sign-on ("/preLogin", "/loginSSO") and the revocation of an access token ("/revoke").
 
+#include "service/Config.h"
+#include "service/Database.h"
 #include "service/DeviceCrypto.h"
 #include "service/SigV4.h"
+#include "service/StandInServer.h"
+#include "service/TokenLedger.h"
 #include "service/routes/Owners.h"
 #include "service/routes/Routes.h"
 
@@ -25,8 +29,9 @@ Reply login(Call& call, StandIn& standIn) {
     auto owner = findOwner(standIn, call.token->owner);
     if (!owner) return failure(3209, "The token is not valid");
     if (auto problem = clientProblem(call, *owner)) return *problem;
-    return success(JSON{{"accessToken", standIn.issueToken(call.token->owner, call.token->device, "session",
-                                                           standIn.config().accessTokenLifetime)}});
+    return success(
+        JSON{{"accessToken", standIn.tokenLedger().issueToken(call.token->owner, call.token->device, "session",
+                                                              standIn.config().accessTokenLifetime)}});
   }
   if (call.basicPrefix != "DEVICE_UUID") return failure(9402, "a device login names its device", {}, 403);
   auto owner = ownerOfDevice(standIn, call.basicId);
@@ -81,10 +86,10 @@ Reply loginSSO(Call& call, StandIn& standIn) {
 Reply revoke(Call& call, StandIn& standIn) {
   if (call.body["tokenType"] != "0") return failure(9400, "only access tokens (tokenType 0) are revoked", {}, 400);
   const std::string token = call.body["token"];
-  auto named = standIn.lookupToken(token);
+  auto named = standIn.tokenLedger().lookupToken(token);
   if (!named || named->scope != "session" || named->owner != call.token->owner)
     return failure(9400, "the token is not one of the caller's access tokens", {}, 400);
-  standIn.revokeToken(token);
+  standIn.tokenLedger().revokeToken(token);
   return success();
 }
 
