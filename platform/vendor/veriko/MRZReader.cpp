@@ -641,34 +641,13 @@ std::optional<ZoneText> readCandidate(const GreyImage& source, double slant, dou
   return text;
 }
 
-// The one record the zone's readings give. Where readings differ, each combination is tried:
-// the check digits must leave exactly one.
-MRZParseResult resolve(const ZoneText& text) {
-  if (text.unsure) return {std::nullopt, MRZParseResult::Problem::invalidField, "unsure", {}};
-  if (text.doubts.size() > 4) return {std::nullopt, MRZParseResult::Problem::checkDigit, "unsure", {}};
-  std::optional<MRZParseResult> found;
-  MRZParseResult last;
-  for (size_t mask = 0; mask < (size_t(1) << text.doubts.size()); ++mask) {
-    auto lines = text.lines;
-    for (size_t d = 0; d < text.doubts.size(); ++d)
-      if (mask & (size_t(1) << d)) lines[text.doubts[d].line][text.doubts[d].position] = text.doubts[d].other;
-    auto parsed = parseMRZ(lines);
-    if (!parsed.record) {
-      last = parsed;
-      continue;
-    }
-    if (found && found->record->lines != parsed.record->lines)
-      return {std::nullopt, MRZParseResult::Problem::checkDigit, "ambiguous", {}};
-    found = parsed;
-  }
-  return found ? *found : last;
-}
-
 // How much more a cell must look like its own character than like any other (in the correlation
 // `OCRBShapes::likeness` gives) to be taken for it where nothing else can tell the two apart. A
 // cell read right stays above 0.06 at the reader's worst, one misread falls below 0; sharp print
 // keeps them 0.1 and more apart.
 constexpr double minimumShapeMargin = 0.03;
+// Beyond this many positions read two ways, some combination passes its check digits by chance.
+constexpr size_t maximumDoubts = 6;
 
 const std::string_view zoneLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 const std::string_view zoneDigits = "0123456789";
@@ -694,24 +673,51 @@ std::string rivals(char read, char alphabet, bool unchecked, bool mixed) {
   return out;
 }
 
+OCRBShapes::Sample sampleOf(const ZoneText& text, size_t line, size_t position, char read) {
+  const Cell& cell = text.cells[line][position];
+  return {&cell.picture, &cell.glyph, cell.inkLeft, cell.inkTop, read};
+}
+
+// The zone's print, measured on its cells as `lines` read them; fillers found by their shape left out.
+OCRBShapes::Print printOf(const ZoneText& text, const std::vector<std::string>& lines, OCRBShapes& shapes) {
+  std::vector<OCRBShapes::Sample> samples;
+  for (size_t l = 0; l < text.cells.size() && l < lines.size(); ++l)
+    for (size_t k = 0; k < text.cells[l].size() && k < lines[l].size(); ++k)
+      if (!text.filler[l][k]) samples.push_back(sampleOf(text, l, k, lines[l][k]));
+  return shapes.measure(samples);
+}
+
+// Where a cell of letters and digits clearly looks like another character than the one read
+// (the model's 0 for an O, its I for a 1), that character becomes a doubt for the check digits
+// to settle, as a second reading's would.
+void addShapeDoubts(ZoneText& text, MRZFormat format, const OCRBShapes::Print& print, OCRBShapes& shapes) {
+  auto alphabets = zoneAlphabets(format);
+  auto checked = checkedPositions(format);
+  for (size_t l = 0; l < text.cells.size(); ++l)
+    for (size_t k = 0; k < text.cells[l].size(); ++k) {
+      if (text.filler[l][k] || alphabets[l][k] != 'x' || checked[l][k] == 'u') continue;
+      bool doubted = std::any_of(text.doubts.begin(), text.doubts.end(),
+                                 [&](auto& doubt) { return doubt.line == l && doubt.position == k; });
+      if (doubted) continue;
+      char read = text.lines[l][k];
+      auto others = rivals(read, 'x', /*unchecked=*/false, /*mixed=*/true);
+      if (others.empty()) continue;
+      auto likeness = shapes.likeness(sampleOf(text, l, k, read), print, std::string(1, read) + others);
+      auto best = std::max_element(likeness.begin() + 1, likeness.end());
+      if (*best - likeness[0] > minimumShapeMargin)
+        text.doubts.push_back({l, k, others[size_t(best - likeness.begin()) - 1]});
+    }
+}
+
 // Whether every cell of the record that nothing but its shape can vouch for is clearly the
 // character the record gives it. The recogniser's model names a glyph with as much confidence
 // when it is wrong: where the cell looks about as much like another character, the zone is
 // refused rather than guessed.
-bool clearlyPrinted(const ZoneText& text, const MRZParseResult& parsed, MRZFormat format, OCRBShapes& shapes) {
+bool clearlyPrinted(const ZoneText& text, const MRZParseResult& parsed, MRZFormat format,
+                    const OCRBShapes::Print& print, OCRBShapes& shapes) {
   const auto& lines = parsed.record->lines;
   auto alphabets = zoneAlphabets(format);
   auto checked = checkedPositions(format);
-  auto sampleOf = [&](size_t l, size_t k) {
-    const Cell& cell = text.cells[l][k];
-    return OCRBShapes::Sample{&cell.picture, &cell.glyph, cell.inkLeft, cell.inkTop, lines[l][k]};
-  };
-  std::vector<OCRBShapes::Sample> samples;
-  for (size_t l = 0; l < text.cells.size() && l < lines.size(); ++l)
-    for (size_t k = 0; k < text.cells[l].size() && k < lines[l].size(); ++k)
-      if (!text.filler[l][k]) samples.push_back(sampleOf(l, k));
-  auto print = shapes.measure(samples);
-  if (print.capitalHeight == 0) return false;
   for (size_t l = 0; l < text.cells.size() && l < lines.size(); ++l)
     for (size_t k = 0; k < text.cells[l].size() && k < lines[l].size(); ++k) {
       if (text.filler[l][k]) continue;
@@ -719,10 +725,35 @@ bool clearlyPrinted(const ZoneText& text, const MRZParseResult& parsed, MRZForma
       bool mixed = l < parsed.mixedPositions.size() && parsed.mixedPositions[l][k] == 'x';
       auto others = rivals(read, alphabets[l][k], checked[l][k] == 'u', mixed);
       if (others.empty()) continue;
-      auto likeness = shapes.likeness(sampleOf(l, k), print, std::string(1, read) + others);
+      auto likeness = shapes.likeness(sampleOf(text, l, k, read), print, std::string(1, read) + others);
       if (likeness[0] - *std::max_element(likeness.begin() + 1, likeness.end()) < minimumShapeMargin) return false;
     }
   return true;
+}
+
+// The one record the zone's readings give. Where readings differ, each combination is tried:
+// the check digits and the cells' shapes must leave exactly one.
+MRZParseResult resolve(const ZoneText& text, MRZFormat format, const OCRBShapes::Print& print, OCRBShapes& shapes) {
+  if (text.unsure) return {std::nullopt, MRZParseResult::Problem::invalidField, "unsure", {}};
+  if (text.doubts.size() > maximumDoubts) return {std::nullopt, MRZParseResult::Problem::checkDigit, "unsure", {}};
+  std::optional<MRZParseResult> found;
+  MRZParseResult last;
+  for (size_t mask = 0; mask < (size_t(1) << text.doubts.size()); ++mask) {
+    auto lines = text.lines;
+    for (size_t d = 0; d < text.doubts.size(); ++d)
+      if (mask & (size_t(1) << d)) lines[text.doubts[d].line][text.doubts[d].position] = text.doubts[d].other;
+    auto parsed = parseMRZ(lines);
+    if (parsed.record && !clearlyPrinted(text, parsed, format, print, shapes))
+      parsed = {std::nullopt, MRZParseResult::Problem::checkDigit, "unclear", {}};
+    if (!parsed.record) {
+      last = parsed;
+      continue;
+    }
+    if (found && found->record->lines != parsed.record->lines)
+      return {std::nullopt, MRZParseResult::Problem::checkDigit, "ambiguous", {}};
+    found = parsed;
+  }
+  return found ? *found : last;
 }
 
 }  // namespace
@@ -761,11 +792,10 @@ MRZReadResult readMRZ(const GreyImage& image) {
     auto text = readCandidate(image, slant + zoneSlant(glyphs, candidate), analysisScale, candidate);
     if (!text) continue;
     result.lines = text->lines;
-    auto parsed = resolve(*text);
-    if (parsed.record && !clearlyPrinted(*text, parsed, candidate.format, *shapes)) {
-      result.error = VERIKOError::MRZ_CHECK_DIGIT_INVALID;
-      continue;
-    }
+    auto print = printOf(*text, text->lines, *shapes);
+    if (print.capitalHeight == 0) continue;
+    addShapeDoubts(*text, candidate.format, print, *shapes);
+    auto parsed = resolve(*text, candidate.format, print, *shapes);
     if (parsed.record) {
       result.record = std::move(parsed.record);
       result.error.reset();

@@ -237,20 +237,21 @@ TEST(MRZReaderTest, OCRInfoReadsEveryDocumentKindOfThePhotoRoad) {
 namespace {
 
 // Other states' numbers and optional data mix letters and digits. On these clean pictures the
-// recogniser takes G for 6, S for 8 and swaps O and 0 twice: pairs whose values the check digits
-// cannot tell apart, so only the glyphs' shapes can.
-TEST(MRZReaderTest, LookAlikesInNumbersOfLettersAndDigitsAreNeverReturnedMisread) {
+// recogniser takes G for 6, S for 8 and O for 0 or back: G and 6, S and 8 weigh the same for
+// the check digits, and two O/0 swaps can cancel out. Their shapes tell them apart.
+TEST(MRZReaderTest, LettersAndDigitsInOneFieldAreReadByTheirShape) {
   auto env = Environment::make();
   const std::pair<std::vector<std::string>, double> zones[] = {
       {{"P<KORDUBOIS<<QUOC<<<<<<<<<<<<<<<<<<<<<<<<<<<", "G8B3115U74KOR7201231M3702110<<<<<<<<<<<<<<<8"}, 32},
       {{"I<D<<8GC5353<<6<<<<<<<<<<<<<<<", "5307243F2907228PHL<<<<<<<<<<<6", "TOIVO<<DUC<<<<<<<<<<<<<<<<<<<<"}, 24},
       {{"C<PHLZDZSZ2Y147591U75CC02DO<<<", "7002014F3510133KHM<<<<<<<<<<<0", "BUI<<ZOE<<<<<<<<<<<<<<<<<<<<<<"}, 32},
       {{"I<D<<79714SZ1D18QD27T74204<<<<", "9402124F3809112THA<<<<<<<<<<<2", "TIIT<<TOIVO<<<<<<<<<<<<<<<<<<<"}, 20},
+      {{"POGBRGUO<<IGOR<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<", "20D72S0712GBR7712027M3005039OIDQ641B3F<<<<72"}, 26},
   };
   for (const auto& [lines, glyphHeight] : zones) {
     auto read = readMRZ(renderZoneSample(lines, glyphHeight, {}, 7));
-    if (!read.record) continue;
-    EXPECT_EQ(joined(read.record->lines), joined(lines)) << "a misread returned as a zone";
+    ASSERT_TRUE(read.record) << joined(lines) << " refused: " << joined(read.lines);
+    EXPECT_EQ(joined(read.record->lines), joined(lines));
   }
 }
 
