@@ -3,7 +3,7 @@
 #include "KORVANE_PELLIX/core/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/KORVANE_PELLIX/asn1/OpenSSLFixtures.h"
-#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/credentials/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,6 @@ constexpr const char* kParseFailure = "Error when parser Cert :";
 
 class DatabaseHelperTest : public ::testing::Test {
  protected:
-  static AppHarness::Options offline() {
-    AppHarness::Options options;
-    options.startService = false;
-    return options;
-  }
   std::string key() const { return DatabaseHelper::shared()->storeKey(); }
   /// How many lines of the log hold `text`.
   static size_t logged(const std::string& text) {
@@ -34,7 +29,7 @@ class DatabaseHelperTest : public ::testing::Test {
   }
   static std::string base64Of(const std::string& text) { return base64EncodedString(dataFromString(text)); }
 
-  AppHarness harness{offline()};
+  AppHarness harness{offlineRecords()};
   const Data der = ossl::makeCertificate({});
 };
 
@@ -94,6 +89,8 @@ TEST_F(DatabaseHelperTest, AValueOfAnotherShapeReadsAsEmptyAndTheNextWriteReplac
       {"a text for a list", dataFromString(R"({"8984A":"cert"})")},
       {"a number", PropertyListValue(5)},
       {"not JSON", dataFromString("{\"8984A\":[")},
+      {"a megabyte of noise", Data(1 << 20, 0xFF)},
+      {"a megabyte of nesting", dataFromString(std::string(1 << 19, '[') + std::string(1 << 19, ']'))},
   };
   for (const auto& [what, value] : stored) {
     SCOPED_TRACE(what);
