@@ -67,6 +67,17 @@ TEST_F(DatabaseHelperTest, OnlyTheReplaceLogsTheDictionary) {
   EXPECT_EQ(logged("[RESULT] "), 1u);
 }
 
+TEST_F(DatabaseHelperTest, AWriteThatCannotBeJSONKeepsTheStoredValue) {
+  auto store = DatabaseHelper::shared();
+  store->updateData("8984A", {"kept"});
+  const std::string notUTF8 = "\xC3\x28";
+  store->updateData("8984B", {notUTF8});
+  store->insertToIccid(notUTF8, "x");
+  EXPECT_EQ(store->loadPkiSimDictionary(), (Store{{"8984A", {"kept"}}}));
+  EXPECT_EQ(logged("KORVANE_PELLIX/DBManager updateData(iccidStr:certs:) "), 1u);
+  EXPECT_EQ(logged("KORVANE_PELLIX/DBManager insertToIccid(iccid:newCert:) "), 1u);
+}
+
 TEST_F(DatabaseHelperTest, EveryShapeWrittenSoFarReadsTheSame) {
   const std::pair<const char*, PropertyListValue> stored[] = {
       {"escaped data", dataFromString(R"({"8984A":["a\/b","c"]})")},
