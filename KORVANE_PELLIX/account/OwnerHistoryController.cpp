@@ -33,6 +33,8 @@ constexpr char kLoadingCell[] = "LoadingCell";
 constexpr char kLoadingCellID[] = "loadingcellid";
 constexpr char kStamp[] = "yyyyMMddHHmmss";
 constexpr int64_t kPageSize = 100;
+constexpr CGFloat kRecordRowHeight = 90;
+constexpr CGFloat kLoadingRowHeight = 44;
 
 bool isSessionRefusal(int64_t code) { return code >= 3208 && code <= 3210; }
 
@@ -225,6 +227,10 @@ std::shared_ptr<UITableViewCell> OwnerHistoryController::cellForRow(UITableView&
   item->responseCode = record.responseCode;
   item->responseMessage = record.responseMessage;
   return cell;
+}
+
+std::optional<CGFloat> OwnerHistoryController::heightForRow(UITableView&, IndexPath indexPath) {
+  return indexPath.section == 0 ? kRecordRowHeight : kLoadingRowHeight;
 }
 
 std::optional<CGFloat> OwnerHistoryController::heightForHeader(UITableView&, long) {

@@ -63,6 +63,8 @@ class OwnerHistoryController : public UIViewController, public UITableViewDataSo
   long numberOfSections(UITableView& table) override;
   long numberOfRows(UITableView& table, long section) override;
   std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, IndexPath indexPath) override;
+  /// A record's three lines on the left and its two-line message on the right.
+  std::optional<CGFloat> heightForRow(UITableView& table, IndexPath indexPath) override;
   std::optional<CGFloat> heightForHeader(UITableView& table, long section) override;
   std::optional<CGFloat> heightForFooter(UITableView& table, long section) override;
 
