@@ -1,15 +1,13 @@
 #include "KORVANE_PELLIX/credentials/service/CertificateAuthorities.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateProfiles.h"
 #include "KORVANE_PELLIX/credentials/service/SigningProfile.h"
-#include "platform/foundation/JSON.h"
+#include "tests/KORVANE_PELLIX/credentials/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using Texts = std::vector<std::string>;
-
-JSON parsed(std::string_view text) { return *JSONSerialization::jsonObject(text); }
 
 TEST(CatalogueRecordsTest, OnlyAuthoritiesInProductionAreListed) {
   const std::pair<const char*, Texts> cases[] = {
@@ -22,8 +20,8 @@ TEST(CatalogueRecordsTest, OnlyAuthoritiesInProductionAreListed) {
       {R"({})", {}},
   };
   for (const auto& [reply, names] : cases)
-    EXPECT_EQ(CertificateAuthorities(parsed(reply)).listItemName, names) << reply;
-  const CertificateAuthorities errors(parsed(R"({"error":3210,"errorDescription":"expired"})"));
+    EXPECT_EQ(CertificateAuthorities(replyOf(reply)).listItemName, names) << reply;
+  const CertificateAuthorities errors(replyOf(R"({"error":3210,"errorDescription":"expired"})"));
   EXPECT_EQ(errors.error_code, 3210);
   EXPECT_EQ(errors.error_des, "expired");
   EXPECT_TRUE(errors.listItemStatus.empty() && errors.profileName.empty());
@@ -32,7 +30,7 @@ TEST(CatalogueRecordsTest, OnlyAuthoritiesInProductionAreListed) {
 // A profile missing either text is skipped whole, so the lists stay in step: a description never
 // sits beside another profile's name.
 TEST(CatalogueRecordsTest, ProfilesOfTheTypeAskedForStayInStep) {
-  const JSON reply = parsed(R"({"error":0,"responseID":"R1","profiles":[
+  const JSON reply = replyOf(R"({"error":0,"responseID":"R1","profiles":[
       {"type":"PERSONAL","name":"P1","description":"D1"},
       {"type":"PERSONAL","name":"P2"},
       {"type":"personal","name":"P3","description":"D3"},
@@ -58,7 +56,7 @@ TEST(CatalogueRecordsTest, ProfilesOfTheTypeAskedForStayInStep) {
     EXPECT_EQ(profiles.arr_des, c.descriptions);
     EXPECT_EQ(profiles.arr_type, Texts(c.names.size(), c.type.value_or("")));
   }
-  const CertificateProfiles notAList(parsed(R"({"error":5,"errorDescription":"x","profiles":{"type":"PERSONAL"}})"),
+  const CertificateProfiles notAList(replyOf(R"({"error":5,"errorDescription":"x","profiles":{"type":"PERSONAL"}})"),
                                      "PERSONAL");
   EXPECT_EQ(notAList.error_code, 5);
   EXPECT_EQ(notAList.error_des, "x");
@@ -75,7 +73,7 @@ TEST(CatalogueRecordsTest, SigningProfilesStayInStep) {
       {R"({"profiles":[{"name":"S1","description":"d"},null]})", {}, {}},
   };
   for (const auto& [reply, names, descriptions] : cases) {
-    const SigningProfile profiles(parsed(reply));
+    const SigningProfile profiles(replyOf(reply));
     EXPECT_EQ(profiles.arr_name, names) << reply;
     EXPECT_EQ(profiles.arr_des, descriptions) << reply;
   }

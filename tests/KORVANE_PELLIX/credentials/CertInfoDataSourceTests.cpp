@@ -1,6 +1,6 @@
 #include "KORVANE_PELLIX/credentials/service/CertInfoDataSource.h"
 #include "tests/KORVANE_PELLIX/asn1/OpenSSLFixtures.h"
-#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/credentials/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,6 @@ namespace {
 
 class CertInfoDataSourceTest : public ::testing::Test {
  protected:
-  static AppHarness::Options offline() {
-    AppHarness::Options options;
-    options.startService = false;
-    return options;
-  }
   /// A reply whose "cert" holds `certificates` and the given members.
   static CertInfoDataSource infoWith(JSON certificates, JSON certMembers = JSON::object()) {
     JSON cert = {{"status", "valid"}, {"certificates", std::move(certificates)}};
@@ -21,7 +16,7 @@ class CertInfoDataSourceTest : public ::testing::Test {
   }
   static std::string base64Of(const std::string& text) { return base64EncodedString(dataFromString(text)); }
 
-  AppHarness harness{offline()};  // Asia/Ho_Chi_Minh, seven hours ahead
+  AppHarness harness{offlineRecords()};  // seven hours ahead of UTC
 };
 
 TEST_F(CertInfoDataSourceTest, RenewalOrUpgradeFollowExactStatusAndTrial) {
@@ -50,12 +45,12 @@ TEST_F(CertInfoDataSourceTest, RenewalOrUpgradeFollowExactStatusAndTrial) {
 }
 
 TEST_F(CertInfoDataSourceTest, TheFieldsAreReadFromTheirPlaces) {
-  const CertInfoDataSource info(*JSONSerialization::jsonObject(std::string_view(R"({
+  const CertInfoDataSource info(replyOf(R"({
       "error":0,"errorDescription":"Success","authMode":"IMPLICIT/DORV","SCAL":2,"multisign":5,
       "authorizationEmail":"owner@example.vn","authorizationPhone":"+84901234567",
       "cert":{"credentialID":"C-42","status":"valid","validTo":"20240131200000",
               "certificateProfile":{"type":"PERSONAL","name":"Personal 1Y","description":"One year"},
-              "certificateAuthority":{"name":"Example CA","description":"The example authority"}}})")));
+              "certificateAuthority":{"name":"Example CA","description":"The example authority"}}})"));
   EXPECT_EQ(info.errorCode, 0);
   EXPECT_EQ(info.errorDes, "Success");
   EXPECT_EQ(info.str_authMode, "IMPLICIT/DORV");
@@ -84,7 +79,7 @@ TEST_F(CertInfoDataSourceTest, TheFieldsAreReadFromTheirPlaces) {
       {R"({"SCAL":1,"cert":{"validTo":"20240101165959"}})", "1", "01/01/2024", ""},
   };
   for (const auto& c : cases) {
-    const CertInfoDataSource odd(*JSONSerialization::jsonObject(std::string_view(c.reply)));
+    const CertInfoDataSource odd(replyOf(c.reply));
     EXPECT_EQ(odd.str_scal, c.scal) << c.reply;
     EXPECT_EQ(odd.str_valid_to, c.validTo) << c.reply;
     EXPECT_EQ(odd.str_multisign, c.multisign) << c.reply;

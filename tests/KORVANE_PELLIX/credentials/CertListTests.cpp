@@ -1,11 +1,11 @@
 #include "KORVANE_PELLIX/credentials/service/CertList.h"
-#include "platform/foundation/JSON.h"
+#include "tests/KORVANE_PELLIX/credentials/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-CertList listOf(std::string_view text) { return CertList(*JSONSerialization::jsonObject(text)); }
+CertList listOf(std::string_view text) { return CertList(replyOf(text)); }
 
 TEST(CertListTest, TheReplyIsTakenOnlyAsTyped) {
   struct Case {

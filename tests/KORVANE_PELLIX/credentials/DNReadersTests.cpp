@@ -1,7 +1,7 @@
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/credentials/service/DNDisplayRows.h"
 #include "KORVANE_PELLIX/credentials/service/ParseDNString.h"
-#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/credentials/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +41,10 @@ Found parsedFields(std::string_view dn) {
   return found;
 }
 
-AppHarness::Options offline() {
-  AppHarness::Options options;
-  options.startService = false;
-  return options;
-}
-
 // The display rows keep blanks and the last match and read names as written; the credential
 // list's reader takes the first match, reads lower-case names and needs a name to start a part.
 TEST(DNReadersTest, TheDisplayRowsAndTheCredentialListReadTheSameNamesTheirOwnWay) {
-  AppHarness harness(offline());
+  AppHarness harness(offlineRecords());
   struct Case {
     const char* dn;
     Found shown;
@@ -97,8 +91,24 @@ TEST(DNReadersTest, TheDisplayRowsAndTheCredentialListReadTheSameNamesTheirOwnWa
   }
 }
 
+TEST(DNReadersTest, AMegabyteOfHostileTextIsReadWhole) {
+  AppHarness harness(offlineRecords());
+  std::string names;
+  for (int i = 0; i < 100000; ++i) names += "CN=n" + std::to_string(i) + ",";
+  names += "O=Org";
+  EXPECT_EQ(shownRows(names), (Found{{"cn", "n99999"}, {"o", "Org"}}));
+  EXPECT_EQ(parsedFields(names), (Found{{"cn", "n0"}, {"o", "Org"}}));
+  std::string noise;
+  for (int i = 0; i < 250000; ++i) noise += i % 7 ? " ," : "=,";
+  EXPECT_EQ(shownRows(noise), Found{});
+  EXPECT_EQ(parsedFields(noise), Found{});
+  const std::string oneValue = "CN=" + std::string(1 << 20, 'x');
+  EXPECT_EQ(shownRows(oneValue).at("cn").size(), size_t{1} << 20);
+  EXPECT_EQ(parsedFields(oneValue).at("cn").size(), size_t{1} << 20);
+}
+
 TEST(DNDisplayRowsTest, ADNTextAlwaysGivesTheTenRowsOfTheTable) {
-  AppHarness harness(offline());
+  AppHarness harness(offlineRecords());
   const char* const keys[] = {"label.certificate.subject.uid",
                               "label.certificate.subject.cn",
                               "label.certificate.subject.title",
@@ -118,7 +128,7 @@ TEST(DNDisplayRowsTest, ADNTextAlwaysGivesTheTenRowsOfTheTable) {
 }
 
 TEST(DNDisplayRowsTest, AnAttributeMapGivesOneRowPerTextInTheTablesOrder) {
-  AppHarness harness(offline());
+  AppHarness harness(offlineRecords());
   const std::string cn = localizedText("label.certificate.subject.cn");
   const std::string o = localizedText("label.certificate.subject.o");
   struct Case {
@@ -134,19 +144,19 @@ TEST(DNDisplayRowsTest, AnAttributeMapGivesOneRowPerTextInTheTablesOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.map);
-    const auto built = DNDisplayRows::fromAttributeMap(*JSONSerialization::jsonObject(std::string_view(c.map)));
+    const auto built = DNDisplayRows::fromAttributeMap(replyOf(c.map));
     EXPECT_EQ(built.rows.labels, c.labels);
     EXPECT_EQ(built.rows.values, c.values);
   }
-  const auto built = DNDisplayRows::fromAttributeMap(*JSONSerialization::jsonObject(std::string_view(cases[0].map)));
+  const auto built = DNDisplayRows::fromAttributeMap(replyOf(cases[0].map));
   EXPECT_EQ(built.attributeValues[DNDisplayRows::uid], std::vector<std::string>{"U1"});
   EXPECT_EQ(built.attributeValues[DNDisplayRows::cn], (std::vector<std::string>{"A", "B"}));
 }
 
 TEST(DNDisplayRowsTest, AlternativeNamesFollowTheirTable) {
-  AppHarness harness(offline());
-  const auto rows = DNDisplayRows::fromAlternativeNames(*JSONSerialization::jsonObject(
-      std::string_view(R"({"others":["o1"],"ips":["10.0.0.1"],"dns":"not a list","emails":["a@x.vn","b@x.vn"]})")));
+  AppHarness harness(offlineRecords());
+  const auto rows = DNDisplayRows::fromAlternativeNames(
+      replyOf(R"({"others":["o1"],"ips":["10.0.0.1"],"dns":"not a list","emails":["a@x.vn","b@x.vn"]})"));
   EXPECT_EQ(rows.labels,
             (std::vector<std::string>{
                 localizedText("label.certificate.san.email"), localizedText("label.certificate.san.email"),

@@ -1,7 +1,7 @@
 #include "KORVANE_PELLIX/core/AppImages.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/credentials/service/OrderInfoData.h"
-#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/credentials/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,9 @@ using Texts = std::vector<std::string>;
 
 class OrderInfoDataTest : public ::testing::Test {
  protected:
-  static AppHarness::Options offline() {
-    AppHarness::Options options;
-    options.startService = false;
-    return options;
-  }
-  static OrderInfoData orderOf(std::string_view text) { return OrderInfoData(*JSONSerialization::jsonObject(text)); }
+  static OrderInfoData orderOf(std::string_view text) { return OrderInfoData(replyOf(text)); }
 
-  AppHarness harness{offline()};  // Asia/Ho_Chi_Minh, seven hours ahead
+  AppHarness harness{offlineRecords()};  // seven hours ahead of UTC
 };
 
 TEST_F(OrderInfoDataTest, AWholeOrderIsLaidOut) {
@@ -124,8 +119,8 @@ TEST_F(OrderInfoDataTest, AmountsAndCurrencies) {
 }
 
 TEST_F(OrderInfoDataTest, OtherRequesterEntriesAreSortedTextsOnly) {
-  const auto [names, values] = OrderInfoData::otherInfoEntries(*JSONSerialization::jsonObject(
-      std::string_view(R"({"b":"2","IP":"x","Ä":"umlaut","a":"1","Z":"z","n":null,"list":["x"],"ip":"lower"})")));
+  const auto [names, values] = OrderInfoData::otherInfoEntries(
+      replyOf(R"({"b":"2","IP":"x","Ä":"umlaut","a":"1","Z":"z","n":null,"list":["x"],"ip":"lower"})"));
   EXPECT_EQ(names, (Texts{"Z", "a", "b", "ip", "Ä"}));
   EXPECT_EQ(values, (Texts{"z", "1", "2", "lower", "umlaut"}));
 }

@@ -1,26 +1,19 @@
 #include "KORVANE_PELLIX/core/Counters.h"
 #include "KORVANE_PELLIX/credentials/service/RequestList.h"
-#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/credentials/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-JSON parsed(std::string_view text) { return *JSONSerialization::jsonObject(text); }
-
 class RequestListTest : public ::testing::Test {
  protected:
-  static AppHarness::Options offline() {
-    AppHarness::Options options;
-    options.startService = false;
-    return options;
-  }
-  AppHarness harness{offline()};  // Asia/Ho_Chi_Minh, seven hours ahead
+  AppHarness harness{offlineRecords()};  // seven hours ahead of UTC
 };
 
 TEST_F(RequestListTest, AnAcceptedReplyFillsTheListsAndTheProcessWideCount) {
   pendingRequestCount() = 7;
-  const RequestList list(parsed(R"({"error":0,"errorDescription":"OK","requests":[
+  const RequestList list(replyOf(R"({"error":0,"errorDescription":"OK","requests":[
       {"transactionID":"T1","createdDt":"20240131200000","notificationMessage":"Sign contract","messageCaption":"C1",
        "rpIconURI":"https://rp.example/icon.png","expiredDt":"20240131201000","scaIdentity":"Portal"},
       {"transactionID":"T2","createdDt":"2024-01-31","notificationMessage":"Log in"},
@@ -66,7 +59,7 @@ TEST_F(RequestListTest, OnlyAnIntegerZeroChangesTheCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
     pendingRequestCount() = 7;
-    const RequestList list(parsed(c.reply));
+    const RequestList list(replyOf(c.reply));
     EXPECT_EQ(list.error, c.error);
     EXPECT_EQ(list.requestCount, c.count);
     EXPECT_EQ(pendingRequestCount().load(), c.processWide);

@@ -10,7 +10,7 @@
 #include "platform/security/SecItem.h"
 #include "platform/security/SecKeychainTesting.h"
 #include "service/DeviceCrypto.h"
-#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/credentials/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,8 @@ using Texts = std::vector<std::string>;
 const char* const kDigestOIDs[] = {"1.3.14.3.2.26", "2.16.840.1.101.3.4.2.4", "2.16.840.1.101.3.4.2.1",
                                    "2.16.840.1.101.3.4.2.2", "2.16.840.1.101.3.4.2.3"};
 
-JSON parsed(std::string_view text) { return *JSONSerialization::jsonObject(text); }
-
 class UpgradeRecordsTest : public ::testing::Test {
  protected:
-  static AppHarness::Options offline() {
-    AppHarness::Options options;
-    options.startService = false;
-    return options;
-  }
   static JSON challengeOf(const Data& bytes, const char* oid, bool pss) {
     JSON challenge = {{"hashAlgorithmOID", oid}, {"signAlgo", "any"}, {"challenge", base64EncodedString(bytes)}};
     if (pss) challenge["signAlgoParams"] = "";
@@ -42,13 +35,13 @@ class UpgradeRecordsTest : public ::testing::Test {
     return bytes && standin::verifyChallengeSignature(key, oid, pss, challenge, *bytes);
   }
 
-  AppHarness harness{offline()};  // Asia/Ho_Chi_Minh, seven hours ahead
+  AppHarness harness{offlineRecords()};  // seven hours ahead of UTC
   const Data authChallenge = dataFromString("0123456789abcdef0123456789abcdef");
   const Data assignChallenge = dataFromString("fedcba9876543210fedcba9876543210");
 };
 
 TEST_F(UpgradeRecordsTest, ARequestIsLaidOutInRows) {
-  const UpgradeRequestData data(parsed(R"({"error":0,"errorDescription":"Success","responseID":"R1",
+  const UpgradeRequestData data(replyOf(R"({"error":0,"errorDescription":"Success","responseID":"R1",
       "subject":{"O":["B","C"],"CN":["A"],"UID":["U1"],"ST":["Hà Nội"],"X":["ignored"]},
       "issuer":{"CN":["Example CA"],"C":["VN"]},
       "certificateProfile":{"name":"Personal 1Y","description":"One year"},
@@ -84,11 +77,11 @@ TEST_F(UpgradeRecordsTest, ARequestIsLaidOutInRows) {
   EXPECT_EQ(data.iccidString, "8984012345678901234");
   EXPECT_TRUE(data.authSignBase64.empty() && data.assignKeyBase64.empty());
   // The approval screen's rows are the same rows, nothing signed.
-  const auto rows = UpgradeRequestData::subjectRows(parsed(R"({"subject":{"O":["B","C"],"CN":["A"],"UID":["U1"]}})"));
+  const auto rows = UpgradeRequestData::subjectRows(replyOf(R"({"subject":{"O":["B","C"],"CN":["A"],"UID":["U1"]}})"));
   EXPECT_EQ(rows.first, (Texts{"UID", cn, o, o}));
   EXPECT_EQ(rows.second, (Texts{"U1", "A", "B", "C"}));
 
-  const UpgradeRequestData empty(parsed(R"({"subject":"CN=A","issuer":[],"duration":"365","iccid":7})"));
+  const UpgradeRequestData empty(replyOf(R"({"subject":"CN=A","issuer":[],"duration":"365","iccid":7})"));
   EXPECT_EQ(empty.error_code, 0);
   EXPECT_TRUE(empty.left_sub.empty() && empty.left_issuer.empty() && empty.subject.empty());
   EXPECT_TRUE(empty.duration.empty() && empty.iccidString.empty());
@@ -154,12 +147,12 @@ TEST_F(UpgradeRecordsTest, AnInitialiseReplyKeepsOnlyDescribedProfiles) {
       {R"({"profiles":{"name":"P1","description":"D1"}})", {}, {}},
   };
   for (const auto& [reply, names, descriptions] : cases) {
-    const UpgradeInitData data(parsed(reply));
+    const UpgradeInitData data(replyOf(reply));
     EXPECT_EQ(data.arr_name, names) << reply;
     EXPECT_EQ(data.arr_description, descriptions) << reply;
     EXPECT_EQ(data.error_code, 0) << reply;
   }
-  const UpgradeInitData read(parsed(R"({"error":3208,"errorDescription":"expired","responseID":"R2"})"));
+  const UpgradeInitData read(replyOf(R"({"error":3208,"errorDescription":"expired","responseID":"R2"})"));
   EXPECT_EQ(read.error_code, 3208);
   EXPECT_EQ(read.error_des, "expired");
   EXPECT_EQ(read.responseID, "R2");
@@ -179,11 +172,11 @@ TEST_F(UpgradeRecordsTest, AResponseWithoutACodeIsNoSuccess) {
       {R"({"error":12,"certificates":"first"})", 12, ""},
   };
   for (const auto& c : cases) {
-    const UpgradeResponseData data(parsed(c.reply));
+    const UpgradeResponseData data(replyOf(c.reply));
     EXPECT_EQ(data.error_code, c.error) << c.reply;
     EXPECT_EQ(data.certificates, c.certificates) << c.reply;
   }
-  const UpgradeResponseData full(parsed(R"({"error":0,"errorDescription":"OK","responseID":"R3",
+  const UpgradeResponseData full(replyOf(R"({"error":0,"errorDescription":"OK","responseID":"R3",
       "remainingCounter":2,"tempLockoutDuration":300,"csr":"CSR","credentialID":"C-1","amount":1500000,
       "currencyCode":"VND","orderInfo":"Renewal","orderUUID":"O-1"})"));
   EXPECT_EQ(full.error_des, "OK");
@@ -199,10 +192,10 @@ TEST_F(UpgradeRecordsTest, AResponseWithoutACodeIsNoSuccess) {
 }
 
 TEST_F(UpgradeRecordsTest, TheNextOneTimeCodeIsKeptUnlessBlank) {
-  const UpgradeResponseData next(parsed(R"({"error":0,"otpEncrypted":"c2VhbGVk"})"));
+  const UpgradeResponseData next(replyOf(R"({"error":0,"otpEncrypted":"c2VhbGVk"})"));
   EXPECT_EQ(next.otpEncrypted, "c2VhbGVk");
   EXPECT_EQ(UserDefaults::standard().typedString("otpEncrypted"), std::optional<std::string>("c2VhbGVk"));
-  const UpgradeResponseData blank(parsed(R"({"error":0,"otpEncrypted":"  \n"})"));
+  const UpgradeResponseData blank(replyOf(R"({"error":0,"otpEncrypted":"  \n"})"));
   EXPECT_EQ(blank.otpEncrypted, "  \n");
   EXPECT_EQ(UserDefaults::standard().typedString("otpEncrypted"), std::optional<std::string>("c2VhbGVk"));
 }

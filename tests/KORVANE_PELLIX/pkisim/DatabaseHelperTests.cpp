@@ -3,7 +3,7 @@
 #include "KORVANE_PELLIX/core/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/KORVANE_PELLIX/asn1/OpenSSLFixtures.h"
-#include "tests/KORVANE_PELLIX/support/AppHarness.h"
+#include "tests/KORVANE_PELLIX/credentials/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,6 @@ constexpr const char* kParseFailure = "Error when parser Cert :";
 
 class DatabaseHelperTest : public ::testing::Test {
  protected:
-  static AppHarness::Options offline() {
-    AppHarness::Options options;
-    options.startService = false;
-    return options;
-  }
   std::string key() const { return DatabaseHelper::shared()->storeKey(); }
   /// How many lines of the log hold `text`.
   static size_t logged(const std::string& text) {
@@ -34,7 +29,7 @@ class DatabaseHelperTest : public ::testing::Test {
   }
   static std::string base64Of(const std::string& text) { return base64EncodedString(dataFromString(text)); }
 
-  AppHarness harness{offline()};
+  AppHarness harness{offlineRecords()};
   const Data der = ossl::makeCertificate({});
 };
 
@@ -72,6 +67,17 @@ TEST_F(DatabaseHelperTest, OnlyTheReplaceLogsTheDictionary) {
   EXPECT_EQ(logged("[RESULT] "), 1u);
 }
 
+TEST_F(DatabaseHelperTest, AWriteThatCannotBeJSONKeepsTheStoredValue) {
+  auto store = DatabaseHelper::shared();
+  store->updateData("8984A", {"kept"});
+  const std::string notUTF8 = "\xC3\x28";
+  store->updateData("8984B", {notUTF8});
+  store->insertToIccid(notUTF8, "x");
+  EXPECT_EQ(store->loadPkiSimDictionary(), (Store{{"8984A", {"kept"}}}));
+  EXPECT_EQ(logged("KORVANE_PELLIX/DBManager updateData(iccidStr:certs:) "), 1u);
+  EXPECT_EQ(logged("KORVANE_PELLIX/DBManager insertToIccid(iccid:newCert:) "), 1u);
+}
+
 TEST_F(DatabaseHelperTest, EveryShapeWrittenSoFarReadsTheSame) {
   const std::pair<const char*, PropertyListValue> stored[] = {
       {"escaped data", dataFromString(R"({"8984A":["a\/b","c"]})")},
@@ -94,6 +100,8 @@ TEST_F(DatabaseHelperTest, AValueOfAnotherShapeReadsAsEmptyAndTheNextWriteReplac
       {"a text for a list", dataFromString(R"({"8984A":"cert"})")},
       {"a number", PropertyListValue(5)},
       {"not JSON", dataFromString("{\"8984A\":[")},
+      {"a megabyte of noise", Data(1 << 20, 0xFF)},
+      {"a megabyte of nesting", dataFromString(std::string(1 << 19, '[') + std::string(1 << 19, ']'))},
   };
   for (const auto& [what, value] : stored) {
     SCOPED_TRACE(what);
