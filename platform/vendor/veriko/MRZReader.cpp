@@ -687,10 +687,45 @@ OCRBShapes::Print printOf(const ZoneText& text, const std::vector<std::string>& 
   return shapes.measure(samples);
 }
 
+// How much a zone's cells look like each character, compared once per cell: the doubts and
+// every combination of them ask about the same cells.
+class ShapeJudge {
+ public:
+  ShapeJudge(const ZoneText& text, OCRBShapes& shapes, OCRBShapes::Print print)
+      : text_(text), shapes_(shapes), print_(print) {}
+
+  // How much more the cell looks like `read` than like the likest of `others`, and which that is.
+  std::pair<double, char> margin(size_t line, size_t position, char read, std::string_view others) {
+    const auto& likeness = likenessOf(line, position);
+    auto of = [&](char c) {
+      auto at = characters.find(c);
+      return at == std::string_view::npos ? -1.0 : likeness[at];
+    };
+    std::pair<double, char> out{2.0, 0};
+    for (char other : others)
+      if (of(read) - of(other) < out.first) out = {of(read) - of(other), other};
+    return out;
+  }
+
+ private:
+  static constexpr std::string_view characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<";
+
+  const std::vector<double>& likenessOf(size_t line, size_t position) {
+    auto& known = known_[{line, position}];
+    if (known.empty()) known = shapes_.likeness(sampleOf(text_, line, position, 0), print_, characters);
+    return known;
+  }
+
+  const ZoneText& text_;
+  OCRBShapes& shapes_;
+  OCRBShapes::Print print_;
+  std::map<std::pair<size_t, size_t>, std::vector<double>> known_;
+};
+
 // Where a cell of letters and digits clearly looks like another character than the one read
 // (the model's 0 for an O, its I for a 1), that character becomes a doubt for the check digits
 // to settle, as a second reading's would.
-void addShapeDoubts(ZoneText& text, MRZFormat format, const OCRBShapes::Print& print, OCRBShapes& shapes) {
+void addShapeDoubts(ZoneText& text, MRZFormat format, ShapeJudge& judge) {
   auto alphabets = zoneAlphabets(format);
   auto checked = checkedPositions(format);
   for (size_t l = 0; l < text.cells.size(); ++l)
@@ -698,14 +733,11 @@ void addShapeDoubts(ZoneText& text, MRZFormat format, const OCRBShapes::Print& p
       if (text.filler[l][k] || alphabets[l][k] != 'x' || checked[l][k] == 'u') continue;
       bool doubted = std::any_of(text.doubts.begin(), text.doubts.end(),
                                  [&](auto& doubt) { return doubt.line == l && doubt.position == k; });
-      if (doubted) continue;
       char read = text.lines[l][k];
       auto others = rivals(read, 'x', /*unchecked=*/false, /*mixed=*/true);
-      if (others.empty()) continue;
-      auto likeness = shapes.likeness(sampleOf(text, l, k, read), print, std::string(1, read) + others);
-      auto best = std::max_element(likeness.begin() + 1, likeness.end());
-      if (*best - likeness[0] > minimumShapeMargin)
-        text.doubts.push_back({l, k, others[size_t(best - likeness.begin()) - 1]});
+      if (doubted || others.empty()) continue;
+      auto [margin, likest] = judge.margin(l, k, read, others);
+      if (margin < -minimumShapeMargin) text.doubts.push_back({l, k, likest});
     }
 }
 
@@ -713,8 +745,7 @@ void addShapeDoubts(ZoneText& text, MRZFormat format, const OCRBShapes::Print& p
 // character the record gives it. The recogniser's model names a glyph with as much confidence
 // when it is wrong: where the cell looks about as much like another character, the zone is
 // refused rather than guessed.
-bool clearlyPrinted(const ZoneText& text, const MRZParseResult& parsed, MRZFormat format,
-                    const OCRBShapes::Print& print, OCRBShapes& shapes) {
+bool clearlyPrinted(const ZoneText& text, const MRZParseResult& parsed, MRZFormat format, ShapeJudge& judge) {
   const auto& lines = parsed.record->lines;
   auto alphabets = zoneAlphabets(format);
   auto checked = checkedPositions(format);
@@ -724,16 +755,14 @@ bool clearlyPrinted(const ZoneText& text, const MRZParseResult& parsed, MRZForma
       char read = lines[l][k];
       bool mixed = l < parsed.mixedPositions.size() && parsed.mixedPositions[l][k] == 'x';
       auto others = rivals(read, alphabets[l][k], checked[l][k] == 'u', mixed);
-      if (others.empty()) continue;
-      auto likeness = shapes.likeness(sampleOf(text, l, k, read), print, std::string(1, read) + others);
-      if (likeness[0] - *std::max_element(likeness.begin() + 1, likeness.end()) < minimumShapeMargin) return false;
+      if (!others.empty() && judge.margin(l, k, read, others).first < minimumShapeMargin) return false;
     }
   return true;
 }
 
 // The one record the zone's readings give. Where readings differ, each combination is tried:
 // the check digits and the cells' shapes must leave exactly one.
-MRZParseResult resolve(const ZoneText& text, MRZFormat format, const OCRBShapes::Print& print, OCRBShapes& shapes) {
+MRZParseResult resolve(const ZoneText& text, MRZFormat format, ShapeJudge& judge) {
   if (text.unsure) return {std::nullopt, MRZParseResult::Problem::invalidField, "unsure", {}};
   if (text.doubts.size() > maximumDoubts) return {std::nullopt, MRZParseResult::Problem::checkDigit, "unsure", {}};
   std::optional<MRZParseResult> found;
@@ -743,7 +772,7 @@ MRZParseResult resolve(const ZoneText& text, MRZFormat format, const OCRBShapes:
     for (size_t d = 0; d < text.doubts.size(); ++d)
       if (mask & (size_t(1) << d)) lines[text.doubts[d].line][text.doubts[d].position] = text.doubts[d].other;
     auto parsed = parseMRZ(lines);
-    if (parsed.record && !clearlyPrinted(text, parsed, format, print, shapes))
+    if (parsed.record && !clearlyPrinted(text, parsed, format, judge))
       parsed = {std::nullopt, MRZParseResult::Problem::checkDigit, "unclear", {}};
     if (!parsed.record) {
       last = parsed;
@@ -794,8 +823,9 @@ MRZReadResult readMRZ(const GreyImage& image) {
     result.lines = text->lines;
     auto print = printOf(*text, text->lines, *shapes);
     if (print.capitalHeight == 0) continue;
-    addShapeDoubts(*text, candidate.format, print, *shapes);
-    auto parsed = resolve(*text, candidate.format, print, *shapes);
+    ShapeJudge judge(*text, *shapes, print);
+    addShapeDoubts(*text, candidate.format, judge);
+    auto parsed = resolve(*text, candidate.format, judge);
     if (parsed.record) {
       result.record = std::move(parsed.record);
       result.error.reset();

@@ -80,7 +80,7 @@ constexpr int shiftReach = 2;
 // The blurs tried: from a sharp print to the most the reader takes (see `maximumEdgeWidth`).
 constexpr double blurs[] = {0.5, 0.8, 1.2, 1.7, 2.4, 3.4};
 // Cells enough to measure a zone's print on.
-constexpr size_t measuredCells = 48;
+constexpr size_t measuredCells = 32;
 
 template <class T>
 T middle(std::vector<T> values) {
@@ -88,10 +88,14 @@ T middle(std::vector<T> values) {
   return values[values.size() / 2];
 }
 
-// A cell's picture as darkness above its paper, and the centre of its ink.
+// A cell's picture as darkness above its paper, with paper enough around it for any placing of
+// a shape, the running sums that give a window's mean and spread at once, and the centre of its
+// ink.
 struct Field {
+  static constexpr int border = 40;
   int width = 0, height = 0;
   std::vector<float> value;
+  std::vector<double> sums, squares;  // over [0, x) x [0, y), (width + 1) by (height + 1)
   double centreX = 0, centreY = 0;
   bool valid = false;
 
@@ -99,22 +103,36 @@ struct Field {
     const GreyImage& picture = *cell.picture;
     const InkImage& ink = *cell.ink;
     if (!picture.isValid() || ink.width <= 0 || ink.height <= 0) return;
-    width = picture.width, height = picture.height;
+    width = picture.width + 2 * border, height = picture.height + 2 * border;
     std::vector<uint8_t> sorted = picture.pixels;
     std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() * 85 / 100), sorted.end());
     float paper = sorted[sorted.size() * 85 / 100];
-    value.resize(picture.pixels.size());
-    for (size_t i = 0; i < value.size(); ++i) value[i] = std::max(0.0f, paper - float(picture.pixels[i]));
+    value.assign(size_t(width) * size_t(height), 0.0f);
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x)
+        value[size_t(y + border) * size_t(width) + size_t(x + border)] =
+            std::max(0.0f, paper - float(picture.at(x, y)));
+    sums.assign(size_t(width + 1) * size_t(height + 1), 0.0);
+    squares = sums;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        double v = value[size_t(y) * size_t(width) + size_t(x)];
+        size_t at = size_t(y + 1) * size_t(width + 1) + size_t(x + 1), up = at - size_t(width + 1);
+        sums[at] = v + sums[at - 1] + sums[up] - sums[up - 1];
+        squares[at] = v * v + squares[at - 1] + squares[up] - squares[up - 1];
+      }
     size_t count = 0;
     for (int y = 0; y < ink.height; ++y)
       for (int x = 0; x < ink.width; ++x)
         if (ink.at(x, y)) centreX += x, centreY += y, ++count;
     if (!count) return;
-    centreX = centreX / double(count) + cell.inkLeft, centreY = centreY / double(count) + cell.inkTop;
+    centreX = centreX / double(count) + cell.inkLeft + border, centreY = centreY / double(count) + cell.inkTop + border;
     valid = true;
   }
-  float at(int x, int y) const {
-    return x < 0 || y < 0 || x >= width || y >= height ? 0.0f : value[size_t(y) * size_t(width) + size_t(x)];
+  // Over the window from (x, y), `w` by `h`, inside the field.
+  double windowSum(const std::vector<double>& table, int x, int y, int w, int h) const {
+    auto at = [&](int px, int py) { return table[size_t(py) * size_t(width + 1) + size_t(px)]; };
+    return at(x + w, y + h) - at(x, y + h) - at(x + w, y) + at(x, y);
   }
 };
 
@@ -127,15 +145,18 @@ double correlation(const Field& cell, const OCRBShapes::Outline& model) {
   for (int dy = -shiftReach; dy <= shiftReach; ++dy)
     for (int dx = -shiftReach; dx <= shiftReach; ++dx) {
       int ox = baseX + dx, oy = baseY + dy;
-      double dot = 0, sum = 0, squares = 0;
+      // A shape that would leave the field's paper lies on nothing of the cell.
+      if (ox < 0 || oy < 0 || ox + model.width > cell.width || oy + model.height > cell.height) continue;
+      double dot = 0;
       for (int y = 0; y < model.height; ++y) {
         const float* row = model.value.data() + size_t(y) * size_t(model.width);
-        for (int x = 0; x < model.width; ++x) {
-          double v = cell.at(ox + x, oy + y);
-          dot += row[x] * v, sum += v, squares += v * v;
-        }
+        const float* picture = cell.value.data() + size_t(oy + y) * size_t(cell.width) + size_t(ox);
+        float line = 0;
+        for (int x = 0; x < model.width; ++x) line += row[x] * picture[x];
+        dot += line;
       }
-      double variance = squares - sum * sum / n;
+      double sum = cell.windowSum(cell.sums, ox, oy, model.width, model.height);
+      double variance = cell.windowSum(cell.squares, ox, oy, model.width, model.height) - sum * sum / n;
       if (variance > 0) best = std::max(best, dot / std::sqrt(variance));
     }
   return best;
@@ -256,17 +277,19 @@ OCRBShapes::Print OCRBShapes::measure(const std::vector<Sample>& cells) {
   };
   Print print{int(std::lround(middle(heights))), blurs[0]};
   if (print.capitalHeight < 8 || print.capitalHeight > 400) return {};
-  auto bestBlur = [&] {
+  auto bestBlur = [&](size_t from, size_t to) {
     double best = -1e9;
-    for (double blur : blurs)
-      if (double value = fit(print.capitalHeight, blur); value > best) best = value, print.blur = blur;
+    for (size_t i = from; i <= to; ++i)
+      if (double value = fit(print.capitalHeight, blurs[i]); value > best) best = value, print.blur = blurs[i];
   };
-  bestBlur();
+  bestBlur(0, std::size(blurs) - 1);
   double best = -1e9;
   int guess = print.capitalHeight;
-  for (int height = guess - 2; height <= guess + 2; ++height)
+  for (int height = guess - 1; height <= guess + 1; ++height)
     if (double value = fit(height, print.blur); value > best) best = value, print.capitalHeight = height;
-  bestBlur();
+  // Another size may favour a neighbouring blur.
+  size_t chosen = size_t(std::find(std::begin(blurs), std::end(blurs), print.blur) - std::begin(blurs));
+  bestBlur(chosen > 0 ? chosen - 1 : 0, std::min(chosen + 1, std::size(blurs) - 1));
   return print;
 }
 
