@@ -600,7 +600,7 @@ std::optional<ZoneText> readCandidate(const GreyImage& source, double slant, dou
     }
   // A glyph both readings lost (the model takes an "S" and the digit after it for one "1" at a
   // line's start), where a check digit judges it, is read once more on its own: as a character,
-  // or as a word where the model finds no character in it.
+  // or as a word or a line where the model finds no character in it.
   for (size_t l = 0; l < lineCount; ++l)
     for (size_t k = 0; k < size_t(characters); ++k) {
       if (readings[l][k] != "??" || checked[l][k] == 'u') continue;
