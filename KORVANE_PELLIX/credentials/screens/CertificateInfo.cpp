@@ -423,6 +423,15 @@ long CertificateInfo::numberOfRows(UITableView&, long section) {
   return static_cast<long>(dataSource[static_cast<size_t>(section)].size());
 }
 
+std::optional<CGFloat> CertificateInfo::heightForRow(UITableView&, IndexPath indexPath) {
+  switch (indexPath.section) {
+    case subject: return 56;
+    case details:
+    case bulk: return 64;  // a value of two lines
+    default: return 45;
+  }
+}
+
 std::shared_ptr<UIView> CertificateInfo::viewForHeader(UITableView& table, long section) {
   if (section == subject || section == moreDetails || numberOfRows(table, section) == 0) return nullptr;
   if (section == management && (fromSigningRequest() || kakChanged == false)) return nullptr;

@@ -124,6 +124,7 @@ class CertificateInfo : public UIViewController, public UITableViewDataSource, p
   long numberOfSections(UITableView& table) override;
   long numberOfRows(UITableView& table, long section) override;
   std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, IndexPath indexPath) override;
+  std::optional<CGFloat> heightForRow(UITableView& table, IndexPath indexPath) override;
   std::shared_ptr<UIView> viewForHeader(UITableView& table, long section) override;
   std::optional<CGFloat> heightForHeader(UITableView& table, long section) override;
   std::optional<CGFloat> heightForFooter(UITableView& table, long section) override;
