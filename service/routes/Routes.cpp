@@ -12,6 +12,8 @@ void addServiceRoutes(StandIn& standIn) {
   addMessageRoutes(standIn);
   addOrderRoutes(standIn);
   addQrCodeRoutes(standIn);
+  addRegistrationRoutes(standIn);
+  addAccountRoutes(standIn);
 }
 
 }  // namespace standin

@@ -25,5 +25,10 @@ void addOrderRoutes(StandIn& standIn);
 void addQrCodeRoutes(StandIn& standIn);
 /// "/reports/sendLogFile" (routes/reports.cpp).
 void addReportRoutes(StandIn& standIn);
+/// "/registrations/initialize", "/registrations/reSendOTP", "/registrations/verify",
+/// "/registrations/finalize" (routes/registrations.cpp).
+void addRegistrationRoutes(StandIn& standIn);
+/// "/owners/checkExist", "/owners/registration" (routes/accounts.cpp).
+void addAccountRoutes(StandIn& standIn);
 
 }  // namespace standin

@@ -141,7 +141,9 @@ std::optional<JSON> verifyEvidenceToken(const std::string& token, const std::str
   auto signature = fromBase64url(token.substr(second + 1));
   if (!headerBytes || !payloadBytes || !signature) return std::nullopt;
   auto header = JSON::parse(headerBytes->begin(), headerBytes->end(), nullptr, /*allow_exceptions=*/false);
-  if (!header.is_object() || header.value("alg", "") != "ES256") return std::nullopt;
+  // Read by type: a header of the wrong types refuses the token, it does not throw.
+  auto alg = header.is_object() ? header.find("alg") : header.end();
+  if (!header.is_object() || alg == header.end() || *alg != "ES256") return std::nullopt;
   auto der = joseToDer(*signature);
   if (!der) return std::nullopt;
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// A person the identity service knows.
@@ -118,12 +119,23 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   struct Subject {
     std::string mobile;
     std::string email;
+    /// The document whose chip was read for the subject, or whose portrait its face matched.
+    std::string documentNumber;
+    std::optional<DocumentType> documentType;
   };
 
   std::optional<VERIKOError> record(const std::string& name, std::vector<std::string> arguments);
   void deliver(std::function<void()> work);
   std::string newCode();
+  /// Evidence that the subject passed `evidence`, naming whose identity it proved: the subject's
+  /// phone and address, and its document once one is known.
   std::string issueToken(const std::string& subjectID, const std::string& evidence, const std::string& purpose);
+  /// Keeps `number` as the subject's document, and the subject as an identity the service knows
+  /// by it from now on. The caller holds the mutex.
+  void recordDocument(const std::string& subjectID, const std::string& number, DocumentType type);
+  /// The subject's phone and address as they are now (a verified code changes them); the
+  /// identity's own when it has no subject. The caller holds the mutex.
+  std::pair<std::string, std::string> contactOf(const VerikoIdentity& identity) const;
   bool tokenNames(const std::string& jwt, const std::string& subjectID) const;
 
   std::shared_ptr<EvidenceSigner> signer_;
