@@ -92,6 +92,23 @@ std::shared_ptr<EvidenceSigner> EvidenceSigner::make() {
   return signer;
 }
 
+std::shared_ptr<EvidenceSigner> EvidenceSigner::fromPrivateKeyPEM(const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), int(pem.size()));
+  EVP_PKEY* pkey = bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(bio);
+  if (!pkey || !EVP_PKEY_is_a(pkey, "EC")) {
+    EVP_PKEY_free(pkey);
+    return nullptr;
+  }
+  auto signer = std::shared_ptr<EvidenceSigner>(new EvidenceSigner());
+  signer->key_ = std::make_unique<Key>();
+  signer->key_->pkey = pkey;
+  unsigned char id[8];
+  RAND_bytes(id, sizeof id);
+  signer->keyID_ = base64url(Data(id, id + sizeof id));
+  return signer;
+}
+
 EvidenceSigner::~EvidenceSigner() = default;
 
 std::string EvidenceSigner::sign(const JSON& claims) const {

@@ -29,7 +29,18 @@ std::shared_ptr<VerikoBackend> VerikoBackend::shared() {
 }
 
 VerikoBackend::VerikoBackend()
-    : signer_(EvidenceSigner::make()), worker_(DispatchQueue::make("com.veriko.framework.worker")) {}
+    : worker_(DispatchQueue::make("com.veriko.framework.worker")), signer_(EvidenceSigner::make()) {}
+
+std::shared_ptr<EvidenceSigner> VerikoBackend::signer() const {
+  std::lock_guard lock(mutex_);
+  return signer_;
+}
+
+void VerikoBackend::useSigner(std::shared_ptr<EvidenceSigner> signer) {
+  if (!signer) return;
+  std::lock_guard lock(mutex_);
+  signer_ = std::move(signer);
+}
 
 void VerikoBackend::addIdentity(VerikoIdentity identity) {
   std::lock_guard lock(mutex_);
@@ -151,7 +162,7 @@ std::string VerikoBackend::issueToken(const std::string& subjectID, const std::s
   claims["iat"] = int64_t(now);
   claims["exp"] = int64_t(now + 900);
   claims["jti"] = lowercase(UUID().uuidString());
-  return signer_->sign(claims);
+  return signer()->sign(claims);
 }
 
 void VerikoBackend::recordDocument(const std::string& subjectID, const std::string& number, DocumentType type) {
@@ -176,7 +187,7 @@ std::pair<std::string, std::string> VerikoBackend::contactOf(const VerikoIdentit
 }
 
 bool VerikoBackend::tokenNames(const std::string& jwt, const std::string& subjectID) const {
-  auto claims = verifyEvidenceToken(jwt, signer_->publicKeyPEM());
+  auto claims = verifyEvidenceToken(jwt, evidencePublicKeyPEM());
   if (!claims) return false;
   auto sub = claims->find("sub");
   return sub != claims->end() && sub->is_string() && sub->get<std::string>() == subjectID;

@@ -72,9 +72,11 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   /// The last code sent to a phone number or e-mail address.
   std::optional<std::string> lastCode(const std::string& target) const;
   std::vector<Call> calls() const;
-  const std::shared_ptr<EvidenceSigner>& signer() const { return signer_; }
+  std::shared_ptr<EvidenceSigner> signer() const;
+  /// Signs the evidence with `signer` from now on: a demo service's key, which it verifies under.
+  void useSigner(std::shared_ptr<EvidenceSigner> signer);
   /// For the signing service's stand-in: the key its evidence tokens verify under.
-  std::string evidencePublicKeyPEM() const { return signer_->publicKeyPEM(); }
+  std::string evidencePublicKeyPEM() const { return signer()->publicKeyPEM(); }
 
   // The service's operations, run on the framework's queue.
   VERIKOResult<eIdentitySubjectGetResponse> getIdentity(const std::string& cardNo, const std::string& passportNo,
@@ -138,9 +140,9 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   std::pair<std::string, std::string> contactOf(const VerikoIdentity& identity) const;
   bool tokenNames(const std::string& jwt, const std::string& subjectID) const;
 
-  std::shared_ptr<EvidenceSigner> signer_;
   std::shared_ptr<DispatchQueue> worker_;
   mutable std::mutex mutex_;  // guards everything below
+  std::shared_ptr<EvidenceSigner> signer_;
   std::vector<VerikoIdentity> identities_;
   std::map<std::string, Subject> subjects_;
   std::map<std::string, Process> processes_;

@@ -2,11 +2,13 @@
 
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/RequestIdentifier.h"
+#include "KORVANE_PELLIX/core/ServiceDirectory.h"
 #include "KORVANE_PELLIX/registration/service/Identity.h"
 #include "KORVANE_PELLIX/registration/service/IdentityCreate.h"
 #include "KORVANE_PELLIX/registration/service/IdentityUpdate.h"
 #include "KORVANE_PELLIX/registration/service/RegistrationHelper.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIViewController.h"
@@ -14,10 +16,14 @@
 #include "platform/vendor/veriko/MRZ.h"
 #include "platform/vendor/veriko/VerikoBackend.h"
 #include "platform/vendor/veriko/VerikoConfiguration.h"
+#include "service/DeviceCrypto.h"
+#include "service/TestCA.h"
 #include "tests/KORVANE_PELLIX/registration/RegistrationTestSupport.h"
 #include "tests/KORVANE_PELLIX/support/ToastText.h"
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -307,6 +313,36 @@ TEST_F(NavexTest, TheVersionStepAnswersOnlyWhenTheFrameworkSpeaksVersionTwo) {
   Identity::shared()->setVersion(refused->completion(refused));
   ASSERT_TRUE(settle(refused));
   EXPECT_EQ(refused->count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DemoEvidenceKeyTest, TheDemoServicesKeySignsTheFrameworksEvidence) {
+  auto env = Environment::make();
+  const auto directory = FileManager::defaultManager().temporaryDirectory() / "demo-service";
+  std::filesystem::create_directories(directory);
+  auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(directory / name, std::ios::binary) << text;
+  };
+  auto authority = standin::TestCA::make("demo root", 0, 4102444800);
+  const standin::Bytes root = authority->root().der();
+  write("root.der", std::string(root.begin(), root.end()));
+  write("vexaapi.plist", standin::Config::forTests({}).vexaapiPlist("https://127.0.0.1:8443/vexa/v1"));
+  const std::string key = standin::newEvidenceKeyPEM();
+  write("evidence-key.pem", key);
+
+  ASSERT_TRUE(useServiceDirectory(directory));
+  auto backend = VerikoBackend::shared();
+  backend->addIdentity({kCard, "", "84912345678", "", "", "subject-demo"});
+  auto face = backend->checkFace(SubjectCreate(), FaceMethod::VERIFY, kCard, /*hasOriginalFrame=*/false);
+  ASSERT_TRUE(face.isSuccess());
+  const std::string token = face.value().verification_result.final_result.claim_sources.JWT;
+  EXPECT_TRUE(standin::verifyES256Token(token, *standin::evidencePublicKeyPEM(key))) << "the service verifies it";
+
+  write("evidence-key.pem", "not a key");
+  EXPECT_FALSE(useServiceDirectory(directory));
 }
 
 }  // namespace
