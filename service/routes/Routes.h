@@ -28,7 +28,10 @@ void addReportRoutes(StandIn& standIn);
 /// "/registrations/initialize", "/registrations/reSendOTP", "/registrations/verify",
 /// "/registrations/finalize" (routes/registrations.cpp).
 void addRegistrationRoutes(StandIn& standIn);
-/// "/owners/checkExist", "/owners/registration" (routes/accounts.cpp).
+/// "/owners/changePassword", "/owners/resetPassword", "/owners/checkExist",
+/// "/owners/registration" (routes/accounts.cpp).
 void addAccountRoutes(StandIn& standIn);
+/// "/queries/owner/history", "/queries/credential/history" (routes/queries.cpp).
+void addQueryRoutes(StandIn& standIn);
 
 }  // namespace standin
