@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/account/OwnerHistoryController.h"
 #include "KORVANE_PELLIX/core/DateHelpers.h"
+#include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "service/routes/History.h"
 #include "tests/KORVANE_PELLIX/account/AccountTestSupport.h"
@@ -27,12 +28,22 @@ class HistoryTest : public AccountTest {
     return history;
   }
 
-  /// Waits until `count` queries of `path` went out and the screen has stopped its spinner.
+  /// Waits until `count` queries of `path` went out and the screen has shown one more load.
   void waitForLoad(const std::string& path, size_t count) {
     ASSERT_TRUE(waitUntil([&] { return sent(path) >= count; }));
-    harness.runUntil([&] { return !SpinnerHandle::shared()->isAnimating; });
-    harness.driver().runUntilIdle();
+    ASSERT_TRUE(waitUntil([&] { return loadsShown() > loadsSeen_; })) << "no load was shown";
+    loadsSeen_ = loadsShown();
   }
+
+  /// The loads the history screen has shown so far, by its log lines.
+  static size_t loadsShown() {
+    const std::string log = logFileContents();
+    size_t count = 0;
+    for (size_t at = log.find("listAll() Did end"); at != std::string::npos; at = log.find("listAll() Did end", at + 1))
+      ++count;
+    return count;
+  }
+  size_t loadsSeen_ = 0;
 
   /// A record of the owner's at `utc` ("yyyyMMddHHmmss").
   void addRecord(const std::string& action, const std::string& utc, const std::string& relyingParty = "Portal",

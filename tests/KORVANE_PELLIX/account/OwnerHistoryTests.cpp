@@ -89,6 +89,7 @@ TEST_F(HistoryTest, TheOwnersOwnLoginIsARecordAndTheFilterOfAnActionNarrowsTheLi
   addRecord("CHANGE_EMAIL", utcString(Date(), "yyyyMMddHHmmss"));
 
   auto history = openHistory();
+  EXPECT_TRUE(waitUntil([&] { return history->finalArray.size() == 2; }));
   std::vector<std::string> actions;
   for (const auto& record : history->finalArray) actions.push_back(record.action);
   EXPECT_EQ(actions, (std::vector<std::string>{"CHANGE_EMAIL", "LOGIN"})) << "newest first";
@@ -96,6 +97,7 @@ TEST_F(HistoryTest, TheOwnersOwnLoginIsARecordAndTheFilterOfAnActionNarrowsTheLi
   history->ownerAction = OwnerAction::login;
   history->listAll();
   waitForLoad(kOwnerPath, 2);
+  EXPECT_TRUE(waitUntil([&] { return history->finalArray.size() == 1; }));
   ASSERT_EQ(history->finalArray.size(), 1u);
   EXPECT_EQ(history->finalArray[0].action, "LOGIN");
 }
