@@ -113,16 +113,18 @@ void CertListController::viewDidLoad() {
   }
 
   if (auto table = tb_certs.lock()) {
+    // The refresh control first: the table keeps its rows just above the background view only
+    // when that view is its first subview.
+    refreshControl = UIView::make<UIRefreshControl>();
+    refreshControl->addTarget(self, &CertListController::refresh, UIControlEventValueChanged);
+    table->setRefreshControl(refreshControl);
+
     auto tap = UIGestureRecognizer::make<UITapGestureRecognizer>();
     tap->setCancelsTouchesInView(false);
     tap->addTarget(self, &CertListController::tapCloseStatus);
     auto background = UIView::make();
     background->addGestureRecognizer(tap);
     table->setBackgroundView(background);
-
-    refreshControl = UIView::make<UIRefreshControl>();
-    refreshControl->addTarget(self, &CertListController::refresh, UIControlEventValueChanged);
-    table->setRefreshControl(refreshControl);
   }
 }
 

@@ -439,6 +439,8 @@ std::shared_ptr<UIView> CertificateInfo::viewForHeader(UITableView& table, long 
   auto header = UIView::make(CGRect{0, 0, width, kHeaderHeight});
   auto label = UIView::make<UILabelPadding_Main>(CGRect{0, 0, width, kHeaderHeight});
   label->setText(headerTitle[static_cast<size_t>(section)]);
+  // The label's look sizes it to its text when it is made: the band is as wide as the table.
+  label->setFrame(CGRect{0, 0, width, kHeaderHeight});
   label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
   header->addSubview(label);
   return header;

@@ -1,6 +1,8 @@
 #include "KORVANE_PELLIX/account/EmailStep1.h"
 #include "KORVANE_PELLIX/account/OwnerHistoryController.h"
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
+#include "KORVANE_PELLIX/asn1/X509Certificate.h"
+#include "KORVANE_PELLIX/core/DataHelpers.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/credentials/screens/CertDetailViewController.h"
 #include "KORVANE_PELLIX/credentials/screens/CertListController.h"
@@ -14,11 +16,14 @@
 #include "KORVANE_PELLIX/shell/ResultController.h"
 #include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/render/ScriptPlayer.h"
 #include "platform/uikit/UIRefreshControl.h"
 #include "platform/uikit/UITableView.h"
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
 
+#include <cstdlib>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -233,6 +238,32 @@ TEST_F(CredentialTest, AnOldReplyAfterARenewalEmptiesTheSectionsAndReadsNothingO
   EXPECT_FALSE(shown->dataSource[3].empty());
 }
 
+TEST_F(CredentialTest, TheInformationCarriesTheCertificateWithItsSubjectInOrder) {
+  CredentialSeed spec;
+  spec.subject = {{"CN", "First Name"}, {"CN", "Second Name"}, {"OU", "Unit A"},       {"OU", "Unit B"},
+                  {"UID", "CMND:0123"}, {"T", "Director"},     {"E", "dn@example.vn"}, {"telephoneNumber", "+8490"}};
+  spec.email = "owner@example.vn";
+  const int64_t id = credential(spec);
+  auto reply = std::make_shared<Calls<JSON>>();
+  CertificateHelper::shared()->credentialInfo(screen, id, recorder(reply));
+  ASSERT_TRUE(settle(reply));
+  ASSERT_EQ(reply->count(), 1u);
+  const JSON info = std::get<0>(reply->first());
+  auto der = dataFromBase64(info["cert"]["certificates"][0].get<std::string>());
+  ASSERT_TRUE(der);
+  auto certificate = X509Certificate::parse(*der);
+  ASSERT_TRUE(certificate);
+  EXPECT_EQ(certificate->subjectAttributeOIDs(),
+            (std::vector<std::string>{"2.5.4.3", "2.5.4.11", "0.9.2342.19200300.100.1.1", "2.5.4.12",
+                                      "1.2.840.113549.1.9.1", "2.5.4.20"}));
+  EXPECT_EQ(*certificate->subject("2.5.4.3"), (std::vector<std::string>{"First Name", "Second Name"}));
+  EXPECT_EQ(certificate->issuer("2.5.4.3"), "Stand-in Signing CA");
+  auto names = certificate->subjectAltNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "owner@example.vn"), names.end());
+  EXPECT_EQ(info["SCAL"], 1);
+  EXPECT_EQ(info["cert"]["credentialID"], std::to_string(id));
+}
+
 // MARK: The list
 
 TEST_F(CredentialTest, TheListFiltersRefreshesAndOpensACredential) {
@@ -275,8 +306,7 @@ TEST_F(CredentialTest, TheListFiltersRefreshesAndOpensACredential) {
 
   auto table = list->tb_certs.lock();
   table->layoutIfNeeded();
-  ASSERT_TRUE(table->cellForRow(IndexPath::make(0, 0)));
-  list->didSelectRow(*table, IndexPath::make(0, 0));
+  ASSERT_TRUE(harness.driver().tap(table->cellForRow(IndexPath::make(0, 0))));
   ASSERT_TRUE(waitUntil([&] { return top<CertificateInfo>() != nullptr; }));
   auto shown = top<CertificateInfo>();
   EXPECT_EQ(shown->credentialID, first);
@@ -456,6 +486,55 @@ TEST_F(CredentialTest, ARefusedActivationResponseGoesToTheGateAndKeepsTheStoredC
   EXPECT_EQ(UserDefaults::standard().string("otpEncrypted"), stored) << "a blank code keeps the stored one";
   EXPECT_EQ(toastText(shown), "Try again");
   EXPECT_EQ(standin::credentialKakChanged(harness.service(), id), JSON(false));
+}
+
+// MARK: The roads as a person takes them, a screenshot per step (KP_CREDENTIAL_SHOTS names a
+// folder that keeps them).
+
+class CredentialRoadTest : public CredentialTest {
+ protected:
+  ScriptPlayer::Result play(const std::string& name, const std::string& script) {
+    const char* kept = std::getenv("KP_CREDENTIAL_SHOTS");
+    auto folder = (kept ? std::filesystem::path(kept) : harness.env().containerPath()) / name;
+    std::istringstream in(script);
+    return ScriptPlayer::play(in, folder, harness.window());
+  }
+};
+
+TEST_F(CredentialRoadTest, TheListAndDetailRoad) {
+  CredentialSeed remote;
+  remote.subjectDN = "CN=Nguyen Van An,O=Stand-in";
+  remote.subject = {{"CN", "Nguyen Van An"}};
+  remote.email = "an.nguyen@example.vn";
+  remote.phone = "+84901234567";
+  remote.scal = 2;
+  remote.multisign = 100;
+  credential(remote);
+  CredentialSeed sim = remote;
+  sim.authMode = "IMPLICIT/BIP-CATTP";
+  sim.subjectDN = "CN=Tran Thi Binh SIM,O=Stand-in";
+  credential(sim);
+  CredentialSeed waiting = remote;
+  waiting.kakChanged = false;
+  waiting.subjectDN = "CN=Le Van Cuong,O=Stand-in";
+  waiting.subject = {{"CN", "Le Van Cuong"}};
+  credential(waiting);
+  CredentialSeed old = remote;
+  old.status = "expired";
+  old.subjectDN = "CN=Pham Duc Dung,O=Stand-in";
+  credential(old);
+  open(UIViewController::make<CertListController>());
+  const std::string valid = localizedText("label.certificate.status.valid");
+  auto result =
+      play("list", "expect Nguyen Van An\ntap " + valid + "\ntap " + localizedText("label.certificate.status.all") +
+                       "\ntap Nguyen Van An\nexpect " + localizedText("label.certificate.manage") + "\ntap " +
+                       localizedText("button.title.back") + "\n");
+  EXPECT_EQ(result.errors, std::vector<std::string>{});
+  // Back on the list, which asks for its list again under its spinner.
+  ASSERT_TRUE(waitUntil([&] { return harness.service().requests("/credentials/list").size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return !harness.window()->viewWithTag(kSpinnerOverlayTag); }));
+  result = play("activation", "tap Le Van Cuong\nwait 0.2\nshot\n");
+  EXPECT_EQ(result.errors, std::vector<std::string>{});
 }
 
 }  // namespace
