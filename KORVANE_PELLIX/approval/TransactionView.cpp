@@ -595,10 +595,12 @@ void TransactionView::clicked_approveLater(UIButton&) {
       }
       auto root = keyWindowRootViewController();
       auto top = root ? topmostViewController(root) : nullptr;
+      // The request is still pending: the list below, or home's count, shows it again.
       auto refreshInbox = [] {
         auto rootNow = keyWindowRootViewController();
         auto below = rootNow ? topmostViewController(rootNow) : nullptr;
         if (auto inbox = std::dynamic_pointer_cast<InboxController>(below)) inbox->refreshPendingList();
+        if (auto home = std::dynamic_pointer_cast<HomeController>(below)) home->refreshRequestList();
       };
       if (auto check = std::dynamic_pointer_cast<CheckBearer>(top)) {
         hideSpinner(*check);

@@ -24,12 +24,16 @@ class TransactionViewImagesTest : public TransactionViewTest {
   /// The reads of a page over either port.
   size_t reads(const std::string& path) { return harness.service().requests(path).size(); }
 
-  /// Whether the background and the icon show an image read from the request (the defaults are
-  /// named images of the assets). The logo view puts the application's logo back on every layout
-  /// pass, so a person never sees the relying party's there.
-  static std::vector<bool> loaded(const TransactionView& approval) {
+  /// Whether the logo, the background and the icon show an image read from the request (the
+  /// defaults are named images of the assets), after the layout passes a person's screen goes
+  /// through.
+  std::vector<bool> loaded(TransactionView& approval) {
+    for (int pass = 0; pass < 2; ++pass) {
+      approval.view()->setNeedsLayout();
+      harness.driver().layout();
+    }
     auto read = [](auto view) { return view && view->image() && view->image()->name().empty(); };
-    return {read(approval.img_backgound.lock()), read(approval.icon_cert.lock())};
+    return {read(approval.img_logo.lock()), read(approval.img_backgound.lock()), read(approval.icon_cert.lock())};
   }
 
   std::shared_ptr<TransactionView> openWith(const std::string& image) {
@@ -46,7 +50,7 @@ class TransactionViewImagesTest : public TransactionViewTest {
 };
 
 TEST_F(TransactionViewImagesTest, HeaderImagesComeFromBase64OrAnHttpsPageWithinTheCaps) {
-  const std::vector<bool> all{true, true}, none{false, false};
+  const std::vector<bool> all{true, true, true}, none{false, false, false};
   // A real image in the container, and one over the reader's cap but under the platform's.
   const auto file = Environment::current().containerPath() / "Documents" / "rp.png";
   std::filesystem::create_directories(file.parent_path());
@@ -102,9 +106,9 @@ TEST_F(TransactionViewImagesTest, AHeldImageLeavesTheScreenWorkingAndOneHeldPast
   EXPECT_TRUE(approval->timer.isValid());
   harness.advance(kImageReadTimeout - 2);  // the opening took one second of it
   harness.driver().runUntilIdle();
-  EXPECT_EQ(loaded(*approval), (std::vector<bool>{false, false}));
+  EXPECT_EQ(loaded(*approval), (std::vector<bool>{false, false, false}));
   harness.service().releaseHeld();
-  ASSERT_TRUE(harness.runUntil([&] { return loaded(*approval) == std::vector<bool>{true, true}; }));
+  ASSERT_TRUE(harness.runUntil([&] { return loaded(*approval) == std::vector<bool>{true, true, true}; }));
   approval->goBack();
   harness.driver().runUntilIdle();
 
@@ -118,7 +122,7 @@ TEST_F(TransactionViewImagesTest, AHeldImageLeavesTheScreenWorkingAndOneHeldPast
   harness.service().releaseHeld();
   ASSERT_TRUE(harness.runUntil([&] { return reads("/images/late.png") == 1; }));
   harness.driver().runUntilIdle();
-  EXPECT_EQ(loaded(*approval), (std::vector<bool>{false, false}));
+  EXPECT_EQ(loaded(*approval), (std::vector<bool>{false, false, false}));
 }
 
 }  // namespace
