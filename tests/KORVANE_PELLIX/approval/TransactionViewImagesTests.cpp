@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/approval/IconImage.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
+#include "KORVANE_PELLIX/ui/styled/CertificateCells.h"
 #include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
 #include "platform/foundation/Environment.h"
 #include "platform/uikit/UIImage.h"
@@ -123,6 +124,29 @@ TEST_F(TransactionViewImagesTest, AHeldImageLeavesTheScreenWorkingAndOneHeldPast
   ASSERT_TRUE(harness.runUntil([&] { return reads("/images/late.png") == 1; }));
   harness.driver().runUntilIdle();
   EXPECT_EQ(loaded(*approval), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(TransactionViewImagesTest, TheHeaderDrawsItsImagesWholeAndUnstretched) {
+  standin::RequestSpec spec;
+  spec.details = {{"confirmationPolicy", "TAP"}, {"messageCaption", "Contract 12"}};
+  auto approval = open(createRequest(spec));
+  harness.driver().layout();
+  auto certificate = approval->btn_managerCert.lock();
+  ASSERT_TRUE(certificate && !certificate->isHidden());
+  auto picture = certificate->fullSizeImage;
+  ASSERT_TRUE(picture->image());
+  const CGSize natural = picture->image()->size();
+  const CGRect shown = picture->convertRectTo(picture->bounds(), nullptr);
+  EXPECT_NEAR(shown.size.width / shown.size.height, natural.width / natural.height, 0.05) << "not stretched";
+  // Nothing that clips cuts it off.
+  for (auto above = picture->superview(); above; above = above->superview()) {
+    if (!above->clipsToBounds()) continue;
+    const CGRect room = above->convertRectTo(above->bounds(), nullptr);
+    EXPECT_GE(shown.origin.y, room.origin.y - 0.5) << above->className();
+    EXPECT_LE(shown.origin.y + shown.size.height, room.origin.y + room.size.height + 0.5) << above->className();
+    EXPECT_GE(shown.origin.x, room.origin.x - 0.5) << above->className();
+    EXPECT_LE(shown.origin.x + shown.size.width, room.origin.x + room.size.width + 0.5) << above->className();
+  }
 }
 
 }  // namespace
