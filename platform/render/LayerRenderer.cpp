@@ -107,18 +107,29 @@ void boxPass(const std::vector<float>& in, std::vector<float>& out, size_t start
   }
 }
 
-// The layer's shadow: its outline's coverage blurred by three box passes each way (close to the
-// platform's Gaussian of sigma = radius / 2), painted in the shadow colour at no more than the
-// asked opacity, under the layer.
-void drawShadow(cairo_t* cr, const CGPath& outline, const CALayer& l) {
-  double opacity = std::clamp(double(l.shadowOpacity()), 0.0, 1.0);
-  double radius = std::max(0.0, double(l.shadowRadius()));
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  double scale = std::clamp(std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)), 0.25, 8.0);
+// A layer's blurred shadow coverage, kept on the model layer: blurring is most of a shadowed
+// frame's cost, and a screen redrawn with nothing changed would pay it for every card.
+struct ShadowMask {
+  CGPath outline;
+  double radius = 0;
+  double scale = 0;
+  CGRect box;
+  cairo_surface_t* mask = nullptr;
+  ShadowMask() = default;
+  ShadowMask(const ShadowMask&) = delete;
+  ShadowMask& operator=(const ShadowMask&) = delete;
+  ~ShadowMask() {
+    if (mask) cairo_surface_destroy(mask);
+  }
+  bool fits(const CGPath& o, double r, double s) const { return radius == r && scale == s && outline == o; }
+};
+
+// The outline's coverage blurred by three box passes each way (close to the platform's Gaussian
+// of sigma = radius / 2) at `scale` pixels a point; nothing when too big or empty.
+std::shared_ptr<ShadowMask> blurredShadow(const CGPath& outline, double radius, double scale) {
   CGRect box = outline.boundingBox().insetBy(-2 * radius - 1, -2 * radius - 1);
   int w = int(std::ceil(box.width() * scale)), h = int(std::ceil(box.height() * scale));
-  if (w <= 0 || h <= 0 || double(w) * h > 4096.0 * 4096.0) return;
+  if (w <= 0 || h <= 0 || double(w) * h > 4096.0 * 4096.0) return nullptr;
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   cairo_t* mc = cairo_create(mask);
   cairo_scale(mc, scale, scale);
@@ -147,19 +158,42 @@ void drawShadow(cairo_t* cr, const CGPath& outline, const CALayer& l) {
             static_cast<unsigned char>(std::lround(std::clamp(a[size_t(y) * size_t(w) + size_t(x)], 0.0f, 1.0f) * 255));
     cairo_surface_mark_dirty(mask);
   }
+  auto made = std::make_shared<ShadowMask>();
+  made->outline = outline;
+  made->radius = radius;
+  made->scale = scale;
+  made->box = box;
+  made->mask = mask;
+  return made;
+}
+
+// The layer's shadow, painted in the shadow colour at no more than the asked opacity, under the
+// layer. The blurred coverage is `model`'s until its outline, radius or drawing scale change;
+// colour, opacity and offset are applied as it is painted.
+void drawShadow(cairo_t* cr, const CGPath& outline, const CALayer& model, const CALayer& l) {
+  double opacity = std::clamp(double(l.shadowOpacity()), 0.0, 1.0);
+  double radius = std::max(0.0, double(l.shadowRadius()));
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double scale = std::clamp(std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)), 0.25, 8.0);
+  auto kept = std::static_pointer_cast<ShadowMask>(model.renderCache());
+  if (!kept || !kept->fits(outline, radius, scale)) {
+    kept = blurredShadow(outline, radius, scale);
+    model.setRenderCache(kept);
+  }
+  if (!kept) return;
   cairo_save(cr);
-  cairo_translate(cr, l.shadowOffset().width + box.minX(), l.shadowOffset().height + box.minY());
+  cairo_translate(cr, l.shadowOffset().width + kept->box.minX(), l.shadowOffset().height + kept->box.minY());
   cairo_scale(cr, 1 / scale, 1 / scale);
   source(cr, *l.shadowColor(), opacity);
-  cairo_mask_surface(cr, mask, 0, 0);
+  cairo_mask_surface(cr, kept->mask, 0, 0);
   cairo_restore(cr);
-  cairo_surface_destroy(mask);
 }
 
 void drawSelfAndSublayers(cairo_t* cr, const CALayer& model, const CALayer& l, double scale) {
   CGRect b = l.bounds();
   CGPath shape = CGPath::roundedRect(b, l.cornerRadius(), l.cornerRadius());
-  if (l.shadowOpacity() > 0 && l.shadowColor()) drawShadow(cr, l.shadowPath() ? *l.shadowPath() : shape, l);
+  if (l.shadowOpacity() > 0 && l.shadowColor()) drawShadow(cr, l.shadowPath() ? *l.shadowPath() : shape, model, l);
   if (l.backgroundColor() && l.backgroundColor()->alpha > 0) {
     trace(cr, shape);
     source(cr, *l.backgroundColor());
