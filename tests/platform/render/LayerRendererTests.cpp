@@ -254,4 +254,30 @@ TEST(LayerRendererTest, AShadowIsBlurredOnceAndAgainOnlyWhenWhatItDependsOnChang
   }
 }
 
+TEST(LayerRendererTest, AnOpaqueCardsShadowLooksAsIfPaintedWholeUnderIt) {
+  // Under an opaque card only the band around it is painted; it must meet the card seamlessly.
+  auto env = Environment::make();
+  auto draw = [](double alpha, CGFloat corner, CGFloat scale) {
+    auto window = whiteWindow({0, 0, 120, 120});
+    auto card = UIView::make({30.3, 20.7, 60, 40});
+    card->setBackgroundColor(UIColor{0.2, 0.5, 0.9, alpha});
+    card->layer()->setCornerRadius(corner);
+    card->layer()->setShadowOpacity(0.6f);
+    card->layer()->setShadowRadius(6);
+    card->layer()->setShadowOffset({0, 4});
+    window->addSubview(card);
+    return LayerRenderer::snapshot(*window, scale);
+  };
+  for (CGFloat corner : {0.0, 12.0, 20.0})
+    for (CGFloat scale : {1.0, 2.0, 3.0}) {
+      auto banded = draw(1, corner, scale), whole = draw(0.999, corner, scale);
+      int worst = 0;
+      for (size_t i = 0; i < banded->pixels().size(); ++i)
+        for (int shift : {0, 8, 16})
+          worst = std::max(
+              worst, std::abs(int((banded->pixels()[i] >> shift) & 0xff) - int((whole->pixels()[i] >> shift) & 0xff)));
+      EXPECT_LE(worst, 1) << "corner " << corner << " at scale " << scale;
+    }
+}
+
 }  // namespace
