@@ -173,6 +173,13 @@ TEST_F(CredentialTest, WithoutAReplyEachBehaviourAnswersOrLetsGoButNeverDrops) {
   ASSERT_EQ(listed->count(), 1u);
   EXPECT_FALSE(std::get<0>(listed->first()));
   EXPECT_EQ(toastText(), localizedText("result.server.connect.failure"));
+  // B: the same, for a passphrase change.
+  fault("/credentials/changePassphrase", FaultAction::drop());
+  auto changed = std::make_shared<Calls<std::optional<Data>>>();
+  client->changePassphrase(screen, id, "Passphrase-1", "Passphrase-2", recorder(changed));
+  ASSERT_TRUE(settle(changed));
+  ASSERT_EQ(changed->count(), 1u);
+  EXPECT_FALSE(std::get<0>(changed->first()));
   // C: the toast and no completion.
   fault("/utilities/x509/parse", FaultAction::drop());
   auto parsedReply = std::make_shared<Calls<Data>>();
