@@ -110,6 +110,11 @@ void VEXAFaceMatchController::viewDidLoad() {
   if (auto main = viewMain.lock()) {
     main->addSubview(cameraView);
     main->addSubview(resultLabel);
+    // The hint is as wide as the camera picture, its bottom 20 points above the picture's.
+    resultLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
+    resultLabel->leadingAnchor().constraintEqualTo(main->leadingAnchor())->setActive(true);
+    resultLabel->trailingAnchor().constraintEqualTo(main->trailingAnchor())->setActive(true);
+    resultLabel->bottomAnchor().constraintEqualTo(main->bottomAnchor(), -kHintBottomInset)->setActive(true);
   }
   startHintBlink();
   if (methodType) {
