@@ -102,7 +102,8 @@ void VEXAFaceMatchController::viewDidLoad() {
       case FaceMethod::LIVENESS: item->setTitle(localizedText("text.method.biometric.identity.scan.face")); break;
     }
   }
-  resultLabel->setBackgroundColor(UIColor::clear());
+  // White on a dark band: readable over any camera picture, a white one included.
+  resultLabel->setBackgroundColor(UIColor::black().withAlphaComponent(0.45));
   resultLabel->setSetTextColor(UIColor::white());
   resultLabel->setNumberOfLines(0);
   resultLabel->setLineBreakMode(NSLineBreakMode::byWordWrapping);
@@ -117,6 +118,13 @@ void VEXAFaceMatchController::viewDidLoad() {
     resultLabel->bottomAnchor().constraintEqualTo(main->bottomAnchor(), -kHintBottomInset)->setActive(true);
   }
   startHintBlink();
+  if (auto banner = ResultAlertView.lock()) {
+    // The card floats over the camera picture.
+    banner->layer()->setShadowColor(CGColor{0, 0, 0, 1});
+    banner->layer()->setShadowOpacity(0.3f);
+    banner->layer()->setShadowRadius(8);
+    banner->layer()->setShadowOffset(CGSize{0, 2});
+  }
   if (methodType) {
     configureCamera();
     styleProgressView();
