@@ -7,7 +7,10 @@
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
+#include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
+#include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/registration/service/IdentityCreate.h"
 #include "KORVANE_PELLIX/registration/service/IdentityUpdate.h"
 #include "KORVANE_PELLIX/registration/service/Navexv2.h"
@@ -75,6 +78,11 @@ void continueAfterVerify(const std::shared_ptr<UIViewController>& presenter, boo
   }
   if (auto settings = std::dynamic_pointer_cast<SettingsViewController>(presenter))
     return settings->selectIdentityLock();
+  // FIXME: the continuations of the SCAL change, the credential activation and the SIM
+  // confirmation come with those screens; until then their screen stays as it was.
+  if (std::dynamic_pointer_cast<ChangeSCAL>(presenter) || std::dynamic_pointer_cast<CertificateInfo>(presenter) ||
+      std::dynamic_pointer_cast<SimCertList>(presenter))
+    return;
   if (continueLockScreen(presenter, renewsSession)) return;
   // Another screen over the lock screen: it goes, and the lock screen under it continues.
   auto below = presenter->presentingViewController();

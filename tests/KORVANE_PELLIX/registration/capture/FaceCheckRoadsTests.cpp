@@ -5,6 +5,7 @@
 #include "KORVANE_PELLIX/session/IdentityToken.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ResultAlertView.h"
+#include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/vendor/veriko/VerikoBackend.h"
@@ -105,6 +106,8 @@ TEST_F(FaceCheckRoadsTest, TheFaceSignOffOpensTheInboxAndTheFaceLockRenewsARefus
 
   // Its message list is refused for the token: the face lock, the face check, the renewal and
   // the list again.
+  ASSERT_TRUE(harness.runUntil([&] { return !harness.window()->viewWithTag(kSpinnerOverlayTag); }))
+      << "a person waits for the spinner";
   fault("/messages/list", FaultAction::reply(3208, "The access token has expired"));
   const size_t lists = sent("/messages/list");
   const size_t logins = sent("/login");

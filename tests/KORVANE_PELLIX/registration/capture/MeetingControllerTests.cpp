@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/registration/capture/MeetingRoomVC.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
+#include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/vendor/conference/ConferenceView.h"
@@ -37,6 +38,9 @@ class MeetingTest : public TransactionViewTest {
  protected:
   void SetUp() override {
     TransactionViewTest::SetUp();
+    // Home has listed what waits before the owner touches it.
+    ASSERT_TRUE(harness.runUntil([&] { return sent("/messages/list") > 0; }));
+    harness.driver().runUntilIdle();
     UserDefaults::standard().set("NOLOCK", "checkLocked");
     host = "127.0.0.1:" + std::to_string(harness.service().port());
   }
@@ -59,6 +63,7 @@ class MeetingTest : public TransactionViewTest {
     ASSERT_TRUE(harness.runUntil([&] { return room(meeting) || shownToastText(meeting); }));
     harness.advance(0.5);  // the room's animated presentation
   }
+  bool spinnerShows() { return harness.window()->viewWithTag(kSpinnerOverlayTag) != nullptr; }
   size_t probes() { return harness.service().requests("/").size(); }
   void close(const std::shared_ptr<MeetingController>& meeting) {
     if (meeting->presentedViewController()) meeting->presentedViewController()->dismiss(/*animated=*/false);
@@ -82,6 +87,7 @@ TEST_F(MeetingTest, AnInvitationInTheInboxJoinsAnAnsweringServerAsTheOwner) {
   harness.driver().runUntilIdle();
   auto inbox = std::dynamic_pointer_cast<InboxController>(home->presentedViewController());
   ASSERT_TRUE(inbox) << harness.driver().dumpControllers();
+  ASSERT_TRUE(harness.runUntil([&] { return !spinnerShows(); })) << "a person waits for the spinner";
   const size_t lists = sent("/messages/list");
   ASSERT_TRUE(harness.driver().tap(inbox->btn_message.lock()));
   ASSERT_TRUE(waitForCall("/messages/list", lists, [&] { return inbox->arr_messages.size() == 1; }));
