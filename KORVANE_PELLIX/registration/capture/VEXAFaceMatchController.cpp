@@ -78,11 +78,12 @@ void continueAfterVerify(const std::shared_ptr<UIViewController>& presenter, boo
   }
   if (auto settings = std::dynamic_pointer_cast<SettingsViewController>(presenter))
     return settings->selectIdentityLock();
-  // FIXME: the continuations of the SCAL change, the credential activation and the SIM
-  // confirmation come with those screens; until then their screen stays as it was.
-  if (std::dynamic_pointer_cast<ChangeSCAL>(presenter) || std::dynamic_pointer_cast<CertificateInfo>(presenter) ||
-      std::dynamic_pointer_cast<SimCertList>(presenter))
-    return;
+  // The activation's proof goes only when the credential, the signature and the code are set.
+  if (auto certificate = std::dynamic_pointer_cast<CertificateInfo>(presenter))
+    return certificate->sendActivateResponse();
+  // FIXME: the continuations of the SCAL change and the SIM confirmation come with those screens;
+  // until then their screen stays as it was.
+  if (std::dynamic_pointer_cast<ChangeSCAL>(presenter) || std::dynamic_pointer_cast<SimCertList>(presenter)) return;
   if (continueLockScreen(presenter, renewsSession)) return;
   // Another screen over the lock screen: it goes, and the lock screen under it continues.
   auto below = presenter->presentingViewController();
