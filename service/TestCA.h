@@ -38,6 +38,8 @@ struct LeafRequest {
   int64_t notBefore = 0;  // seconds since 1970
   int64_t notAfter = 0;
   std::string extendedKeyUsage = "serverAuth";  // as OpenSSL's configuration writes it
+  int rsaBits = 0;                              // 0: a P-256 key
+  std::string digest = "SHA256";                // what the issuer signs with, as OpenSSL names it
 };
 
 /// A certificate authority: a P-256 key and its certificate, a self-signed root or one issued by
