@@ -19,13 +19,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -103,10 +107,44 @@ const DateFormatter& lineDateFormatter() {
   });
 }
 
-std::vector<std::string> configuredSecrets() {
-  std::vector<std::string> secrets;
-  if (auto info = AWSV4Info::sharedIfLoaded()) secrets = {info->kSecret, info->apiKey};
-  return secrets;
+// The configured keys, hidden wherever they appear; views into the configuration it keeps alive.
+struct ConfiguredSecrets {
+  std::shared_ptr<const AWSV4Info> info = AWSV4Info::sharedIfLoaded();
+  std::array<std::string_view, 2> literals =
+      info ? std::array<std::string_view, 2>{info->kSecret, info->apiKey} : std::array<std::string_view, 2>{};
+  std::span<const std::string_view> all() const { return info ? literals : std::span<const std::string_view>{}; }
+};
+
+// The date of a line: formatted once per second and zone, its milliseconds put in by hand, as
+// the formatter writes them ("SSSSSS" is the milliseconds and three zeros).
+struct LineDate {
+  int64_t second = std::numeric_limits<int64_t>::min();
+  std::string zone;
+  std::string text;
+  size_t fraction = std::string::npos;  // where the milliseconds go
+};
+
+std::string lineDate(Date now) {
+  thread_local LineDate cached;
+  const double milliseconds = std::floor(now.timeIntervalSince1970() * 1000.0);
+  if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > 1e15) return lineDateFormatter().string(now);
+  const auto second = static_cast<int64_t>(std::floor(milliseconds / 1000.0));
+  const auto millis = static_cast<int>(milliseconds - static_cast<double>(second) * 1000.0);
+  std::string zone = Environment::current().timeZoneIdentifier();
+  if (cached.second != second || cached.zone != zone) {
+    cached.text = lineDateFormatter().string(Date::fromTimeIntervalSince1970(static_cast<double>(second)));
+    const size_t dot = cached.text.find('.');
+    cached.fraction =
+        dot != std::string::npos && cached.text.compare(dot + 1, 6, "000000") == 0 ? dot + 1 : std::string::npos;
+    cached.second = second;
+    cached.zone = std::move(zone);
+  }
+  if (cached.fraction == std::string::npos || millis < 0 || millis > 999) return lineDateFormatter().string(now);
+  std::string out = cached.text;
+  out[cached.fraction] = static_cast<char>('0' + millis / 100);
+  out[cached.fraction + 1] = static_cast<char>('0' + millis / 10 % 10);
+  out[cached.fraction + 2] = static_cast<char>('0' + millis % 10);
+  return out;
 }
 
 std::string journalName(const std::filesystem::path& file) { return "." + file.filename().string() + ".journal"; }
@@ -489,7 +527,13 @@ std::string logTag(int level) {
 }
 
 std::string logLine(std::string_view message, int level) {
-  return lineDateFormatter().string(Date()) + " " + CFBundleName() + " [" + logTag(level) + "] " + std::string(message);
+  const std::string date = lineDate(Date());
+  const std::string& name = CFBundleName();
+  const std::string tag = logTag(level);
+  std::string line;
+  line.reserve(date.size() + name.size() + tag.size() + message.size() + 5);
+  line.append(date).append(" ").append(name).append(" [").append(tag).append("] ").append(message);
+  return line;
 }
 
 std::filesystem::path logFilePath(std::string_view fileName) {
@@ -501,9 +545,10 @@ std::filesystem::path logFilePath(std::string_view fileName) {
 
 void log(std::string_view message, int level, bool showAlert, std::string_view fileName) {
   try {
-    const std::string line = redactSecrets(logLine(message, level), configuredSecrets());
+    const ConfiguredSecrets secrets;
+    const std::string line = redactSecrets(logLine(message, level), secrets.all());
     append(line, fileName, /*toConsole=*/true);
-    if (showAlert) alertOnTopScreen(logTag(level), redactSecrets(message, configuredSecrets()));
+    if (showAlert) alertOnTopScreen(logTag(level), redactSecrets(message, secrets.all()));
   } catch (...) {
     // Logging never fails towards its caller.
   }
@@ -511,7 +556,7 @@ void log(std::string_view message, int level, bool showAlert, std::string_view f
 
 void appendToLogFile(std::string_view text, std::string_view fileName) {
   try {
-    append(redactSecrets(text, configuredSecrets()), fileName, /*toConsole=*/false);
+    append(redactSecrets(text, ConfiguredSecrets().all()), fileName, /*toConsole=*/false);
   } catch (...) {}
 }
 

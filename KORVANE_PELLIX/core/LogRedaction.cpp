@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -407,7 +408,7 @@ void encodedValues(std::string_view text, std::vector<Span>& spans) {
 
 }  // namespace
 
-std::string redactSecrets(std::string_view text, const std::vector<std::string>& literals) {
+std::string redactSecrets(std::string_view text, std::span<const std::string_view> literals) {
   std::vector<Span> spans;
   // Names and their values: at each ":" and "=" in order, the name before it. A separator inside
   // a value already hidden is part of that value, so each value is read once.
@@ -455,7 +456,7 @@ std::string redactSecrets(std::string_view text, const std::vector<std::string>&
     Span span = awsAuthorization(text, end);
     if (span.end > span.begin) spans.push_back(span);
   });
-  for (const std::string& literal : literals) {
+  for (std::string_view literal : literals) {
     if (literal.size() < 4) continue;  // too short to tell from ordinary text
     for (size_t at = text.find(literal); at != std::string_view::npos; at = text.find(literal, at + literal.size()))
       spans.push_back(Span{at, at + literal.size(), kRedacted});

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // Standard library only: the service stand-in's journal builds this file too, so that both keep
 // secrets by one rule.
@@ -33,4 +33,4 @@
 /// - a whole AWS4-HMAC-SHA256 authorisation;
 /// - each of `literals` (the configured keys, four characters or more) wherever it appears.
 /// Linear in the text's length, whatever it holds.
-[[nodiscard]] std::string redactSecrets(std::string_view text, const std::vector<std::string>& literals = {});
+[[nodiscard]] std::string redactSecrets(std::string_view text, std::span<const std::string_view> literals = {});

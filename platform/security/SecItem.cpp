@@ -677,6 +677,12 @@ void SecKeychainSetFailures(const SecKeychainFailures& failures) {
   keychain->failures = failures;
 }
 
+bool SecKeyGenerationFailsForTests() {
+  auto keychain = Keychain::shared();
+  std::lock_guard lock(keychain->mutex);
+  return keychain->failures.keysCannotBeMade;
+}
+
 size_t SecKeychainDamageItems(const SecItemAttributes& query) {
   auto keychain = Keychain::shared();
   std::lock_guard lock(keychain->mutex);

@@ -5,6 +5,7 @@
 #include "KORVANE_PELLIX/core/LogTesting.h"
 #include "KORVANE_PELLIX/core/LoggerType.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/OSLog.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/StandardStreams.h"
@@ -72,6 +73,25 @@ TEST(LogTest, WritesTheDatedTaggedLineToConsoleAndFile) {
     EXPECT_NE(printed.find(lines[i] + "\n"), std::string::npos) << "printed as written: " << lines[i];
   }
   EXPECT_EQ(logFilePath(), env->containerPath() / "Documents" / "vexa-console.txt");
+}
+
+// A line's date is the formatter's at every instant, also when the zone changes within a second.
+TEST(LogTest, TheDateOfALineIsTheFormattersAtEachInstant) {
+  auto env = makeEnvironment();
+  DateFormatter formatter;
+  formatter.setLocale(Locale("en_US_POSIX"));
+  formatter.setDateFormat("yyyy-MM-dd HH:mm:ss.SSSSSSZZ");
+  const double instants[] = {1767225600.0, 1767225600.0009, 1767225600.1234567, 1767225600.999999,
+                             1767225601.5, 1767225601.5,    978307200.25,       -1.25};
+  for (const char* zone : {"Asia/Ho_Chi_Minh", "America/New_York", "UTC"}) {
+    env->updateDevice([&](DeviceFacts& facts) { facts.timeZoneIdentifier = zone; });
+    for (double instant : instants) {
+      const Date date = Date::fromTimeIntervalSince1970(instant);
+      env->clock().setWallTime(date);
+      const std::string line = logLine("m", 3);
+      EXPECT_EQ(line.substr(0, line.find(" KORVANE_PELLIX")), formatter.string(date)) << zone << " " << instant;
+    }
+  }
 }
 
 TEST(LogTest, NewestLineFirstAcrossRestartsAndDirectAppends) {
