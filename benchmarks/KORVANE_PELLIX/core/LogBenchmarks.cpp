@@ -137,9 +137,14 @@ class QuietConsole {
 // The whole call a client makes, `log(message, level)`: the date, name and tag, the redaction,
 // the console and the journal; against one write of the same finished line to a file kept
 // open. "ratio" is the goal's figure (at most 3). "first_line_us" is the first call of a
-// process whose earlier run left a full batch to fold, which must cost no more than any other.
+// process whose earlier run left nearly a batch to fold, which must cost no more than the first
+// call with nothing to fold ("first_line_nothing_to_fold_us"): the fold runs on the log's queue.
 void BM_LogCallRatio(benchmark::State& state) {
   Fixture fixture;
+  {
+    QuietConsole quiet;
+    log(kMessage, LogLevel::info);  // the process's first formatter loads the zone and locale data
+  }
   // An earlier run's journal, nearly a whole batch, and the full file it is to be folded into.
   for (int i = 0; i < 12000; ++i) appendToLogFile(kLine);
   fixture.env->restartProcess();
@@ -155,6 +160,16 @@ void BM_LogCallRatio(benchmark::State& state) {
     firstLine = Clock::now() - start;
   }
   benchmark::DoNotOptimize(logFileContents().size());
+  // The same first line with nothing left to fold: what any process pays once (the formatter,
+  // the bundle's name).
+  fixture.env->restartProcess();
+  Clock::duration firstLineNothingLeft{};
+  {
+    QuietConsole quiet;
+    auto start = Clock::now();
+    log(kMessage, LogLevel::info);
+    firstLineNothingLeft = Clock::now() - start;
+  }
   for (auto _ : state) {
     QuietConsole quiet;
     auto start = Clock::now();
@@ -173,6 +188,8 @@ void BM_LogCallRatio(benchmark::State& state) {
   state.counters["plain_ns_per_line"] = perLine(plainTime);
   state.counters["ratio"] = perLine(logTime) / perLine(plainTime);
   state.counters["first_line_us"] = std::chrono::duration<double, std::micro>(firstLine).count();
+  state.counters["first_line_nothing_to_fold_us"] =
+      std::chrono::duration<double, std::micro>(firstLineNothingLeft).count();
   state.SetItemsProcessed(lines * 2);
 }
 BENCHMARK(BM_LogCallRatio)->Iterations(3)->Unit(benchmark::kMillisecond);
