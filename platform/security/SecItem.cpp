@@ -678,6 +678,7 @@ void SecKeychainSetFailures(const SecKeychainFailures& failures) {
 }
 
 bool SecKeyGenerationFailsForTests() {
+  if (!Environment::hasCurrent()) return false;  // keys are made without a process state too
   auto keychain = Keychain::shared();
   std::lock_guard lock(keychain->mutex);
   return keychain->failures.keysCannotBeMade;
