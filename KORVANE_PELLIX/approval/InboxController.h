@@ -14,6 +14,7 @@ class InboxImage;
 class UIBarButtonItem;
 class UIButton;
 class UILabel;
+class UINavigationBar;
 class UINavigationItem;
 class inbox_right_label;
 
@@ -31,6 +32,7 @@ class InboxController : public UIViewController, public UITableViewDataSource, p
   std::weak_ptr<InboxButton> btn_message;
   std::weak_ptr<InboxButton> btn_pending;
   std::weak_ptr<UILabel> lbl_noPending;
+  std::weak_ptr<UINavigationBar> navigationBar;
   std::weak_ptr<UINavigationItem> navItem;
   std::weak_ptr<UIBarButtonItem> btn_back;
 
@@ -112,7 +114,3 @@ class MessageCell : public UITableViewCell {
   std::weak_ptr<UILabel> lbl_left;
   std::weak_ptr<UILabel> lbl_right;
 };
-
-/// The date text ("dd/MM/yyyy") and time text ("HH:mm:ss") in the current zone of a UTC
-/// "yyyyMMddHHmmss" text; nothing for a text of any other form.
-std::optional<std::pair<std::string, std::string>> inboxDateTexts(const std::optional<std::string>& utc);

@@ -12,6 +12,9 @@ void addServiceRoutes(StandIn& standIn) {
   addMessageRoutes(standIn);
   addOrderRoutes(standIn);
   addQrCodeRoutes(standIn);
+  addRegistrationRoutes(standIn);
+  addAccountRoutes(standIn);
+  addQueryRoutes(standIn);
 }
 
 }  // namespace standin
