@@ -12,6 +12,7 @@ void addServiceRoutes(StandIn& standIn) {
   addMessageRoutes(standIn);
   addOrderRoutes(standIn);
   addQrCodeRoutes(standIn);
+  addRegistrationRoutes(standIn);
   addAccountRoutes(standIn);
   addQueryRoutes(standIn);
 }

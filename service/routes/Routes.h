@@ -25,7 +25,11 @@ void addOrderRoutes(StandIn& standIn);
 void addQrCodeRoutes(StandIn& standIn);
 /// "/reports/sendLogFile" (routes/reports.cpp).
 void addReportRoutes(StandIn& standIn);
-/// "/owners/changePassword", "/owners/resetPassword" (routes/accounts.cpp).
+/// "/registrations/initialize", "/registrations/reSendOTP", "/registrations/verify",
+/// "/registrations/finalize" (routes/registrations.cpp).
+void addRegistrationRoutes(StandIn& standIn);
+/// "/owners/changePassword", "/owners/resetPassword", "/owners/checkExist",
+/// "/owners/registration" (routes/accounts.cpp).
 void addAccountRoutes(StandIn& standIn);
 /// "/queries/owner/history", "/queries/credential/history" (routes/queries.cpp).
 void addQueryRoutes(StandIn& standIn);
