@@ -62,8 +62,10 @@ const std::vector<ResumeRow>& resumeTable() {
                                        [](OwnerHistoryController& history) { history.listAll(); }),
       resumeOn<ChangePassword>(OperationKey::change_password, /*back=*/false,
                                [](ChangePassword& change) { change.submitPasswordChange(); }),
-      resumeOn<SimActivationCode>(OperationKey::activate_sim_init, /*back=*/true, &SimActivationCode::activateInitialize),
-      resumeOn<SimActivationCode>(OperationKey::activate_sim_request, /*back=*/true, &SimActivationCode::activateRequest),
+      resumeOn<SimActivationCode>(OperationKey::activate_sim_init, /*back=*/true,
+                                  &SimActivationCode::activateInitialize),
+      resumeOn<SimActivationCode>(OperationKey::activate_sim_request, /*back=*/true,
+                                  &SimActivationCode::activateRequest),
       resumeOn<SimCertList>(OperationKey::activate_sim_response, /*back=*/true, &SimCertList::activateResponse),
       resumeOn<SimCertList>(OperationKey::sim_reload_request, /*back=*/true, &SimCertList::reloadRequest),
       // The reload response again with the screen's request identifier, code and signature.

@@ -5,9 +5,18 @@
 #include "platform/security/SecRandom.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
+
+/// The 128-bit product of `a` and `b` as its high and low halves.
+std::pair<uint64_t, uint64_t> multiplyWide(uint64_t a, uint64_t b) {
+  const uint64_t aLow = a & 0xFFFFFFFF, aHigh = a >> 32, bLow = b & 0xFFFFFFFF, bHigh = b >> 32;
+  const uint64_t lowLow = aLow * bLow, highLow = aHigh * bLow, lowHigh = aLow * bHigh, highHigh = aHigh * bHigh;
+  const uint64_t middle = (lowLow >> 32) + (highLow & 0xFFFFFFFF) + lowHigh;
+  return {highHigh + (highLow >> 32) + (middle >> 32), (middle << 32) | (lowLow & 0xFFFFFFFF)};
+}
 
 std::vector<std::string_view> charactersOf(std::string_view text) {
   std::vector<std::string_view> out;
@@ -35,9 +44,9 @@ std::string randomString(int length, std::string_view alphabet) {
       log("randomString: the secure random source failed", LogLevel::error);
       return {};
     }
-    const unsigned __int128 product = static_cast<unsigned __int128>(random) * count;
-    if (static_cast<uint64_t>(product) < threshold) continue;
-    out += characters[static_cast<size_t>(product >> 64)];
+    const auto [high, low] = multiplyWide(random, count);
+    if (low < threshold) continue;
+    out += characters[static_cast<size_t>(high)];
     ++drawn;
   }
   return out;

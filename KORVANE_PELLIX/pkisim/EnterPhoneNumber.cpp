@@ -30,9 +30,9 @@ bool onlyDigits(const std::string& text) {
 }
 
 void applyPlaceholder(UITextField& field) {
-  field.setAttributedPlaceholder(
-      NSAttributedString(localizedText("placeholder.phone"), {{NSAttributedStringKeys::foregroundColor, enableTextColor()},
-                                                              {NSAttributedStringKeys::font, appFont(AppFontKind::regular, 14)}}));
+  field.setAttributedPlaceholder(NSAttributedString(
+      localizedText("placeholder.phone"), {{NSAttributedStringKeys::foregroundColor, enableTextColor()},
+                                           {NSAttributedStringKeys::font, appFont(AppFontKind::regular, 14)}}));
 }
 
 }  // namespace
@@ -79,7 +79,8 @@ bool EnterPhoneNumber::textFieldShouldChangeCharacters(UITextField& textField, N
                                                        const std::string& replacement) {
   if (!onlyDigits(replacement)) return false;
   if (replacement.empty() || &textField != text_phone.lock().get()) return true;
-  const size_t length = textField.text().size() + replacement.size() - std::min<size_t>(range.length, textField.text().size());
+  const size_t length =
+      textField.text().size() + replacement.size() - std::min<size_t>(range.length, textField.text().size());
   return length <= kMaxDigits;
 }
 

@@ -16,9 +16,9 @@ void IccidCell::layoutSubviews() {
         sizeWithAttributes(*iccid->text(), {{NSAttributedStringKeys::font, appFont(AppFontKind::medium, 14)}}).width +
         16;
     if (!iccidWidth_) {
-      iccidWidth_ = NSLayoutConstraint::make(std::static_pointer_cast<UIView>(iccid), NSLayoutAttribute::width,
-                                             NSLayoutRelation::equal, nullptr, NSLayoutAttribute::notAnAttribute, 1,
-                                             width);
+      iccidWidth_ =
+          NSLayoutConstraint::make(std::static_pointer_cast<UIView>(iccid), NSLayoutAttribute::width,
+                                   NSLayoutRelation::equal, nullptr, NSLayoutAttribute::notAnAttribute, 1, width);
       NSLayoutConstraint::activate({iccidWidth_});
     }
     iccidWidth_->setConstant(width);

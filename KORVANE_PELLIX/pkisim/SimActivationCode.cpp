@@ -56,10 +56,10 @@ std::optional<JSON> readableReply(const Data& body) {
 }
 
 void applyPlaceholder(UITextField& field) {
-  field.setAttributedPlaceholder(NSAttributedString(
-      localizedText("text.registration.otp.message"),
-      {{NSAttributedStringKeys::foregroundColor, enableTextColor()},
-       {NSAttributedStringKeys::font, appFont(AppFontKind::regular, 14)}}));
+  field.setAttributedPlaceholder(
+      NSAttributedString(localizedText("text.registration.otp.message"),
+                         {{NSAttributedStringKeys::foregroundColor, enableTextColor()},
+                          {NSAttributedStringKeys::font, appFont(AppFontKind::regular, 14)}}));
 }
 
 }  // namespace
@@ -154,10 +154,9 @@ void SimActivationCode::handleActivateInitializeResponse(const Data& body) {
   const std::string description = stringField(*reply, "errorDescription").value_or("");
   if (refusesTheAccessToken(code)) {
     return onMain(weakSelf(this), [](SimActivationCode& self) {
-      reauthActivateSimInit(self, Completion<>("SimActivationCode.retryActivateInitialize",
-                                               [weak = weakSelf(&self)] {
-                                                 if (auto shown = weak.lock()) shown->retryActivateInitialize();
-                                               }));
+      reauthActivateSimInit(self, Completion<>("SimActivationCode.retryActivateInitialize", [weak = weakSelf(&self)] {
+                              if (auto shown = weak.lock()) shown->retryActivateInitialize();
+                            }));
     })();
   }
   if (code != 0) {
@@ -171,8 +170,8 @@ void SimActivationCode::handleActivateInitializeResponse(const Data& body) {
   onMain(weakSelf(this), [reply = std::move(*reply)](SimActivationCode& self) {
     auto resend = self.btn_resend.lock();
     if (resend) resend->setEnabled(false);
-    OTPHandler::shared()->applyOTPFormat(OTPSentToast::otpSent, resend, {self.txt_authorization_code.lock()},
-                                         kContext, reply, /*isExpiry=*/false);
+    OTPHandler::shared()->applyOTPFormat(OTPSentToast::otpSent, resend, {self.txt_authorization_code.lock()}, kContext,
+                                         reply, /*isExpiry=*/false);
     // Beside the format, for a screen opened again while the countdown runs.
     JSON stored = loadOtpInfo(kContext);
     stored["requestID"] = self.response_id;
@@ -196,10 +195,9 @@ void SimActivationCode::activateRequest() {
     if (pin.size() != kPinLength) return log("PKI SIM PIN could not be drawn", LogLevel::error);
     SimManage::shared()->activateRequest(
         std::static_pointer_cast<UIViewController>(self.shared_from_this()), self.response_id, field->text(), pin,
-        SimManage::Reply("SimActivationCode.activateRequest",
-                         [weak = weakSelf(&self), pin](std::optional<Data> body) {
-                           if (body) onMain(weak, &SimActivationCode::handleActivateRequestResponse)(std::move(*body), pin);
-                         }));
+        SimManage::Reply("SimActivationCode.activateRequest", [weak = weakSelf(&self), pin](std::optional<Data> body) {
+          if (body) onMain(weak, &SimActivationCode::handleActivateRequestResponse)(std::move(*body), pin);
+        }));
   })();
 }
 

@@ -33,8 +33,8 @@ void SimManage::activateInitialize(const std::shared_ptr<UIViewController>& scre
        std::move(completion));
 }
 
-void SimManage::activateRequest(const std::shared_ptr<UIViewController>& screen, std::string requestID,
-                                std::string otp, std::string pkiSimPin, Reply completion) {
+void SimManage::activateRequest(const std::shared_ptr<UIViewController>& screen, std::string requestID, std::string otp,
+                                std::string pkiSimPin, Reply completion) {
   auto self = shared_from_this();
   auto work = [self, screen, requestID = std::move(requestID), otp = std::move(otp), pin = std::move(pkiSimPin),
                completion = std::make_shared<Reply>(std::move(completion))]() mutable {
@@ -52,12 +52,13 @@ void SimManage::activateRequest(const std::shared_ptr<UIViewController>& screen,
 void SimManage::activateResponse(const std::shared_ptr<UIViewController>& screen, std::string requestID,
                                  std::string otp, std::string authSignature, Reply completion) {
   showSpinner(*screen);
-  JSON members{{"requestID", std::move(requestID)}, {"otp", std::move(otp)}, {"authSignature", std::move(authSignature)}};
+  JSON members{
+      {"requestID", std::move(requestID)}, {"otp", std::move(otp)}, {"authSignature", std::move(authSignature)}};
   send(screen, "/pki-sims/activate/response", serviceBody(std::move(members)), kSessionTimeout, std::move(completion));
 }
 
-void SimManage::reloadRequest(const std::shared_ptr<UIViewController>& screen, std::string iccid,
-                              std::string pkiSimPin, Reply completion) {
+void SimManage::reloadRequest(const std::shared_ptr<UIViewController>& screen, std::string iccid, std::string pkiSimPin,
+                              Reply completion) {
   auto self = shared_from_this();
   auto work = [self, screen, iccid = std::move(iccid), pin = std::move(pkiSimPin),
                completion = std::make_shared<Reply>(std::move(completion))]() mutable {
@@ -70,10 +71,11 @@ void SimManage::reloadRequest(const std::shared_ptr<UIViewController>& screen, s
   DispatchQueue::main().async(std::move(work));
 }
 
-void SimManage::reloadResponse(const std::shared_ptr<UIViewController>& screen, std::string requestID,
-                               std::string otp, std::string authSignature, Reply completion) {
+void SimManage::reloadResponse(const std::shared_ptr<UIViewController>& screen, std::string requestID, std::string otp,
+                               std::string authSignature, Reply completion) {
   showSpinner(*screen);
-  JSON members{{"requestID", std::move(requestID)}, {"otp", std::move(otp)}, {"authSignature", std::move(authSignature)}};
+  JSON members{
+      {"requestID", std::move(requestID)}, {"otp", std::move(otp)}, {"authSignature", std::move(authSignature)}};
   send(screen, "/pki-sims/reload/response", serviceBody(std::move(members)), kReloadResponseTimeout,
        std::move(completion));
 }

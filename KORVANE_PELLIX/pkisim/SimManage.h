@@ -34,20 +34,20 @@ class SimManage : public PinningSSLDelegate, public std::enable_shared_from_this
   virtual void activateInitialize(const std::shared_ptr<UIViewController>& screen, std::string msisdn,
                                   Reply completion);
   /// The typed code with the SIM's new PIN, "uiccEnabled" the JSON false. Queued on the main queue.
-  virtual void activateRequest(const std::shared_ptr<UIViewController>& screen, std::string requestID,
-                               std::string otp, std::string pkiSimPin, Reply completion);
+  virtual void activateRequest(const std::shared_ptr<UIViewController>& screen, std::string requestID, std::string otp,
+                               std::string pkiSimPin, Reply completion);
   /// The device's signature over the activation request's challenge.
-  virtual void activateResponse(const std::shared_ptr<UIViewController>& screen, std::string requestID,
-                                std::string otp, std::string authSignature, Reply completion);
+  virtual void activateResponse(const std::shared_ptr<UIViewController>& screen, std::string requestID, std::string otp,
+                                std::string authSignature, Reply completion);
   /// A bound SIM's certificates with a new PIN, "uiccEnabled" the text "false", the bare request
   /// identifier. Queued on the main queue.
-  virtual void reloadRequest(const std::shared_ptr<UIViewController>& screen, std::string iccid,
-                             std::string pkiSimPin, Reply completion);
+  virtual void reloadRequest(const std::shared_ptr<UIViewController>& screen, std::string iccid, std::string pkiSimPin,
+                             Reply completion);
   /// The device's signature over the reload request's challenge.
-  virtual void reloadResponse(const std::shared_ptr<UIViewController>& screen, std::string requestID,
-                              std::string otp, std::string authSignature, Reply completion);
+  virtual void reloadResponse(const std::shared_ptr<UIViewController>& screen, std::string requestID, std::string otp,
+                              std::string authSignature, Reply completion);
 
  private:
-  void send(const std::shared_ptr<UIViewController>& screen, const char* path, const JSON& body,
-            double sessionTimeout, Reply completion);
+  void send(const std::shared_ptr<UIViewController>& screen, const char* path, const JSON& body, double sessionTimeout,
+            Reply completion);
 };

@@ -15,6 +15,7 @@ void addServiceRoutes(StandIn& standIn) {
   addRegistrationRoutes(standIn);
   addAccountRoutes(standIn);
   addQueryRoutes(standIn);
+  addPkiSimRoutes(standIn);
 }
 
 }  // namespace standin
