@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
@@ -30,6 +31,8 @@ class SimTest : public SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     UserDefaults::standard().set("NOLOCK", "checkLocked");
+    // A tap confirms unless a case asks for an authenticated sign-off.
+    SetupAuthenticator::shared()->setDeviceFlag(SetupAuthenticator::requireAuth, false);
   }
 
   /// Presents `screen` from `from` (the caller's screen when none) as the SIM screens are
@@ -46,7 +49,7 @@ class SimTest : public SessionTest {
   void typeInto(const std::string& identifier, const std::string& text) {
     auto field = harness.driver().findIdentifier(identifier);
     ASSERT_TRUE(field) << identifier << "\n" << harness.driver().dumpViews();
-    ASSERT_TRUE(harness.driver().tap(field)) << identifier << " cannot be tapped";
+    ASSERT_TRUE(harness.driver().tap(field)) << identifier << " cannot be tapped\n" << harness.driver().dumpViews();
     ASSERT_TRUE(harness.driver().type(text));
   }
 
