@@ -11,11 +11,11 @@
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/core/OTPInfo.h"
-#include "KORVANE_PELLIX/core/RandomString.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/crypto/VexaAuthData.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/pkisim/SimManage.h"
+#include "KORVANE_PELLIX/pkisim/SimReplies.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
@@ -42,18 +42,7 @@
 namespace {
 
 constexpr identifyTimer kContext = identifyTimer::activateSim;
-constexpr char kPinAlphabet[] = "1234567890";
-constexpr int kPinLength = 8;
 constexpr int64_t kWrongCode = 1004;
-
-bool refusesTheAccessToken(int64_t code) { return code >= 3208 && code <= 3210; }
-
-/// The reply's object with an integer "error", or nothing: such a reply is dropped.
-std::optional<JSON> readableReply(const Data& body) {
-  auto reply = JSONSerialization::jsonObject(body);
-  if (!reply || !reply->is_object() || !integerField(*reply, "error")) return std::nullopt;
-  return reply;
-}
 
 void applyPlaceholder(UITextField& field) {
   field.setAttributedPlaceholder(
@@ -148,7 +137,7 @@ void SimActivationCode::activateInitialize() {
 }
 
 void SimActivationCode::handleActivateInitializeResponse(const Data& body) {
-  auto reply = readableReply(body);
+  auto reply = readSimReply(body, "SimActivationCode handleActivateInitializeResponse");
   if (!reply) return;
   const int64_t code = *integerField(*reply, "error");
   const std::string description = stringField(*reply, "errorDescription").value_or("");
@@ -188,11 +177,11 @@ void SimActivationCode::continue_clicked(UIButton&) {
 
 void SimActivationCode::activateRequest() {
   onMain(weakSelf(this), [](SimActivationCode& self) {
-    const std::string pin = randomString(kPinLength, kPinAlphabet);
+    const std::string pin = newSimPin();
     auto field = self.txt_authorization_code.lock();
     if (!field || field->text().empty()) return;
     if (self.response_id.empty()) return log("PKI initialize sim responseID is empty", LogLevel::error);
-    if (pin.size() != kPinLength) return log("PKI SIM PIN could not be drawn", LogLevel::error);
+    if (pin.size() != kSimPinLength) return log("PKI SIM PIN could not be drawn", LogLevel::error);
     SimManage::shared()->activateRequest(
         std::static_pointer_cast<UIViewController>(self.shared_from_this()), self.response_id, field->text(), pin,
         SimManage::Reply("SimActivationCode.activateRequest", [weak = weakSelf(&self), pin](std::optional<Data> body) {
@@ -202,7 +191,7 @@ void SimActivationCode::activateRequest() {
 }
 
 void SimActivationCode::handleActivateRequestResponse(const Data& body, const std::string& pin) {
-  auto reply = readableReply(body);
+  auto reply = readSimReply(body, "SimActivationCode handleActivateRequestResponse");
   if (!reply) return;
   const int64_t code = *integerField(*reply, "error");
   const std::string description = stringField(*reply, "errorDescription").value_or("");

@@ -10,12 +10,12 @@
 #include "KORVANE_PELLIX/core/CheckInternet.h"
 #include "KORVANE_PELLIX/core/DataHelpers.h"
 #include "KORVANE_PELLIX/core/Log.h"
-#include "KORVANE_PELLIX/core/RandomString.h"
 #include "KORVANE_PELLIX/crypto/VexaAuthData.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/pkisim/SimCertificateTexts.h"
+#include "KORVANE_PELLIX/pkisim/SimReplies.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/shell/ResultController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
@@ -28,18 +28,8 @@
 namespace {
 
 constexpr char kBind[] = "bind";
-constexpr char kPinAlphabet[] = "1234567890";
-constexpr int kPinLength = 8;
 
-bool refusesTheAccessToken(int64_t code) { return code >= 3208 && code <= 3210; }
 bool refusesTheBinding(int64_t code) { return code >= 3214 && code <= 3218; }
-
-/// The reply's object with an integer "error", or nothing: such a reply is dropped.
-std::optional<JSON> readableReply(const Data& data) {
-  auto reply = JSONSerialization::jsonObject(data);
-  if (!reply || !reply->is_object() || !integerField(*reply, "error")) return std::nullopt;
-  return reply;
-}
 
 /// ["a", "b"]: how the certificate lists are written to the log.
 std::string quotedList(const std::vector<std::string>& texts) {
@@ -129,7 +119,7 @@ void SimCertList::activateResponse() {
 }
 
 void SimCertList::finishActiveResponse(const Data& data) {
-  auto reply = readableReply(data);
+  auto reply = readSimReply(data, "SimCertList finishActiveResponse(data:)");
   if (!reply) return;
   const int64_t code = *integerField(*reply, "error");
   const std::string description = stringField(*reply, "errorDescription").value_or("");
@@ -184,8 +174,8 @@ void SimCertList::clicked_reload(UIButton&) {
 
 void SimCertList::reloadRequest() {
   if (!iccid) return log("Iccid is invalid", LogLevel::error);
-  const std::string pin = randomString(kPinLength, kPinAlphabet);
-  if (pin.size() != kPinLength) return log("PKI SIM PIN could not be drawn", LogLevel::error);
+  const std::string pin = newSimPin();
+  if (pin.size() != kSimPinLength) return log("PKI SIM PIN could not be drawn", LogLevel::error);
   pkiSimPinString = pin;
   SimManage::shared()->reloadRequest(
       std::static_pointer_cast<UIViewController>(shared_from_this()), *iccid, pin,
@@ -195,7 +185,7 @@ void SimCertList::reloadRequest() {
 }
 
 void SimCertList::handleReloadRequestResponse(const Data& data, const std::string& pin) {
-  auto reply = readableReply(data);
+  auto reply = readSimReply(data, "SimCertList handleReloadRequestResponse");
   if (!reply) return;
   const int64_t code = *integerField(*reply, "error");
   const std::string description = stringField(*reply, "errorDescription").value_or("");
@@ -246,7 +236,7 @@ void SimCertList::onReloadResponse(std::optional<Data> data) {
 }
 
 void SimCertList::handleReloadResponse(const Data& data) {
-  auto reply = readableReply(data);
+  auto reply = readSimReply(data, "SimCertList handleReloadResponse");
   if (!reply) return;
   const int64_t code = *integerField(*reply, "error");
   const std::string description = stringField(*reply, "errorDescription").value_or("");

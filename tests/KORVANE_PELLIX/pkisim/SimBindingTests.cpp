@@ -48,12 +48,10 @@ class SimBindingTest : public SimTest {
 
   /// The code the stand-in sent, typed, and continue: the activation request's reply handled.
   void sendCode() {
-    const size_t before = sent(kRequestPath);
     typeInto("txt_authorization_code", receivedDigits());
     harness.driver().hideKeyboard();
-    ASSERT_TRUE(tapIdentifier("btn_continue"));
-    ASSERT_TRUE(waitUntil([&] { return sent(kRequestPath) > before; }));
-    harness.driver().runUntilIdle();
+    ASSERT_TRUE(handled("SimActivationCode handleActivateRequestResponse",
+                        [&] { ASSERT_TRUE(tapIdentifier("btn_continue")); }));
   }
 
   /// The whole road up to the certificate list in binding mode.
@@ -203,13 +201,11 @@ TEST_F(SimBindingTest, AWrongCodeShowsTheAttemptsLeftOnlyWhenTheServiceCountsSom
   for (const auto& [members, toast] : cases) {
     SCOPED_TRACE(members.dump());
     fault(kRequestPath, FaultAction::reply(1004, "Wrong code", members));
-    const size_t before = sent(kRequestPath);
-    ASSERT_TRUE(tapIdentifier("btn_continue"));
-    ASSERT_TRUE(waitUntil([&] { return sent(kRequestPath) > before; }));
-    harness.driver().runUntilIdle();
+    harness.advance(4);  // the toast before goes
+    ASSERT_TRUE(handled("SimActivationCode handleActivateRequestResponse",
+                        [&] { ASSERT_TRUE(tapIdentifier("btn_continue")); }));
     EXPECT_EQ(shownToastText(*code), toast);
     EXPECT_FALSE(code->txt_authorization_code.lock()->text().empty()) << "the code stays";
-    harness.advance(4);
   }
   EXPECT_EQ(entry->presentedViewController(), code) << "the screen stays";
 }

@@ -130,7 +130,7 @@ TEST_F(SimManageTest, ASilentServiceFailsAt60SecondsAndNoConnectionAtTheSessions
       fault(call.path, FaultAction::hold());
     auto answers = send(call);
     if (!c.offline) {
-      ASSERT_TRUE(harness.runUntil([&] { return harness.service().heldCount() > 0; }));
+      ASSERT_TRUE(harness.runUntil([&] { return harness.service().heldCount() > 0; })) << "the reply is held";
     }
     harness.driver().runUntilIdle();
     harness.advance(c.seconds - 2);
@@ -141,6 +141,7 @@ TEST_F(SimManageTest, ASilentServiceFailsAt60SecondsAndNoConnectionAtTheSessions
     ASSERT_EQ(answers->count(), 1u);
     EXPECT_FALSE(std::get<0>(answers->first()));
     harness.service().releaseHeld();
+    ASSERT_TRUE(harness.runUntil([&] { return harness.service().heldCount() == 0; }));
     harness.env().updateDevice([](DeviceFacts& device) { device.networkReachable = true; });
     harness.advance(4);  // the toasts of this case go
   }

@@ -86,6 +86,15 @@ class SimTest : public SessionTest {
     return count;
   }
 
+  /// Runs `action` and waits until the screen's handler `where` ("SimCertList
+  /// handleReloadResponse" ...) has read one more reply, then lets the main queue settle.
+  bool handled(const std::string& where, const std::function<void()>& action) {
+    const std::string line = "KORVANE_PELLIX/" + where + " ";
+    const size_t before = logLinesWith(line);
+    action();
+    return waitUntil([&] { return logLinesWith(line) > before; });
+  }
+
   /// The SIM code the stand-in sent to `msisdn`, digits only, as a person types what they read.
   std::string receivedDigits(const std::string& msisdn = kMsisdn) {
     auto outbox = harness.service().outbox(msisdn);
