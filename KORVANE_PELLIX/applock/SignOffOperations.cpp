@@ -5,6 +5,7 @@
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
+#include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
@@ -60,6 +61,11 @@ const SignOffRow kSignOffRows[] = {
     {OperationKey::qrConfirm, std::nullopt,
      [](UIViewController& screen, const SignOff&) {
        closes<QrScanInfomation>(screen, [](QrScanInfomation& qr) { qr.confirmQrRequest(); });
+     }},
+    // The credential detail sends its activation's proof, when it has one (`sendActivateResponse`).
+    {OperationKey::certificate_confirm, std::nullopt,
+     [](UIViewController& screen, const SignOff&) {
+       closes<CertificateInfo>(screen, [](CertificateInfo& detail) { detail.sendActivateResponse(); });
      }},
     // A SIM's binding or reload, signed off on its certificate list.
     {OperationKey::bind_response, std::nullopt,

@@ -12,5 +12,6 @@ void registerApplicationClasses() {
   registerSessionClasses();
   registerApplockClasses();
   registerAccountClasses();
+  registerCredentialsClasses();
   registerPkisimClasses();
 }

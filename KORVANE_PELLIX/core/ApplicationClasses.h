@@ -18,4 +18,5 @@ void registerApprovalClasses();        // approval
 void registerSessionClasses();         // session
 void registerApplockClasses();         // applock
 void registerAccountClasses();         // account
+void registerCredentialsClasses();     // credentials/screens
 void registerPkisimClasses();          // pkisim

@@ -9,6 +9,8 @@ void addServiceRoutes(StandIn& standIn) {
   addRequestRoutes(standIn);
   addReportRoutes(standIn);
   addCredentialRoutes(standIn);
+  addSystemRoutes(standIn);
+  addUtilityRoutes(standIn);
   addMessageRoutes(standIn);
   addOrderRoutes(standIn);
   addQrCodeRoutes(standIn);

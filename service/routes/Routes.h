@@ -15,8 +15,14 @@ void addSessionRoutes(StandIn& standIn);
 void addActivationRoutes(StandIn& standIn);
 /// "/requests/list", "/requests/info", "/requests/confirm", "/requests/cancel" (routes/requests.cpp).
 void addRequestRoutes(StandIn& standIn);
-/// "/credentials/approve", "/credentials/sendAuthorizeKeySignature" (routes/credentials.cpp).
+/// "/credentials/list", "info", "activate/request", "activate/response", "changePassphrase",
+/// "change/request", "change/response", "changeEmail", "resetPassphrase", "sendActivationCode",
+/// "approve", "sendAuthorizeKeySignature" (routes/credentials.cpp).
 void addCredentialRoutes(StandIn& standIn);
+/// "/systems/getCertificateAuthorities" (routes/systems.cpp).
+void addSystemRoutes(StandIn& standIn);
+/// "/utilities/x509/parse" (routes/utilities.cpp).
+void addUtilityRoutes(StandIn& standIn);
 /// "/messages/list" (routes/messages.cpp).
 void addMessageRoutes(StandIn& standIn);
 /// "/orders/list" (routes/orders.cpp).
