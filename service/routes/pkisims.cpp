@@ -72,8 +72,8 @@ std::optional<Approval> callersExchange(StandIn& standIn, const Call& call, cons
   return approval;
 }
 
-/// The next step of an exchange: its "responseID", the challenge by the switches and the SIM.
-JSON nextStep(StandIn& standIn, const Call& call, const PkiSim& sim, const std::string& stage) {
+/// A new "responseID" for the caller's exchange on `sim` at `stage`, the latest counting.
+std::string recordExchange(StandIn& standIn, const Call& call, const PkiSim& sim, const std::string& stage) {
   Approval approval;
   approval.kind = kKind;
   approval.target = sim.iccid;
@@ -81,7 +81,12 @@ JSON nextStep(StandIn& standIn, const Call& call, const PkiSim& sim, const std::
   approval.owner = call.token->owner;
   approval.device = call.token->device;
   approval.iccid = sim.iccid;
-  const std::string responseID = recordApproval(standIn, approval);
+  return recordApproval(standIn, approval);
+}
+
+/// The next step of an exchange: its "responseID", the challenge by the switches and the SIM.
+JSON nextStep(StandIn& standIn, const Call& call, const PkiSim& sim, const std::string& stage) {
+  const std::string responseID = recordExchange(standIn, call, sim, stage);
   JSON members{{"responseID", responseID}};
   const PkiSimSwitches switches = pkiSimSwitches(standIn);
   if (switches.authData) members["authData"] = issueChallenge(standIn, "authData", responseID, switches.challengeForm);
@@ -102,15 +107,8 @@ Reply activateInitialize(Call& call, StandIn& standIn) {
   if (!standIn.issueCode(msisdn, kPkiSimCodeKind, rule, &wait))
     return failure(kResendTooSoon, "A code was sent a moment ago",
                    JSON{{"nextOtpDelay", static_cast<int64_t>(std::ceil(wait))}});
-  Approval approval;
-  approval.kind = kKind;
-  approval.target = sim->iccid;
-  approval.stage = kCodeStage;
-  approval.owner = call.token->owner;
-  approval.device = call.token->device;
-  approval.iccid = sim->iccid;
   JSON members = codeFormatMembers(rule);
-  members["responseID"] = recordApproval(standIn, approval);
+  members["responseID"] = recordExchange(standIn, call, *sim, kCodeStage);
   return success(members);
 }
 
@@ -193,42 +191,25 @@ void addPkiSimRoutes(StandIn& standIn) {
   preparePkiSimTables(standIn);
   standIn.setCodeRule(kPkiSimCodeKind, CodeRule{"XXX-XXX", 300, 5, 60});
   auto service = std::make_shared<PendingPins>();
-  const std::vector<Field> responseSchema{{"requestID", JSONType::string},
-                                          {"lang", JSONType::string},
-                                          {"otp", JSONType::string},
-                                          {"authSignature", JSONType::string}};
-  standIn.addRoute("/pki-sims/activate/initialize",
-                   Route{TokenForm::bearer,
-                         "session",
-                         Presence::optional,
-                         {{"requestID", JSONType::string}, {"lang", JSONType::string}, {"msisdn", JSONType::string}},
-                         activateInitialize});
-  standIn.addRoute("/pki-sims/activate/request",
-                   Route{TokenForm::bearer,
-                         "session",
-                         Presence::optional,
-                         {{"requestID", JSONType::string},
-                          {"lang", JSONType::string},
-                          {"otp", JSONType::string},
-                          {"uiccEnabled", JSONType::boolean},
-                          {"pkiSimPin", JSONType::string}},
-                         [service](Call& call, StandIn& self) { return activateRequest(call, self, service); }});
-  standIn.addRoute("/pki-sims/activate/response",
-                   Route{TokenForm::bearer, "session", Presence::optional, responseSchema,
-                         [service](Call& call, StandIn& self) { return activateResponse(call, self, service); }});
-  standIn.addRoute("/pki-sims/reload/request",
-                   Route{TokenForm::bearer,
-                         "session",
-                         Presence::optional,
-                         {{"requestID", JSONType::string},
-                          {"lang", JSONType::string},
-                          {"iccid", JSONType::string},
-                          {"uiccEnabled", JSONType::string},
-                          {"pkiSimPin", JSONType::string}},
-                         [service](Call& call, StandIn& self) { return reloadRequest(call, self, service); }});
-  standIn.addRoute("/pki-sims/reload/response",
-                   Route{TokenForm::bearer, "session", Presence::optional, responseSchema,
-                         [service](Call& call, StandIn& self) { return reloadResponse(call, self, service); }});
+  const Field requestID{"requestID", JSONType::string};
+  const Field lang{"lang", JSONType::string};
+  const Field otp{"otp", JSONType::string};
+  const Field pin{"pkiSimPin", JSONType::string};
+  const std::vector<Field> response{requestID, lang, otp, {"authSignature", JSONType::string}};
+  auto route = [&](const char* path, std::vector<Field> schema, Handler handler) {
+    standIn.addRoute(path,
+                     Route{TokenForm::bearer, "session", Presence::optional, std::move(schema), std::move(handler)});
+  };
+  route("/pki-sims/activate/initialize", {requestID, lang, {"msisdn", JSONType::string}}, activateInitialize);
+  route("/pki-sims/activate/request", {requestID, lang, otp, {"uiccEnabled", JSONType::boolean}, pin},
+        [service](Call& call, StandIn& self) { return activateRequest(call, self, service); });
+  route("/pki-sims/activate/response", response,
+        [service](Call& call, StandIn& self) { return activateResponse(call, self, service); });
+  route("/pki-sims/reload/request",
+        {requestID, lang, {"iccid", JSONType::string}, {"uiccEnabled", JSONType::string}, pin},
+        [service](Call& call, StandIn& self) { return reloadRequest(call, self, service); });
+  route("/pki-sims/reload/response", response,
+        [service](Call& call, StandIn& self) { return reloadResponse(call, self, service); });
 }
 
 }  // namespace standin
