@@ -20,3 +20,4 @@ void registerApplockClasses();         // applock
 void registerAccountClasses();         // account
 void registerCredentialsClasses();     // credentials/screens
 void registerPkisimClasses();          // pkisim
+void registerCaptureClasses();         // registration/capture
