@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/program/DemoSeeding.h"
 
 #include "KORVANE_PELLIX/shell/AppDelegate.h"
+#include "KORVANE_PELLIX/shell/LanguageList.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/shell/SceneDelegate.h"
 #include "platform/foundation/Environment.h"
@@ -67,7 +68,8 @@ std::optional<JSON> postControl(const std::string& url, const JSON& body, std::s
   return reply;
 }
 
-bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& seed, const std::string& password) {
+bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& seed, const std::string& password,
+                    const std::string& language) {
   auto fail = [](const std::string& why) {
     std::printf("KORVANE_PELLIX: the demo device was not seeded: %s\n", why.c_str());
     // Nothing half-activated stays: the next start is the start screen's.
@@ -80,6 +82,9 @@ bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& se
   application->didFinishLaunching(*UIApplication::shared(), {});
   Environment::current().mainRunLoop().runUntil([&] { return application->pushToken.has_value(); }, 5);
   SceneDelegate().firstConfig();
+  auto chosen = languageNamed(language);
+  if (!chosen) return fail("no language \"" + language + "\"");
+  storeLanguage(*chosen);
 
   const std::string vendor = Environment::current().device().identifierForVendor.value_or("");
   const JSON ownerInfo{{"fullName", seed.fullName},

@@ -202,4 +202,18 @@ TEST(ControlPortTest, ASecondCopyRefusesAPortThatIsTaken) {
   EXPECT_TRUE(StandIn::start(config)) << "port " << port;
 }
 
+TEST(ControlPortTest, APortThatIsNoPortIsRefusedBeforeAnythingListens) {
+  auto dataDir = std::filesystem::temp_directory_path() / ("kp-service-ports-" + std::to_string(::getpid()));
+  for (const char* given : {"99999", "65536", "-1", "abc", "8443x", "''"})
+    for (const char* option : {"--port", "--control-port"}) {
+      SCOPED_TRACE(std::string(option) + " " + given);
+      auto [code, output] = runServiceProgram("--data-dir " + dataDir.string() + " " + option + " " + given);
+      EXPECT_EQ(code, 2) << output;
+      EXPECT_NE(output.find("is not a port: give 1 to 65535"), std::string::npos) << output;
+      EXPECT_EQ(output.find("service: https://"), std::string::npos) << "nothing announced";
+    }
+  std::error_code error;
+  std::filesystem::remove_all(dataDir, error);
+}
+
 }  // namespace
