@@ -250,12 +250,9 @@ void EnterCertAC::handleCertificateAuthoritiesReply(const Data& data) {
   if (code && endsTheActivation(*code))
     return later([description](EnterCertAC& self) { resetActivationState(self.selfController(), description); });
   if (code != 0) {
-    // 3000 included: the list's session is renewed only for 3208 to 3210. A reply without an
-    // integer "error" answers nothing: its description, when it has one, is shown.
-    return later([description](EnterCertAC& self) {
-      hideSpinner(self);
-      if (auto root = self.view(); root && !description.empty()) makeToast(*root, description, HRToastConfig{});
-    });
+    // 3000 included: the list's session is renewed only for 3208 to 3210.
+    return later(
+        [description, answered = code.has_value()](EnterCertAC& self) { self.showFailure(answered, description); });
   }
   auto authorities = arrayField(*reply, "certificateAuthorities");
   if (!authorities || !authorities->is_array()) return;
@@ -265,6 +262,13 @@ void EnterCertAC::handleCertificateAuthoritiesReply(const Data& data) {
     if (auto name = stringField(element, "name"))
       later([name = *name](EnterCertAC& self) { self.addCertificateAuthority(name); });
   later([count = authorities->size()](EnterCertAC& self) { self.setListHeight(count); });
+}
+
+void EnterCertAC::showFailure(bool answered, const std::string& description) {
+  hideSpinner(*this);
+  // A reply without an integer "error" answers nothing: it is shown as the failure it is.
+  if (!answered) return showServerFailure(*this, 0);
+  if (auto root = view(); root && !description.empty()) makeToast(*root, description, HRToastConfig{});
 }
 
 void EnterCertAC::addCertificateAuthority(const std::string& name) {
@@ -349,10 +353,7 @@ void EnterCertAC::handleSendActivationCodeReply(const Data& data) {
       if (left) showRemainingAttempts(self, description, *left);
     };
   } else {
-    step = [description](EnterCertAC& self) {
-      hideSpinner(self);
-      if (auto root = self.view(); root && !description.empty()) makeToast(*root, description, HRToastConfig{});
-    };
+    step = [description, answered = code.has_value()](EnterCertAC& self) { self.showFailure(answered, description); };
   }
   DispatchQueue::main().async([weak = weakSelf(this), step = std::move(step)] {
     if (auto self = weak.lock()) step(*self);

@@ -124,6 +124,9 @@ class EnterCertAC : public UIViewController,
  private:
   void applyPlaceholder();
   void closeOffline();
+  /// The spinner hidden, then the reply's description, or the server-failure toast for a reply
+  /// without an integer "error".
+  void showFailure(bool answered, const std::string& description);
   std::shared_ptr<NSLayoutConstraint> listHeight_;
   std::optional<std::string> refusedPaste_;
 };

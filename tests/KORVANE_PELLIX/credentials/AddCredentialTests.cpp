@@ -375,7 +375,8 @@ TEST_F(AddCredentialTest, RepliesToTheListAndTheCodeAreRoutedByTheirCode) {
       {"none left", FaultAction::reply(3204, "Wrong code", JSON{{"remainingCounter", 0}}), std::nullopt},
       {"no count", FaultAction::reply(3204, "Wrong code"), std::nullopt},
       {"another code", FaultAction::reply(3917, "Authority offline"), "Authority offline"},
-      {"no integer error", FaultAction::httpStatus(200, R"({"error":"0","errorDescription":"Odd"})"), "Odd"},
+      {"no integer error", FaultAction::httpStatus(200, R"({"error":"0","errorDescription":"Odd"})"),
+       localizedText("result.server.connect.failure")},
       {"not JSON", FaultAction::raw(standin::RawBody::nonJSON), std::nullopt},
   };
   typeCode(*add, code);
