@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
   }
 
   ConsoleCapture::shared()->wanted = true;
+  if (!options.serviceDir.empty()) introduceDemoOwnerToIdentityService();
   installBiometricPrompt();
   auto pushes = openPushChannel(options);
   if (!options.cameraImage.empty())

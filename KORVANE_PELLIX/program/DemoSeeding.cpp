@@ -1,5 +1,7 @@
 #include "KORVANE_PELLIX/program/DemoSeeding.h"
 
+#include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/registration/service/Navexv2.h"
 #include "KORVANE_PELLIX/shell/AppDelegate.h"
 #include "KORVANE_PELLIX/shell/LanguageList.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
@@ -9,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/urlloading/URLResponse.h"
 #include "platform/urlloading/URLSession.h"
+#include "platform/vendor/veriko/VerikoBackend.h"
 
 #include <atomic>
 #include <cstdio>
@@ -117,4 +120,15 @@ bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& se
   if (!seeded) return fail(why.empty() ? "the device's keys or its PIN could not be kept" : why);
   Environment::current().mainRunLoop().runUntilIdle();
   return true;
+}
+
+void introduceDemoOwnerToIdentityService() {
+  auto keystore = VexaKeystore::shared();
+  auto number = keystore->load("owner_cccd");
+  if (!number || number->empty()) return;
+  const bool passport = keystore->load("owner_cccd_type") == "PASSPORT";
+  VerikoIdentity owner;
+  (passport ? owner.passportNumber : owner.cardNumber) = *number;
+  VerikoBackend::shared()->addIdentity(owner);
+  Navexv2::shared()->checkSupportAuthFace(*number, passport ? "PASSPORT" : "CITIZENCARD");
 }

@@ -24,3 +24,9 @@ std::optional<JSON> askControl(const std::string& method, const std::string& url
 /// POSTs `body` as JSON to `url` and gives the JSON object of a 200 answer, waiting on the main
 /// run loop for at most `seconds` of real time; nothing otherwise, `why` saying so.
 std::optional<JSON> postControl(const std::string& url, const JSON& body, std::string* why, double seconds = 20);
+
+/// The demo's identity service is the eKYC stand-in of this process, which starts empty: it
+/// learns again the owner this phone was activated for, by the number the activation kept
+/// ("owner_cccd"), so the owner's face checks match; and the face-support flag is looked up as an
+/// activation looks it up. Nothing on a phone without that number. Main thread.
+void introduceDemoOwnerToIdentityService();

@@ -83,6 +83,20 @@ TEST(ControlPortTest, VerbsOverLoopback) {
   ASSERT_TRUE(state);
   EXPECT_EQ(JSON::parse(state->body).value("state", ""), "EXPIRED");
   EXPECT_EQ(client.Get("/requests?id=none")->status, 404);
+
+  // An inbox message for the owner, and a page a meeting host answers with.
+  EXPECT_EQ(client.Post("/messages", R"({"owner":"alice"})", "application/json")->status, 400);
+  ASSERT_EQ(client.Post("/messages", R"({"owner":"alice","message":{"type":"MEETING"}})", "application/json")->status,
+            200);
+  auto stored = service->database().query("SELECT body FROM messages WHERE owner = ?", {std::string("alice")});
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(JSON::parse(textOf(stored[0][0]).value_or("")).value("type", ""), "MEETING");
+  EXPECT_EQ(client.Post("/pages", R"({"path":"meet","status":204})", "application/json")->status, 400);
+  ASSERT_EQ(client.Post("/pages", R"({"path":"/meet","status":204})", "application/json")->status, 200);
+  ASSERT_EQ(client.Post("/profile", R"({"profile":"good"})", "application/json")->status, 200);
+  auto page = https.Get("/meet");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 204);
 }
 
 TEST(ControlPortTest, PushesWaitForTheDeviceToFetchThem) {
