@@ -40,6 +40,7 @@ constexpr char kApprove[] = "/credentials/approve";
 constexpr char kSendCode[] = "/credentials/sendActivationCode";
 constexpr char kAuthorities[] = "/systems/getCertificateAuthorities";
 constexpr char kCodeReplyRead[] = "EnterCertAC-handleSendActivationCodeReply Did begin";
+constexpr char kListReplyRead[] = "CertListController-handleCredentialListReply Did begin";
 
 /// The list, the code screen over it and the confirmation that replaces it, as the owner meets
 /// them, against the stand-in as the authority that sent the code.
@@ -148,9 +149,9 @@ class AddCredentialTest : public ApprovalTest {
   }
   /// The 2.0 s of the outcome, then the list under it asks again.
   void returnToList() {
-    const size_t before = sent("/credentials/list");
+    const size_t before = logLinesWith(kListReplyRead);
     harness.advance(2.0);
-    ASSERT_TRUE(waitUntil([&] { return sent("/credentials/list") > before && top<CertListController>() == list; }));
+    ASSERT_TRUE(waitUntil([&] { return logLinesWith(kListReplyRead) > before && top<CertListController>() == list; }));
     ASSERT_TRUE(waitUntil([&] { return !harness.window()->viewWithTag(kSpinnerOverlayTag); }));
   }
 
@@ -412,8 +413,10 @@ TEST_F(AddCredentialTest, TheCodeTriesRunOutAndTheActivationEnds) {
   const std::string wrong = code == "000000" ? "111111" : "000000";
   typeCode(*add, wrong);
   ASSERT_TRUE(harness.driver().tap(add->btn_continue.lock()));
-  ASSERT_TRUE(waitUntil([&] { return sent(kSendCode) == 1; }));
+  // The service has the request before the phone has its reply: the toast is waited for.
+  ASSERT_TRUE(waitUntil([&] { return toastText(add).has_value(); }));
   EXPECT_EQ(toastText(add), remainingAttemptsText("The activation code is not correct", 1));
+  EXPECT_EQ(sent(kSendCode), 1u);
   ASSERT_TRUE(harness.driver().tap(add->btn_continue.lock()));
   ASSERT_TRUE(waitUntil([&] { return top<NewMainController>() != nullptr; })) << "3124 ends the activation";
   EXPECT_FALSE(UserDefaults::standard().boolValue("deviceActivated"));
