@@ -13,6 +13,8 @@
 #include "KORVANE_PELLIX/credentials/screens/EnterCertAC.h"
 #include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
+#include "KORVANE_PELLIX/pkisim/SimActivationCode.h"
+#include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
@@ -86,6 +88,14 @@ const std::vector<ResumeRow>& resumeTable() {
                                        [](OwnerHistoryController& history) { history.listAll(); }),
       resumeOn<ChangePassword>(OperationKey::change_password, /*back=*/false,
                                [](ChangePassword& change) { change.submitPasswordChange(); }),
+      resumeOn<SimActivationCode>(OperationKey::activate_sim_init, /*back=*/true,
+                                  &SimActivationCode::activateInitialize),
+      resumeOn<SimActivationCode>(OperationKey::activate_sim_request, /*back=*/true,
+                                  &SimActivationCode::activateRequest),
+      resumeOn<SimCertList>(OperationKey::activate_sim_response, /*back=*/true, &SimCertList::activateResponse),
+      resumeOn<SimCertList>(OperationKey::sim_reload_request, /*back=*/true, &SimCertList::reloadRequest),
+      // The reload response again with the screen's request identifier, code and signature.
+      resumeOn<SimCertList>(OperationKey::sim_reload_response, /*back=*/true, &SimCertList::sendReloadResponse),
   };
   return table;
 }
