@@ -10,6 +10,8 @@
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/credentials/screens/CertListController.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
+#include "KORVANE_PELLIX/credentials/screens/EnterCertAC.h"
+#include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
 #include "KORVANE_PELLIX/pkisim/SimActivationCode.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
@@ -38,6 +40,12 @@ const std::vector<ResumeRow>& resumeTable() {
   static const std::vector<ResumeRow> table = {
       resumeAnywhere(OperationKey::go_home, /*back=*/true, refreshHomeOnTop),
       resumeAnywhere(OperationKey::GenerateAcccessToken, /*back=*/true, refreshHomeOnTop),
+      resumeOn<EnterCertAC>(OperationKey::credentials_sendAC, /*back=*/true,
+                            [](EnterCertAC& add) { add.sendActivationCode(); }),
+      resumeOn<EnterCertAC>(OperationKey::systems_getCA, /*back=*/true,
+                            [](EnterCertAC& add) { add.retryGetCertificateAuthorities(); }),
+      resumeOn<InfoCertAC>(OperationKey::credentials_approve, /*back=*/false,
+                           [](InfoCertAC& confirmation) { confirmation.approveCredential(); }),
       resumeOn<CertificateInfo>(OperationKey::credentials_activate_request, /*back=*/true,
                                 [](CertificateInfo& detail) { detail.sendActivateRequest(); }),
       resumeOn<CertificateInfo>(OperationKey::credentials_activate_response, /*back=*/true,

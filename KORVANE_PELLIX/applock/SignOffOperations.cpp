@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
+#include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
@@ -70,6 +71,10 @@ const SignOffRow kSignOffRows[] = {
     {OperationKey::certificate_confirm, std::nullopt,
      [](UIViewController& screen, const SignOff&) {
        closes<CertificateInfo>(screen, [](CertificateInfo& detail) { detail.sendActivateResponse(); });
+     }},
+    {OperationKey::credentials_approve, std::nullopt,
+     [](UIViewController& screen, const SignOff&) {
+       closes<InfoCertAC>(screen, [](InfoCertAC& confirmation) { confirmation.approveCredential(); });
      }},
     // A SIM's binding or reload, signed off on its certificate list.
     {OperationKey::bind_response, std::nullopt,
