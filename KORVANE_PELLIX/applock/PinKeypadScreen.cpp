@@ -134,7 +134,7 @@ void PinKeypadScreen::recordRefusal() {
       break;
     case PinFailureOutcome::Kind::lockStarted:
     case PinFailureOutcome::Kind::lockRunning:
-      PinLockoutCountdown::start(myTimer, weakSelf(this), &PinKeypadScreen::lbl_res, &PinKeypadScreen::lockEnded);
+      PinLockoutCountdown::start(myTimer, weakSelf(this), &PinKeypadScreen::lbl_res);
       break;
     case PinFailureOutcome::Kind::noLockEnd: break;
   }

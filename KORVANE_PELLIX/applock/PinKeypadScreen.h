@@ -81,10 +81,8 @@ class PinKeypadScreen : public UIViewController {
   /// The back button: by default the push from the left and the unanimated dismissal.
   virtual void goBack();
   /// Counts a refused entry and shows what it led to, as every PIN screen does: the attempts
-  /// left, or the countdown started afresh, which calls `lockEnded` once the lock is over.
+  /// left, or the countdown started afresh.
   void recordRefusal();
-  /// The lock has ended while the screen lives.
-  virtual void lockEnded() {}
 
   std::array<std::shared_ptr<CircleTextField>, 6> circles() const;
 };

@@ -1,5 +1,7 @@
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
 
+#include "KORVANE_PELLIX/account/ChangePassword.h"
+#include "KORVANE_PELLIX/account/OwnerHistoryController.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
@@ -54,6 +56,10 @@ const std::vector<ResumeRow>& resumeTable() {
                                  [](QrScanInfomation& qr) { qr.confirmQrRequest(); }),
       resumeOn<QrScanInfomation>(OperationKey::qrCancel, /*back=*/false,
                                  [](QrScanInfomation& qr) { qr.cancelQrRequest(); }),
+      resumeOn<OwnerHistoryController>(OperationKey::owner_action_list, /*back=*/false,
+                                       [](OwnerHistoryController& history) { history.listAll(); }),
+      resumeOn<ChangePassword>(OperationKey::change_password, /*back=*/false,
+                               [](ChangePassword& change) { change.submitPasswordChange(); }),
   };
   return table;
 }

@@ -1,6 +1,5 @@
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 
-#include "KORVANE_PELLIX/applock/AppPinStore.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/PinLockout.h"
 #include "KORVANE_PELLIX/applock/SignOffOperations.h"
@@ -25,8 +24,9 @@ void SecurityNoneAPI::checkEnteredPin() {
     case PinCheckOutcome::noPinStored: return;
     case PinCheckOutcome::accepted: onMain(weakSelf(this), &SecurityNoneAPI::pinMatched)(); return;
     case PinCheckOutcome::refused:
-      // The right PIN refused during a lock stays in the circles, to be checked when it ends.
-      if (AppPinStore::shared()->currentPin() != entered) clearEntry();
+      // Right or wrong, a refused entry goes the same way, or a lock would tell a guesser which
+      // PIN is right; nothing is accepted at the lock's end without a new entry.
+      clearEntry();
       onMain(weakSelf(this), &SecurityNoneAPI::pinFailed)();
       return;
   }
@@ -35,10 +35,6 @@ void SecurityNoneAPI::checkEnteredPin() {
 void SecurityNoneAPI::pinMatched() { onMain(weakSelf(this), &SecurityNoneAPI::runSignedOffOperation)(); }
 
 void SecurityNoneAPI::pinFailed() { recordRefusal(); }
-
-void SecurityNoneAPI::lockEnded() {
-  if (isEntryComplete()) onMain(weakSelf(this), &SecurityNoneAPI::checkEnteredPin)();
-}
 
 void SecurityNoneAPI::runSignedOffOperation() {
   if (operationRun_) return;

@@ -11,9 +11,10 @@
 /// presenter sets `typeSercurity` (and `typeNotifi`) and presents it over full screen. Main
 /// thread.
 ///
-/// The check starts when the sixth digit is in. A wrong PIN empties the circles at once and is
-/// counted on the next turn; the right PIN during a lock is counted too but stays, and is checked
-/// once more when the countdown ends. The operation runs at most once per screen.
+/// The check starts when the sixth digit is in. A refused entry empties the circles at once and is
+/// counted on the next turn; during a lock the right PIN is refused, emptied and counted as a
+/// wrong one is, so the screen tells a guesser nothing, and only an entry typed after the lock
+/// has ended can be accepted. The operation runs at most once per screen.
 class SecurityNoneAPI : public PinKeypadScreen {
  public:
   using PinKeypadScreen::PinKeypadScreen;
@@ -40,7 +41,6 @@ class SecurityNoneAPI : public PinKeypadScreen {
 
  protected:
   void pinEntered() override { checkEnteredPin(); }
-  void lockEnded() override;
 
  private:
   bool operationRun_ = false;

@@ -59,14 +59,6 @@ RowParts partsOf(Cell& cell) {
 
 }  // namespace
 
-std::optional<std::pair<std::string, std::string>> inboxDateTexts(const std::optional<std::string>& utc) {
-  if (!utc) return std::nullopt;
-  // The parsed date is the moment itself: the formatter puts it in the current zone.
-  auto date = parseUtcTimestamp(*utc);
-  if (!date) return std::nullopt;
-  return dayAndTimeTexts(*date);
-}
-
 void InboxController::loadView() { loadInterfaceFileNamedAfterClass(*this); }
 
 void InboxController::viewDidLoad() {
@@ -274,7 +266,7 @@ void fillRow(InboxController& inbox, UITableView& table, const RowParts& parts, 
   }
   setText(parts.date, std::nullopt);
   setText(parts.time, std::nullopt);
-  if (auto shownDate = inboxDateTexts(when)) {
+  if (auto shownDate = serviceTimestampTexts(when)) {
     setText(parts.date, shownDate->first);
     setText(parts.time, shownDate->second);
   }

@@ -112,7 +112,3 @@ class MessageCell : public UITableViewCell {
   std::weak_ptr<UILabel> lbl_left;
   std::weak_ptr<UILabel> lbl_right;
 };
-
-/// The date text ("dd/MM/yyyy") and time text ("HH:mm:ss") in the current zone of a UTC
-/// "yyyyMMddHHmmss" text; nothing for a text of any other form.
-std::optional<std::pair<std::string, std::string>> inboxDateTexts(const std::optional<std::string>& utc);

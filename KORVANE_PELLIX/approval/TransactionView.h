@@ -162,6 +162,9 @@ class TransactionView : public UIViewController,
   void closeWithMessage(const std::string& text);
   static void refreshPresenting(const std::shared_ptr<UIViewController>& presenter, const std::string& message);
   void closeForMissingSimPin();
+  /// Dismisses this screen, unanimated, and with it a bearer check it was opened over, which
+  /// nothing would resume; `then` gets the screen shown again below.
+  void dismissToScreenBelow(std::function<void(const std::shared_ptr<UIViewController>&)> then);
   static void showSimReloadMessage(const std::shared_ptr<UIViewController>& on);
   /// After a re-authentication gate: renews with the refresh token and runs `retry`, or opens
   /// the login screen under `key`. Nothing when not authorised.

@@ -17,6 +17,7 @@
 #include "KORVANE_PELLIX/crypto/VerticalCodeCalculate.h"
 #include "KORVANE_PELLIX/crypto/VexaAuthData.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/session/LoginHelper.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
@@ -206,8 +207,17 @@ void TransactionView::closeWithMessageOnMain(const std::string& text) {
 void TransactionView::closeWithMessage(const std::string& text) {
   timer.invalidate();
   animateTransitionFromLeft(*this);
-  auto presenter = presentingViewController();
-  dismiss(/*animated=*/false, [presenter, text] { refreshPresenting(presenter, text); });
+  dismissToScreenBelow([text](const std::shared_ptr<UIViewController>& below) { refreshPresenting(below, text); });
+}
+
+void TransactionView::dismissToScreenBelow(std::function<void(const std::shared_ptr<UIViewController>&)> then) {
+  auto below = presentingViewController();
+  if (std::dynamic_pointer_cast<CheckBearer>(below))
+    if (auto under = below->presentingViewController()) {
+      // Dismissing from under the check takes both away.
+      return under->dismiss(/*animated=*/false, [under, then = std::move(then)] { then(under); });
+    }
+  dismiss(/*animated=*/false, [below, then = std::move(then)] { then(below); });
 }
 
 void TransactionView::refreshPresenting(const std::shared_ptr<UIViewController>& presenter,
@@ -221,9 +231,9 @@ void TransactionView::refreshPresenting(const std::shared_ptr<UIViewController>&
 void TransactionView::closeForMissingSimPin() {
   timer.invalidate();
   hideSpinner(*this);
-  auto presenter = presentingViewController();
-  dismiss(/*animated=*/false,
-          [presenter] { DispatchQueue::main().async([presenter] { showSimReloadMessage(presenter); }); });
+  dismissToScreenBelow([](const std::shared_ptr<UIViewController>& below) {
+    DispatchQueue::main().async([below] { showSimReloadMessage(below); });
+  });
 }
 
 void TransactionView::showSimReloadMessage(const std::shared_ptr<UIViewController>& on) {

@@ -11,4 +11,5 @@ void registerApplicationClasses() {
   registerApprovalClasses();
   registerSessionClasses();
   registerApplockClasses();
+  registerAccountClasses();
 }

@@ -17,3 +17,4 @@ void registerActivationClasses();      // activation
 void registerApprovalClasses();        // approval
 void registerSessionClasses();         // session
 void registerApplockClasses();         // applock
+void registerAccountClasses();         // account

@@ -30,6 +30,13 @@ std::optional<Date> parseUtcTimestamp(std::string_view text) {
   return posixFormatter("yyyyMMddHHmmss", TimeZone::utc()).date(text);
 }
 
+std::optional<std::pair<std::string, std::string>> serviceTimestampTexts(std::optional<std::string_view> utc) {
+  if (!utc) return std::nullopt;
+  auto date = parseUtcTimestamp(*utc);
+  if (!date) return std::nullopt;
+  return dayAndTimeTexts(*date);
+}
+
 std::string utcString(Date date, std::string_view format) {
   return posixFormatter(format, TimeZone::utc()).string(date);
 }

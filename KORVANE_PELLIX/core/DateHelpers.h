@@ -17,6 +17,11 @@ std::pair<std::string, std::string> dayAndTimeTexts(Date date);
 /// The date of a whole "yyyyMMddHHmmss" text read in UTC; nothing for anything else.
 std::optional<Date> parseUtcTimestamp(std::string_view text);
 
+/// ("dd/MM/yyyy", "HH:mm:ss") in the current zone of a service timestamp, a UTC
+/// "yyyyMMddHHmmss" text; nothing for none or a text of any other form. The parsed date is the
+/// moment itself, formatted in the zone once: never through `shiftedToLocalTime` as well.
+std::optional<std::pair<std::string, std::string>> serviceTimestampTexts(std::optional<std::string_view> utc);
+
 /// `date` written with `format` in UTC, POSIX locale.
 std::string utcString(Date date, std::string_view format);
 /// `date` written with `format` in the device's time zone, locale "en_US_POSIX".

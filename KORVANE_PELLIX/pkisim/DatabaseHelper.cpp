@@ -9,19 +9,33 @@
 
 namespace {
 
-/// The stored dictionary; an empty one when nothing is stored, nothing when what is stored is
-/// not a JSON object (then it is left as it is, rather than written over).
-std::optional<JSON> readStore(const std::string& key) {
-  auto text = UserDefaults::standard().string(key);
-  if (!text) return JSON::object();
-  auto json = JSONSerialization::jsonObject(*text);
-  if (!json || !json->is_object()) return std::nullopt;
-  return json;
+constexpr const char* kBegin = "-----BEGIN CERTIFICATE-----";
+
+std::string describe(ASN1Error error) {
+  return error == ASN1Error::outOfBuffer ? "the data ends inside an element" : "it is no certificate";
 }
 
-void writeStore(const std::string& key, const JSON& store) {
-  if (auto text = JSONSerialization::string(store, JSONWritingOptions::withoutEscapingSlashes))
-    UserDefaults::standard().set(*text, key);
+/// The stored bytes: data, as written now, or the text an earlier version stored.
+std::optional<Data> storedBytes(const std::string& key) {
+  auto& defaults = UserDefaults::standard();
+  if (auto data = defaults.data(key)) return data;
+  if (auto text = defaults.typedString(key)) return dataFromString(*text);
+  return std::nullopt;
+}
+
+/// The certificate a stored text holds; nothing, logged when it decodes, for any other text.
+std::optional<X509Certificate> certificateOf(const std::string& text) {
+  auto bytes = dataFromBase64(text);
+  if (!bytes) return std::nullopt;
+  try {
+    // PEM text is read through its DER, anything else as DER.
+    return X509Certificate::fromData(*bytes);
+  } catch (ASN1Error error) {
+    log("Error when parser Cert :" + describe(error), LogLevel::error);
+  } catch (const std::exception& error) {
+    log(std::string("Error when parser Cert :") + error.what(), LogLevel::error);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -32,31 +46,88 @@ std::shared_ptr<DatabaseHelper> DatabaseHelper::shared() {
 
 DatabaseHelper::DatabaseHelper() : clientUUID(Environment::current().device().identifierForVendor.value_or("")) {}
 
+std::vector<VexaPKISimInfo> DatabaseHelper::storedLocked(Reading reading) const {
+  std::vector<VexaPKISimInfo> infos;
+  const bool logged = reading == Reading::logged;
+  auto bytes = storedBytes(storeKey());
+  if (!bytes) {
+    if (logged) log("KORVANE_PELLIX/DBManager listAllPkiInfo() Keychain cannot load siminfos", LogLevel::error);
+    return infos;
+  }
+  std::string error;
+  auto json = JSONSerialization::jsonObject(*bytes, JSONReadingOptions::none, &error);
+  if (!json) {
+    if (logged) log("KORVANE_PELLIX/DBManager listAllPkiInfo() " + error, LogLevel::error);
+    return infos;
+  }
+  if (!json->is_object()) return infos;
+  for (const auto& [iccid, list] : json->items()) {
+    if (!list.is_array()) return {};
+    VexaPKISimInfo info{iccid, {}, {}};
+    for (const auto& value : list) {
+      auto text = stringValue(value);
+      if (!text) return {};
+      info.certs.push_back(std::move(*text));
+    }
+    infos.push_back(std::move(info));
+  }
+  return infos;
+}
+
+std::vector<VexaPKISimInfo> DatabaseHelper::listAllLocked() const {
+  auto infos = storedLocked(Reading::logged);
+  for (auto& info : infos)
+    for (const auto& text : info.certs)
+      if (auto certificate = certificateOf(text)) info.x509Object.push_back(std::move(*certificate));
+  return infos;
+}
+
+std::map<std::string, std::vector<std::string>> DatabaseHelper::dictionaryLocked() const {
+  std::map<std::string, std::vector<std::string>> store;
+  for (auto& info : listAllLocked()) store[info.iccid] = std::move(info.certs);
+  return store;
+}
+
+bool DatabaseHelper::saveLocked(const std::map<std::string, std::vector<std::string>>& store, const char* where) const {
+  JSON object = JSON::object();
+  for (const auto& [iccid, certs] : store) object[iccid] = certs;
+  auto data = JSONSerialization::data(object);
+  if (!data) {
+    log(std::string("KORVANE_PELLIX/DBManager ") + where + " the store cannot be written as JSON", LogLevel::error);
+    return false;
+  }
+  UserDefaults::standard().set(std::move(*data), storeKey());
+  return true;
+}
+
 void DatabaseHelper::updateData(const std::string& iccidStr, const std::vector<std::string>& certs) {
   std::lock_guard lock(mutex_);
-  auto store = readStore(storeKey());
-  if (!store) return log("DatabaseHelper.updateData: the SIM certificate store is unreadable", LogLevel::error);
-  (*store)[iccidStr] = certs;
-  writeStore(storeKey(), *store);
+  auto store = dictionaryLocked();
+  store[iccidStr] = certs;
+  log(JSONSerialization::string(JSON(store)).value_or("(not written as text)"), LogLevel::result);
+  saveLocked(store, "updateData(iccidStr:certs:)");
 }
 
 void DatabaseHelper::insertToIccid(const std::string& iccid, const std::string& newCert) {
   std::lock_guard lock(mutex_);
-  auto store = readStore(storeKey());
-  if (!store) return log("DatabaseHelper.insertToIccid: the SIM certificate store is unreadable", LogLevel::error);
-  JSON& list = (*store)[iccid];
-  if (!list.is_array()) list = JSON::array();
-  list.push_back(newCert);
-  writeStore(storeKey(), *store);
+  auto store = dictionaryLocked();
+  store[iccid].push_back(newCert);
+  saveLocked(store, "insertToIccid(iccid:newCert:)");
+}
+
+std::vector<VexaPKISimInfo> DatabaseHelper::listAllPkiInfo() {
+  std::lock_guard lock(mutex_);
+  return listAllLocked();
+}
+
+std::map<std::string, std::vector<std::string>> DatabaseHelper::loadPkiSimDictionary() {
+  std::lock_guard lock(mutex_);
+  return dictionaryLocked();
 }
 
 std::vector<std::string> DatabaseHelper::certificates(const std::string& iccid) {
   std::lock_guard lock(mutex_);
-  std::vector<std::string> out;
-  auto store = readStore(storeKey());
-  auto list = store ? arrayField(*store, iccid) : std::nullopt;
-  if (!list || !list->is_array()) return out;
-  for (const auto& value : *list)
-    if (auto text = stringValue(value)) out.push_back(*text);
-  return out;
+  for (auto& info : storedLocked(Reading::quiet))
+    if (info.iccid == iccid) return std::move(info.certs);
+  return {};
 }

@@ -46,8 +46,16 @@ void CheckBearer::viewWillDisappear(bool animated) {
   hideSpinner(*this);
 }
 
+bool CheckBearer::isCovered() const {
+  auto over = presentedViewController();
+  if (!over) return false;
+  log("The bearer check waits below " + std::string(over->className()), LogLevel::info);
+  return true;
+}
+
 void CheckBearer::start() {
   onMain(weakSelf(this), [](CheckBearer& self) {
+    if (self.isCovered()) return;
     if (SecurityToken::shared()->accessToken.empty()) return self.dismiss(/*animated=*/false);
     log("CheckBearer is starting", LogLevel::info);
     log("Bearer token is valid", LogLevel::info);
@@ -56,6 +64,7 @@ void CheckBearer::start() {
 }
 
 void CheckBearer::proceedWithValidToken() {
+  if (isCovered()) return;
   const std::string pushed = SecurityToken::shared()->transactionID;
   if (pushed.empty()) return checkPendingRequests();
   auto approval = UIViewController::make<TransactionView>();
@@ -82,6 +91,9 @@ void CheckBearer::checkPendingRequests() {
 }
 
 void CheckBearer::handlePendingListReply(const Data& body) {
+  // A request opened over the check meanwhile (a push met in front) stays: closing now would
+  // dismiss it instead of the check.
+  if (isCovered()) return;
   std::string parseError;
   auto object = JSONSerialization::jsonObject(body, JSONSerialization::ReadingOptions::fragmentsAllowed, &parseError);
   if (!object) {
@@ -95,6 +107,7 @@ void CheckBearer::handlePendingListReply(const Data& body) {
     log("Number of request:" + std::to_string(list.requestCount), LogLevel::info);
     onMain(weakSelf(this), [list](CheckBearer& self) {
       pendingRequestCount() = list.requestCount;
+      if (self.isCovered()) return;
       if (list.requestCount == 0) return self.closeCheck();
       hideSpinner(self);
       auto below = self.presentingViewController();
@@ -111,6 +124,7 @@ void CheckBearer::handlePendingListReply(const Data& body) {
   if (isSessionRefusal(list.error)) {
     onMain(weakSelf(this), [](CheckBearer& self) {
       hideSpinner(self);
+      if (self.isCovered()) return;
       auto weak = weakSelf(&self);
       reauthCheckAccessToken(self,
                              Completion<>("retryCheckAccessToken",
@@ -126,6 +140,7 @@ void CheckBearer::handlePendingListReply(const Data& body) {
   }
   onMain(weakSelf(this), [description = list.errorDescription](CheckBearer& self) {
     hideSpinner(self);
+    if (self.isCovered()) return;
     auto below = self.presentingViewController();
     self.dismiss(/*animated=*/false, [below, description] {
       if (below) makeToast(*below->view(), description, HRToastConfig{});
@@ -135,6 +150,7 @@ void CheckBearer::handlePendingListReply(const Data& body) {
 
 void CheckBearer::closeCheck() {
   hideSpinner(*this);
+  if (isCovered()) return;
   auto below = presentingViewController();
   dismiss(/*animated=*/false, [below] { reloadIfSettings(below); });
 }

@@ -15,7 +15,9 @@
 /// otherwise it asks the service for the pending list and opens the first request, or closes.
 /// A refused token goes to the gate under "check_access_token"; the gate or a lock screen then
 /// resumes the check, and wherever nothing will, the check closes itself, so the screen below is
-/// never left blocked. Made with its plain initialiser, one per return. Main thread.
+/// never left blocked. While another screen stands over it (a request opened by a push met in
+/// front), the check neither opens nor closes anything: that screen hands the check back or
+/// closes it when it closes. Made with its plain initialiser, one per return. Main thread.
 class CheckBearer : public UIViewController {
  public:
   using UIViewController::UIViewController;
@@ -39,6 +41,8 @@ class CheckBearer : public UIViewController {
 
  private:
   void openFirstRequest(std::string transactionID);
+  /// Whether a screen stands over the check (said in the log).
+  bool isCovered() const;
 };
 
 /// Runs the pending-list fetch of `check` again, after the gate renewed the access token.

@@ -37,7 +37,8 @@ void registerSessionClasses() {
       .outlet("navItem", &userLoginViewController::navItem)
       .outlet("btn_forgotPassword", &userLoginViewController::btn_forgotPassword)
       .action("login_clickedWithSender:", &userLoginViewController::login_clicked)
-      .action("clicked_biometric", &userLoginViewController::clicked_biometric);
+      .action("clicked_biometric", &userLoginViewController::clicked_biometric)
+      .action("forgotPassword_clicked:", &userLoginViewController::forgotPassword_clicked);
   r.registerClass<CheckBearer, UIViewController>();
   r.registerClass<LogoutViewController, UIViewController>()
       .outlet("navItem", &LogoutViewController::navItem)

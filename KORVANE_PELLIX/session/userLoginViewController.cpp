@@ -1,5 +1,7 @@
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
 
+#include "KORVANE_PELLIX/account/OwnerHelper.h"
+#include "KORVANE_PELLIX/account/VexaResetPasswordController.h"
 #include "KORVANE_PELLIX/applock/BiometricErrors.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
@@ -181,6 +183,24 @@ void userLoginViewController::resumePendingOperation() {
     return goBackThenRefreshHome(/*presentHome=*/true);
   // Over the bearer check the pending list is fetched again, not the whole check.
   resumeParkedOperation(*this, loginFrom, adaptedResumeTable({checkPendingRequestsRow()}, {}));
+}
+
+void userLoginViewController::forgotPassword_clicked(UIButton&) {
+  auto name = lbl_user_name.lock();
+  const std::string username = name ? name->text() : std::string();
+  showSpinner(*this);
+  OwnerHelper::shared()->requestPasswordReset(
+      username, Completion<std::optional<VexaForgotPasswordStep1>>(
+                    "userLoginViewController.forgotPassword",
+                    [weak = weakSelf(this), username](std::optional<VexaForgotPasswordStep1> reply) {
+                      onMain(weak, [username, reply = std::move(reply)](userLoginViewController& self) {
+                        hideSpinner(self);
+                        if (!reply) return showServerFailure(self, 0);
+                        auto reset = UIViewController::make<VexaResetPasswordController>();
+                        reset->username = username;
+                        presentOverFullScreen(self, reset, [reset, json = reply->json] { reset->applyOtpInfo(json); });
+                      })();
+                    }));
 }
 
 void userLoginViewController::goBackThenRefreshHome(bool presentHome) {

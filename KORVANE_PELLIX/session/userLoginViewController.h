@@ -34,7 +34,7 @@ class userLoginViewController : public UIViewController, public UITextFieldDeleg
   std::weak_ptr<CustomUIView> viewMain;
   std::weak_ptr<UIImageView> img_logo;
   std::weak_ptr<UINavigationItem> navItem;
-  /// Always hidden.
+  /// Always hidden; its action is bound, so showing it is all an entry to the reset needs.
   std::weak_ptr<UIButton> btn_forgotPassword;
   // Kept at their defaults; nothing reads them.
   std::string lang;
@@ -70,6 +70,9 @@ class userLoginViewController : public UIViewController, public UITextFieldDeleg
   void login_clicked(UIButton& sender);
   /// The biometric check, then the renewal of the session by the refresh token.
   void clicked_biometric();
+  /// Asks the service for a reset code for the user name shown and, once a reply came, whatever
+  /// its code, opens the password reset with it. Without a reply the server-failure toast.
+  void forgotPassword_clicked(UIButton& sender);
 
   bool textFieldShouldReturn(UITextField& textField) override;
   void textFieldDidBeginEditing(UITextField& textField) override;

@@ -7,6 +7,7 @@
 #include "service/SigV4.h"
 #include "service/StandInServer.h"
 #include "service/routes/Challenges.h"
+#include "service/routes/History.h"
 #include "service/routes/Owners.h"
 
 #include <ctime>
@@ -98,9 +99,11 @@ Reply acceptApproval(StandIn& standIn, const Approval& approval, bool spendDevic
 void settleApproval(StandIn& standIn, const Approval& approval) {
   if (approval.kind == "request")
     standIn.requestLedger().settleRequest(approval.target, "CONFIRMED");
-  else
+  else {
     standIn.database().execute("UPDATE credentials SET state = 'APPROVED' WHERE id = ? AND state = 'PENDING'",
                                {approval.target});
+    addHistoryRecord(standIn, historyRecord(approval.owner, "AUTHORIZE", "Authorize the credential", approval.target));
+  }
 }
 
 bool isCredentialType(const std::string& type) {

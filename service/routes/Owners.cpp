@@ -5,6 +5,7 @@
 #include "service/DeviceCrypto.h"
 #include "service/StandInServer.h"
 #include "service/TokenLedger.h"
+#include "service/routes/History.h"
 
 namespace standin {
 namespace {
@@ -75,6 +76,7 @@ std::optional<Reply> clientProblem(const Call& call, const Owner& owner) {
 
 Reply deviceLoginReply(StandIn& standIn, const Owner& owner, const std::string& deviceUUID) {
   const Config& config = standIn.config();
+  addHistoryRecord(standIn, historyRecord(owner.username, "LOGIN", "Login"));
   return success(JSON{{"accessToken", standIn.tokenLedger().issueToken(owner.username, deviceUUID, "session",
                                                                        config.accessTokenLifetime)},
                       {"refreshToken", standIn.tokenLedger().issueToken(owner.username, deviceUUID, "refresh",

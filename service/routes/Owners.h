@@ -42,7 +42,7 @@ std::optional<Reply> checkOwnerPassword(StandIn& standIn, const Owner& owner, co
 std::optional<Reply> clientProblem(const Call& call, const Owner& owner);
 
 /// An accepted login of the owner's device: a session and a refresh token, "refreshExpiresIn"
-/// in seconds and the owner's "ownerInfo".
+/// in seconds and the owner's "ownerInfo"; the login goes into the owner's history.
 Reply deviceLoginReply(StandIn& standIn, const Owner& owner, const std::string& deviceUUID);
 /// Whether the owner has a device that is active now, so that an activation moves the account
 /// from it ("changeDevice").

@@ -12,6 +12,8 @@ void addServiceRoutes(StandIn& standIn) {
   addMessageRoutes(standIn);
   addOrderRoutes(standIn);
   addQrCodeRoutes(standIn);
+  addAccountRoutes(standIn);
+  addQueryRoutes(standIn);
 }
 
 }  // namespace standin

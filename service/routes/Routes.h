@@ -25,5 +25,9 @@ void addOrderRoutes(StandIn& standIn);
 void addQrCodeRoutes(StandIn& standIn);
 /// "/reports/sendLogFile" (routes/reports.cpp).
 void addReportRoutes(StandIn& standIn);
+/// "/owners/changePassword", "/owners/resetPassword" (routes/accounts.cpp).
+void addAccountRoutes(StandIn& standIn);
+/// "/queries/owner/history", "/queries/credential/history" (routes/queries.cpp).
+void addQueryRoutes(StandIn& standIn);
 
 }  // namespace standin

@@ -110,13 +110,23 @@ TEST_F(PinSercurityTest, WrongPinsLockAfterTheFifthAndTheCountHoldsAcrossARestar
   harness.advance(1);
   EXPECT_EQ(result(), PinLockout::retryText(28)) << "the countdown runs on the screen";
 
-  // During the lock even the right PIN is refused; the countdown goes on to its end.
+  // During the lock the right PIN goes as a wrong one does; the countdown goes on to its end.
+  type("666666");
+  const std::string afterWrong = result();
+  const int64_t failures = PinLockout::shared()->failedTime();
   type(seed.pin);
   EXPECT_EQ(circles(), "......");
+  EXPECT_EQ(result(), afterWrong);
+  EXPECT_EQ(PinLockout::shared()->failedTime(), failures + 1);
   harness.advance(30);
   EXPECT_EQ(result(), "");
   EXPECT_FALSE(PinLockout::shared()->isBlocked());
-  EXPECT_TRUE(harness.service().requests("/login").empty());
+  EXPECT_TRUE(harness.service().requests("/login").empty()) << "nothing accepted by itself";
+
+  // The right PIN typed after the lock renews the session, once.
+  enterRightPinAndSettle([&] { return !harness.service().requests("/login").empty(); });
+  EXPECT_EQ(harness.service().requests("/login").size(), 1);
+  EXPECT_EQ(PinLockout::shared()->failedTime(), 0);
 }
 
 TEST_F(PinSercurityTest, TheRightPinOfflineClosesTheScreenAndResumesNothing) {

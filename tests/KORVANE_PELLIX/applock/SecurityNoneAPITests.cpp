@@ -30,51 +30,61 @@ class SecurityNoneAPITest : public ::testing::Test {
   AppHarness harness{offlineHarness()};
 };
 
-TEST_F(SecurityNoneAPITest, WrongPinsCountDownToALockAndTheRightPinKeptThroughItRunsOnceWhenItEnds) {
-  auto host = showHost(harness);
-  auto screen = presentPinSignOff(harness, *host, "setting");
+TEST_F(SecurityNoneAPITest, WrongPinsCountDownToALockThatTellsAGuesserNothing) {
   auto lockout = PinLockout::shared();
-  for (int64_t attempt = 1; attempt <= 4; ++attempt) {
+  // The sign-off of an operation, and the first step of a PIN change.
+  const std::pair<const char*, const char*> purposes[] = {{"setting", "SettingsViewController"},
+                                                          {"change_pin", "CreateChangePin"}};
+  for (const auto& [key, next] : purposes) {
+    SCOPED_TRACE(key);
+    lockout->reset();
+    auto host = showHost(harness);
+    auto screen = presentPinSignOff(harness, *host, key);
+    for (int64_t attempt = 1; attempt <= 4; ++attempt) {
+      enterDigits(harness, kWrongPin);
+      EXPECT_EQ(resultLine(*screen), PinLockout::attemptsLeftText(5 - attempt)) << attempt;
+      EXPECT_EQ(screen->enteredPin(), "") << "emptied";
+    }
+    EXPECT_FALSE(screen->myTimer) << "no countdown before the lock";
+
     enterDigits(harness, kWrongPin);
-    EXPECT_EQ(resultLine(*screen), PinLockout::attemptsLeftText(5 - attempt)) << attempt;
-    EXPECT_EQ(screen->enteredPin(), "") << "emptied";
+    EXPECT_TRUE(lockout->isBlocked());
+    ASSERT_TRUE(screen->myTimer);
+    const auto end = lockout->lockEnd();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->timeIntervalSince(PinLockout::clockNow()), 30);
+    harness.advance(1);
+    EXPECT_EQ(resultLine(*screen), PinLockout::retryText(28));
+
+    // During the lock the right PIN and a wrong one leave the screen alike: emptied, counted, the
+    // lock's message, the end where it was.
+    enterDigits(harness, kWrongPin);
+    const std::string resultAfterWrong = resultLine(*screen);
+    const int64_t failuresAfterWrong = lockout->failedTime();
+    EXPECT_EQ(screen->enteredPin(), "");
+    enterDigits(harness, kPin);
+    for (int pass = 0; pass < 3; ++pass) {
+      screen->view()->setNeedsLayout();
+      harness.driver().layout();
+      harness.driver().runUntilIdle();
+    }
+    EXPECT_EQ(screen->enteredPin(), "") << "the right PIN is emptied too";
+    EXPECT_EQ(resultLine(*screen), resultAfterWrong);
+    EXPECT_EQ(lockout->failedTime(), failuresAfterWrong + 1) << "counted once";
+    EXPECT_EQ(lockout->lockEnd(), end);
+    harness.advance(1);
+    EXPECT_EQ(resultLine(*screen), PinLockout::retryText(27));
+
+    // Its end accepts nothing by itself; the right PIN typed after it runs the purpose, once.
+    harness.advance(30);
+    EXPECT_FALSE(lockout->isBlocked());
+    EXPECT_EQ(resultLine(*screen), "");
+    EXPECT_EQ(host->presentedViewController(), screen);
+    EXPECT_EQ(presentationsOf(next), 0);
+    enterDigits(harness, kPin);
+    EXPECT_EQ(lockout->failedTime(), 0);
+    EXPECT_EQ(presentationsOf(next), 1) << harness.driver().dumpControllers();
   }
-  EXPECT_FALSE(screen->myTimer) << "no countdown before the lock";
-
-  enterDigits(harness, kWrongPin);
-  EXPECT_TRUE(lockout->isBlocked());
-  ASSERT_TRUE(screen->myTimer);
-  const auto end = lockout->lockEnd();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->timeIntervalSince(PinLockout::clockNow()), 30);
-  harness.advance(1);
-  EXPECT_EQ(resultLine(*screen), PinLockout::retryText(28));
-
-  // During the lock: a wrong PIN is counted and emptied, the end stays.
-  enterDigits(harness, kWrongPin);
-  EXPECT_EQ(lockout->failedTime(), 6);
-  EXPECT_EQ(screen->enteredPin(), "");
-  EXPECT_EQ(lockout->lockEnd(), end);
-
-  // The right PIN is counted once and stays, however often the screen lays out.
-  enterDigits(harness, kPin);
-  for (int pass = 0; pass < 3; ++pass) {
-    screen->view()->setNeedsLayout();
-    harness.driver().layout();
-    harness.driver().runUntilIdle();
-  }
-  EXPECT_EQ(lockout->failedTime(), 7);
-  EXPECT_EQ(screen->enteredPin(), kPin);
-  EXPECT_EQ(lockout->lockEnd(), end);
-  EXPECT_EQ(host->presentedViewController(), screen);
-
-  // The end of the lock accepts it: the settings follow, once.
-  harness.advance(30);
-  EXPECT_EQ(lockout->failedTime(), 0);
-  EXPECT_FALSE(lockout->isBlocked());
-  EXPECT_TRUE(std::dynamic_pointer_cast<SettingsViewController>(host->presentedViewController()))
-      << harness.driver().dumpControllers();
-  EXPECT_EQ(presentationsOf("SettingsViewController"), 1);
 }
 
 TEST_F(SecurityNoneAPITest, BackAfterThreeWrongPinsKeepsTheCountForTheNextScreen) {

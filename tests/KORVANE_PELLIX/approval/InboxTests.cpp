@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/approval/ListCells.h"
 #include "KORVANE_PELLIX/core/AppColors.h"
+#include "KORVANE_PELLIX/core/DateHelpers.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/registration/capture/MeetingController.h"
 #include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
@@ -116,7 +117,7 @@ TEST_F(InboxTest, APersonReadsBothTabsAndOpensARequestAndAMeetingFromThem) {
   EXPECT_EQ(text(inbox->lbl_noPending), "<hidden>");
   auto first = std::dynamic_pointer_cast<InboxCell>(row(*inbox, 0));
   ASSERT_TRUE(first);
-  const auto when = inboxDateTexts(inbox->arr_requests[0].createDt);
+  const auto when = serviceTimestampTexts(inbox->arr_requests[0].createDt);
   ASSERT_TRUE(when);
   EXPECT_EQ(text(first->lbl_type), "SIGN");
   EXPECT_EQ(text(first->lbl_expired_date), when->first);
@@ -307,7 +308,7 @@ TEST(InboxDateTest, AServiceTimeShowsAsTheDaysLocalDateAndTime) {
   };
   for (const auto& [utc, shown] : cases) {
     SCOPED_TRACE(utc.value_or("absent"));
-    EXPECT_EQ(inboxDateTexts(utc), shown);
+    EXPECT_EQ(serviceTimestampTexts(utc), shown);
   }
 }
 

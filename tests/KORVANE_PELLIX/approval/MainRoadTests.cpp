@@ -15,6 +15,7 @@
 #include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/localauthentication/LAContext.h"
+#include "platform/usernotifications/UNUserNotificationCenter.h"
 #include "service/DeviceCrypto.h"
 #include "tests/KORVANE_PELLIX/session/ForegroundTestSupport.h"
 #include "tests/KORVANE_PELLIX/shell/ShellTestSupport.h"
@@ -204,6 +205,69 @@ TEST_F(OverBearerCheckTest, EachEndingOfTheRequestEndsOrResumesTheCheckBelow) {
       EXPECT_EQ(calls("/requests/list"), lists);
     }
   }
+}
+
+// A request that reaches the phone as the owner comes back to it, by a tapped push or from the
+// icon, while the bearer check is at work: a push met in front as well (the push service sends
+// it again, or the demo's channel brings it) opens the request over the check before the check
+// has its list. The request must stay up and be approvable, and home must take touches after it.
+class BackgroundPushTest : public ForegroundTest {
+ protected:
+  void approveOn(TransactionView& approval, const std::string& policy) {
+    if (policy == "BIOMETRIC") {
+      LocalAuthenticationStandIn::shared()->enqueue({});
+      ASSERT_TRUE(driver().tap(driver().findIdentifier("btn_biometric"))) << driver().dumpControllers();
+      return;
+    }
+    ASSERT_TRUE(driver().tap(driver().findIdentifier("btn_confirmPin"))) << driver().dumpControllers();
+    driver().runUntilIdle();
+    ASSERT_TRUE(std::dynamic_pointer_cast<SecurityNoneAPI>(top())) << driver().dumpControllers();
+    for (char digit : seed.pin) ASSERT_TRUE(driver().tap(driver().findIdentifier(std::string("btn_") + digit)));
+    (void)approval;
+  }
+};
+
+TEST_F(BackgroundPushTest, BothWaysBackEndOnTheRequestAndThenOnAHomeThatTakesTouches) {
+  auto notifications = UserNotificationsStandIn::shared();
+  for (const std::string road : {"tap", "icon"})
+    for (const std::string policy : {"PIN", "BIOMETRIC"}) {
+      SCOPED_TRACE(road + " " + policy);
+      driver().enterBackground();
+      standin::RequestSpec spec;
+      spec.push = false;
+      spec.details = {{"confirmationPolicy", policy}, {"messageCaption", "Sign the lease"}};
+      const auto id = harness.service().createRequest(seed.username, spec);
+      const JSON payload{{"transactionID", id}};
+      if (road == "tap")
+        notifications->deliverRemote(payload, /*tapped=*/true);
+      else
+        driver().enterForeground();
+      // Met in front too, before the main loop has run the check.
+      notifications->deliverRemote(payload, /*tapped=*/false);
+
+      std::shared_ptr<TransactionView> approval;
+      ASSERT_TRUE(waitFor([&] {
+        approval = std::dynamic_pointer_cast<TransactionView>(top());
+        return approval && approval->transactionID == id && approval->timer.isValid();
+      })) << driver().dumpControllers();
+      harness.advance(1.0);
+      ASSERT_EQ(top(), approval) << driver().dumpControllers();
+
+      approveOn(*approval, policy);
+      ASSERT_TRUE(waitFor([&] {
+        auto result = approval->lbl_result.lock();
+        return result && !result->isHidden() && result->text() == localizedText("prompt.requestinfo.confirmed");
+      })) << driver().dumpControllers();
+      EXPECT_EQ(harness.service().pendingRequest(id)->state, "CONFIRMED");
+      harness.advance(2.0);  // the outcome's two seconds
+      ASSERT_TRUE(waitFor([&] { return !anyCheck() && top() == home; })) << driver().dumpControllers();
+      EXPECT_TRUE(driver().tap(driver().findIdentifier("btn_setting"))) << "home takes touches";
+      driver().runUntilIdle();
+      ASSERT_NE(top(), home) << "the settings opened";
+      top()->dismiss(/*animated=*/false);
+      driver().runUntilIdle();
+      ASSERT_EQ(top(), home);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs7.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -184,6 +185,16 @@ Data makeCertificate(const CertificateOptions& options) {
 Certificate parse(const Data& der) {
   const unsigned char* p = der.data();
   return Certificate(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+}
+
+std::string pemOf(const Data& der) {
+  Certificate certificate = parse(der);
+  if (!certificate) return "";
+  std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
+  if (!out || PEM_write_bio_X509(out.get(), certificate.get()) != 1) return "";
+  char* text = nullptr;
+  const long length = BIO_get_mem_data(out.get(), &text);
+  return std::string(text, static_cast<size_t>(length));
 }
 
 GENERAL_NAMES* everyGeneralName() {

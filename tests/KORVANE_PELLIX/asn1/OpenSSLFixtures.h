@@ -62,6 +62,8 @@ struct CertificateOptions {
 
 Data makeCertificate(const CertificateOptions& options);
 Certificate parse(const Data& der);
+/// OpenSSL's PEM text of a certificate's DER; "" when OpenSSL cannot read the DER.
+std::string pemOf(const Data& der);
 
 /// Every general-name form OpenSSL can encode: otherName, e-mail, DNS, directory name,
 /// ediPartyName, URI, IPv4, IPv6, registered ID.

@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "KORVANE_PELLIX/ui/styled/SceneHelpers.h"
+#include "platform/usernotifications/UNUserNotificationCenter.h"
 #include "tests/KORVANE_PELLIX/session/ForegroundTestSupport.h"
 
 namespace {
@@ -100,6 +101,19 @@ TEST_F(CheckBearerTest, APushTappedInTheBackgroundOpensItsRequestWithoutAList) {
   EXPECT_TRUE(approval->clusterName.empty());
   EXPECT_TRUE(std::dynamic_pointer_cast<CheckBearer>(approval->presentingViewController())) << "the check stays below";
   EXPECT_EQ(calls("/requests/list"), listsBefore);
+}
+
+TEST_F(CheckBearerTest, ATappedPushWhoseRequestIsNoLongerPendingLeavesHomeInUse) {
+  harness.pushes().setTapped(false);
+  driver().enterBackground();
+  const std::string id = harness.service().createRequest(seed.username);
+  ASSERT_TRUE(waitFor([&] { return harness.pushes().delivered().size() == 1; }));
+  ASSERT_EQ(top(), home) << "only its banner shows";
+  // Settled elsewhere before the owner taps its banner.
+  ASSERT_TRUE(harness.service().settleRequest(id, "CANCELLED"));
+  UserNotificationsStandIn::shared()->deliverRemote(harness.pushes().delivered().back(), /*tapped=*/true);
+  ASSERT_TRUE(waitFor([&] { return toastOn(home).has_value(); })) << driver().dumpControllers();
+  expectHomeInUse();
 }
 
 TEST_F(CheckBearerTest, TheListOpensItsFirstRequestOrClosesTheCheck) {

@@ -1,0 +1,87 @@
+#include "KORVANE_PELLIX/account/ChangePassword.h"
+#include "KORVANE_PELLIX/account/FilterController.h"
+#include "KORVANE_PELLIX/account/OwnerHistoryController.h"
+#include "KORVANE_PELLIX/account/VexaResetPasswordController.h"
+#include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
+#include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
+#include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/Panels.h"
+#include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
+#include "KORVANE_PELLIX/ui/styled/ToolBar.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIClassRegistry.h"
+#include "platform/uikit/UIDatePicker.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationItem.h"
+
+void registerAccountClasses() {
+  auto& r = UIClassRegistry::shared();
+  r.registerClass<ChangePassword, UIViewController>()
+      .outlet("txt_old", &ChangePassword::txt_old)
+      .outlet("txt_new", &ChangePassword::txt_new)
+      .outlet("txt_confirm", &ChangePassword::txt_confirm)
+      .outlet("navItem", &ChangePassword::navItem)
+      .outlet("lbl_result", &ChangePassword::lbl_result)
+      .outlet("btn_continue", &ChangePassword::btn_continue)
+      .outlet("viewMain", &ChangePassword::viewMain)
+      .action("back_clicked:", &ChangePassword::back_clicked)
+      .action("btn_continue:", &ChangePassword::btn_continue_clicked)
+      .action("enableButtonWithTextView:", &ChangePassword::enableButtonWithTextView);
+  r.registerClass<VexaResetPasswordController, UIViewController>()
+      .outlet("viewMain", &VexaResetPasswordController::viewMain)
+      .outlet("txt_otp", &VexaResetPasswordController::txt_otp)
+      .outlet("txt_newPass", &VexaResetPasswordController::txt_newPass)
+      .outlet("txt_confirmPass", &VexaResetPasswordController::txt_confirmPass)
+      .outlet("lbl_result", &VexaResetPasswordController::lbl_result)
+      .outlet("btn_resend", &VexaResetPasswordController::btn_resend)
+      .outlet("btn_continue", &VexaResetPasswordController::btn_continue)
+      .outlet("img_logo", &VexaResetPasswordController::img_logo)
+      .outlet("navItem", &VexaResetPasswordController::navItem)
+      .action("clicked_back:", &VexaResetPasswordController::clicked_back)
+      .action("clicked_resend:", &VexaResetPasswordController::clicked_resend)
+      .action("clicked_continue:", &VexaResetPasswordController::clicked_continue)
+      .action("enableButtonWithTextField:", &VexaResetPasswordController::enableButtonWithTextField);
+  r.registerClass<OwnerHistoryController, UIViewController>()
+      .outlet("tableView", &OwnerHistoryController::tableView)
+      .outlet("errorLabel", &OwnerHistoryController::errorLabel)
+      .outlet("navBar", &OwnerHistoryController::navBar)
+      .outlet("navItem", &OwnerHistoryController::navItem)
+      .action("backClicked:", &OwnerHistoryController::backClicked)
+      .action("filterClicked:", &OwnerHistoryController::filterClicked);
+  r.registerClass<FilterController, UIViewController>()
+      .outlet("actionView", &FilterController::actionView)
+      .outlet("actionCancel", &FilterController::actionCancel)
+      .outlet("actionDone", &FilterController::actionDone)
+      .outlet("actionPickerView", &FilterController::actionPickerView)
+      .outlet("actionPicker", &FilterController::actionPicker)
+      .outlet("actionTitle", &FilterController::actionTitle)
+      .outlet("fromDatePickerView", &FilterController::fromDatePickerView)
+      .outlet("fromDateCancel", &FilterController::fromDateCancel)
+      .outlet("fromDateDone", &FilterController::fromDateDone)
+      .outlet("fromDatePicker", &FilterController::fromDatePicker)
+      .outlet("fromDateTitle", &FilterController::fromDateTitle)
+      .outlet("toDatePickerView", &FilterController::toDatePickerView)
+      .outlet("toDatePickerCancel", &FilterController::toDatePickerCancel)
+      .outlet("toDatePickerDone", &FilterController::toDatePickerDone)
+      .outlet("toDatePicker", &FilterController::toDatePicker)
+      .outlet("toDateTitle", &FilterController::toDateTitle)
+      .outlet("btnAction", &FilterController::btnAction)
+      .outlet("btnFromDate", &FilterController::btnFromDate)
+      .outlet("btnToDate", &FilterController::btnToDate)
+      .outlet("btnFinish", &FilterController::btnFinish)
+      .outlet("resultView", &FilterController::resultView)
+      .action("actionShowActionsPicker:", &FilterController::actionShowActionsPicker)
+      .action("actionShowFromDatePicker:", &FilterController::actionShowFromDatePicker)
+      .action("actionShowToDatePicker:", &FilterController::actionShowToDatePicker)
+      .action("actionCancelHandle:", &FilterController::actionCancelHandle)
+      .action("actionDoneHandle:", &FilterController::actionDoneHandle)
+      .action("fromDateCancelHandle:", &FilterController::fromDateCancelHandle)
+      .action("fromDateDoneHandle:", &FilterController::fromDateDoneHandle)
+      .action("toDatePickerCancelHandle:", &FilterController::toDatePickerCancelHandle)
+      .action("toDatePickerDoneHandle:", &FilterController::toDatePickerDoneHandle)
+      .action("finishClicked:", &FilterController::finishClicked);
+}

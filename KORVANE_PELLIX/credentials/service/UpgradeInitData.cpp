@@ -1,0 +1,14 @@
+#include "KORVANE_PELLIX/credentials/service/UpgradeInitData.h"
+
+#include "KORVANE_PELLIX/credentials/service/RecordFields.h"
+#include "platform/foundation/JSON.h"
+
+UpgradeInitData::UpgradeInitData(const JSON& json)
+    : error_code(integerField(json, "error").value_or(0)),
+      error_des(stringField(json, "errorDescription").value_or("")),
+      responseID(stringField(json, "responseID").value_or("")) {
+  forEachDescribedProfile(json, [this](const JSON&, std::string name, std::string description) {
+    arr_name.push_back(std::move(name));
+    arr_description.push_back(std::move(description));
+  });
+}
