@@ -422,7 +422,17 @@ void UIView::moveToWindow(const std::shared_ptr<UIWindow>& w) {
   if (w)
     for (auto& v : keep) v->applyAppearance();
   for (auto& v : keep) v->didMoveToWindow();
-  if (!w) return;
+  if (!w) {
+    // A first responder that leaves the window gives up its status, and the keyboard goes with it.
+    auto& st = UIViewState::current();
+    if (auto first = std::dynamic_pointer_cast<UIView>(st.firstResponder.lock());
+        first && std::find(keep.begin(), keep.end(), first) != keep.end()) {
+      first->resignFirstResponder();
+      if (first->isFirstResponder()) st.firstResponder.reset();
+      if (!st.firstResponder.lock()) UIKeyboard::shared().hide();
+    }
+    return;
+  }
   for (auto& v : keep) v->traitsMayHaveChanged(v->lastTraits_);
   for (auto& v : keep)
     if (v->needsLayout_) UIViewState::current().schedulePass();

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/render/LayerRenderer.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UIKeyboard.h"
@@ -140,4 +141,33 @@ TEST(KeyboardTest, MovingBetweenFieldsChangesTheKeyboardWithoutHidingItAndDidFol
                       // The next field's keyboard replaces it: no hide in between.
                       "0.50 WillChangeFrame 291", "0.50 WillShow 291", "0.75 DidChangeFrame 291", "0.75 DidShow 291",
                       "1.00 WillChangeFrame 291", "1.00 WillHide 291", "1.25 DidChangeFrame 291", "1.25 DidHide 291"}));
+}
+
+TEST(KeyboardTest, AFieldThatLeavesTheWindowTakesTheKeyboardWithIt) {
+  KeyboardScreen s;
+  s.scroll->setContentOffset({0, 400});
+  s.driver.layout();
+  ASSERT_TRUE(s.driver.tap(s.code));
+  ASSERT_TRUE(UIKeyboard::shared().isVisible());
+  s.scroll->removeFromSuperview();  // the screen goes, its field editing
+  s.driver.runUntilIdle();
+  EXPECT_FALSE(s.code->isFirstResponder());
+  EXPECT_FALSE(UIKeyboard::shared().isVisible());
+  EXPECT_FALSE(keyboardWindow());
+}
+
+TEST(KeyboardTest, AScreenPresentedOverAnEditingFieldTakesTheKeyboardUntilItIsDismissed) {
+  KeyboardScreen s;
+  s.scroll->setContentOffset({0, 400});
+  s.driver.layout();
+  ASSERT_TRUE(s.driver.tap(s.code));
+  auto alert = UIAlertController::make("Wrong code", std::nullopt, UIAlertControllerStyle::alert);
+  alert->addAction(UIAlertAction::make("OK", UIAlertActionStyle::default_));
+  rootViewController(*s.window)->present(alert, false);
+  s.driver.runUntilIdle();
+  EXPECT_FALSE(s.code->isFirstResponder());
+  EXPECT_FALSE(UIKeyboard::shared().isVisible()) << "the alert's buttons are not under a keyboard";
+  ASSERT_TRUE(s.driver.tapAlertAction("OK"));
+  EXPECT_TRUE(s.code->isFirstResponder()) << "the field edits again";
+  EXPECT_TRUE(UIKeyboard::shared().isVisible());
 }
