@@ -349,3 +349,44 @@ std::optional<std::string> verifyES256Token(std::string_view token, std::string_
 }
 
 }  // namespace standin
+
+namespace standin {
+
+namespace {
+
+std::string pemOf(EVP_PKEY* key, bool privatePart) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  std::string pem;
+  const int written = !bio          ? 0
+                      : privatePart ? PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr)
+                                    : PEM_write_bio_PUBKEY(bio, key);
+  if (written == 1) {
+    char* data = nullptr;
+    long length = BIO_get_mem_data(bio, &data);
+    pem.assign(data, static_cast<size_t>(length));
+  }
+  BIO_free(bio);
+  return pem;
+}
+
+}  // namespace
+
+std::string newEvidenceKeyPEM() {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  std::string pem = key ? pemOf(key, /*privatePart=*/true) : std::string();
+  EVP_PKEY_free(key);
+  return pem;
+}
+
+std::optional<std::string> evidencePublicKeyPEM(std::string_view privateKeyPEM) {
+  BIO* bio = BIO_new_mem_buf(privateKeyPEM.data(), static_cast<int>(privateKeyPEM.size()));
+  EVP_PKEY* key = bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(bio);
+  std::optional<std::string> pem;
+  if (key && EVP_PKEY_is_a(key, "EC")) pem = pemOf(key, /*privatePart=*/false);
+  EVP_PKEY_free(key);
+  if (pem && pem->empty()) return std::nullopt;
+  return pem;
+}
+
+}  // namespace standin

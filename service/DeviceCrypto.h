@@ -51,6 +51,12 @@ std::optional<Bytes> encryptForDevice(const PublicKey& key, const Bytes& plainte
 /// header's other members and the payload's claims are the caller's to read.
 std::optional<std::string> verifyES256Token(std::string_view token, std::string_view publicKeyPEM);
 
+/// A new P-256 private key as PEM (PKCS#8): the demo's key for the identity service's evidence.
+std::string newEvidenceKeyPEM();
+/// The public key (SubjectPublicKeyInfo PEM) of the P-256 private key `privateKeyPEM`; nothing
+/// when it is no such key.
+std::optional<std::string> evidencePublicKeyPEM(std::string_view privateKeyPEM);
+
 /// "%02X%02X-%02X%02X" of the first four bytes of SHA-256 over the hashes concatenated in order.
 std::string verificationCode(const std::vector<Bytes>& hashes);
 

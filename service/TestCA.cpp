@@ -33,7 +33,20 @@ void addExtension(X509* certificate, X509* issuer, int nid, const std::string& v
   }
 }
 
-X509* makeCertificate(EVP_PKEY* key, const std::string& commonName, int64_t notBefore, int64_t notAfter) {
+using Subject = std::vector<std::pair<std::string, std::string>>;
+
+Subject standardSubject(const std::string& commonName) {
+  return {{"O", "KORVANE_PELLIX service stand-in"}, {"CN", commonName}};
+}
+
+/// OpenSSL's name for the short forms a distinguished name is written with.
+std::string attributeName(const std::string& attribute) {
+  if (attribute == "T") return "title";
+  if (attribute == "E") return "emailAddress";
+  return attribute;
+}
+
+X509* makeCertificate(EVP_PKEY* key, const Subject& subject, int64_t notBefore, int64_t notAfter) {
   X509* certificate = X509_new();
   X509_set_version(certificate, 2);
   unsigned char serial[16];
@@ -46,10 +59,9 @@ X509* makeCertificate(EVP_PKEY* key, const std::string& commonName, int64_t notB
   ASN1_TIME_set(X509_getm_notAfter(certificate), static_cast<time_t>(notAfter));
   X509_set_pubkey(certificate, key);
   X509_NAME* name = X509_get_subject_name(certificate);
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
-                             reinterpret_cast<const unsigned char*>("KORVANE_PELLIX service stand-in"), -1, -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1,
-                             -1, 0);
+  for (const auto& [attribute, value] : subject)
+    X509_NAME_add_entry_by_txt(name, attributeName(attribute).c_str(), MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0);
   return certificate;
 }
 
@@ -86,7 +98,7 @@ std::string CertifiedKey::keyPem() const {
 std::unique_ptr<TestCA> TestCA::make(const std::string& commonName, int64_t notBefore, int64_t notAfter) {
   EVP_PKEY* key = makeKey();
   if (!key) return nullptr;
-  X509* certificate = makeCertificate(key, commonName, notBefore, notAfter);
+  X509* certificate = makeCertificate(key, standardSubject(commonName), notBefore, notAfter);
   X509_set_issuer_name(certificate, X509_get_subject_name(certificate));
   addExtension(certificate, certificate, NID_basic_constraints, "critical,CA:TRUE");
   addExtension(certificate, certificate, NID_key_usage, "critical,keyCertSign,cRLSign");
@@ -122,12 +134,21 @@ void addLeafExtensions(X509* certificate, X509* issuer, const LeafRequest& reque
   std::string names;
   for (auto& dns : request.dnsNames) names += (names.empty() ? "DNS:" : ",DNS:") + dns;
   for (auto& ip : request.ipAddresses) names += (names.empty() ? "IP:" : ",IP:") + ip;
+  for (auto& email : request.emails) names += (names.empty() ? "email:" : ",email:") + email;
+  for (auto& uri : request.uris) names += (names.empty() ? "URI:" : ",URI:") + uri;
+  std::string points;
+  for (auto& uri : request.crlDistributionPoints) points += (points.empty() ? "URI:" : ",URI:") + uri;
+  std::string access;
+  for (auto& uri : request.caIssuers) access += (access.empty() ? "caIssuers;URI:" : ",caIssuers;URI:") + uri;
+  for (auto& uri : request.ocsp) access += (access.empty() ? "OCSP;URI:" : ",OCSP;URI:") + uri;
   addExtension(certificate, issuer, NID_basic_constraints, "critical,CA:FALSE");
   addExtension(certificate, issuer, NID_key_usage, "critical,digitalSignature");
   if (!request.extendedKeyUsage.empty()) addExtension(certificate, issuer, NID_ext_key_usage, request.extendedKeyUsage);
   addExtension(certificate, issuer, NID_subject_key_identifier, "hash");
   if (issuer != certificate) addExtension(certificate, issuer, NID_authority_key_identifier, "keyid:always");
   if (!names.empty()) addExtension(certificate, issuer, NID_subject_alt_name, names);
+  if (!points.empty()) addExtension(certificate, issuer, NID_crl_distribution_points, points);
+  if (!access.empty()) addExtension(certificate, issuer, NID_info_access, access);
 }
 
 }  // namespace
@@ -135,7 +156,8 @@ void addLeafExtensions(X509* certificate, X509* issuer, const LeafRequest& reque
 std::unique_ptr<CertifiedKey> TestCA::selfSigned(const LeafRequest& request) {
   EVP_PKEY* key = makeKey();
   if (!key) return nullptr;
-  X509* certificate = makeCertificate(key, request.commonName, request.notBefore, request.notAfter);
+  X509* certificate = makeCertificate(key, request.subject.value_or(standardSubject(request.commonName)),
+                                      request.notBefore, request.notAfter);
   X509_set_issuer_name(certificate, X509_get_subject_name(certificate));
   addLeafExtensions(certificate, certificate, request);
   X509_sign(certificate, key, EVP_sha256());
@@ -145,7 +167,8 @@ std::unique_ptr<CertifiedKey> TestCA::selfSigned(const LeafRequest& request) {
 std::unique_ptr<CertifiedKey> TestCA::issue(const LeafRequest& request) const {
   EVP_PKEY* key = makeKey();
   if (!key) return nullptr;
-  X509* certificate = makeCertificate(key, request.commonName, request.notBefore, request.notAfter);
+  X509* certificate = makeCertificate(key, request.subject.value_or(standardSubject(request.commonName)),
+                                      request.notBefore, request.notAfter);
   X509_set_issuer_name(certificate, X509_get_subject_name(root_->certificate()));
   addLeafExtensions(certificate, root_->certificate(), request);
   X509_sign(certificate, root_->key(), EVP_sha256());
@@ -166,7 +189,7 @@ std::unique_ptr<TestCA> TestCA::issueAuthority(const std::string& commonName, in
                                                int64_t notAfter) const {
   EVP_PKEY* key = makeKey();
   if (!key) return nullptr;
-  X509* certificate = makeCertificate(key, commonName, notBefore, notAfter);
+  X509* certificate = makeCertificate(key, standardSubject(commonName), notBefore, notAfter);
   X509_set_issuer_name(certificate, X509_get_subject_name(root_->certificate()));
   addExtension(certificate, root_->certificate(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
   addExtension(certificate, root_->certificate(), NID_key_usage, "critical,keyCertSign,cRLSign");

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct x509_st X509;
@@ -38,6 +40,17 @@ struct LeafRequest {
   int64_t notBefore = 0;  // seconds since 1970
   int64_t notAfter = 0;
   std::string extendedKeyUsage = "serverAuth";  // as OpenSSL's configuration writes it
+  /// The subject in its order, as attribute and value: "CN", "OU", "O", "UID", "T" (title), "E"
+  /// (e-mail address), "telephoneNumber" and the other names OpenSSL knows. Given, it replaces
+  /// the fixed O and `commonName` (an empty list is an empty subject).
+  std::optional<std::vector<std::pair<std::string, std::string>>> subject;
+  /// More subject alternative names, after the DNS and IP names.
+  std::vector<std::string> emails;
+  std::vector<std::string> uris;
+  /// CRL distribution point URIs, and the authority-information access: issuer and OCSP URIs.
+  std::vector<std::string> crlDistributionPoints;
+  std::vector<std::string> caIssuers;
+  std::vector<std::string> ocsp;
 };
 
 /// A certificate authority: a P-256 key and its certificate, a self-signed root or one issued by

@@ -101,6 +101,28 @@ int usage(const char* program) {
   return 2;
 }
 
+// The identity service's evidence key of the demo: made at the first start, kept in DIR (0600), so
+// the program's eKYC stand-in signs with it (`useServiceDirectory`) and this service verifies it.
+bool keepEvidenceKey(const std::filesystem::path& dataDir, standin::Config& config) {
+  const auto keyPath = dataDir / "evidence-key.pem";
+  std::error_code error;
+  std::optional<std::string> key;
+  if (std::filesystem::exists(keyPath, error)) {
+    key = readFile(keyPath);
+  } else {
+    key = standin::newEvidenceKeyPEM();
+    if (key->empty() || !writeFile(keyPath, *key, /*secret=*/true)) key.reset();
+  }
+  auto publicKey = key ? standin::evidencePublicKeyPEM(*key) : std::nullopt;
+  if (!publicKey) {
+    std::fprintf(stderr, "service: the evidence key in %s cannot be read; remove it to make a new one\n",
+                 keyPath.c_str());
+    return false;
+  }
+  config.evidencePublicKeyPEM = std::move(*publicKey);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +173,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!keepAuthority(dataDir, config)) return 1;
+  if (!keepEvidenceKey(dataDir, config)) return 1;
   config.database = (dataDir / "service.sqlite").string();
   config.port = port;
   auto service = standin::StandIn::start(config);

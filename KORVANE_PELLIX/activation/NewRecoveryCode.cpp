@@ -41,7 +41,8 @@ void NewRecoveryCode::setupView() {
   }
   if (auto label = three_label.lock()) {
     label->setText(localizedText("label.activate.recovery.guide.2"));
-    label->setTextAlignment(NSTextAlignment::justified);
+    // Centred as the guide above it: a short paragraph justified spreads its words.
+    label->setTextAlignment(NSTextAlignment::center);
     label->setTextColor(enableTextColor());
   }
   if (auto button = btn_continue.lock()) {

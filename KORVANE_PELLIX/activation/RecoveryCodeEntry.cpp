@@ -65,7 +65,7 @@ void RecoveryCodeEntry::applyTitle(bool keepWhenMissing) {
 void RecoveryCodeEntry::setupLengthChoice() {
   if (auto prompt = lbl_selectDigits.lock()) {
     prompt->setText(localizedText("activate.recovery.alert.button.input.option"));
-    prompt->setTextAlignment(NSTextAlignment::justified);
+    prompt->setTextAlignment(NSTextAlignment::natural);
   }
   if (auto frame = stackRCChange.lock()) {
     frame->layer()->setBorderWidth(1);
@@ -81,11 +81,17 @@ void RecoveryCodeEntry::setupLengthChoice() {
     twelve->setChecked(false);
     twelve->label->setText(localizedText("activate.recovery.alert.button.12digit"));
   }
-  if (auto link = btn_selectRecoveryLength.lock())
+  if (auto link = btn_selectRecoveryLength.lock()) {
+    // Wraps rather than cut off where the text is longer than a line.
+    auto title = link->titleLabel();
+    title->setNumberOfLines(0);
+    title->setLineBreakMode(NSLineBreakMode::byWordWrapping);
+    title->setTextAlignment(NSTextAlignment::center);
     link->setAttributedTitle(NSAttributedString(localizedText("activate.recovery.alert.button.input.option"),
                                                 {{NSAttributedStringKeys::font, appFont(AppFontKind::medium, 14)},
                                                  {NSAttributedStringKeys::foregroundColor, UIColor::systemBlue()}}),
                              UIControlStateNormal);
+  }
 }
 
 void RecoveryCodeEntry::applyFieldForm() {

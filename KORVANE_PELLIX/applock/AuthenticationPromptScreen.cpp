@@ -9,6 +9,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationItem.h"
 
@@ -37,6 +38,7 @@ void AuthenticationPromptScreen::viewDidLoad() {
     retryButton->setEnabled(true);
     retryButton->setHidden(false);
   }
+  if (auto bar = navigationBar.lock()) applyDarkBarLook(*bar);
 }
 
 void AuthenticationPromptScreen::viewDidAppear(bool animated) {

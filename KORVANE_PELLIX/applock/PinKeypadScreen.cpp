@@ -13,6 +13,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
+#include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/foundation/CharacterSet.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/WeakSelf.h"
@@ -43,6 +44,7 @@ void PinKeypadScreen::viewDidLoad() {
   if (auto key = btn_del.lock()) key->iconView->setImage(editionImage("pin-clear"));
   if (auto key = btn_enter.lock()) key->iconView->setImage(editionImage("down_right_button"));
   if (auto result = lbl_res.lock()) applyPinResultStyle(*result);
+  if (auto bar = navigationBar.lock()) applyDarkBarLook(*bar);
 }
 
 void PinKeypadScreen::viewWillAppear(bool animated) {

@@ -102,7 +102,7 @@ void PinLockout::reset() {
 
 std::string PinLockout::attemptsLeftText(int64_t attempts) {
   return localizedText("result.pin.wrong") + " " + std::to_string(attempts) + " " +
-         localizedText("result.time.to.attemp");
+         localizedText(attempts == 1 ? "result.time.to.attemp.one" : "result.time.to.attemp");
 }
 
 std::string PinLockout::retryText(int64_t seconds) {

@@ -75,7 +75,8 @@ class PinLockout {
   /// The stored end of the current or last lock, when it can be read.
   std::optional<Date> lockEnd() const;
 
-  /// text("result.pin.wrong") + " " + n + " " + text("result.time.to.attemp").
+  /// text("result.pin.wrong") + " " + n + " " + text("result.time.to.attemp"), or of
+  /// "result.time.to.attemp.one" for the last attempt ("WRONG PIN 1 ATTEMPT LEFT").
   static std::string attemptsLeftText(int64_t attempts);
   /// text("result.pin.retry") + " " + n + "S".
   static std::string retryText(int64_t seconds);

@@ -8,10 +8,14 @@
 #include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
+#include "KORVANE_PELLIX/credentials/screens/CertListController.h"
+#include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
+#include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
 
 #include <algorithm>
@@ -32,6 +36,20 @@ const std::vector<ResumeRow>& resumeTable() {
   static const std::vector<ResumeRow> table = {
       resumeAnywhere(OperationKey::go_home, /*back=*/true, refreshHomeOnTop),
       resumeAnywhere(OperationKey::GenerateAcccessToken, /*back=*/true, refreshHomeOnTop),
+      resumeOn<CertificateInfo>(OperationKey::credentials_activate_request, /*back=*/true,
+                                [](CertificateInfo& detail) { detail.sendActivateRequest(); }),
+      resumeOn<CertificateInfo>(OperationKey::credentials_activate_response, /*back=*/true,
+                                [](CertificateInfo& detail) { detail.sendActivateResponse(); }),
+      resumeOn<CertificateInfo>(OperationKey::credentials_info, /*back=*/true,
+                                [](CertificateInfo& detail) {
+                                  onMain(weakSelf(&detail), [](CertificateInfo& shown) {
+                                    shown.loadCredentialInfo();
+                                    if (auto table = shown.table_info.lock(); table && shown.isViewLoaded())
+                                      table->reloadData();
+                                  })();
+                                }),
+      resumeOn<CertListController>(OperationKey::credentials_list, /*back=*/true,
+                                   [](CertListController& list) { list.retryCredentialList(); }),
       resumeOn<CheckBearer>(OperationKey::check_access_token, /*back=*/true, [](CheckBearer& check) { check.start(); }),
       ResumeRow{OperationKey::inbox_request_list,
                 [](const UIViewController& screen) {

@@ -5,6 +5,7 @@
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
+#include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
@@ -59,6 +60,11 @@ const SignOffRow kSignOffRows[] = {
     {OperationKey::qrConfirm, std::nullopt,
      [](UIViewController& screen, const SignOff&) {
        closes<QrScanInfomation>(screen, [](QrScanInfomation& qr) { qr.confirmQrRequest(); });
+     }},
+    // The credential detail sends its activation's proof, when it has one (`sendActivateResponse`).
+    {OperationKey::certificate_confirm, std::nullopt,
+     [](UIViewController& screen, const SignOff&) {
+       closes<CertificateInfo>(screen, [](CertificateInfo& detail) { detail.sendActivateResponse(); });
      }},
     // The change-PIN steps go over the PIN sign-off, which stays below them.
     {OperationKey::change_pin, SignOffMethod::pin,

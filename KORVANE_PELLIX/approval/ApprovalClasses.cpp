@@ -143,6 +143,7 @@ void registerApprovalClasses() {
       .outlet("btn_message", &InboxController::btn_message)
       .outlet("btn_pending", &InboxController::btn_pending)
       .outlet("lbl_noPending", &InboxController::lbl_noPending)
+      .outlet("navigationBar", &InboxController::navigationBar)
       .outlet("navItem", &InboxController::navItem)
       .outlet("btn_back", &InboxController::btn_back)
       .action("goBack:", &InboxController::goBack);

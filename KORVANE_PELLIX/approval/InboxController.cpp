@@ -12,6 +12,7 @@
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/registration/capture/MeetingController.h"
+#include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
@@ -19,6 +20,7 @@
 #include "KORVANE_PELLIX/ui/styled/InboxRows.h"
 #include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "KORVANE_PELLIX/ui/widgets/MarqueeLabel.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/WeakSelf.h"
@@ -26,6 +28,7 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIScrollView.h"
 
 namespace {
 
@@ -75,6 +78,7 @@ void InboxController::viewDidLoad() {
   selectTab(isMessage);
   if (auto item = navItem.lock()) item->setTitle(localizedText("prompt.inbox"));
   if (auto back = btn_back.lock()) back->setTitle(localizedText("button.title.back"));
+  if (auto bar = navigationBar.lock()) applyDarkBarLook(*bar);
   if (auto button = btn_message.lock()) button->label_center->setText(localizedText("button.title.message"));
   if (auto button = btn_pending.lock()) button->label_center->setText(localizedText("button.title.pending"));
   addEndEditingTapGesture(*this);
@@ -92,12 +96,16 @@ void InboxController::viewDidLoad() {
     label->removeFromSuperview();
     table->addSubview(label);
     label->setTranslatesAutoresizingMaskIntoConstraints(false);
-    std::shared_ptr<UIView> labelView = label, host = table;
-    NSLayoutConstraint::activate(
-        {NSLayoutConstraint::make(labelView, NSLayoutAttribute::centerX, NSLayoutRelation::equal, host,
-                                  NSLayoutAttribute::centerX, 1, 0),
-         NSLayoutConstraint::make(labelView, NSLayoutAttribute::centerY, NSLayoutRelation::equal, host,
-                                  NSLayoutAttribute::centerY, 1, 0)});
+    // Centred in the table as it shows, not in its content, which an empty list makes empty.
+    NSLayoutItem text{label, {}}, frame{{}, table->frameLayoutGuide()};
+    NSLayoutConstraint::activate({
+        NSLayoutConstraint::make(text, NSLayoutAttribute::centerX, NSLayoutRelation::equal, frame,
+                                 NSLayoutAttribute::centerX, 1, 0),
+        NSLayoutConstraint::make(text, NSLayoutAttribute::centerY, NSLayoutRelation::equal, frame,
+                                 NSLayoutAttribute::centerY, 1, 0),
+        NSLayoutConstraint::make(text, NSLayoutAttribute::width, NSLayoutRelation::lessThanOrEqual, frame,
+                                 NSLayoutAttribute::width, 1, -40),
+    });
     label->setTextColor(enableTextColor());
     label->setHidden(true);
   }
@@ -105,6 +113,13 @@ void InboxController::viewDidLoad() {
   MarqueeLabel::postControllerNotification(self, MarqueeLabel::ControllerNotificationKind::labelize);
   MarqueeLabel::postControllerNotification(self, MarqueeLabel::ControllerNotificationKind::animate);
   if (!isMessage && arr_requests.empty()) showEmptyText("label.inbox.transaction.empty");
+  // The lists the opener handed over may be older than what is pending now. Without a session
+  // yet (home still renewing it) there is nothing to ask with.
+  if (!CheckInternet::isConnected() || SecurityToken::shared()->accessToken.empty()) return;
+  if (isMessage)
+    loadMessageList();
+  else
+    refreshPendingList();
 }
 
 void InboxController::setBadges(int pending, int messages) {

@@ -14,6 +14,7 @@ class InboxImage;
 class UIBarButtonItem;
 class UIButton;
 class UILabel;
+class UINavigationBar;
 class UINavigationItem;
 class inbox_right_label;
 
@@ -31,6 +32,7 @@ class InboxController : public UIViewController, public UITableViewDataSource, p
   std::weak_ptr<InboxButton> btn_message;
   std::weak_ptr<InboxButton> btn_pending;
   std::weak_ptr<UILabel> lbl_noPending;
+  std::weak_ptr<UINavigationBar> navigationBar;
   std::weak_ptr<UINavigationItem> navItem;
   std::weak_ptr<UIBarButtonItem> btn_back;
 

@@ -96,9 +96,9 @@ void QrScanInfomation::setupLayout() {
   auto biometric = btn_biometric.lock();
   auto identity = btn_identity.lock();
   auto pin = btn_confirmPin.lock();
+  // The PIN shows where it is the only way to confirm (an authenticated sign-off without
+  // biometrics or the face check); hiding it there left such an owner unable to confirm.
   if (confirm && biometric && identity && pin) setupSignOffButtons(*confirm, *biometric, *identity, *pin);
-  // The QR road has no PIN sign-off: queued after the buttons' own turn, which may show it.
-  onMain(weakSelf(this), [](QrScanInfomation& shown) { setHidden(shown.btn_confirmPin, true); })();
   setHidden(buttonsView, false);
 }
 

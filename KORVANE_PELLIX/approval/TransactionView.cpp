@@ -68,6 +68,15 @@ void setHidden(const std::weak_ptr<T>& view, bool hidden) {
   if (auto shown = view.lock()) shown->setHidden(hidden);
 }
 
+/// The outcome's mark sits centred in a box of its own in the button stack, whose other rows
+/// fill its width; the box shows and hides with it.
+void setMarkHidden(const std::weak_ptr<image_result>& mark, bool hidden) {
+  auto image = mark.lock();
+  if (!image) return;
+  image->setHidden(hidden);
+  if (auto box = image->superview()) box->setHidden(hidden);
+}
+
 /// A code button's fill: a 1 by 1 image of `color` as the normal background, clipped.
 void fillCodeButton(buttonVerifyCode& button, const UIColor& color) {
   auto image = UIGraphicsImageRenderer(CGSize{1, 1}).image([&](CGContext& context) {
@@ -200,7 +209,7 @@ void TransactionView::applyBaseStyle() {
 
 void TransactionView::showOutcome(OutcomeKind kind, const std::string& text) {
   setHidden(viewButtons, false);
-  setHidden(image_view_result, false);
+  setMarkHidden(image_view_result, false);
   setHidden(lbl_result, false);
   auto image = image_view_result.lock();
   if (image) {
@@ -310,14 +319,14 @@ void TransactionView::applyConfirmationPolicy(const std::string& policy) {
   auto cannotConfirm = [this] {
     if (auto image = image_view_result.lock()) image->setImage(UIImage::systemNamed("exclamationmark.circle", 55));
     if (auto label = lbl_result.lock()) label->setText(localizedText("result.requestinfo.cannot.confirm"));
-    setHidden(image_view_result, false);
+    setMarkHidden(image_view_result, false);
     setHidden(lbl_result, false);
     if (auto stack = stackviewButton.lock()) stack->setSpacing(10);
   };
 
   if (policy.empty()) {
     setHidden(lbl_result, true);
-    setHidden(image_view_result, true);
+    setMarkHidden(image_view_result, true);
     if (confirm && biometric && identity && pin) setupSignOffButtons(*confirm, *biometric, *identity, *pin);
   } else if (policy == "TAP") {
     for (auto& button : {btn_confirm, btn_confirmPin, btn_biometric, btn_identity}) setHidden(button, true);
@@ -595,10 +604,12 @@ void TransactionView::clicked_approveLater(UIButton&) {
       }
       auto root = keyWindowRootViewController();
       auto top = root ? topmostViewController(root) : nullptr;
+      // The request is still pending: the list below, or home's count, shows it again.
       auto refreshInbox = [] {
         auto rootNow = keyWindowRootViewController();
         auto below = rootNow ? topmostViewController(rootNow) : nullptr;
         if (auto inbox = std::dynamic_pointer_cast<InboxController>(below)) inbox->refreshPendingList();
+        if (auto home = std::dynamic_pointer_cast<HomeController>(below)) home->refreshRequestList();
       };
       if (auto check = std::dynamic_pointer_cast<CheckBearer>(top)) {
         hideSpinner(*check);

@@ -12,4 +12,5 @@ void registerApplicationClasses() {
   registerSessionClasses();
   registerApplockClasses();
   registerAccountClasses();
+  registerCredentialsClasses();
 }

@@ -18,3 +18,4 @@ void registerApprovalClasses();        // approval
 void registerSessionClasses();         // session
 void registerApplockClasses();         // applock
 void registerAccountClasses();         // account
+void registerCredentialsClasses();     // credentials/screens

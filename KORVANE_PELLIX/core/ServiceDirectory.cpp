@@ -6,6 +6,8 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/security/SecCertificate.h"
+#include "platform/vendor/veriko/EvidenceToken.h"
+#include "platform/vendor/veriko/VerikoBackend.h"
 
 namespace {
 
@@ -29,6 +31,14 @@ bool useServiceDirectory(const std::filesystem::path& directory) {
   if (!BundleOverrides::replaceResource("certificates/demo-service-root.der", *root) ||
       !BundleOverrides::replaceResource("vexaapi.plist", *list))
     return refuse(directory, "could not be put over the bundle's resources");
+  // The eKYC stand-in signs its evidence with the key the demo service verifies it under. A
+  // folder of an older service without one keeps the framework's own key: no evidence passes.
+  const auto evidenceFile = directory / "evidence-key.pem";
+  if (auto key = dataContentsOfFile(evidenceFile)) {
+    auto signer = EvidenceSigner::fromPrivateKeyPEM(std::string(key->begin(), key->end()));
+    if (!signer) return refuse(evidenceFile, "is not an evidence key");
+    VerikoBackend::shared()->useSigner(std::move(signer));
+  }
   // The demo phone trusts the service's authority as a test phone with its profile installed
   // does: clients on the platform's own trust (the QR requests) reach the service too.
   Environment::current().updateDevice([&](DeviceFacts& device) { device.systemTrustAnchors.push_back(*root); });

@@ -9,6 +9,7 @@
 #include "KORVANE_PELLIX/core/ServiceCall.h"
 #include "KORVANE_PELLIX/credentials/service/RequestList.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
+#include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
@@ -23,9 +24,11 @@ namespace {
 
 bool isSessionRefusal(int64_t code) { return code == 3000 || (code >= 3208 && code <= 3210); }
 
-void reloadIfSettings(const std::shared_ptr<UIViewController>& screen) {
+/// What the screen the check closed over does with the list the check read.
+void refreshScreenBelow(const std::shared_ptr<UIViewController>& screen) {
   if (auto settings = std::dynamic_pointer_cast<SettingsViewController>(screen))
     settings->reloadIfBiometricsUnavailable();
+  if (auto home = std::dynamic_pointer_cast<HomeController>(screen)) home->showPendingCount();
 }
 
 }  // namespace
@@ -116,7 +119,7 @@ void CheckBearer::handlePendingListReply(const Data& body) {
         if (!below) return;
         auto approval = UIViewController::make<TransactionView>();
         approval->transactionID = first.front();
-        presentOverFullScreen(*below, approval, [below] { reloadIfSettings(below); });
+        presentOverFullScreen(*below, approval, [below] { refreshScreenBelow(below); });
       });
     })();
     return;
@@ -152,7 +155,7 @@ void CheckBearer::closeCheck() {
   hideSpinner(*this);
   if (isCovered()) return;
   auto below = presentingViewController();
-  dismiss(/*animated=*/false, [below] { reloadIfSettings(below); });
+  dismiss(/*animated=*/false, [below] { refreshScreenBelow(below); });
 }
 
 void retryCheckAccessToken(CheckBearer& check) { check.checkPendingRequests(); }

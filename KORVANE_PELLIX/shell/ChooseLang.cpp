@@ -18,11 +18,7 @@ void ChooseLang::viewDidLoad() {
   UIViewController::viewDidLoad();
   if (auto item = navItem.lock()) item->setTitle(localizedText("prompt.language"));
   if (auto back = btn_back.lock()) back->setTitle(localizedText("button.title.back"));
-  if (auto bar = navBar.lock()) {
-    bar->setTintColor(UIColor::white());
-    applyTitleStyle(*bar);
-    bar->itemsDidChange();
-  }
+  if (auto bar = navBar.lock()) applyDarkBarLook(*bar);
   auto table = tb_lang.lock();
   if (!table) return;
   languages_ = LanguageList::attach(*table, std::nullopt, [weak = weakSelf(this)](const LanguageChoice& chosen) {

@@ -76,8 +76,10 @@ class HomeController : public UIViewController {
   /// The settings-and-help menu, after the push from the right.
   void setting_clicked(UIButton& sender);
 
- private:
+  /// "INBOX (n)" with the pending count of the list read last, by whichever screen. Main thread.
   void showPendingCount();
+
+ private:
   void presentScanner();
   std::shared_ptr<std::atomic<bool>> messageListAsked_ = std::make_shared<std::atomic<bool>>(false);
   void showCameraPermissionAlert();

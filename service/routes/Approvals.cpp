@@ -6,10 +6,12 @@
 #include "service/RequestLedger.h"
 #include "service/SigV4.h"
 #include "service/StandInServer.h"
+#include "service/TestCA.h"
 #include "service/routes/Challenges.h"
 #include "service/routes/History.h"
 #include "service/routes/Owners.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace standin {
@@ -22,6 +24,17 @@ void prepareApprovalTables(StandIn& standIn) {
       "CREATE TABLE IF NOT EXISTS sim_pins (iccid TEXT PRIMARY KEY, hash TEXT);"
       "CREATE TABLE IF NOT EXISTS credentials (id TEXT PRIMARY KEY, owner TEXT, iccid TEXT, state TEXT);"
       "CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY, owner TEXT, body TEXT)");
+  // What the credential paths show of a credential the owner holds; a demo's kept table gets the
+  // columns it lacks.
+  static const char* const kHeldColumns[][2] = {
+      {"cid", "INTEGER"}, {"status", "TEXT"},  {"mode", "TEXT"},         {"kak", "TEXT"},        {"entry", "TEXT"},
+      {"info", "TEXT"},   {"scal", "INTEGER"}, {"multisign", "INTEGER"}, {"passphrase", "TEXT"}, {"challenge", "TEXT"}};
+  std::vector<std::string> present;
+  for (auto& row : standIn.database().query("PRAGMA table_info(credentials)"))
+    present.push_back(textOf(row[1]).value_or(""));
+  for (auto& [name, type] : kHeldColumns)
+    if (std::find(present.begin(), present.end(), name) == present.end())
+      standIn.database().execute(std::string("ALTER TABLE credentials ADD COLUMN ") + name + " " + type);
 }
 
 std::string recordApproval(StandIn& standIn, Approval approval) {
@@ -144,6 +157,22 @@ bool hasOneLeadingBlank(const JSON& body) {
   return text.size() > 1 && text[0] == ' ' && text[1] != ' ';
 }
 
+std::optional<Reply> requestIDRefusal(const Call& call, RequestIDShape shape) {
+  const std::string requestID = stringOr(call.body, "requestID");
+  switch (shape) {
+    case RequestIDShape::leadingBlank:
+      if (hasOneLeadingBlank(call.body)) return std::nullopt;
+      return failure(9400, "requestID is the request identifier after one blank", {}, 400);
+    case RequestIDShape::plain:
+      if (!requestID.empty() && requestID[0] != ' ' && !call.vendorID.empty()) return std::nullopt;
+      return failure(9400, "requestID is the request identifier alone", {}, 400);
+    case RequestIDShape::responseID:
+      if (!requestID.empty()) return std::nullopt;
+      return failure(9400, "requestID is the first step's response identifier", {}, 400);
+  }
+  return std::nullopt;
+}
+
 void setSimPin(StandIn& standIn, const std::string& iccid, const std::string& pin) {
   standIn.database().execute("INSERT OR REPLACE INTO sim_pins (iccid, hash) VALUES (?, ?)",
                              {iccid, sha256Hex(iccid + ":" + pin)});
@@ -182,6 +211,73 @@ std::optional<std::string> credentialState(StandIn& standIn, const std::string& 
   auto rows = standIn.database().query("SELECT state FROM credentials WHERE id = ?", {id});
   if (rows.empty()) return std::nullopt;
   return textOf(rows[0][0]);
+}
+
+int64_t seedCredential(StandIn& standIn, const CredentialSeed& seed) {
+  Database& db = standIn.database();
+  std::lock_guard lock(db.mutex());
+  auto rows = db.query("SELECT COALESCE(MAX(cid), 0) FROM credentials");
+  const int64_t id = (rows.empty() ? 0 : integerOf(rows[0][0]).value_or(0)) + 1;
+  const auto now = static_cast<int64_t>(standIn.now());
+  const int64_t validTo = seed.validTo != 0 ? seed.validTo : now + 365 * 86400;
+
+  JSON certificates = JSON::array();
+  if (seed.withCertificate) {
+    auto authority = TestCA::make(seed.issuerName, now - 2 * 86400, validTo + 86400);
+    LeafRequest leaf;
+    leaf.subject = seed.subject;
+    leaf.dnsNames.clear();
+    leaf.ipAddresses.clear();
+    if (!seed.email.empty()) leaf.emails.push_back(seed.email);
+    leaf.notBefore = now - 86400;
+    leaf.notAfter = validTo;
+    leaf.extendedKeyUsage = "clientAuth,emailProtection";
+    if (auto issued = authority ? authority->issue(leaf) : nullptr) certificates.push_back(base64(issued->der()));
+  }
+  JSON entry = seed.listEntry.value_or(JSON::object());
+  if (!seed.listEntry) {
+    entry["credentialID"] = id;
+    if (seed.subjectDN) entry["subjectDN"] = *seed.subjectDN;
+    if (seed.issuerDN) entry["issuerDN"] = *seed.issuerDN;
+    entry["validFrom"] = serviceTimestamp(static_cast<double>(now - 86400));
+    entry["validTo"] = serviceTimestamp(static_cast<double>(validTo));
+    entry["authMode"] = seed.authMode;
+  }
+  JSON info{{"authMode", seed.authMode},
+            {"trialEnabled", seed.trialEnabled},
+            {"cert",
+             {{"credentialID", std::to_string(id)},
+              {"certificates", certificates},
+              {"validFrom", serviceTimestamp(static_cast<double>(now - 86400))},
+              {"validTo", serviceTimestamp(static_cast<double>(validTo))},
+              {"certificateProfile",
+               {{"name", seed.profileName}, {"description", seed.profileDescription}, {"type", seed.profileType}}},
+              {"certificateAuthority", {{"name", seed.authorityName}, {"description", seed.authorityDescription}}}}},
+            {"authorizationEmail", seed.email},
+            {"authorizationPhone", seed.phone}};
+  JSON challenge{{"hashOID", seed.challengeHashOID}, {"pss", seed.challengePSS}};
+  db.execute(
+      "INSERT INTO credentials (id, owner, iccid, state, cid, status, mode, kak, entry, info, scal, multisign,"
+      " passphrase, challenge) VALUES (?, ?, ?, 'ISSUED', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {std::to_string(id), seed.owner, seed.iccid, id, seed.status, seed.authMode,
+       seed.kakChanged.is_null() ? SQLValue(nullptr) : SQLValue(seed.kakChanged.dump()),
+       seed.listEntry ? SQLValue(entry.dump()) : SQLValue(nullptr), info.dump(), seed.scal, seed.multisign,
+       hashPassword(seed.passphrase), challenge.dump()});
+  if (!seed.listEntry) db.execute("UPDATE credentials SET entry = ? WHERE cid = ?", {entry.dump(), id});
+  return id;
+}
+
+std::optional<JSON> credentialKakChanged(StandIn& standIn, int64_t credentialID) {
+  auto rows = standIn.database().query("SELECT kak FROM credentials WHERE cid = ?", {credentialID});
+  if (rows.empty()) return std::nullopt;
+  auto text = textOf(rows[0][0]);
+  if (!text) return JSON();
+  return JSON::parse(*text, nullptr, /*allow_exceptions=*/false);
+}
+
+bool credentialPassphraseIs(StandIn& standIn, int64_t credentialID, const std::string& passphrase) {
+  auto rows = standIn.database().query("SELECT passphrase FROM credentials WHERE cid = ?", {credentialID});
+  return !rows.empty() && checkPassword(passphrase, textOf(rows[0][0]).value_or(""));
 }
 
 void addMessage(StandIn& standIn, const std::string& owner, const JSON& message) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace standin {
@@ -84,6 +85,12 @@ std::string serviceTimestamp(double seconds);
 /// Whether "requestID" is the request identifier after exactly one blank.
 bool hasOneLeadingBlank(const JSON& body);
 
+/// How a path sends "requestID": the request identifier after one blank, the identifier alone,
+/// or a first step's response identifier (any text).
+enum class RequestIDShape { leadingBlank, plain, responseID };
+/// Nothing when the body's "requestID" has `shape`; else the refusal (9400, HTTP 400).
+std::optional<Reply> requestIDRefusal(const Call& call, RequestIDShape shape);
+
 /// The PIN of the PKI SIM `iccid`, which the service checks "pkiSimPin" against (kept hashed).
 void setSimPin(StandIn& standIn, const std::string& iccid, const std::string& pin);
 bool simPinMatches(StandIn& standIn, const std::string& iccid, const std::string& pin);
@@ -106,6 +113,51 @@ struct PendingCredential {
 std::optional<PendingCredential> makePendingCredential(StandIn& standIn, const CredentialSpec& spec);
 /// "PENDING" or "APPROVED"; nothing for an unknown credential.
 std::optional<std::string> credentialState(StandIn& standIn, const std::string& id);
+
+/// A credential the owner holds, as the credential paths show it: its list entry, its
+/// information, its activation on the device. The certificate is minted by an authority named
+/// `issuerName` with `subject` and `san`; the list entry's DN texts are given as they are.
+struct CredentialSeed {
+  std::string owner;
+  std::string status = "valid";
+  std::string authMode = "IMPLICIT/DORV";
+  /// "kakChanged" of the list: a Boolean, any other value (1), or null for none sent. The
+  /// activation sets it true.
+  JSON kakChanged = true;
+  /// The list entry's "subjectDN" and "issuerDN"; none sent when not given.
+  std::optional<std::string> subjectDN = "CN=Credential Owner,O=KORVANE_PELLIX service stand-in";
+  std::optional<std::string> issuerDN = "CN=Stand-in Signing CA,O=KORVANE_PELLIX service stand-in";
+  /// The certificate's subject in order (see `LeafRequest::subject`), and its issuer's name.
+  std::vector<std::pair<std::string, std::string>> subject{{"CN", "Credential Owner"}};
+  std::string issuerName = "Stand-in Signing CA";
+  bool withCertificate = true;
+  /// Seconds since 1970; 0: a year after the stand-in's now.
+  int64_t validTo = 0;
+  int64_t scal = 1;
+  int64_t multisign = 1;
+  std::string profileName = "Personal signing";
+  std::string profileDescription = "Signing on the remote service";
+  std::string profileType = "PERSONAL";
+  std::string authorityName = "STANDIN-CA";
+  std::string authorityDescription = "The stand-in's authority";
+  std::string email;
+  std::string phone;
+  /// Kept hashed.
+  std::string passphrase = "Passphrase-1";
+  bool trialEnabled = false;
+  std::string iccid;
+  /// How the activation's challenge asks to be signed.
+  std::string challengeHashOID = "2.16.840.1.101.3.4.2.1";
+  bool challengePSS = false;
+  /// The whole list entry in place of the one made (its "credentialID" is not added).
+  std::optional<JSON> listEntry;
+};
+/// The seeded credential's identifier, the next free integer.
+int64_t seedCredential(StandIn& standIn, const CredentialSeed& seed);
+/// "kakChanged" as the list now sends it (null when none), or nothing for an unknown credential.
+std::optional<JSON> credentialKakChanged(StandIn& standIn, int64_t credentialID);
+/// Whether the credential's passphrase is `passphrase`.
+bool credentialPassphraseIs(StandIn& standIn, int64_t credentialID, const std::string& passphrase);
 
 /// A message in the owner's inbox, as "/messages/list" gives it back.
 void addMessage(StandIn& standIn, const std::string& owner, const JSON& message);

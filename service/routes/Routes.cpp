@@ -9,9 +9,12 @@ void addServiceRoutes(StandIn& standIn) {
   addRequestRoutes(standIn);
   addReportRoutes(standIn);
   addCredentialRoutes(standIn);
+  addSystemRoutes(standIn);
+  addUtilityRoutes(standIn);
   addMessageRoutes(standIn);
   addOrderRoutes(standIn);
   addQrCodeRoutes(standIn);
+  addRegistrationRoutes(standIn);
   addAccountRoutes(standIn);
   addQueryRoutes(standIn);
 }

@@ -15,8 +15,14 @@ void addSessionRoutes(StandIn& standIn);
 void addActivationRoutes(StandIn& standIn);
 /// "/requests/list", "/requests/info", "/requests/confirm", "/requests/cancel" (routes/requests.cpp).
 void addRequestRoutes(StandIn& standIn);
-/// "/credentials/approve", "/credentials/sendAuthorizeKeySignature" (routes/credentials.cpp).
+/// "/credentials/list", "info", "activate/request", "activate/response", "changePassphrase",
+/// "change/request", "change/response", "changeEmail", "resetPassphrase", "sendActivationCode",
+/// "approve", "sendAuthorizeKeySignature" (routes/credentials.cpp).
 void addCredentialRoutes(StandIn& standIn);
+/// "/systems/getCertificateAuthorities" (routes/systems.cpp).
+void addSystemRoutes(StandIn& standIn);
+/// "/utilities/x509/parse" (routes/utilities.cpp).
+void addUtilityRoutes(StandIn& standIn);
 /// "/messages/list" (routes/messages.cpp).
 void addMessageRoutes(StandIn& standIn);
 /// "/orders/list" (routes/orders.cpp).
@@ -25,7 +31,11 @@ void addOrderRoutes(StandIn& standIn);
 void addQrCodeRoutes(StandIn& standIn);
 /// "/reports/sendLogFile" (routes/reports.cpp).
 void addReportRoutes(StandIn& standIn);
-/// "/owners/changePassword", "/owners/resetPassword" (routes/accounts.cpp).
+/// "/registrations/initialize", "/registrations/reSendOTP", "/registrations/verify",
+/// "/registrations/finalize" (routes/registrations.cpp).
+void addRegistrationRoutes(StandIn& standIn);
+/// "/owners/changePassword", "/owners/resetPassword", "/owners/checkExist",
+/// "/owners/registration" (routes/accounts.cpp).
 void addAccountRoutes(StandIn& standIn);
 /// "/queries/owner/history", "/queries/credential/history" (routes/queries.cpp).
 void addQueryRoutes(StandIn& standIn);

@@ -1,7 +1,11 @@
-// The credential paths of the approval road: the owner's approval of an added or upgraded
-// credential ("/credentials/approve") and the authorize-key signature that an approval answered
-// 3243 asks for ("/credentials/sendAuthorizeKeySignature", also after a request's confirmation).
+// The credential paths: the owner's credentials ("/credentials/list", "/credentials/info"), their
+// activation on the device ("/credentials/activate/request", "/response"), the management paths
+// whose screens come later (schema-checked, answering 0), the owner's approval of an added or
+// upgraded credential ("/credentials/approve") and the authorize-key signature that an approval
+// answered 3243 asks for ("/credentials/sendAuthorizeKeySignature", also after a request's
+// confirmation).
 
+#include "service/Database.h"
 #include "service/DeviceLedger.h"
 #include "service/StandInServer.h"
 #include "service/TestCA.h"
@@ -74,6 +78,176 @@ Reply sendAuthorizeKeySignature(Call& call, StandIn& standIn, const Issuer& issu
   return success(JSON{{"certificates", issueCertificates(issuer, *approval, call.now)}});
 }
 
+// MARK: The owner's credentials
+
+namespace held {
+inline constexpr int activatedAlready = 3905;  // nothing to activate: not a DORV key waiting for this device
+inline constexpr int wrongPassphrase = 3909;
+}  // namespace held
+
+struct HeldCredential {
+  int64_t id = 0;
+  std::string owner;
+  std::string status;
+  std::string mode;
+  JSON kak;  // null: none sent
+  JSON entry;
+  JSON info;
+  int64_t scal = 0;
+  int64_t multisign = 0;
+  JSON challenge;
+};
+
+JSON parsed(const std::optional<std::string>& text) {
+  if (!text) return JSON();
+  return JSON::parse(*text, nullptr, /*allow_exceptions=*/false);
+}
+
+std::vector<HeldCredential> heldCredentials(StandIn& standIn, const std::string& where,
+                                            const std::vector<SQLValue>& parameters) {
+  std::vector<HeldCredential> out;
+  for (auto& row : standIn.database().query(
+           "SELECT cid, owner, status, mode, kak, entry, info, scal, multisign, challenge FROM credentials"
+           " WHERE cid IS NOT NULL AND " +
+               where + " ORDER BY cid",
+           parameters)) {
+    HeldCredential held;
+    held.id = integerOf(row[0]).value_or(0);
+    held.owner = textOf(row[1]).value_or("");
+    held.status = textOf(row[2]).value_or("");
+    held.mode = textOf(row[3]).value_or("");
+    held.kak = parsed(textOf(row[4]));
+    held.entry = parsed(textOf(row[5]));
+    held.info = parsed(textOf(row[6]));
+    held.scal = integerOf(row[7]).value_or(0);
+    held.multisign = integerOf(row[8]).value_or(0);
+    held.challenge = parsed(textOf(row[9]));
+    out.push_back(std::move(held));
+  }
+  return out;
+}
+
+/// The caller's credential `id`; another owner's is not found.
+std::optional<HeldCredential> callersCredential(StandIn& standIn, const Call& call, int64_t id) {
+  auto found = heldCredentials(standIn, "cid = ? AND owner = ?", {id, call.token->owner});
+  if (found.empty()) return std::nullopt;
+  return found.front();
+}
+
+Reply notFoundReply() { return failure(notFound, "The credential was not found"); }
+
+/// The entry as seeded, with the credential's status and activation as they are now (an entry a
+/// test wrote whole stays as written).
+JSON listEntry(const HeldCredential& held) {
+  JSON entry = held.entry.is_object() ? held.entry : JSON::object();
+  if (!entry.contains("credentialID")) return entry;
+  entry["status"] = held.status;
+  if (held.kak.is_null())
+    entry.erase("kakChanged");
+  else
+    entry["kakChanged"] = held.kak;
+  return entry;
+}
+
+Reply credentialList(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::leadingBlank)) return *refused;
+  if (call.body["certInfo"] != true) return failure(9400, "certInfo must be true", {}, 400);
+  JSON certs = JSON::array();
+  for (auto& held : heldCredentials(standIn, "owner = ?", {call.token->owner})) certs.push_back(listEntry(held));
+  return success(JSON{{"certs", std::move(certs)}});
+}
+
+bool isDecimal(const std::string& text) {
+  return !text.empty() && text.size() < 19 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Reply credentialInfo(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::leadingBlank)) return *refused;
+  if (call.body["certificates"] != "single" || call.body["certInfo"] != "true" || call.body["authInfo"] != "true")
+    return failure(9400, "certificates \"single\", certInfo and authInfo the text \"true\"", {}, 400);
+  const std::string id = call.body["credentialID"].get<std::string>();
+  if (!isDecimal(id)) return failure(9400, "credentialID is the identifier in decimal", {}, 400);
+  auto held = callersCredential(standIn, call, std::stoll(id));
+  if (!held) return notFoundReply();
+  JSON members = held->info.is_object() ? held->info : JSON::object();
+  if (members.contains("cert") && members["cert"].is_object()) members["cert"]["status"] = held->status;
+  members["SCAL"] = held->scal;
+  members["multisign"] = held->multisign;
+  return success(std::move(members));
+}
+
+std::string activationSubject(int64_t id) { return "activate:" + std::to_string(id); }
+
+/// A key the service holds, issued but not yet activated on the owner's device.
+bool awaitsActivation(const HeldCredential& held) { return held.mode == "IMPLICIT/DORV" && held.kak == false; }
+
+Reply activateRequest(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::leadingBlank)) return *refused;
+  auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
+  if (!held) return notFoundReply();
+  if (!awaitsActivation(*held)) return failure(held::activatedAlready, "The credential has nothing to activate");
+  ChallengeForm form;
+  form.hashOID = stringOr(held->challenge, "hashOID", form.hashOID);
+  form.pss = boolOr(held->challenge, "pss", false);
+  return success(JSON{{"authData", issueChallenge(standIn, "authData", activationSubject(held->id), form)}});
+}
+
+Reply activateResponse(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::leadingBlank)) return *refused;
+  auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
+  if (!held) return notFoundReply();
+  if (!awaitsActivation(*held)) return failure(held::activatedAlready, "The credential has nothing to activate");
+  const std::string device = call.token->device;
+  if (!checkChallenge(standIn, "authData", activationSubject(held->id), registeredKey(standIn, device),
+                      stringOr(call.body, "authSignature")))
+    return failure(badSignature, "The signature does not verify");
+  if (standIn.deviceLedger().checkDeviceOTP(device, stringOr(call.body, "otp"), /*rotate=*/false) != OTPCheck::ok)
+    return failure(wrongCode, "The one-time code is not correct");
+  spendChallenges(standIn, activationSubject(held->id));
+  standIn.database().execute("UPDATE credentials SET kak = 'true' WHERE cid = ?", {held->id});
+  JSON members = JSON::object();
+  if (auto next = standIn.deviceLedger().rotateDeviceOTP(device)) members["otpEncrypted"] = *next;
+  return success(std::move(members));
+}
+
+/// A management path whose screen comes later: the form and the credential checked, then 0.
+Handler acknowledged(RequestIDShape shape, bool namesCredential = true) {
+  return [shape, namesCredential](Call& call, StandIn& standIn) -> Reply {
+    if (auto refused = requestIDRefusal(call, shape)) return *refused;
+    if (namesCredential) {
+      const JSON& id = call.body["credentialID"];
+      const int64_t number = id.is_string()
+                                 ? (isDecimal(id.get<std::string>()) ? std::stoll(id.get<std::string>()) : -1)
+                                 : id.get<int64_t>();
+      if (!callersCredential(standIn, call, number)) return notFoundReply();
+    }
+    return success();
+  };
+}
+
+Reply changePassphrase(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::plain)) return *refused;
+  auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
+  if (!held) return notFoundReply();
+  if (!credentialPassphraseIs(standIn, held->id, stringOr(call.body, "oldPassphrase")))
+    return failure(held::wrongPassphrase, "The passphrase is not correct");
+  standIn.database().execute("UPDATE credentials SET passphrase = ? WHERE cid = ?",
+                             {hashPassword(stringOr(call.body, "newPassphrase")), held->id});
+  return success();
+}
+
+/// "/credentials/changeEmail" and "/credentials/resetPassphrase": the request step names the
+/// credential with the request identifier, the confirm step with the first step's identifier.
+Handler twoStep() {
+  return [](Call& call, StandIn& standIn) -> Reply {
+    const std::string type = stringOr(call.body, "requestType");
+    if (type != "request" && type != "confirm")
+      return failure(9400, "requestType is \"request\" or \"confirm\"", {}, 400);
+    return acknowledged(type == "request" ? RequestIDShape::plain : RequestIDShape::responseID)(call, standIn);
+  };
+}
+
 }  // namespace
 
 void addCredentialRoutes(StandIn& standIn) {
@@ -102,6 +276,59 @@ void addCredentialRoutes(StandIn& standIn) {
              {"otp", JSONType::string},
              {"certificates", JSONType::string}},
             [issuer](Call& call, StandIn& self) { return sendAuthorizeKeySignature(call, self, issuer); }});
+
+  const Field requestID{"requestID", JSONType::string};
+  const Field lang{"lang", JSONType::string};
+  const Field integerID{"credentialID", JSONType::integer};
+  auto route = [&](const char* path, std::vector<Field> schema, Handler handler) {
+    standIn.addRoute(path,
+                     Route{TokenForm::bearer, "session", Presence::optional, std::move(schema), std::move(handler)});
+  };
+  route("/credentials/list", {requestID, lang, {"certInfo", JSONType::boolean}}, credentialList);
+  route("/credentials/info",
+        {requestID,
+         {"credentialID", JSONType::string},
+         lang,
+         {"certificates", JSONType::string},
+         {"certInfo", JSONType::string},
+         {"authInfo", JSONType::string}},
+        credentialInfo);
+  route("/credentials/activate/request", {requestID, lang, integerID}, activateRequest);
+  route("/credentials/activate/response",
+        {requestID, lang, integerID, {"authSignature", JSONType::string}, {"otp", JSONType::string}}, activateResponse);
+  route("/credentials/changePassphrase",
+        {requestID, lang, {"oldPassphrase", JSONType::string}, {"newPassphrase", JSONType::string}, integerID},
+        changePassphrase);
+  route("/credentials/change/request",
+        {requestID, lang, {"credentialID", JSONType::string}, {"change", JSONType::object}},
+        acknowledged(RequestIDShape::leadingBlank));
+  route("/credentials/change/response",
+        {requestID, lang, integerID, {"authSignature", JSONType::string}, {"otp", JSONType::string}},
+        acknowledged(RequestIDShape::leadingBlank));
+  route("/credentials/changeEmail",
+        {requestID,
+         lang,
+         {"newEmail", JSONType::string, false},
+         {"otpOldEmail", JSONType::string, false},
+         {"otpNewEmail", JSONType::string, false},
+         {"requestType", JSONType::string},
+         integerID},
+        twoStep());
+  route("/credentials/resetPassphrase",
+        {requestID,
+         lang,
+         {"requestType", JSONType::string},
+         integerID,
+         {"authorizeCode", JSONType::string, false},
+         {"newPassphrase", JSONType::string, false}},
+        twoStep());
+  route("/credentials/sendActivationCode",
+        {requestID,
+         lang,
+         {"caName", JSONType::string},
+         {"activationCode", JSONType::string},
+         {"iccid", JSONType::string, false}},
+        acknowledged(RequestIDShape::plain, /*namesCredential=*/false));
 }
 
 }  // namespace standin

@@ -2,7 +2,6 @@
 // ("/requests/info"), its confirmation ("/requests/confirm") and its refusal ("/requests/cancel").
 
 #include "service/CodeLedger.h"
-#include "service/Config.h"
 #include "service/Database.h"
 #include "service/DeviceCrypto.h"
 #include "service/DeviceLedger.h"
@@ -10,6 +9,7 @@
 #include "service/StandInServer.h"
 #include "service/routes/Approvals.h"
 #include "service/routes/Challenges.h"
+#include "service/routes/Evidence.h"
 #include "service/routes/Owners.h"
 #include "service/routes/Routes.h"
 
@@ -120,21 +120,6 @@ bool attributesFit(const PendingRequest& request, const JSON& body) {
     if (!offered.count(text) || !seen.insert(text).second) return false;
   }
   return std::includes(seen.begin(), seen.end(), mandatory.begin(), mandatory.end());
-}
-
-/// Nothing when "identityEvidence" is a token of the identity service (ES256 under its key, not
-/// expired on the stand-in's clock, naming a subject); else the refusal.
-std::optional<Reply> evidenceRefusal(StandIn& standIn, const JSON& body) {
-  const std::string token = stringOr(body, "identityEvidence");
-  if (token.empty()) return failure(wrongEvidence, "The request needs the face check's evidence");
-  const std::string& key = standIn.config().evidencePublicKeyPEM;
-  auto payload = key.empty() ? std::nullopt : verifyES256Token(token, key);
-  auto claims = payload ? JSON::parse(*payload, nullptr, /*allow_exceptions=*/false) : JSON();
-  if (!claims.is_object()) return failure(wrongEvidence, "The face check's evidence does not verify");
-  if (integerOr(claims, "exp", 0) <= static_cast<int64_t>(standIn.now()))
-    return failure(wrongEvidence, "The face check's evidence has expired");
-  if (stringOr(claims, "sub").empty()) return failure(wrongEvidence, "The face check's evidence names nobody");
-  return std::nullopt;
 }
 
 Reply confirmRequest(Call& call, StandIn& standIn) {

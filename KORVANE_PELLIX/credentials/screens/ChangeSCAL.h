@@ -2,7 +2,10 @@
 
 #include "platform/uikit/UIViewController.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 class UILabel;
 class UIStackView;
@@ -16,6 +19,12 @@ class ChangeSCAL : public UIViewController {
   /// A one-point separator at every position of `stackMain` (spacing 0), then none directly
   /// before or after the two title bands. Nothing without the stack. Main thread.
   void setupStackSeparators();
+
+  /// The inputs the credential detail screen sets.
+  std::optional<int64_t> credentialID;
+  std::optional<int64_t> scal_default;
+  std::string multiSign_default;
+  std::string typeCert;
 
   std::weak_ptr<UIStackView> stackMain;
   std::weak_ptr<UILabel> label_SCA;

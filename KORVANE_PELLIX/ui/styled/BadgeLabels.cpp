@@ -40,7 +40,8 @@ void countLayout(PaddedLabel& l) {
   l.setTextAlignment(NSTextAlignment::center);
   l.layer()->setCornerRadius(5);
   l.setClipsToBounds(true);
-  l.setTextColor(enableTextColor());
+  // On the pill of the enable colour, the digit takes the light of the look.
+  l.setTextColor(mainBackgroundColor());
 }
 
 const PaddedLabelStyle kCount{{3, 3, 3, 3}, countSetup, nullptr, countLayout, true, /*gradientLayer=*/true};

@@ -69,7 +69,11 @@ void SizeConstraints::apply(UIView& view, std::optional<CGSize> size) {
 void TransactionLogoImage::layoutSubviews() {
   UIImageView::layoutSubviews();
   setTranslatesAutoresizingMaskIntoConstraints(false);
-  setImage(logoTopImage());
+  // The application's logo only stands in: a logo the request gave is kept.
+  if (!image() || image() == appLogo_) {
+    appLogo_ = logoTopImage();
+    setImage(appLogo_);
+  }
   setTintColor(enableTextColor());
   setBackgroundColor(mainBackgroundColor());
   setContentMode(UIViewContentMode::scaleToFill);

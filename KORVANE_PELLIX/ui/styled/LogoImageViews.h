@@ -37,7 +37,8 @@ class SizeConstraints {
   std::shared_ptr<NSLayoutConstraint> height_;
 };
 
-/// The logo of the request-approval screens, sized on itself by the half-screen rule.
+/// The logo of the request-approval screens, sized on itself by the half-screen rule: the
+/// application's logo until the screen sets another, which layout passes then keep.
 class TransactionLogoImage : public UIImageView {
  public:
   using UIImageView::UIImageView;
@@ -45,6 +46,7 @@ class TransactionLogoImage : public UIImageView {
 
  private:
   SizeConstraints size_;
+  std::shared_ptr<UIImage> appLogo_;
 };
 
 class TransactionCenterLogoImage : public UIImageView {

@@ -118,7 +118,8 @@ void InboxButton::layoutSubviews() {
   auto shown = image_center->image();
   const auto& background = backgroundColor();
   if (background && *background == navBarColor()) {
-    label_center->setTextColor(mainBackgroundColor());
+    // The tab not chosen lies on the bar colour, which is near white.
+    label_center->setTextColor(enableTextColor());
     shown = img_unselected;
   } else if (background && *background == mainBackgroundColor()) {
     label_center->setTextColor(enableTextColor());

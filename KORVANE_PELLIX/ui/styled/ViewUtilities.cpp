@@ -9,9 +9,12 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/NSAttributedString.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
@@ -30,6 +33,18 @@ void applyTitleStyle(UINavigationBar& self) {
   self.setTitleTextAttributes({{NSAttributedStringKeys::foregroundColor, mainBackgroundColor()},
                                {NSAttributedStringKeys::font, appFont(AppFontKind::medium, 16)},
                                {NSAttributedStringKeys::underlineStyle, NSUnderlineStyle::none}});
+}
+
+void applyDarkBarLook(UINavigationBar& self) {
+  const UIColor& text = mainBackgroundColor();
+  self.setTintColor(text);
+  applyTitleStyle(self);
+  for (const auto& item : self.items())
+    for (const auto* side : {&item->leftBarButtonItems(), &item->rightBarButtonItems()})
+      for (const auto& button : *side)
+        if (auto shown = std::dynamic_pointer_cast<UIButton>(button->view()); shown && !button->customView())
+          shown->setTitleColor(text, UIControlStateNormal);
+  self.itemsDidChange();
 }
 
 std::optional<std::string> lastNineCharacters(const UITextField& self) {

@@ -30,6 +30,10 @@ struct Address {
 /// The title text attributes become exactly: the brand colour, "Roboto-Medium" 16 (the medium
 /// system font when it is missing), no underline.
 void applyTitleStyle(UINavigationBar& self);
+/// A bar of the enable colour: its title as `applyTitleStyle` gives it, its back image and bar
+/// buttons in the brand colour too (their titles as well, which a bar button otherwise draws in
+/// the platform's link blue), then the items shown again.
+void applyDarkBarLook(UINavigationBar& self);
 
 /// The last nine characters (as a person sees them) of the field's text; nothing without a text
 /// or for a text of fewer than nine, where the phone screen stops without sending anything.

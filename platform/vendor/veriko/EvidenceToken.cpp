@@ -92,6 +92,23 @@ std::shared_ptr<EvidenceSigner> EvidenceSigner::make() {
   return signer;
 }
 
+std::shared_ptr<EvidenceSigner> EvidenceSigner::fromPrivateKeyPEM(const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), int(pem.size()));
+  EVP_PKEY* pkey = bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(bio);
+  if (!pkey || !EVP_PKEY_is_a(pkey, "EC")) {
+    EVP_PKEY_free(pkey);
+    return nullptr;
+  }
+  auto signer = std::shared_ptr<EvidenceSigner>(new EvidenceSigner());
+  signer->key_ = std::make_unique<Key>();
+  signer->key_->pkey = pkey;
+  unsigned char id[8];
+  RAND_bytes(id, sizeof id);
+  signer->keyID_ = base64url(Data(id, id + sizeof id));
+  return signer;
+}
+
 EvidenceSigner::~EvidenceSigner() = default;
 
 std::string EvidenceSigner::sign(const JSON& claims) const {
@@ -141,7 +158,9 @@ std::optional<JSON> verifyEvidenceToken(const std::string& token, const std::str
   auto signature = fromBase64url(token.substr(second + 1));
   if (!headerBytes || !payloadBytes || !signature) return std::nullopt;
   auto header = JSON::parse(headerBytes->begin(), headerBytes->end(), nullptr, /*allow_exceptions=*/false);
-  if (!header.is_object() || header.value("alg", "") != "ES256") return std::nullopt;
+  // Read by type: a header of the wrong types refuses the token, it does not throw.
+  auto alg = header.is_object() ? header.find("alg") : header.end();
+  if (!header.is_object() || alg == header.end() || *alg != "ES256") return std::nullopt;
   auto der = joseToDer(*signature);
   if (!der) return std::nullopt;
 

@@ -12,6 +12,9 @@ class EvidenceSigner {
  public:
   /// A signer with a new key.
   static std::shared_ptr<EvidenceSigner> make();
+  /// A signer with the P-256 private key of `pem` (a demo service's, kept across its runs);
+  /// null when it is no such key.
+  static std::shared_ptr<EvidenceSigner> fromPrivateKeyPEM(const std::string& pem);
   ~EvidenceSigner();
   EvidenceSigner(const EvidenceSigner&) = delete;
   EvidenceSigner& operator=(const EvidenceSigner&) = delete;

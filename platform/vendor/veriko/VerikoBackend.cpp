@@ -8,7 +8,9 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -27,12 +29,23 @@ std::shared_ptr<VerikoBackend> VerikoBackend::shared() {
 }
 
 VerikoBackend::VerikoBackend()
-    : signer_(EvidenceSigner::make()), worker_(DispatchQueue::make("com.veriko.framework.worker")) {}
+    : worker_(DispatchQueue::make("com.veriko.framework.worker")), signer_(EvidenceSigner::make()) {}
+
+std::shared_ptr<EvidenceSigner> VerikoBackend::signer() const {
+  std::lock_guard lock(mutex_);
+  return signer_;
+}
+
+void VerikoBackend::useSigner(std::shared_ptr<EvidenceSigner> signer) {
+  if (!signer) return;
+  std::lock_guard lock(mutex_);
+  signer_ = std::move(signer);
+}
 
 void VerikoBackend::addIdentity(VerikoIdentity identity) {
   std::lock_guard lock(mutex_);
   if (identity.subjectID.empty()) identity.subjectID = lowercase(UUID().uuidString());
-  subjects_[identity.subjectID] = Subject{identity.mobile, identity.email};
+  subjects_[identity.subjectID] = Subject{identity.mobile, identity.email, "", std::nullopt};
   identities_.push_back(std::move(identity));
 }
 
@@ -135,15 +148,49 @@ std::string VerikoBackend::issueToken(const std::string& subjectID, const std::s
   claims["sub"] = subjectID;
   claims["evidence"] = evidence;
   if (!purpose.empty()) claims["purpose"] = purpose;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = subjects_.find(subjectID); found != subjects_.end()) {
+      claims["phone_number"] = found->second.mobile;
+      claims["email"] = found->second.email;
+      if (found->second.documentType) {
+        claims["document_number"] = found->second.documentNumber;
+        claims["document_type"] = rawValue(*found->second.documentType);
+      }
+    }
+  }
   claims["iat"] = int64_t(now);
   claims["exp"] = int64_t(now + 900);
   claims["jti"] = lowercase(UUID().uuidString());
-  return signer_->sign(claims);
+  return signer()->sign(claims);
+}
+
+void VerikoBackend::recordDocument(const std::string& subjectID, const std::string& number, DocumentType type) {
+  if (number.empty()) return;
+  auto subject = subjects_.find(subjectID);
+  if (subject == subjects_.end()) return;
+  subject->second.documentNumber = number;
+  subject->second.documentType = type;
+  auto identity = std::find_if(identities_.begin(), identities_.end(),
+                               [&](const VerikoIdentity& known) { return known.subjectID == subjectID; });
+  if (identity == identities_.end()) {
+    identities_.push_back(VerikoIdentity{"", "", subject->second.mobile, subject->second.email, "", subjectID});
+    identity = std::prev(identities_.end());
+  }
+  (type == DocumentType::PASSPORT ? identity->passportNumber : identity->cardNumber) = number;
+}
+
+std::pair<std::string, std::string> VerikoBackend::contactOf(const VerikoIdentity& identity) const {
+  auto subject = subjects_.find(identity.subjectID);
+  if (subject == subjects_.end()) return {identity.mobile, identity.email};
+  return {subject->second.mobile, subject->second.email};
 }
 
 bool VerikoBackend::tokenNames(const std::string& jwt, const std::string& subjectID) const {
-  auto claims = verifyEvidenceToken(jwt, signer_->publicKeyPEM());
-  return claims && claims->value("sub", "") == subjectID;
+  auto claims = verifyEvidenceToken(jwt, evidencePublicKeyPEM());
+  if (!claims) return false;
+  auto sub = claims->find("sub");
+  return sub != claims->end() && sub->is_string() && sub->get<std::string>() == subjectID;
 }
 
 VERIKOResult<eIdentitySubjectGetResponse> VerikoBackend::getIdentity(const std::string& cardNo,
@@ -155,13 +202,14 @@ VERIKOResult<eIdentitySubjectGetResponse> VerikoBackend::getIdentity(const std::
   if (cardNo.empty() && passportNo.empty() && mobile.empty() && email.empty())
     return R::failure(VERIKOError::INSUFFICIENT_IDENTITY_DATA);
   for (const auto& identity : identities_) {
+    const auto [knownMobile, knownEmail] = contactOf(identity);
     bool match = (!cardNo.empty() && identity.cardNumber == cardNo) ||
                  (!passportNo.empty() && identity.passportNumber == passportNo) ||
-                 (cardNo.empty() && passportNo.empty() && !mobile.empty() && identity.mobile == mobile) ||
-                 (cardNo.empty() && passportNo.empty() && mobile.empty() && identity.email == email);
+                 (cardNo.empty() && passportNo.empty() && !mobile.empty() && knownMobile == mobile) ||
+                 (cardNo.empty() && passportNo.empty() && mobile.empty() && knownEmail == email);
     if (!match) continue;
     eIdentitySubjectGetResponse response;
-    response.personal_informations = {identity.subjectID, identity.mobile, identity.email, identity.personalNumber};
+    response.personal_informations = {identity.subjectID, knownMobile, knownEmail, identity.personalNumber};
     return R::success(response);
   }
   if (!cardNo.empty()) return R::failure(VERIKOError::IDENTITY_CARD_NUMBER_NO_EXISTED);
@@ -175,7 +223,7 @@ VERIKOResult<SubjectCreate> VerikoBackend::createSubject(const std::string& mobi
     if ((!mobile.empty() && subject.mobile == mobile) || (!email.empty() && subject.email == email))
       return VERIKOResult<SubjectCreate>::failure(VERIKOError::EMAIL_ALREADY_EXISTS_OR_PHONE_NUMBER_ALREADY_EXISTS);
   std::string id = lowercase(UUID().uuidString());
-  subjects_[id] = Subject{mobile, email};
+  subjects_[id] = Subject{mobile, email, "", std::nullopt};
   return VERIKOResult<SubjectCreate>::success(SubjectCreate(id));
 }
 
@@ -266,7 +314,13 @@ VERIKOResult<NFCInfo> VerikoBackend::readChip(const SubjectCreate& subject,
   // The chip answers only to the key derived from its own zone, as basic access control does.
   std::string expected = chipAccessKey(chip_->documentNumber, chip_->birthDate, chip_->expiryDate);
   if (*accessKey != expected) return R::failure(VERIKOError::NFC_ACCESS_DENIED);
-  return R::success(chip_->contents);
+  // A citizen card is known by its 12-digit number, which its zone shortens.
+  const NFCInfo& contents = chip_->contents;
+  const bool passport = contents.documentType == DocumentType::PASSPORT;
+  recordDocument(subject.subject_id,
+                 passport || contents.personal_number.empty() ? chip_->documentNumber : contents.personal_number,
+                 contents.documentType);
+  return R::success(contents);
 }
 
 VERIKOResult<FaceResult> VerikoBackend::checkFace(const SubjectCreate& subject, FaceMethod method,
@@ -285,13 +339,18 @@ VERIKOResult<FaceResult> VerikoBackend::checkFace(const SubjectCreate& subject, 
     outcome = face_;
     if (method == FaceMethod::VERIFY || method == FaceMethod::KYC) {
       // The face is matched against the document's portrait: without a known document there is
-      // nothing to match.
-      bool known = false;
-      for (const auto& identity : identities_)
-        if (!cardNo.empty() && (identity.cardNumber == cardNo || identity.passportNumber == cardNo)) known = true;
-      if (chip_ && !cardNo.empty() && (chip_->contents.personal_number == cardNo || chip_->documentNumber == cardNo))
-        known = true;
-      if (!known) return R::failure(VERIKOError::FACE_MATCHING_FAIL);
+      // nothing to match. A match proves the subject's document.
+      std::optional<DocumentType> matched;
+      for (const auto& identity : identities_) {
+        if (cardNo.empty()) break;
+        if (identity.cardNumber == cardNo) matched = DocumentType::CITIZEN_CARD;
+        if (identity.passportNumber == cardNo) matched = DocumentType::PASSPORT;
+      }
+      if (!matched && chip_ && !cardNo.empty() &&
+          (chip_->contents.personal_number == cardNo || chip_->documentNumber == cardNo))
+        matched = chip_->contents.documentType;
+      if (!matched) return R::failure(VERIKOError::FACE_MATCHING_FAIL);
+      if (!outcome.error) recordDocument(subjectID, cardNo, *matched);
     }
     if (method == FaceMethod::KYC_NON_CHIP && !hasOriginalFrame) return R::failure(VERIKOError::FACE_MATCHING_FAIL);
   }

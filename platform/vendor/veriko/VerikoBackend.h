@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// A person the identity service knows.
@@ -71,9 +72,11 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   /// The last code sent to a phone number or e-mail address.
   std::optional<std::string> lastCode(const std::string& target) const;
   std::vector<Call> calls() const;
-  const std::shared_ptr<EvidenceSigner>& signer() const { return signer_; }
+  std::shared_ptr<EvidenceSigner> signer() const;
+  /// Signs the evidence with `signer` from now on: a demo service's key, which it verifies under.
+  void useSigner(std::shared_ptr<EvidenceSigner> signer);
   /// For the signing service's stand-in: the key its evidence tokens verify under.
-  std::string evidencePublicKeyPEM() const { return signer_->publicKeyPEM(); }
+  std::string evidencePublicKeyPEM() const { return signer()->publicKeyPEM(); }
 
   // The service's operations, run on the framework's queue.
   VERIKOResult<eIdentitySubjectGetResponse> getIdentity(const std::string& cardNo, const std::string& passportNo,
@@ -118,17 +121,28 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   struct Subject {
     std::string mobile;
     std::string email;
+    /// The document whose chip was read for the subject, or whose portrait its face matched.
+    std::string documentNumber;
+    std::optional<DocumentType> documentType;
   };
 
   std::optional<VERIKOError> record(const std::string& name, std::vector<std::string> arguments);
   void deliver(std::function<void()> work);
   std::string newCode();
+  /// Evidence that the subject passed `evidence`, naming whose identity it proved: the subject's
+  /// phone and address, and its document once one is known.
   std::string issueToken(const std::string& subjectID, const std::string& evidence, const std::string& purpose);
+  /// Keeps `number` as the subject's document, and the subject as an identity the service knows
+  /// by it from now on. The caller holds the mutex.
+  void recordDocument(const std::string& subjectID, const std::string& number, DocumentType type);
+  /// The subject's phone and address as they are now (a verified code changes them); the
+  /// identity's own when it has no subject. The caller holds the mutex.
+  std::pair<std::string, std::string> contactOf(const VerikoIdentity& identity) const;
   bool tokenNames(const std::string& jwt, const std::string& subjectID) const;
 
-  std::shared_ptr<EvidenceSigner> signer_;
   std::shared_ptr<DispatchQueue> worker_;
   mutable std::mutex mutex_;  // guards everything below
+  std::shared_ptr<EvidenceSigner> signer_;
   std::vector<VerikoIdentity> identities_;
   std::map<std::string, Subject> subjects_;
   std::map<std::string, Process> processes_;

@@ -239,4 +239,26 @@ TEST_F(RecoveryCodeSetupTest, BackEmptiesTheConfirmationBoxes) {
   EXPECT_EQ(deviceSends(), 0u);
 }
 
+TEST_F(RecoveryCodeSetupTest, TheLengthLinkAndTheGuideReadWhole) {
+  // Whether `label` shows its whole text in the room it has.
+  auto whole = [](const UILabel& label) {
+    const CGSize room = label.bounds().size;
+    if (label.numberOfLines() == 1) return label.intrinsicContentSize().width <= room.width + 0.5;
+    auto needed = label.intrinsicContentSizeAtWidth(room.width);
+    return needed && needed->height <= room.height + 0.5;
+  };
+  UserDefaults::standard().set(std::string("en_lang"), "lang");  // its link is one line too long
+  auto setup = reachRecoveryScreen<NewRecoveryCode>();
+  ASSERT_TRUE(setup) << driver().dumpControllers();
+  driver().layout();
+  auto link = setup->btn_selectRecoveryLength.lock();
+  EXPECT_TRUE(whole(*link->titleLabel())) << "the link is not cut off";
+  const CGRect linkShown = link->convertRectTo(link->bounds(), nullptr);
+  EXPECT_LE(linkShown.origin.x + linkShown.size.width, harness.window()->bounds().size.width);
+  auto guide = setup->three_label.lock();
+  EXPECT_TRUE(whole(*guide));
+  // Two lines of capitals justified spread their words across the screen.
+  EXPECT_NE(guide->textAlignment(), NSTextAlignment::justified);
+}
+
 }  // namespace

@@ -262,7 +262,10 @@ TEST_F(PinLockoutTest, TheEndIsStoredAsUtcTextAndReadWithItsOffset) {
 TEST_F(PinLockoutTest, TheLabelTextsJoinTheirParts) {
   UserDefaults::standard().set("en_lang", "lang");
   EXPECT_EQ(PinLockout::attemptsLeftText(3), "WRONG PIN 3 ATTEMPTS LEFT");
+  EXPECT_EQ(PinLockout::attemptsLeftText(1), "WRONG PIN 1 ATTEMPT LEFT") << "the last attempt";
   EXPECT_EQ(PinLockout::retryText(12), "PLEASE TRY AGAIN 12S");
+  UserDefaults::standard().set("vi_lang", "lang");
+  EXPECT_EQ(PinLockout::attemptsLeftText(1), "SAI MÃ PIN 1 LẦN THỬ");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/core/DateHelpers.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/registration/capture/MeetingController.h"
+#include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/BadgeLabels.h"
 #include "KORVANE_PELLIX/ui/styled/InboxRows.h"
@@ -33,10 +34,15 @@ class InboxTest : public TransactionViewTest {
     iconURL = harness.service().origin() + "/icons/rp.png";
   }
 
+  /// The inbox, once the list it asks for as it opens has come back and its spinner has gone.
   std::shared_ptr<InboxController> openInbox() {
+    const size_t lists = sent("/requests/list");
     EXPECT_TRUE(harness.driver().tap(home->btn_inbox.lock()));
     harness.driver().runUntilIdle();
-    return std::dynamic_pointer_cast<InboxController>(home->presentedViewController());
+    auto inbox = std::dynamic_pointer_cast<InboxController>(home->presentedViewController());
+    if (!inbox) return nullptr;
+    EXPECT_TRUE(waitForCall("/requests/list", lists, [&] { return !inbox->view()->viewWithTag(kSpinnerOverlayTag); }));
+    return inbox;
   }
 
   /// Taps a tab and waits until its list has come back and `filled` holds.
@@ -239,7 +245,7 @@ TEST_F(InboxTest, ARequestLeftForLaterStaysListedWhenTheInboxListsAgain) {
   const auto later = createRequest(spec);
   auto inbox = openInbox();
   ASSERT_TRUE(inbox);
-  ASSERT_TRUE(tapTab(inbox->btn_pending, "/requests/list", [&] { return inbox->arr_requests.size() == 1; }));
+  ASSERT_EQ(inbox->arr_requests.size(), 1u) << "listed as it opens";
   ASSERT_TRUE(harness.driver().tap(row(*inbox, 0)));
   std::shared_ptr<TransactionView> approval;
   ASSERT_TRUE(harness.runUntil([&] {
@@ -259,6 +265,45 @@ TEST_F(InboxTest, ARequestLeftForLaterStaysListedWhenTheInboxListsAgain) {
   for (const auto& request : inbox->arr_requests) listed.push_back(request.transactionID.value_or(""));
   EXPECT_EQ(listed, (std::vector<std::string>{later, newer}));
   EXPECT_EQ(badge(inbox->btn_pending), "2");
+}
+
+TEST_F(InboxTest, ARequestThatCameOverHomeAndWasLeftForLaterIsCountedAndListedAtOnce) {
+  // Home listed nothing; then a request comes, in front, and the owner leaves it for later.
+  ASSERT_EQ(home->btn_inbox.lock()->title(UIControlStateNormal), localizedText("prompt.inbox") + " (0)");
+  standin::RequestSpec spec;
+  spec.details = {{"confirmationPolicy", "TAP"}, {"messageCaption", "Contract 12"}};
+  const auto later = open(createRequest(spec));
+  ASSERT_TRUE(tap("btn_approveLater"));
+  harness.driver().runUntilIdle();
+  EXPECT_FALSE(isPresented(later));
+  ASSERT_TRUE(harness.runUntil([&] {
+    return home->btn_inbox.lock()->title(UIControlStateNormal) == localizedText("prompt.inbox") + " (1)";
+  })) << home->btn_inbox.lock()->title(UIControlStateNormal).value_or("");
+
+  // The inbox opens on the pending tab and lists it without a tap on the tab.
+  auto inbox = openInbox();
+  ASSERT_TRUE(inbox);
+  ASSERT_EQ(inbox->arr_requests.size(), 1u);
+  auto first = std::dynamic_pointer_cast<InboxCell>(row(*inbox, 0));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(text(first->lbl_messageCaption), "Contract 12");
+  EXPECT_EQ(text(inbox->lbl_noPending), "<hidden>");
+  EXPECT_EQ(badge(inbox->btn_pending), "1");
+}
+
+TEST_F(InboxTest, AnEmptyListSaysSoWholeInTheMiddleOfTheTable) {
+  auto inbox = openInbox();
+  ASSERT_TRUE(inbox);
+  harness.driver().layout();
+  auto label = inbox->lbl_noPending.lock();
+  auto table = inbox->tableView.lock();
+  ASSERT_FALSE(label->isHidden());
+  EXPECT_EQ(label->text(), localizedText("label.inbox.transaction.empty"));
+  const CGRect shown = label->convertRectTo(label->bounds(), nullptr);
+  const CGRect area = table->convertRectTo(table->bounds(), nullptr);
+  EXPECT_NEAR(shown.origin.x + shown.size.width / 2, area.origin.x + area.size.width / 2, 1);
+  EXPECT_NEAR(shown.origin.y + shown.size.height / 2, area.origin.y + area.size.height / 2, 1);
+  EXPECT_GE(shown.size.width + 0.5, label->intrinsicContentSize().width) << "the whole text";
 }
 
 TEST_F(InboxTest, AListRefusedForItsSessionIsAskedAgainOnceTheOwnerHasUnlocked) {

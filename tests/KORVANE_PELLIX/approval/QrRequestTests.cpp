@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/applock/LockType.h"
 #include "KORVANE_PELLIX/applock/PinSercurity.h"
+#include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
 #include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/approval/QrExtension.h"
@@ -20,6 +21,7 @@
 #include "platform/quartzcore/CAShapeLayer.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/vendor/veriko/VerikoBackend.h"
+#include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
 #include "tests/KORVANE_PELLIX/approval/TransactionViewTestSupport.h"
 
 #include <cmath>
@@ -232,6 +234,7 @@ TEST_F(QrRequestTest, ATapConfirmsTheScannedRequestAndHomeFetchesItsListAfterwar
   auto body = harness.service().last("/qrCode/confirm")->parsedBody;
   EXPECT_EQ(body.value("requestID", ""), qr->requestID.value_or("-"));
   EXPECT_EQ(resultText(*qr), localizedText("prompt.requestinfo.confirmed"));
+  expectOutcomeCentred(qr->image_view_result, qr->lbl_result);
   EXPECT_EQ(shapeLayers(*qr->image_view_result.lock()), 1u) << "the tick";
   EXPECT_FALSE(shown(qr->buttonsView));
   EXPECT_FALSE(qr->timer.isValid());
@@ -276,7 +279,7 @@ TEST_F(QrRequestTest, WithRequireAuthTheOwnerConfirmsByBiometricsOrTheFaceCheck)
   auto qr = open(first);
   ASSERT_TRUE(qr);
   EXPECT_FALSE(shown(qr->btn_confirm)) << "the tap is not offered";
-  EXPECT_FALSE(shown(qr->btn_confirmPin)) << "nor the PIN, on the QR road";
+  EXPECT_FALSE(shown(qr->btn_confirmPin)) << "nor the PIN, where another way is there";
   EXPECT_TRUE(shown(qr->btn_biometric));
   EXPECT_TRUE(shown(qr->btn_identity));
   LocalAuthenticationStandIn::shared()->enqueue({});
@@ -318,6 +321,28 @@ TEST_F(QrRequestTest, WithRequireAuthTheOwnerConfirmsByBiometricsOrTheFaceCheck)
   EXPECT_TRUE(isUp(qr));
   EXPECT_TRUE(resultText(*qr).empty());
   EXPECT_EQ(state(third), "PENDING");
+}
+
+TEST_F(QrRequestTest, WithRequireAuthAndNeitherBiometricsNorTheFaceCheckThePinConfirms) {
+  requireAuth(true);
+  auto device = LocalAuthenticationStandIn::shared()->state();
+  device.biometryEnrolled = false;
+  LocalAuthenticationStandIn::shared()->setState(device);
+  const std::string id = createQr();
+  auto qr = open(id);
+  ASSERT_TRUE(qr);
+  EXPECT_FALSE(shown(qr->btn_confirm));
+  EXPECT_FALSE(shown(qr->btn_biometric));
+  EXPECT_FALSE(shown(qr->btn_identity));
+  ASSERT_TRUE(shown(qr->btn_confirmPin)) << "the only way left";
+  ASSERT_TRUE(tap("btn_confirmPin"));
+  harness.driver().runUntilIdle();
+  ASSERT_TRUE(std::dynamic_pointer_cast<SecurityNoneAPI>(qr->presentedViewController()))
+      << harness.driver().dumpControllers();
+  enterDigits(harness, seed.pin);
+  ASSERT_TRUE(answered("/qrCode/confirm", 0, [&] { return !resultText(*qr).empty(); }));
+  EXPECT_EQ(state(id), "CONFIRMED");
+  EXPECT_EQ(sent("/qrCode/confirm"), 1u);
 }
 
 TEST_F(QrRequestTest, CancelRefusesTheRequestAndApproveLaterSendsNothing) {

@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/approval/IconImage.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
+#include "KORVANE_PELLIX/ui/styled/CertificateCells.h"
 #include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
 #include "platform/foundation/Environment.h"
 #include "platform/uikit/UIImage.h"
@@ -24,12 +25,16 @@ class TransactionViewImagesTest : public TransactionViewTest {
   /// The reads of a page over either port.
   size_t reads(const std::string& path) { return harness.service().requests(path).size(); }
 
-  /// Whether the background and the icon show an image read from the request (the defaults are
-  /// named images of the assets). The logo view puts the application's logo back on every layout
-  /// pass, so a person never sees the relying party's there.
-  static std::vector<bool> loaded(const TransactionView& approval) {
+  /// Whether the logo, the background and the icon show an image read from the request (the
+  /// defaults are named images of the assets), after the layout passes a person's screen goes
+  /// through.
+  std::vector<bool> loaded(TransactionView& approval) {
+    for (int pass = 0; pass < 2; ++pass) {
+      approval.view()->setNeedsLayout();
+      harness.driver().layout();
+    }
     auto read = [](auto view) { return view && view->image() && view->image()->name().empty(); };
-    return {read(approval.img_backgound.lock()), read(approval.icon_cert.lock())};
+    return {read(approval.img_logo.lock()), read(approval.img_backgound.lock()), read(approval.icon_cert.lock())};
   }
 
   std::shared_ptr<TransactionView> openWith(const std::string& image) {
@@ -46,7 +51,7 @@ class TransactionViewImagesTest : public TransactionViewTest {
 };
 
 TEST_F(TransactionViewImagesTest, HeaderImagesComeFromBase64OrAnHttpsPageWithinTheCaps) {
-  const std::vector<bool> all{true, true}, none{false, false};
+  const std::vector<bool> all{true, true, true}, none{false, false, false};
   // A real image in the container, and one over the reader's cap but under the platform's.
   const auto file = Environment::current().containerPath() / "Documents" / "rp.png";
   std::filesystem::create_directories(file.parent_path());
@@ -102,9 +107,9 @@ TEST_F(TransactionViewImagesTest, AHeldImageLeavesTheScreenWorkingAndOneHeldPast
   EXPECT_TRUE(approval->timer.isValid());
   harness.advance(kImageReadTimeout - 2);  // the opening took one second of it
   harness.driver().runUntilIdle();
-  EXPECT_EQ(loaded(*approval), (std::vector<bool>{false, false}));
+  EXPECT_EQ(loaded(*approval), (std::vector<bool>{false, false, false}));
   harness.service().releaseHeld();
-  ASSERT_TRUE(harness.runUntil([&] { return loaded(*approval) == std::vector<bool>{true, true}; }));
+  ASSERT_TRUE(harness.runUntil([&] { return loaded(*approval) == std::vector<bool>{true, true, true}; }));
   approval->goBack();
   harness.driver().runUntilIdle();
 
@@ -118,7 +123,30 @@ TEST_F(TransactionViewImagesTest, AHeldImageLeavesTheScreenWorkingAndOneHeldPast
   harness.service().releaseHeld();
   ASSERT_TRUE(harness.runUntil([&] { return reads("/images/late.png") == 1; }));
   harness.driver().runUntilIdle();
-  EXPECT_EQ(loaded(*approval), (std::vector<bool>{false, false}));
+  EXPECT_EQ(loaded(*approval), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(TransactionViewImagesTest, TheHeaderDrawsItsImagesWholeAndUnstretched) {
+  standin::RequestSpec spec;
+  spec.details = {{"confirmationPolicy", "TAP"}, {"messageCaption", "Contract 12"}};
+  auto approval = open(createRequest(spec));
+  harness.driver().layout();
+  auto certificate = approval->btn_managerCert.lock();
+  ASSERT_TRUE(certificate && !certificate->isHidden());
+  auto picture = certificate->fullSizeImage;
+  ASSERT_TRUE(picture->image());
+  const CGSize natural = picture->image()->size();
+  const CGRect shown = picture->convertRectTo(picture->bounds(), nullptr);
+  EXPECT_NEAR(shown.size.width / shown.size.height, natural.width / natural.height, 0.05) << "not stretched";
+  // Nothing that clips cuts it off.
+  for (auto above = picture->superview(); above; above = above->superview()) {
+    if (!above->clipsToBounds()) continue;
+    const CGRect room = above->convertRectTo(above->bounds(), nullptr);
+    EXPECT_GE(shown.origin.y, room.origin.y - 0.5) << above->className();
+    EXPECT_LE(shown.origin.y + shown.size.height, room.origin.y + room.size.height + 0.5) << above->className();
+    EXPECT_GE(shown.origin.x, room.origin.x - 0.5) << above->className();
+    EXPECT_LE(shown.origin.x + shown.size.width, room.origin.x + room.size.width + 0.5) << above->className();
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
+#include "KORVANE_PELLIX/ui/infrastructure/image_result.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
 #include "platform/foundation/UserDefaults.h"
@@ -128,6 +129,21 @@ class TransactionViewTest : public ApprovalTest {
   std::string resultText(const TransactionView& approval) {
     auto label = approval.lbl_result.lock();
     return label && !label->isHidden() ? label->text().value_or("") : "";
+  }
+  /// The outcome's mark and text are centred across the screen as a person sees them.
+  template <class Mark, class Text>
+  void expectOutcomeCentred(const std::weak_ptr<Mark>& mark, const std::weak_ptr<Text>& text) {
+    harness.driver().layout();
+    auto middle = [](const std::shared_ptr<UIView>& view) {
+      const CGRect shown = view->convertRectTo(view->bounds(), nullptr);
+      return shown.origin.x + shown.size.width / 2;
+    };
+    const CGFloat across = harness.window()->bounds().size.width / 2;
+    auto image = mark.lock();
+    auto label = text.lock();
+    ASSERT_TRUE(image && label && !image->isHidden());
+    EXPECT_NEAR(middle(image), across, 1) << "the mark";
+    EXPECT_NEAR(middle(label), across, 1) << "the text";
   }
   std::string errorText(const TransactionView& approval) {
     auto label = approval.lbl_error_VC.lock();

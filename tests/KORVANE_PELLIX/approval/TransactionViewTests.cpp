@@ -162,6 +162,7 @@ TEST_F(TransactionViewTest, TapSwipeAndBiometricsConfirmAndAQuickSecondTapSendsN
     ASSERT_TRUE(waitForCall("/requests/confirm", 0, [&] { return !resultText(*approval).empty(); }));
     EXPECT_EQ(sent("/requests/confirm"), 1u);
     EXPECT_EQ(state(id), "CONFIRMED");
+    expectOutcomeCentred(approval->image_view_result, approval->lbl_result);
     harness.advance(2.0);
   }
   {
@@ -247,6 +248,7 @@ TEST_F(TransactionViewTest, ARequestTimesOutOnTheFirstTickPastItsEndAndSendsNoth
   EXPECT_GE(ticks, 31);
   EXPECT_LE(ticks, 32);
   EXPECT_EQ(resultText(*approval), localizedText("prompt.requestinfo.timeout"));
+  expectOutcomeCentred(approval->image_view_result, approval->lbl_result);
   EXPECT_FALSE(shown(approval->btn_confirm));
   EXPECT_FALSE(approval->timer.isValid());
   EXPECT_EQ(pendingRequestCount().load(), 0);

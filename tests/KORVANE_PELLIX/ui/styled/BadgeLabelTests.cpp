@@ -49,7 +49,7 @@ TEST(CountBadgeTest, TheInboxCountDrawsItsFiveTintGradientAroundAPaddedText) {
   EXPECT_EQ(gradient->locations(), (std::vector<float>{0, 0.3f, 0.5f, 0.7f, 1}));
   EXPECT_EQ(gradient->startPoint(), (CGPoint{0, 0.5}));
   EXPECT_EQ(gradient->endPoint(), (CGPoint{1, 0.5}));
-  EXPECT_EQ(count->textColor(), enableTextColor());
+  EXPECT_EQ(count->textColor(), mainBackgroundColor()) << "a light digit on the pill of the enable colour";
   EXPECT_EQ(count->font(), appFont(AppFontKind::medium, 12));
 }
 

@@ -85,10 +85,11 @@ TEST(InboxTabTest, TheBackgroundTellsTheTabItsState) {
     UIColor title;
     std::shared_ptr<UIImage> icon;
   };
-  const Case cases[] = {{navBarColor(), mainBackgroundColor(), tab->img_unselected},
+  // The title reads on either: the bar colour is near white, as the brand's background is.
+  const Case cases[] = {{navBarColor(), enableTextColor(), tab->img_unselected},
                         {mainBackgroundColor(), enableTextColor(), tab->img_selected},
                         {UIColor::red(), enableTextColor(), tab->img_selected},  // another colour keeps the look
-                        {navBarColor(), mainBackgroundColor(), tab->img_unselected}};
+                        {navBarColor(), enableTextColor(), tab->img_unselected}};
   for (const auto& c : cases) {
     tab->setBackgroundColor(c.background);
     tab->setNeedsLayout();

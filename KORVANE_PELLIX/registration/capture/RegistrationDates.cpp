@@ -1,0 +1,40 @@
+#include "KORVANE_PELLIX/registration/capture/RegistrationDates.h"
+
+#include "KORVANE_PELLIX/core/DateHelpers.h"
+#include "platform/foundation/String.h"
+
+#include <cstdio>
+
+namespace {
+
+void printLine(const char* line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+bool isDate(std::string_view text, std::string_view format) { return parseDate(text, format).has_value(); }
+
+std::string convertDate(std::string_view fromFormat, std::string_view toFormat, std::string_view string) {
+  auto date = parseDate(string, fromFormat);
+  return date ? localString(*date, toFormat) : std::string();
+}
+
+std::string dateConvertFromYearToDate(std::string_view fromFormat, std::string_view toFormat, std::string_view string) {
+  if (!isDate(string, fromFormat)) {
+    printLine("current format not valid with this string");
+    return {};
+  }
+  auto date = parseDate(string, fromFormat);
+  if (!date) {
+    printLine("dateConvertFromYearToDate string to date failed");
+    return {};
+  }
+  return replacingOccurrences(localString(*date, toFormat), "/", "-");
+}
+
+std::string normalizeBirthDate(std::string_view text) {
+  if (auto slashed = convertDate("dd/MM/yyyy", "dd-MM-yyyy", text); !slashed.empty()) return slashed;
+  return convertDate("dd-MM-yyyy", "dd-MM-yyyy", text);
+}
