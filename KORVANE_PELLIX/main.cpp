@@ -54,7 +54,7 @@ int runHeadless(const ProgramOptions& options) {
   }
   UIApplication::shared()->launch(std::make_shared<AppDelegate>(), makeSceneDelegate);
   UITestDriver().runUntilIdle();
-  auto result = ScriptPlayer::play(script, options.out, nullptr, options.scale, programSteps());
+  auto result = ScriptPlayer::play(script, options.out, nullptr, options.scale, programSteps(options.control));
   for (const auto& error : result.errors) std::printf("KORVANE_PELLIX: %s\n", error.c_str());
   for (const auto& dump : result.dumps) std::printf("KORVANE_PELLIX: what the screen held: %s\n", dump.c_str());
   std::printf("KORVANE_PELLIX: %d steps, %zu screenshots in %s\n", result.steps, result.screenshots.size(),

@@ -12,17 +12,20 @@
 #include <atomic>
 #include <cstdio>
 
-std::optional<JSON> postControl(const std::string& url, const JSON& body, std::string* why, double seconds) {
+std::optional<JSON> askControl(const std::string& method, const std::string& url, const std::optional<JSON>& body,
+                               std::string* why, double seconds) {
   auto endpoint = URL::make(url);
-  auto bytes = JSONSerialization::data(body);
+  auto bytes = body ? JSONSerialization::data(*body) : std::optional<Data>(Data());
   if (!endpoint || !bytes) {
     if (why) *why = "no request for " + url;
     return std::nullopt;
   }
   URLRequest request(*endpoint, URLRequest::CachePolicy::reloadIgnoringLocalCacheData, seconds);
-  request.setHTTPMethod("POST");
-  request.setValue("application/json", "Content-Type");
-  request.setHTTPBody(*bytes);
+  request.setHTTPMethod(method);
+  if (body) {
+    request.setValue("application/json", "Content-Type");
+    request.setHTTPBody(*bytes);
+  }
   struct Answer {
     std::atomic<bool> done{false};
     int status = 0;
@@ -46,10 +49,19 @@ std::optional<JSON> postControl(const std::string& url, const JSON& body, std::s
     return std::nullopt;
   }
   auto reply = answer->data ? JSONSerialization::jsonObject(*answer->data) : std::nullopt;
-  if (answer->status != 200 || !reply || !reply->is_object()) {
+  if (answer->status != 200 || !reply) {
     if (why)
       *why = url + " answered " + std::to_string(answer->status) +
              (answer->error.empty() ? (reply ? " " + reply->dump() : std::string()) : " (" + answer->error + ")");
+    return std::nullopt;
+  }
+  return reply;
+}
+
+std::optional<JSON> postControl(const std::string& url, const JSON& body, std::string* why, double seconds) {
+  auto reply = askControl("POST", url, body, why, seconds);
+  if (reply && !reply->is_object()) {
+    if (why) *why = url + " answered " + reply->dump();
     return std::nullopt;
   }
   return reply;

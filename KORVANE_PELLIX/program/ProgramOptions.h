@@ -24,6 +24,7 @@ struct ProgramOptions {
   double scale = 1;
   /// `--seed-demo --control URL --demo-user NAME --demo-password TEXT --demo-pin DIGITS`: the
   /// device activated for the demo owner through the service's control port, then the end.
+  /// `--control URL` also lets a headless script's `code` step read the service's outbox.
   bool seedDemo = false;
   std::optional<std::string> control;
   std::string demoUser;

@@ -2,7 +2,10 @@
 
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/program/CameraPicture.h"
+#include "KORVANE_PELLIX/program/DemoSeeding.h"
+#include "platform/foundation/CharacterSet.h"
 #include "platform/foundation/JSON.h"
+#include "platform/foundation/URL.h"
 #include "platform/localauthentication/LAContext.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITestDriver.h"
@@ -66,6 +69,25 @@ std::optional<std::string> camera(const std::string& argument, UITestDriver& dri
   return std::nullopt;
 }
 
+// The person reads the code off their messages: the demo service's outbox, newest last.
+std::optional<std::string> code(const std::optional<std::string>& control, const std::string& argument,
+                                UITestDriver& driver) {
+  if (argument.empty() || words(argument).size() != 1) return "code <owner>";
+  if (!control) return "code needs the service's control port (--control URL)";
+  auto to = addingPercentEncoding(argument, CharacterSet::alphanumerics());
+  std::string why;
+  auto outbox = to ? askControl("GET", *control + "/outbox?to=" + *to, std::nullopt, &why) : std::nullopt;
+  if (!outbox) return "no outbox for " + argument + ": " + why;
+  std::optional<std::string> latest;
+  if (outbox->is_array() && !outbox->empty()) latest = stringField(outbox->back(), "code");
+  if (!latest) return "no code was sent to " + argument;
+  std::string digits;
+  for (char c : *latest)
+    if (c >= '0' && c <= '9') digits.push_back(c);
+  if (!driver.type(digits)) return "nothing takes typing";
+  return std::nullopt;
+}
+
 }  // namespace
 
 void installBiometricPrompt() {
@@ -86,6 +108,11 @@ void installBiometricPrompt() {
       });
 }
 
-std::map<std::string, ScriptPlayer::Step> programSteps() {
-  return {{"push", push}, {"biometrics", biometrics}, {"camera", camera}};
+std::map<std::string, ScriptPlayer::Step> programSteps(std::optional<std::string> control) {
+  return {{"push", push},
+          {"biometrics", biometrics},
+          {"camera", camera},
+          {"code", [control = std::move(control)](const std::string& argument, UITestDriver& driver) {
+             return code(control, argument, driver);
+           }}};
 }

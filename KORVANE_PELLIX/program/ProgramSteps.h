@@ -3,6 +3,7 @@
 #include "platform/render/ScriptPlayer.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 /// The titles of the biometric prompt's three answers.
@@ -21,4 +22,7 @@ void installBiometricPrompt();
 ///                                            application back first)
 ///   biometrics match|fail|cancel             answers the prompt showing, else the next one
 ///   camera <PNG file>                        what the camera sees from now on (`CameraPicture`)
-std::map<std::string, ScriptPlayer::Step> programSteps();
+///   code <owner>                             types the digits of the code the service last sent
+///                                            the owner, as they read it off their messages (the
+///                                            outbox at `control`, the demo service's control port)
+std::map<std::string, ScriptPlayer::Step> programSteps(std::optional<std::string> control = std::nullopt);

@@ -134,7 +134,8 @@ void DispatchQueue::async(std::function<void()> work) {
 void DispatchQueue::asyncAfter(DispatchTime deadline, std::function<void()> work) {
   if (!work || !Environment::hasCurrent()) return;
   auto& environment = Environment::current();
-  if (deadline.uptime <= environment.clock().uptime()) return async(std::move(work));
+  // Compared as the run loop compares deadlines, so one that is due now is never a step late.
+  if (Clock::ticksFromSeconds(deadline.uptime) <= environment.clock().uptimeTicks()) return async(std::move(work));
   if (kind_ == Kind::main) {
     environment.mainRunLoop().scheduleAt(deadline.uptime, std::move(work));
     return;

@@ -5,6 +5,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/WorkerPool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -122,7 +123,7 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
         if (!deadlines_.empty()) next = deadlines_.begin()->first.uptime;
       }
       if (next) {
-        clock_.setManualUptime(*next);
+        clock_.setManualUptime(static_cast<Clock::Attoseconds>(*next) * Clock::attosecondsPerTick);
         continue;
       }
     }
@@ -171,15 +172,18 @@ bool RunLoop::drainQueue() {
   return false;
 }
 
-void RunLoop::advanceManualClock(Clock& clock, int64_t target) {
+void RunLoop::advanceManualClock(Clock& clock, Clock::Attoseconds target) {
   adoptCurrentThread();
-  // Each deadline in turn, then everything it queued, before the next one.
+  const int64_t targetTicks = Clock::ticksFromAttoseconds(target);
+  // Each deadline in turn, then everything it queued, before the next one. The clock stops on the
+  // deadline's tick but never beyond the step's exact end, so the sum of steps stays exact.
   bool drained = drainQueue();
   while (drained) {
     {
       std::lock_guard lock(queueMutex_);
-      if (deadlines_.empty() || deadlines_.begin()->first.uptime > target) break;
-      clock.setManualUptime(deadlines_.begin()->first.uptime);
+      if (deadlines_.empty() || deadlines_.begin()->first.uptime > targetTicks) break;
+      clock.setManualUptime(std::min(
+          static_cast<Clock::Attoseconds>(deadlines_.begin()->first.uptime) * Clock::attosecondsPerTick, target));
     }
     runDueDeadline();
     drained = drainQueue();
@@ -220,8 +224,11 @@ void RunLoop::fireTimer(Timer* timer) {
   // after its first tick was due) are skipped, not bunched.
   ++timer->nextTick_;
   int64_t now = clock_.uptimeTicks();
-  int64_t due = timer->dueTicks();
-  if (due <= now) timer->nextTick_ += (now - due) / timer->intervalTicks_ + 1;
+  if (timer->dueTicks() <= now) {
+    Clock::Attoseconds late = clock_.exactUptime() - timer->startUptime_;
+    timer->nextTick_ = std::max(timer->nextTick_, static_cast<int64_t>(late / timer->interval_exact_));
+    while (timer->dueTicks() <= now) ++timer->nextTick_;
+  }
   scheduleTimer(timer);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 
 #include <atomic>
@@ -17,7 +18,6 @@
 #include <thread>
 #include <unordered_map>
 
-class Clock;
 class Timer;
 
 enum class RunLoopMode { default_, common, tracking };
@@ -109,7 +109,7 @@ class RunLoop {
   };
 
   DeadlineID scheduleAtTicks(int64_t uptime, std::function<void()> action);
-  void advanceManualClock(Clock& clock, int64_t target);
+  void advanceManualClock(Clock& clock, Clock::Attoseconds target);
   /// Real time until the earliest deadline; queueMutex_ held, deadlines_ not empty.
   std::chrono::steady_clock::duration untilFirstDeadline() const;
   bool runDueDeadline();

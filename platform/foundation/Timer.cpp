@@ -10,8 +10,9 @@ Timer::Timer(TimeInterval interval, bool repeats, Block block)
     : interval_(repeats ? std::max(interval, minimumInterval) : std::max(interval, 0.0)),
       repeats_(repeats),
       block_(std::move(block)),
-      intervalTicks_(std::max<int64_t>(Clock::ticksFromSeconds(interval_), repeats ? 1 : 0)),
-      startUptime_(Environment::current().clock().uptimeTicks()) {}
+      interval_exact_(std::max<Clock::Attoseconds>(Clock::attosecondsFromSeconds(interval_),
+                                                   repeats ? Clock::attosecondsPerTick : 0)),
+      startUptime_(Environment::current().clock().exactUptime()) {}
 
 Timer::~Timer() = default;
 
@@ -68,9 +69,13 @@ void Timer::release() {
 
 int64_t Timer::dueTicks() const {
   // Saturates: a tick centuries away is simply never reached.
-  int64_t offset;
-  if (__builtin_mul_overflow(nextTick_, intervalTicks_, &offset) || offset > INT64_MAX - startUptime_) return INT64_MAX;
-  return startUptime_ + offset;
+  static constexpr Clock::Attoseconds limit =
+      static_cast<Clock::Attoseconds>(INT64_MAX / 2) * Clock::attosecondsPerTick;
+  Clock::Attoseconds offset;
+  if (__builtin_mul_overflow(static_cast<Clock::Attoseconds>(nextTick_), interval_exact_, &offset) ||
+      offset > limit - startUptime_)
+    return INT64_MAX;
+  return Clock::ticksFromAttoseconds(startUptime_ + offset);
 }
 
 Date Timer::fireDate() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -95,8 +96,10 @@ class Timer : public std::enable_shared_from_this<Timer> {
   RunLoop* loop_ = nullptr;  // the loop it is scheduled on, while scheduled
   int loopGeneration_ = 0;
   RunLoop::DeadlineID deadline_ = 0;
-  int64_t intervalTicks_;  // clock ticks; at least one for a repeating timer
-  int64_t startUptime_;    // clock ticks
-  int64_t nextTick_ = 1;   // tick nextTick_ is due at startUptime_ + nextTick_ * intervalTicks_
+  // Kept exact, as the clock's steps are, and rounded only when compared: a 2/3 s timer started
+  // a third into a second ticks on the step that reaches each of its ticks.
+  Clock::Attoseconds interval_exact_;  // at least one clock tick for a repeating timer
+  Clock::Attoseconds startUptime_;
+  int64_t nextTick_ = 1;  // tick nextTick_ is due at startUptime_ + nextTick_ * interval_exact_
   int64_t ticks_ = 0;
 };

@@ -212,6 +212,11 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
   /// Set once the layer has been shown (a display pass or a render); `presentation()` waits for it.
   bool hasBeenDisplayed() const { return displayed_; }
   void markDisplayed() { displayed_ = true; }
+  /// What a renderer keeps of this layer from one frame to the next (platform/render's blurred
+  /// shadow, with what it was made from, to check it still fits). Not copied into presentations;
+  /// dropped with the layer.
+  const std::shared_ptr<void>& renderCache() const { return renderCache_; }
+  void setRenderCache(std::shared_ptr<void> cache) const { renderCache_ = std::move(cache); }
 
   // Time.
   float speed() const { return speed_; }
@@ -300,4 +305,5 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
   double beginTime_ = 0;
   std::vector<std::shared_ptr<AnimationEntry>> animations_;
   uint64_t nextAnonymousKey_ = 0;
+  mutable std::shared_ptr<void> renderCache_;
 };

@@ -107,18 +107,34 @@ void boxPass(const std::vector<float>& in, std::vector<float>& out, size_t start
   }
 }
 
-// The layer's shadow: its outline's coverage blurred by three box passes each way (close to the
-// platform's Gaussian of sigma = radius / 2), painted in the shadow colour at no more than the
-// asked opacity, under the layer.
-void drawShadow(cairo_t* cr, const CGPath& outline, const CALayer& l) {
-  double opacity = std::clamp(double(l.shadowOpacity()), 0.0, 1.0);
-  double radius = std::max(0.0, double(l.shadowRadius()));
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  double scale = std::clamp(std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)), 0.25, 8.0);
-  CGRect box = outline.boundingBox().insetBy(-2 * radius - 1, -2 * radius - 1);
+// A layer's blurred shadow coverage, kept on the model layer: blurring is most of a shadowed
+// frame's cost, and a screen redrawn with nothing changed would pay it for every card.
+struct ShadowMask {
+  CGPath outline;
+  double radius = 0;
+  double scale = 0;
+  CGRect box;
+  cairo_surface_t* mask = nullptr;
+  ShadowMask() = default;
+  ShadowMask(const ShadowMask&) = delete;
+  ShadowMask& operator=(const ShadowMask&) = delete;
+  ~ShadowMask() {
+    if (mask) cairo_surface_destroy(mask);
+  }
+  bool fits(const CGPath& o, double r, double s) const { return radius == r && scale == s && outline == o; }
+};
+
+// The outline's coverage blurred by three box passes each way (close to the platform's Gaussian
+// of sigma = radius / 2) at `scale` pixels a point; nothing when too big or empty.
+std::shared_ptr<ShadowMask> blurredShadow(const CGPath& outline, double radius, double scale) {
+  // Three boxes 2·half+1 wide give the variance of a Gaussian of sigma = radius / 2; the blur
+  // reaches 3·half pixels beyond the outline, and the mask no further.
+  double sigma = radius * scale / 2;
+  int half = int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+  double margin = (3 * half + 2) / scale;
+  CGRect box = outline.boundingBox().insetBy(-margin, -margin);
   int w = int(std::ceil(box.width() * scale)), h = int(std::ceil(box.height() * scale));
-  if (w <= 0 || h <= 0 || double(w) * h > 4096.0 * 4096.0) return;
+  if (w <= 0 || h <= 0 || double(w) * h > 4096.0 * 4096.0) return nullptr;
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   cairo_t* mc = cairo_create(mask);
   cairo_scale(mc, scale, scale);
@@ -128,9 +144,6 @@ void drawShadow(cairo_t* cr, const CGPath& outline, const CALayer& l) {
   cairo_fill(mc);
   cairo_destroy(mc);
   cairo_surface_flush(mask);
-  // Three boxes 2·half+1 wide give the variance of a Gaussian of sigma = radius / 2.
-  double sigma = radius * scale / 2;
-  int half = int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
   unsigned char* data = cairo_image_surface_get_data(mask);
   int stride = cairo_image_surface_get_stride(mask);
   if (half > 0) {
@@ -147,19 +160,103 @@ void drawShadow(cairo_t* cr, const CGPath& outline, const CALayer& l) {
             static_cast<unsigned char>(std::lround(std::clamp(a[size_t(y) * size_t(w) + size_t(x)], 0.0f, 1.0f) * 255));
     cairo_surface_mark_dirty(mask);
   }
-  cairo_save(cr);
-  cairo_translate(cr, l.shadowOffset().width + box.minX(), l.shadowOffset().height + box.minY());
-  cairo_scale(cr, 1 / scale, 1 / scale);
-  source(cr, *l.shadowColor(), opacity);
-  cairo_mask_surface(cr, mask, 0, 0);
-  cairo_restore(cr);
-  cairo_surface_destroy(mask);
+  auto made = std::make_shared<ShadowMask>();
+  made->outline = outline;
+  made->radius = radius;
+  made->scale = scale;
+  made->box = box;
+  made->mask = mask;
+  return made;
+}
+
+// Where the layer fills its own outline with an opaque colour, the shadow under it never shows:
+// only the bands around the cross surely inside the outline are painted, in whole device
+// pixels, which keeps the painting of a card's shadow to its edges. Nothing: paint it whole.
+std::vector<CGRect> visibleShadowBands(const cairo_matrix_t& m, const CALayer& l, CGRect painted) {
+  if (l.shadowPath() || !l.backgroundColor() || l.backgroundColor()->alpha < 1) return {};
+  if (m.xy != 0 || m.yx != 0) return {};
+  CGRect b = l.bounds();
+  double corner = std::clamp(double(l.cornerRadius()), 0.0, std::min(b.width(), b.height()) / 2);
+  auto device = [&](CGRect r, bool outward) {
+    double x0 = m.xx * r.minX() + m.x0, x1 = m.xx * r.maxX() + m.x0;
+    double y0 = m.yy * r.minY() + m.y0, y1 = m.yy * r.maxY() + m.y0;
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    if (outward)
+      return CGRect{std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0), std::ceil(y1) - std::floor(y0)};
+    // One device pixel in, clear of the edge's antialiasing.
+    x0 = std::ceil(x0) + 1, y0 = std::ceil(y0) + 1, x1 = std::floor(x1) - 1, y1 = std::floor(y1) - 1;
+    return CGRect{x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+  };
+  CGRect outer = device(painted, true);
+  // The cross: the full width between the corners' heights, the full height between their widths.
+  CGRect wide = device(b.insetBy(0, corner), false), tall = device(b.insetBy(corner, 0), false);
+  if (wide.width() <= 0 || wide.height() <= 0 || tall.width() <= 0 || tall.height() <= 0) return {};
+  CGFloat top = tall.minY(), bottom = tall.maxY(), upper = wide.minY(), lower = wide.maxY();
+  std::vector<CGRect> bands{
+      {outer.minX(), outer.minY(), outer.width(), top - outer.minY()},
+      {outer.minX(), bottom, outer.width(), outer.maxY() - bottom},
+      {outer.minX(), top, tall.minX() - outer.minX(), upper - top},
+      {tall.maxX(), top, outer.maxX() - tall.maxX(), upper - top},
+      {outer.minX(), upper, wide.minX() - outer.minX(), lower - upper},
+      {wide.maxX(), upper, outer.maxX() - wide.maxX(), lower - upper},
+      {outer.minX(), lower, tall.minX() - outer.minX(), bottom - lower},
+      {tall.maxX(), lower, outer.maxX() - tall.maxX(), bottom - lower},
+  };
+  std::erase_if(bands, [](const CGRect& r) { return r.width() <= 0 || r.height() <= 0; });
+  return bands;
+}
+
+// The layer's shadow, painted in the shadow colour at no more than the asked opacity, under the
+// layer. The blurred coverage is `model`'s until its outline, radius or drawing scale change;
+// colour, opacity and offset are applied as it is painted.
+void drawShadow(cairo_t* cr, const CGPath& outline, const CALayer& model, const CALayer& l) {
+  double opacity = std::clamp(double(l.shadowOpacity()), 0.0, 1.0);
+  double radius = std::max(0.0, double(l.shadowRadius()));
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double scale = std::clamp(std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)), 0.25, 8.0);
+  auto kept = std::static_pointer_cast<ShadowMask>(model.renderCache());
+  if (!kept || !kept->fits(outline, radius, scale)) {
+    kept = blurredShadow(outline, radius, scale);
+    model.setRenderCache(kept);
+  }
+  if (!kept) return;
+  // Unrotated and unmirrored, the mask goes on whole device pixels: half a pixel of a blurred
+  // edge does not show, and an unaligned mask is resampled at every frame.
+  const bool aligned = m.xy == 0 && m.yx == 0 && m.xx == scale && m.yy == scale;
+  const CGPoint at{l.shadowOffset().width + kept->box.minX(), l.shadowOffset().height + kept->box.minY()};
+  auto paint = [&] {
+    cairo_save(cr);
+    source(cr, *l.shadowColor(), opacity);
+    if (aligned) {
+      cairo_identity_matrix(cr);
+      cairo_mask_surface(cr, kept->mask, std::round(m.xx * at.x + m.x0), std::round(m.yy * at.y + m.y0));
+    } else {
+      cairo_translate(cr, at.x, at.y);
+      cairo_scale(cr, 1 / scale, 1 / scale);
+      cairo_mask_surface(cr, kept->mask, 0, 0);
+    }
+    cairo_restore(cr);
+  };
+  auto bands = visibleShadowBands(m, l, kept->box.offsetBy(l.shadowOffset().width, l.shadowOffset().height));
+  if (bands.empty()) return paint();
+  // One rectangle a clip: cairo keeps a pixel-aligned rectangle as a plain box.
+  for (auto& band : bands) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, band.minX(), band.minY(), band.width(), band.height());
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &m);
+    paint();
+    cairo_restore(cr);
+  }
 }
 
 void drawSelfAndSublayers(cairo_t* cr, const CALayer& model, const CALayer& l, double scale) {
   CGRect b = l.bounds();
   CGPath shape = CGPath::roundedRect(b, l.cornerRadius(), l.cornerRadius());
-  if (l.shadowOpacity() > 0 && l.shadowColor()) drawShadow(cr, l.shadowPath() ? *l.shadowPath() : shape, l);
+  if (l.shadowOpacity() > 0 && l.shadowColor()) drawShadow(cr, l.shadowPath() ? *l.shadowPath() : shape, model, l);
   if (l.backgroundColor() && l.backgroundColor()->alpha > 0) {
     trace(cr, shape);
     source(cr, *l.backgroundColor());
@@ -308,7 +405,13 @@ void drawLayer(cairo_t* cr, const CALayer& model, double scale) {
 
 std::shared_ptr<CGImage> LayerRenderer::render(const CALayer& root, CGSize size, CGFloat scale) {
   int w = std::max(1, int(std::ceil(size.width * scale))), h = std::max(1, int(std::ceil(size.height * scale)));
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  // Drawn straight into the image's pixels: a phone screen is megabytes, and a second buffer and
+  // its copy cost a frame as much as its drawing.
+  std::vector<uint32_t> px(size_t(w) * size_t(h));
+  const bool direct = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) == w * 4;
+  cairo_surface_t* s = direct ? cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()),
+                                                                    CAIRO_FORMAT_ARGB32, w, h, w * 4)
+                              : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(s);
   cairo_scale(cr, scale, scale);
   // The root is drawn in its own bounds' space, wherever it sits in a parent.
@@ -319,10 +422,12 @@ std::shared_ptr<CGImage> LayerRenderer::render(const CALayer& root, CGSize size,
   drawSelfAndSublayers(cr, root, *shown, scale);
   cairo_destroy(cr);
   cairo_surface_flush(s);
-  int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  std::vector<uint32_t> px(size_t(w) * size_t(h));
-  for (int y = 0; y < h; ++y) std::memcpy(&px[size_t(y) * size_t(w)], data + size_t(y) * size_t(stride), size_t(w) * 4);
+  if (!direct) {
+    int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(&px[size_t(y) * size_t(w)], data + size_t(y) * size_t(stride), size_t(w) * 4);
+  }
   cairo_surface_destroy(s);
   return CGImage::make(w, h, std::move(px));
 }

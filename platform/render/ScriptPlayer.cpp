@@ -1,6 +1,7 @@
 #include "platform/render/ScriptPlayer.h"
 
 #include "platform/render/LayerRenderer.h"
+#include "platform/uikit/UIControl.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/uikit/UIView.h"
 
@@ -31,7 +32,14 @@ std::optional<int> count(const std::string& text) {
   return value;
 }
 
-bool shows(UITestDriver& driver, const std::string& text) { return driver.findText(text) != nullptr; }
+// What `expect` looks for: a text shown, or shown on a disabled control.
+bool shows(UITestDriver& driver, const std::string& text, bool disabled) {
+  for (auto& view : driver.findAllShowing(text)) {
+    if (!disabled) return true;
+    if (auto* control = dynamic_cast<UIControl*>(view.get()); control && !control->isEnabled()) return true;
+  }
+  return false;
+}
 
 // The clock moves in tenths of a second; between moves the loop waits a little real time, so
 // that replies arriving from other threads (the network) land as they would on the device.
@@ -41,27 +49,49 @@ constexpr double kExpectRealWait = 0.02;
 std::optional<std::string> expectText(UITestDriver& driver, const std::string& argument) {
   std::string text = argument;
   double seconds = ScriptPlayer::defaultExpectSeconds;
-  if (size_t space = argument.find_last_of(" "); space != std::string::npos) {
-    if (auto given = number(argument.substr(space + 1))) {
-      text = trimmed(argument.substr(0, space));
+  if (size_t space = text.find_last_of(" "); space != std::string::npos) {
+    if (auto given = number(text.substr(space + 1))) {
+      text = trimmed(text.substr(0, space));
       seconds = *given;
     }
+  }
+  bool disabled = false;
+  if (size_t space = text.find_last_of(" "); space != std::string::npos && text.substr(space + 1) == "disabled") {
+    text = trimmed(text.substr(0, space));
+    disabled = true;
   }
   if (text.empty()) return "expect needs a text";
   if (seconds < 0) return "not a number of seconds: \"" + argument + "\"";
   for (double waited = 0;; waited += kExpectTick) {
     driver.runUntilIdle();
-    if (shows(driver, text)) return std::nullopt;
+    if (shows(driver, text, disabled)) return std::nullopt;
     if (waited >= seconds) break;
-    if (driver.runUntil([&] { return shows(driver, text); }, kExpectRealWait)) return std::nullopt;
+    if (driver.runUntil([&] { return shows(driver, text, disabled); }, kExpectRealWait)) return std::nullopt;
     driver.advance(kExpectTick);
   }
   char limit[32];
   std::snprintf(limit, sizeof limit, "%g", seconds);
+  if (disabled && shows(driver, text, false))
+    return "\"" + text + "\" showed but not disabled within " + std::string(limit) + " s";
   return "\"" + text + "\" did not show within " + limit + " s";
 }
 
+std::optional<std::string> tapText(UITestDriver& driver, const std::string& text) {
+  auto view = driver.findShowing(text);
+  if (!view) return "nothing to tap showing \"" + text + "\"";
+  if (auto* control = dynamic_cast<UIControl*>(view.get()); control && !control->isEnabled())
+    return "\"" + text + "\" is disabled: " + view->className() + " does not take the tap";
+  if (!driver.tap(view)) return "\"" + text + "\" is covered: something else takes the touch";
+  return std::nullopt;
+}
+
 }  // namespace
+
+const std::vector<std::string>& ScriptPlayer::verbs() {
+  static const std::vector<std::string> all{"tap",  "tapid",  "tapat",      "type",       "backspace", "return",
+                                            "wait", "expect", "background", "foreground", "shot"};
+  return all;
+}
 
 ScriptPlayer::Result ScriptPlayer::play(std::istream& script, const std::filesystem::path& outputFolder,
                                         std::shared_ptr<UIWindow> window, double scale,
@@ -87,7 +117,7 @@ ScriptPlayer::Result ScriptPlayer::play(std::istream& script, const std::filesys
     if (auto own = steps.find(verb); own != steps.end()) {
       if (auto why = own->second(argument, driver)) fail(*why);
     } else if (verb == "tap") {
-      if (!driver.tapText(argument)) fail("nothing to tap showing \"" + argument + "\"");
+      if (auto why = tapText(driver, argument)) fail(*why);
     } else if (verb == "tapid") {
       if (!driver.tap(driver.findIdentifier(argument))) fail("nothing to tap with identifier \"" + argument + "\"");
     } else if (verb == "tapat") {
@@ -126,6 +156,10 @@ ScriptPlayer::Result ScriptPlayer::play(std::istream& script, const std::filesys
     } else if (verb != "shot") {
       fail("unknown step \"" + verb + "\"");
     }
+    // What the step set off gets one frame's time before the picture, as on a screen, so a key's
+    // circle shows filled and a check mark drawn; `wait` has let its own time pass, and `shot`
+    // only takes the picture.
+    if (verb != "wait" && verb != "shot") driver.advance(frameSeconds);
     ++result.steps;
     char name[32];
     std::snprintf(name, sizeof name, "%03d-", result.steps);

@@ -16,22 +16,29 @@ class UIWindow;
 /// writes a screenshot after each step into `outputFolder` as "NNN-<verb>.png".
 ///
 /// One step a line; blank lines and lines starting with "#" are skipped:
-///   tap <text>          touch the view showing <text>
+///   tap <text>          touch what shows <text> as a person reads it: a control by any text it
+///                       shows (its title, a label inside it), else a label or field; the exact
+///                       text first, then the same in another case. A disabled control fails
+///                       the step, saying so
 ///   tapid <identifier>  touch the view with that accessibility identifier
 ///   tapat <x> <y>       touch the window at that point (in points)
 ///   type <text>         type into the first responder
 ///   backspace [n]       delete n characters (1) before the caret
 ///   return              press the return key
 ///   wait <seconds>      let time pass on the clock
-///   expect <text> [s]   let time pass on the clock, s seconds at most (10), until <text> shows;
-///                       a text ending in a number needs the seconds written out
+///   expect <text> [disabled] [s]
+///                       let time pass on the clock, s seconds at most (10), until <text> shows
+///                       (matched as `tap` matches), with `disabled` on a disabled control; a
+///                       text ending in a number or "disabled" needs the seconds written out
 ///   background          the application goes to the background
 ///   foreground          and comes back
 ///   shot                only take the screenshot
-/// and the caller's own `steps`, by verb. A step that cannot be done (nothing to tap, an unknown
+/// and the caller's own `steps`, by verb. After each step but `wait` and `shot` the clock moves
+/// one frame (`frameSeconds`) before the screenshot, so animations the step started show past
+/// their first frame. A step that cannot be done (nothing to tap, a disabled control, an unknown
 /// verb, a bad number, a text that never showed) is reported in `errors` with its line number,
-/// and what the window held then is written beside its screenshot as "NNN-<verb>.txt"
-/// (`UITestDriver::dump`); the script goes on.
+/// and what the window held then, each control with the texts it shows among it, is written
+/// beside its screenshot as "NNN-<verb>.txt" (`UITestDriver::dump`); the script goes on.
 class ScriptPlayer {
  public:
   /// A step of the caller's: the rest of the line and the driver; the reason when it could not be
@@ -51,4 +58,8 @@ class ScriptPlayer {
 
   /// Seconds `expect` waits when the line names none.
   static constexpr double defaultExpectSeconds = 10;
+  /// The clock's move before each step's screenshot: one frame of the phone's screen.
+  static constexpr double frameSeconds = 1.0 / 60;
+  /// The player's own verbs, in the order the list above gives them.
+  static const std::vector<std::string>& verbs();
 };

@@ -24,6 +24,7 @@
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewState.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -94,6 +95,65 @@ std::optional<std::string> UITestDriver::textOf(const UIView& view) {
   if (auto* b = dynamic_cast<const UIButton*>(&view)) return b->currentTitle();
   if (auto* l = dynamic_cast<const UILabel*>(&view)) return l->text();
   return std::nullopt;
+}
+
+namespace {
+bool holdsText(const UIView& view) {
+  return dynamic_cast<const UITextField*>(&view) || dynamic_cast<const UITextView*>(&view);
+}
+
+// The control a view's text counts for: the nearest control above it, unless a text field or
+// text view lies between (their inner labels are their own business).
+const UIControl* owningControl(const UIView& view) {
+  for (auto v = view.superview(); v; v = v->superview()) {
+    if (holdsText(*v)) return nullptr;
+    if (auto* control = dynamic_cast<const UIControl*>(v.get())) return control;
+  }
+  return nullptr;
+}
+
+void collectLabelTexts(const UIView& view, std::vector<std::string>& out) {
+  for (auto& sub : view.subviews()) {
+    if (dynamic_cast<const UIControl*>(sub.get()) || holdsText(*sub)) continue;
+    if (!UITestDriver::isVisible(*sub)) continue;
+    if (auto* label = dynamic_cast<const UILabel*>(sub.get()))
+      if (auto text = label->text(); text && !text->empty()) out.push_back(*text);
+    collectLabelTexts(*sub, out);
+  }
+}
+}  // namespace
+
+std::vector<std::string> UITestDriver::textsShown(const UIView& view) {
+  std::vector<std::string> out;
+  if (auto own = textOf(view); own && !own->empty()) out.push_back(*own);
+  if (dynamic_cast<const UIControl*>(&view) && !holdsText(view)) collectLabelTexts(view, out);
+  std::vector<std::string> unique;
+  for (auto& text : out)
+    if (std::find(unique.begin(), unique.end(), text) == unique.end()) unique.push_back(text);
+  return unique;
+}
+
+std::vector<std::shared_ptr<UIView>> UITestDriver::findAllShowing(const std::string& text) const {
+  // Every shown, uncovered view; a label inside a control speaks for the control.
+  std::vector<std::shared_ptr<UIView>> named;
+  for (auto& v : findAll(Query{}))
+    if (!owningControl(*v)) named.push_back(v);
+  for (bool exact : {true, false}) {
+    std::vector<std::shared_ptr<UIView>> out;
+    for (auto& v : named)
+      for (auto& shown : textsShown(*v))
+        if (exact ? shown == text : caseInsensitiveCompare(shown, text) == ComparisonResult::orderedSame) {
+          out.push_back(v);
+          break;
+        }
+    if (!out.empty()) return out;
+  }
+  return {};
+}
+
+std::shared_ptr<UIView> UITestDriver::findShowing(const std::string& text) const {
+  auto all = findAllShowing(text);
+  return all.empty() ? nullptr : all.back();
 }
 
 bool UITestDriver::isVisible(const UIView& view) {
@@ -438,7 +498,22 @@ std::string UITestDriver::dumpAnimations() const {
   return out.str();
 }
 
+std::string UITestDriver::dumpControls() const {
+  std::ostringstream out;
+  for (auto& v : findAll(Query{})) {
+    auto* control = dynamic_cast<const UIControl*>(v.get());
+    if (!control) continue;
+    out << v->className();
+    if (!v->accessibilityIdentifier().empty()) out << " id=" << v->accessibilityIdentifier();
+    out << " " << frameText(v->convertRectTo(v->bounds(), nullptr));
+    for (auto& text : textsShown(*v)) out << " \"" << text << "\"";
+    if (!control->isEnabled()) out << " disabled";
+    out << "\n";
+  }
+  return out.str();
+}
+
 std::string UITestDriver::dump() const {
-  return "views:\n" + dumpViews() + "controllers:\n" + dumpControllers() + "animations:\n" + dumpAnimations() +
-         "log:\n" + dumpLog();
+  return "views:\n" + dumpViews() + "controls:\n" + dumpControls() + "controllers:\n" + dumpControllers() +
+         "animations:\n" + dumpAnimations() + "log:\n" + dumpLog();
 }

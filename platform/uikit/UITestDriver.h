@@ -61,6 +61,16 @@ class UITestDriver {
   static bool isVisible(const UIView& view);
   /// What a person reads on the view (nothing for views without text).
   static std::optional<std::string> textOf(const UIView& view);
+  /// Every text the view shows: its own, and for a control other than a text field the texts of
+  /// the shown labels it holds (a button's title label, a key's digit), not those of a control
+  /// inside it.
+  static std::vector<std::string> textsShown(const UIView& view);
+  /// The shown, uncovered views a person names by `text`, in drawing order: a control by any text
+  /// it shows (the control, not its label), any other view by its own text. Those that show it
+  /// exactly; when none does, those that show it in another case.
+  std::vector<std::shared_ptr<UIView>> findAllShowing(const std::string& text) const;
+  /// The front-most of them.
+  std::shared_ptr<UIView> findShowing(const std::string& text) const;
 
   // Acting. False when there was nothing to act on.
   /// Touches the middle of `view`; false, touching nothing, when it is not shown or something else
@@ -121,7 +131,9 @@ class UITestDriver {
   std::string dumpLog() const;
   /// One line per animation running on a view's layer: view class, key path, duration.
   std::string dumpAnimations() const;
-  /// Everything above, in sections: views, controllers, animations, log. Pictures of the
+  /// One line per shown control: class, identifier, frame, the texts it shows, disabled.
+  std::string dumpControls() const;
+  /// Everything above, in sections: views, controls, controllers, animations, log. Pictures of the
   /// window come from platform/render (`LayerRenderer::screenshot`).
   std::string dump() const;
 

@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/account/EmailStep1.h"
 #include "KORVANE_PELLIX/account/OwnerHistoryController.h"
+#include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/asn1/X509Certificate.h"
 #include "KORVANE_PELLIX/core/DataHelpers.h"
@@ -13,12 +14,16 @@
 #include "KORVANE_PELLIX/credentials/screens/ResetPassPhraseStep2.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
+#include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/shell/ResultController.h"
 #include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
+#include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
+#include "KORVANE_PELLIX/ui/widgets/MarqueeLabel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/ScriptPlayer.h"
 #include "platform/uikit/UIRefreshControl.h"
 #include "platform/uikit/UITableView.h"
+#include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
 
 #include <cstdlib>
@@ -264,6 +269,34 @@ TEST_F(CredentialTest, TheInformationCarriesTheCertificateWithItsSubjectInOrder)
   EXPECT_EQ(info["cert"]["credentialID"], std::to_string(id));
 }
 
+TEST_F(CredentialTest, ARefusedInformationUnderThePinLockLoadsTheDetailAgainAfterUnlocking) {
+  UserDefaults::standard().set(std::string("PIN"), "checkLocked");
+  const int64_t id = credential();
+  fault("/credentials/info", FaultAction::reply(3000, "Session ended"));
+  auto shown = UIViewController::make<CertificateInfo>();
+  shown->credentialID = id;
+  shown->kakChanged = true;
+  open(shown);
+  ASSERT_TRUE(waitUntil([&] { return top<PinSercurity>() != nullptr; }));
+  EXPECT_EQ(top<PinSercurity>()->typeSercurity, "credentials_info");
+  enterDigits(harness, seed.pin);
+  ASSERT_TRUE(waitUntil([&] { return !shown->dataSource[3].empty(); }));
+  EXPECT_EQ(top<CertificateInfo>(), shown);
+  EXPECT_EQ(harness.service().requests("/credentials/info").size(), 2u);
+}
+
+TEST_F(CredentialTest, AnEndedActivationOpensTheStartScreenAndAnswersNothing) {
+  const int64_t id = credential();
+  fault("/credentials/info", FaultAction::reply(3212, "This phone was replaced"));
+  auto shown = open(UIViewController::make<UIViewController>());
+  auto reply = std::make_shared<Calls<JSON>>();
+  CertificateHelper::shared()->credentialInfo(shown, id, recorder(reply));
+  ASSERT_TRUE(settle(reply));
+  EXPECT_EQ(reply->count(), 0u);
+  ASSERT_TRUE(waitUntil([&] { return top<NewMainController>() != nullptr; }));
+  EXPECT_FALSE(UserDefaults::standard().boolValue("deviceActivated"));
+}
+
 // MARK: The list
 
 TEST_F(CredentialTest, TheListFiltersRefreshesAndOpensACredential) {
@@ -323,6 +356,43 @@ TEST_F(CredentialTest, ARefusedSessionOnTheListRenewsAndAsksAgain) {
   ASSERT_TRUE(waitUntil([&] { return list->certsObject.has_value(); }));
   EXPECT_EQ(harness.service().requests("/credentials/list").size(), 2u);
   EXPECT_EQ(list->arrCerts.size(), 1u);
+}
+
+TEST_F(CredentialTest, UnderThePinLockARefusedListResumesOnceAfterUnlocking) {
+  UserDefaults::standard().set(std::string("PIN"), "checkLocked");
+  credential();
+  fault("/credentials/list", FaultAction::reply(3209, "Expired"));
+  auto list = open(UIViewController::make<CertListController>());
+  ASSERT_TRUE(waitUntil([&] { return top<PinSercurity>() != nullptr; }));
+  EXPECT_EQ(top<PinSercurity>()->typeSercurity, "credentials_list");
+  enterDigits(harness, seed.pin);
+  ASSERT_TRUE(waitUntil([&] { return list->certsObject.has_value(); }));
+  EXPECT_EQ(top<CertListController>(), list);
+  EXPECT_EQ(harness.service().requests("/credentials/list").size(), 2u);
+  EXPECT_EQ(list->arrCerts.size(), 1u);
+}
+
+TEST_F(CredentialTest, BeforeTheFirstListAFilterTitleDoesNothingAndAddOpensTheCodeScreen) {
+  credential();
+  fault("/credentials/list", FaultAction::hold());
+  auto list = open(UIViewController::make<CertListController>());
+  ASSERT_TRUE(waitUntil([&] { return harness.service().heldCount() == 1; }));
+  auto panel = list->statusView.lock();
+  list->setStatusViewHidden(false);
+  harness.driver().runUntilIdle();
+  list->didSelectRow(*list->tb_status.lock(), IndexPath::make(9, 0));
+  harness.driver().runUntilIdle();
+  EXPECT_FALSE(panel->isHidden()) << "the panel stays open";
+  EXPECT_EQ(UITestDriver::textOf(*list->btn_change_status.lock()->label),
+            localizedText("label.certificate.status.valid"));
+  harness.service().releaseHeld();
+  ASSERT_TRUE(waitUntil([&] { return list->certsObject.has_value(); }));
+  list->setStatusViewHidden(true);
+  list->presentAddCredential();
+  harness.driver().runUntilIdle();
+  auto add = std::dynamic_pointer_cast<EnterCertAC>(list->presentedViewController());
+  ASSERT_TRUE(add);
+  EXPECT_EQ(add->goFrom, "certList");
 }
 
 // MARK: The detail
@@ -458,9 +528,7 @@ TEST_F(CredentialTest, TheActivationSignsTheChallengeAndTheServiceAcceptsIt) {
   auto pin = top<SecurityNoneAPI>();
   ASSERT_TRUE(pin);
   EXPECT_EQ(pin->typeSercurity, "certificate_confirm");
-  pin->dismiss(false);
-  harness.driver().runUntilIdle();
-  shown->sendActivateResponse();
+  enterDigits(harness, seed.pin);
   ASSERT_TRUE(waitUntil([&] { return top<ResultController>() != nullptr; }));
   EXPECT_EQ(top<ResultController>()->resultStatus, "CONFIRMCERTIFICATE");
   EXPECT_EQ(standin::credentialKakChanged(harness.service(), id), JSON(true));

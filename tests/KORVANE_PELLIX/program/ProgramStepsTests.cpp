@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -172,6 +173,35 @@ TEST(ProgramCameraTest, AQrCodeShownToTheCameraIsScannedAndConfirmedFromAScript)
   auto request = harness.service().pendingRequest(code);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->state, "CONFIRMED");
+}
+
+TEST(ProgramStepsListTest, TheReadmeListsEveryStepThePlayerAndTheProgramTake) {
+  std::ifstream in(KP_README);
+  ASSERT_TRUE(in) << KP_README;
+  // The list is the indented block after "The steps, one a line"; a step's line starts with its
+  // verb four spaces in, its continuation lines further in.
+  std::set<std::string> listed;
+  std::string line;
+  bool inList = false, started = false;
+  while (std::getline(in, line)) {
+    if (!inList) {
+      inList = line.starts_with("The steps, one a line");
+      continue;
+    }
+    if (line.empty()) {
+      if (started) break;
+      continue;
+    }
+    if (!line.starts_with("    ")) {
+      if (started) break;
+      continue;
+    }
+    started = true;
+    if (line[4] != ' ') listed.insert(line.substr(4, line.find(' ', 4) - 4));
+  }
+  std::set<std::string> taken(ScriptPlayer::verbs().begin(), ScriptPlayer::verbs().end());
+  for (auto& [verb, step] : programSteps()) taken.insert(verb);
+  EXPECT_EQ(listed, taken);
 }
 
 }  // namespace

@@ -75,4 +75,33 @@ TEST(ClockTest, SystemClockFollowsRealTime) {
   timer->invalidate();
 }
 
+TEST(ClockTest, StepsAddUpExactlySoEachDeadlineFallsOnTheStepThatReachesIt) {
+  // A third or a 120th of a second is no whole number of nanoseconds: rounded step by step, a 1 s
+  // deadline fired a step late and a 2/3 s timer lost ticks.
+  for (int perSecond : {3, 30, 120}) {
+    for (int startStep : {0, 1, 2}) {
+      auto environment = Environment::make();
+      Clock& clock = environment->clock();
+      const double step = 1.0 / perSecond;
+      for (int n = 0; n < startStep; ++n) clock.advance(step);
+      int oneSecondAt = 0, twoThirdsAt = 0;
+      int steps = 0;
+      DispatchQueue::main().asyncAfter(1.0, [&] { oneSecondAt = steps; });
+      auto once = Timer::scheduledTimer(2.0 / 3.0, /*repeats=*/false, [&](Timer&) { twoThirdsAt = steps; });
+      auto repeating = Timer::scheduledTimer(2.0 / 3.0, /*repeats=*/true, [](Timer&) {});
+      for (steps = 1; steps <= 4 * perSecond; ++steps) {
+        clock.advance(step);
+        // Tick k is due at k × 2/3 s: after `steps` steps of 1/perSecond, 3 × steps / (2 × perSecond).
+        ASSERT_EQ(repeating->tickCount(), 3 * steps / (2 * perSecond))
+            << "steps of 1/" << perSecond << " from step " << startStep << ", after " << steps;
+      }
+      EXPECT_EQ(oneSecondAt, perSecond) << "1 s deadline, steps of 1/" << perSecond << " from step " << startStep;
+      EXPECT_EQ(twoThirdsAt, 2 * perSecond / 3)
+          << "2/3 s timer, steps of 1/" << perSecond << " from step " << startStep;
+      EXPECT_NEAR(clock.uptime(), Clock::manualStartUptime + 4.0 + startStep * step, 1e-12);
+      repeating->invalidate();
+    }
+  }
+}
+
 }  // namespace

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -174,6 +177,107 @@ TEST(LayerRendererTest, TextIsDrawnAtTheScaleOfTheRenderNotResampled) {
     }
   EXPECT_LE(worst, 2) << "content drawn at 3 shows as if drawn at 2";
   EXPECT_LT(darkest(*sharp, {0, 0, 240, 80}), 60) << "and there is text";
+}
+
+struct ShadowLook {
+  CGRect frame{30, 20, 60, 40};
+  CGFloat radius = 6;
+  CGColor colour{0, 0, 0, 1};
+  float opacity = 0.35f;
+  std::optional<CGPath> path;
+};
+
+void applyShadow(UIView& card, const ShadowLook& look) {
+  card.setFrame(look.frame);
+  card.layer()->setShadowColor(look.colour);
+  card.layer()->setShadowOpacity(look.opacity);
+  card.layer()->setShadowRadius(look.radius);
+  card.layer()->setShadowOffset({0, 10});
+  card.layer()->setShadowPath(look.path);
+}
+
+// The same look on a card drawn for the first time.
+std::vector<uint32_t> freshlyDrawn(const ShadowLook& look, CGFloat scale) {
+  auto window = whiteWindow({0, 0, 120, 120});
+  auto card = UIView::make();
+  card->setBackgroundColor(UIColor::white());
+  applyShadow(*card, look);
+  window->addSubview(card);
+  return LayerRenderer::snapshot(*window, scale)->pixels();
+}
+
+TEST(LayerRendererTest, AShadowIsBlurredOnceAndAgainOnlyWhenWhatItDependsOnChanges) {
+  auto env = Environment::make();
+  auto window = whiteWindow({0, 0, 120, 120});
+  auto card = UIView::make();
+  card->setBackgroundColor(UIColor::white());
+  ShadowLook look;
+  applyShadow(*card, look);
+  window->addSubview(card);
+
+  EXPECT_EQ(LayerRenderer::snapshot(*window, 2)->pixels(), freshlyDrawn(look, 2));
+  auto kept = card->layer()->renderCache();
+  ASSERT_TRUE(kept) << "the blurred shadow is kept on the layer";
+  EXPECT_EQ(LayerRenderer::snapshot(*window, 2)->pixels(), freshlyDrawn(look, 2));
+  EXPECT_EQ(card->layer()->renderCache(), kept) << "nothing changed: not blurred again";
+
+  // Colour and opacity are painted over the same blur; outline, radius and scale need a new one.
+  struct Change {
+    const char* what;
+    std::function<void(ShadowLook&)> change;
+    CGFloat scale;
+    bool blursAgain;
+  };
+  const Change changes[] = {
+      {"colour",
+       [](ShadowLook& l) {
+         l.colour = CGColor{1, 0, 0, 1};
+       },
+       2, false},
+      {"opacity", [](ShadowLook& l) { l.opacity = 0.8f; }, 2, false},
+      {"radius", [](ShadowLook& l) { l.radius = 10; }, 2, true},
+      {"bounds", [](ShadowLook& l) { l.frame.size.height = 60; }, 2, true},
+      {"position only", [](ShadowLook& l) { l.frame.origin.x = 20; }, 2, false},
+      {"path",
+       [](ShadowLook& l) {
+         l.path = CGPath::ellipse({0, 0, 60, 60});
+       },
+       2, true},
+      {"scale", [](ShadowLook&) {}, 3, true},
+  };
+  for (auto& [what, change, scale, blursAgain] : changes) {
+    change(look);
+    applyShadow(*card, look);
+    auto before = card->layer()->renderCache();
+    EXPECT_EQ(LayerRenderer::snapshot(*window, scale)->pixels(), freshlyDrawn(look, scale)) << what;
+    EXPECT_EQ(card->layer()->renderCache() != before, blursAgain) << what;
+  }
+}
+
+TEST(LayerRendererTest, AnOpaqueCardsShadowLooksAsIfPaintedWholeUnderIt) {
+  // Under an opaque card only the band around it is painted; it must meet the card seamlessly.
+  auto env = Environment::make();
+  auto draw = [](double alpha, CGFloat corner, CGFloat scale) {
+    auto window = whiteWindow({0, 0, 120, 120});
+    auto card = UIView::make({30.3, 20.7, 60, 40});
+    card->setBackgroundColor(UIColor{0.2, 0.5, 0.9, alpha});
+    card->layer()->setCornerRadius(corner);
+    card->layer()->setShadowOpacity(0.6f);
+    card->layer()->setShadowRadius(6);
+    card->layer()->setShadowOffset({0, 4});
+    window->addSubview(card);
+    return LayerRenderer::snapshot(*window, scale);
+  };
+  for (CGFloat corner : {0.0, 12.0, 20.0})
+    for (CGFloat scale : {1.0, 2.0, 3.0}) {
+      auto banded = draw(1, corner, scale), whole = draw(0.999, corner, scale);
+      int worst = 0;
+      for (size_t i = 0; i < banded->pixels().size(); ++i)
+        for (int shift : {0, 8, 16})
+          worst = std::max(
+              worst, std::abs(int((banded->pixels()[i] >> shift) & 0xff) - int((whole->pixels()[i] >> shift) & 0xff)));
+      EXPECT_LE(worst, 1) << "corner " << corner << " at scale " << scale;
+    }
 }
 
 }  // namespace

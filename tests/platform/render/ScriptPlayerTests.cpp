@@ -6,6 +6,7 @@
 #include "platform/render/LayerRenderer.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
@@ -13,6 +14,7 @@
 #include "platform/uikit/UITextField.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <fstream>
 #include <iterator>
@@ -130,6 +132,123 @@ TEST(ScriptPlayerTest, PointsBackspacesTheAppsComingAndGoingAndTheCallersOwnStep
             (std::vector<std::string>{"line 2: not a point: \"30\"", "line 3: the point 500 5 is outside the window",
                                       "line 9: not a count: \"x\"", "line 13: no such ping"}));
   EXPECT_EQ(result.screenshots.size(), 13u);
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The pixel at (x, y) of a PNG written by the player, as 0xRRGGBB.
+uint32_t pngPixel(const std::filesystem::path& path, int x, int y) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return 0xdeadbeef;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return 0xdeadbeef;
+  size_t at = (size_t(y) * image.width + size_t(x)) * 3;
+  return uint32_t(rgb[at]) << 16 | uint32_t(rgb[at + 1]) << 8 | rgb[at + 2];
+}
+
+// A control that shows its text in a label of its own, as the PIN keys and the styled buttons do.
+std::shared_ptr<UIButton> labelledButton(const std::string& text, CGRect frame) {
+  auto button = UIButton::button(UIButtonType::custom, frame);
+  auto label = UIView::make<UILabel>({0, 0, frame.size.width, frame.size.height});
+  label->setText(text);
+  button->addSubview(label);
+  return button;
+}
+
+TEST(ScriptPlayerTest, TapAndExpectNameAControlByAnyTextItShowsExactFirstThenInAnyCase) {
+  ScriptWindow w;
+  std::vector<std::string> touched;
+  auto add = [&](const std::shared_ptr<UIButton>& button, const std::string& name) {
+    button->addAction([&touched, name](UIControl&) { touched.push_back(name); }, UIControlEventTouchUpInside);
+    w.window->addSubview(button);
+    return button;
+  };
+  add(labelledButton("2", {0, 0, 40, 30}), "key 2");
+  auto hiddenKey = add(labelledButton("3", {40, 0, 40, 30}), "key 3");
+  hiddenKey->subviews().front()->setHidden(true);
+  add(labelledButton("CANCEL", {0, 30, 60, 30}), "labelled CANCEL");
+  auto titled = UIButton::button(UIButtonType::system, {60, 30, 60, 30});
+  titled->setTitle("Cancel", UIControlStateNormal);
+  add(titled, "titled Cancel");  // front-most of the two
+  auto plain = UIView::make<UILabel>({0, 90, 120, 30});
+  plain->setText("Hello");
+  w.window->addSubview(plain);
+
+  auto result = w.play("tap 2\ntap CANCEL\ntap cancel\ntap 3\nexpect hello 0\nexpect 2 0\n");
+  EXPECT_EQ(touched, (std::vector<std::string>{"key 2", "labelled CANCEL", "titled Cancel"}));
+  EXPECT_EQ(result.errors, (std::vector<std::string>{"line 4: nothing to tap showing \"3\""}))
+      << "a hidden label shows nothing";
+}
+
+TEST(ScriptPlayerTest, ADisabledControlIsExpectedAsSuchAndRefusesTheTap) {
+  ScriptWindow w;
+  int touched = 0;
+  auto resend = labelledButton("RESEND", {0, 0, 120, 40});
+  resend->setAccessibilityIdentifier("btn_resend");
+  resend->addAction([&](UIControl&) { ++touched; }, UIControlEventTouchUpInside);
+  resend->setEnabled(false);
+  w.window->addSubview(resend);
+  auto ok = UIButton::button(UIButtonType::system, {0, 50, 120, 40});
+  ok->setTitle("OK", UIControlStateNormal);
+  w.window->addSubview(ok);
+  // The countdown lets go of it a second in.
+  auto timer = Timer::scheduledTimer(1, false, [weak = std::weak_ptr<UIButton>(resend)](Timer&) {
+    if (auto button = weak.lock()) button->setEnabled(true);
+  });
+
+  auto result = w.play("expect RESEND disabled\ntap RESEND\nexpect OK disabled 0\nwait 1\ntap resend\n");
+  EXPECT_EQ(touched, 1) << "only once enabled";
+  ASSERT_EQ(result.errors.size(), 2u) << testing::PrintToString(result.errors);
+  EXPECT_EQ(result.errors[0], "line 2: \"RESEND\" is disabled: UIButton does not take the tap");
+  EXPECT_EQ(result.errors[1], "line 3: \"OK\" showed but not disabled within 0 s");
+  ASSERT_EQ(result.dumps.size(), 2u);
+  std::string dump = fileText(result.dumps[0]);
+  EXPECT_NE(
+      dump.find(
+          "controls:\nUIButton id=btn_resend (0 0; 120 40) \"RESEND\" disabled\nUIButton (0 50; 120 40) \"OK\"\n"),
+      std::string::npos)
+      << dump;
+}
+
+TEST(ScriptPlayerTest, EachScreenshotComesOneFrameAfterItsStepWhileWaitAndShotMoveNoFrame) {
+  ScriptWindow w;
+  auto card = UIView::make({0, 0, 120, 120});
+  card->setBackgroundColor(UIColor::white());
+  w.window->addSubview(card);
+  auto key = UIButton::button(UIButtonType::system, {0, 80, 120, 40});
+  key->setTitle("Fill", UIControlStateNormal);
+  // As a PIN circle fills: an animation one frame long.
+  key->addAction(
+      [weak = std::weak_ptr<UIView>(card)](UIControl&) {
+        if (auto c = weak.lock())
+          UIView::animate(ScriptPlayer::frameSeconds, [c] { c->setBackgroundColor(UIColor::red()); });
+      },
+      UIControlEventTouchUpInside);
+  w.window->addSubview(key);
+  const double start = w.env->clock().uptime();
+  std::vector<double> at;
+  std::map<std::string, ScriptPlayer::Step> steps{
+      {"now", [&](const std::string&, UITestDriver&) -> std::optional<std::string> {
+         at.push_back(w.env->clock().uptime() - start);
+         return std::nullopt;
+       }}};
+
+  auto result = w.play("shot\nnow\ntap Fill\nnow\nwait 0.5\nnow\nshot\nnow\n", steps);
+  ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+  ASSERT_EQ(at.size(), 4u);
+  const double frame = ScriptPlayer::frameSeconds;
+  EXPECT_NEAR(at[0], 0, 1e-9) << "shot moves nothing";
+  EXPECT_NEAR(at[1], 2 * frame, 1e-9) << "a step of the caller's and the tap: a frame each";
+  EXPECT_NEAR(at[2], 3 * frame + 0.5, 1e-9) << "wait moves its own time only";
+  EXPECT_NEAR(at[3], 4 * frame + 0.5, 1e-9) << "shot moves nothing";
+  ASSERT_EQ(result.screenshots.size(), 8u);
+  EXPECT_EQ(pngPixel(result.screenshots[0], 60, 40), 0xffffffu);
+  EXPECT_EQ(pngPixel(result.screenshots[2], 60, 40), 0xff0000u) << "the tap's picture shows the fill done";
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Plays the activation and approval roads headless, as a person reads the screens, against a
+# fresh demo service on free ports, and leaves each step's screenshot in the output folder.
+#
+#   scripts/demo/roads.sh [OUT]      (OUT: build/demo-roads)
+#
+# The phone is new: activation.script activates it for the road's owner (the code the service
+# sends is read from its outbox by the `code` step); then the service is asked for a signing
+# request and approval.script finds it in the inbox and approves it with the PIN.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${KP_BUILD:-$root/build}
+out=${1:-$build/demo-roads}
+owner=road.owner
+password=Road-Passw0rd
+
+rm -rf "$out"
+mkdir -p "$out/service"
+"$build/service/korvane-pellix-service" --data-dir "$out/service" --port 0 --control-port 0 > "$out/service.log" 2>&1 &
+service_pid=$!
+trap 'kill "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  grep -q "^service:" "$out/service.log" 2>/dev/null && break
+  kill -0 "$service_pid" 2>/dev/null || { cat "$out/service.log"; exit 1; }
+  sleep 0.1
+done
+control=$(sed -n 's/.*(control \(http:[^)]*\)).*/\1/p' "$out/service.log" | head -1)
+[ -n "$control" ] || { cat "$out/service.log"; exit 1; }
+curl -fsS -X POST "$control/owners" \
+  -d "{\"username\": \"$owner\", \"password\": \"$password\", \"ownerInfo\": {\"fullName\": \"Road Owner\"}}" > /dev/null
+
+app() {
+  "$build/KORVANE_PELLIX/KORVANE_PELLIX" --data-dir "$out/phone" --service-dir "$out/service" --control "$control" \
+    --push-channel "$control/pushes" --headless --scale 2 "$@"
+}
+app --script "$root/scripts/demo/activation.script" --out "$out/activation"
+curl -fsS -X POST "$control/requests" \
+  -d "{\"owner\": \"$owner\", \"type\": \"SIGN\", \"push\": false, \"details\": {\"messageCaption\": \"Sign the lease\", \"message\": \"Flat 4, 12 Tran Hung Dao\"}}" > /dev/null
+app --script "$root/scripts/demo/approval.script" --out "$out/approval"
+echo "screenshots in $out/activation and $out/approval"
