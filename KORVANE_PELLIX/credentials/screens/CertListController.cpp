@@ -184,8 +184,8 @@ void CertListController::handleCredentialListReply(const Data& data) {
   log("KORVANE_PELLIX/CertListController-handleCredentialListReply Did begin", LogLevel::info);
   auto decoded = JSONSerialization::jsonObject(data, JSONReadingOptions::fragmentsAllowed);
   if (!decoded) return;
-  // A reply that is no object, or whose "error" is no integer, is no list: it is toasted as a
-  // failure (with its description, when it has one) and what is shown stays.
+  // A reply that is no object, or whose "error" is no integer, is no list: the server-failure
+  // toast, and what is shown stays.
   const JSON reply = decoded->is_object() ? *decoded : JSON::object();
   const auto code = integerField(reply, "error");
   const std::string description = stringField(reply, "errorDescription").value_or("");
@@ -207,6 +207,7 @@ void CertListController::handleCredentialListReply(const Data& data) {
   }
   hideSpinner(*this);
   if (refreshControl) refreshControl->endRefreshing();
+  if (!code) return showServerFailure(*this, 0);
   if (auto root = view()) makeToast(*root, description, HRToastConfig{});
 }
 

@@ -309,7 +309,7 @@ void CertificateInfo::handleActivateRequestReply(const Data& data) {
   hideSpinner(*this);
   const auto code = integerField(*reply, "error");
   const std::string description = stringField(*reply, "errorDescription").value_or("");
-  // A reply without an integer "error" answers nothing: it is shown as the failure it is.
+  if (!code) return showServerFailure(*this, 0);  // no integer "error": no answer to act on
   if (code == 0) {
     if (auto authData = objectField(*reply, "authData"))
       onMain(weakSelf(this), &CertificateInfo::prepareActivationProof)(std::move(*authData));
@@ -386,6 +386,10 @@ void CertificateInfo::handleActivateResponseReply(const Data& data) {
   if (auto next = stringField(*reply, "otpEncrypted")) storeOtpEncrypted(*next);
   const auto code = integerField(*reply, "error");
   const std::string description = stringField(*reply, "errorDescription").value_or("");
+  if (!code) {
+    hideSpinner(*this);
+    return showServerFailure(*this, 0);
+  }
   if (code == 0) {
     DispatchQueue::main().async([weak = weakSelf(this)] {
       if (auto self = weak.lock()) self->showActivationResult();

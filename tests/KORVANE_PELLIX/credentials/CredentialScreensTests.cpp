@@ -14,8 +14,10 @@
 #include "KORVANE_PELLIX/credentials/screens/ResetPassPhraseStep2.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
+#include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/shell/ResultController.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
 #include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
 #include "KORVANE_PELLIX/ui/widgets/MarqueeLabel.h"
@@ -25,6 +27,7 @@
 #include "platform/uikit/UITableView.h"
 #include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
+#include "tests/KORVANE_PELLIX/support/ActivationRoad.h"
 
 #include <cstdlib>
 #include <functional>
@@ -170,6 +173,13 @@ TEST_F(CredentialTest, WithoutAReplyEachBehaviourAnswersOrLetsGoButNeverDrops) {
   ASSERT_EQ(listed->count(), 1u);
   EXPECT_FALSE(std::get<0>(listed->first()));
   EXPECT_EQ(toastText(), localizedText("result.server.connect.failure"));
+  // B: the same, for a passphrase change.
+  fault("/credentials/changePassphrase", FaultAction::drop());
+  auto changed = std::make_shared<Calls<std::optional<Data>>>();
+  client->changePassphrase(screen, id, "Passphrase-1", "Passphrase-2", recorder(changed));
+  ASSERT_TRUE(settle(changed));
+  ASSERT_EQ(changed->count(), 1u);
+  EXPECT_FALSE(std::get<0>(changed->first()));
   // C: the toast and no completion.
   fault("/utilities/x509/parse", FaultAction::drop());
   auto parsedReply = std::make_shared<Calls<Data>>();
@@ -554,6 +564,44 @@ TEST_F(CredentialTest, ARefusedActivationResponseGoesToTheGateAndKeepsTheStoredC
   EXPECT_EQ(UserDefaults::standard().string("otpEncrypted"), stored) << "a blank code keeps the stored one";
   EXPECT_EQ(toastText(shown), "Try again");
   EXPECT_EQ(standin::credentialKakChanged(harness.service(), id), JSON(false));
+}
+
+TEST(CredentialListRoadTest, AnOwnerActivatedForRealListsFiltersAndOpensTheirCredentials) {
+  AppHarness harness;
+  const ActivatedDeviceSeed seed;
+  auto home = activateDeviceForReal(harness, seed);
+  ASSERT_TRUE(home);
+  CredentialSeed valid;
+  valid.owner = seed.username;
+  valid.subjectDN = "CN=Valid Credential,O=X";
+  standin::seedCredential(harness.service(), valid);
+  CredentialSeed revoked = valid;
+  revoked.status = "revoked";
+  revoked.subjectDN = "CN=Revoked Credential,O=X";
+  standin::seedCredential(harness.service(), revoked);
+
+  UITestDriver driver;
+  auto list = UIViewController::make<CertListController>();  // as the settings screen will open it
+  animateTransitionFromRight(*home);
+  presentOverFullScreen(*home, list);
+  ASSERT_TRUE(harness.runUntil([&] { return list->certsObject.has_value(); }));
+  driver.runUntilIdle();
+  EXPECT_TRUE(driver.findText("Valid Credential"));
+  EXPECT_FALSE(driver.findText("Revoked Credential"));
+  ASSERT_TRUE(driver.tapText(localizedText("label.certificate.status.valid")));
+  ASSERT_TRUE(driver.tapText(localizedText("label.certificate.status.revoked")));
+  EXPECT_TRUE(driver.findText("Revoked Credential"));
+  EXPECT_FALSE(driver.findText("Valid Credential"));
+  ASSERT_TRUE(driver.tapText("Revoked Credential"));
+  ASSERT_TRUE(harness.runUntil([&] {
+    auto detail = std::dynamic_pointer_cast<CertificateInfo>(driver.topViewController());
+    return detail && !detail->dataSource[0].empty();
+  }));
+  driver.runUntilIdle();
+  EXPECT_TRUE(driver.findText(localizedText("certificate.manage.action.list.button")));
+  ASSERT_TRUE(driver.tapText(localizedText("button.title.back")));
+  ASSERT_TRUE(harness.runUntil([&] { return harness.service().requests("/credentials/list").size() == 2; }));
+  EXPECT_EQ(driver.topViewController(), list);
 }
 
 // MARK: The roads as a person takes them, a screenshot per step (KP_CREDENTIAL_SHOTS names a
