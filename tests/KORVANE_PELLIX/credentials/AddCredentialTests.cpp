@@ -8,6 +8,7 @@
 #include "KORVANE_PELLIX/credentials/screens/UpgradeInfoDetails.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
+#include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
@@ -402,6 +403,71 @@ TEST_F(AddCredentialTest, RepliesToTheListAndTheCodeAreRoutedByTheirCode) {
   enterDigits(harness, seed.pin);
   ASSERT_TRUE(waitUntil([&] { return top<InfoCertAC>() != nullptr; })) << harness.driver().dumpControllers();
   EXPECT_EQ(harness.service().last(kSendCode)->verdict, "ok");
+}
+
+TEST_F(AddCredentialTest, ARefusedSessionOnTheListIsRenewedUnderThePinAndTheListAsksAgain) {
+  UserDefaults::standard().set(std::string("PIN"), "checkLocked");
+  list = openList();
+  fault(kAuthorities, FaultAction::reply(3208, "The access token has expired"));
+  auto add = openAdd(list, [this](EnterCertAC&) { return top<PinSercurity>() != nullptr; });
+  ASSERT_TRUE(add);
+  EXPECT_EQ(top<PinSercurity>()->typeSercurity, "systems_getCA");
+  EXPECT_TRUE(add->listItem.empty());
+  enterDigits(harness, seed.pin);
+  ASSERT_TRUE(waitUntil([&] { return top<EnterCertAC>() == add && listHeight(*add).has_value(); }))
+      << harness.driver().dumpControllers();
+  EXPECT_EQ(chosen(*add), "STANDIN-CA");
+  EXPECT_EQ(sent(kAuthorities), 2u);
+}
+
+TEST_F(AddCredentialTest, ADroppedCodeRequestLeavesTheScreenToSendAgain) {
+  const std::string code = issueCode();
+  list = openList();
+  auto add = openAdd(list);
+  ASSERT_TRUE(add);
+  typeCode(*add, code);
+  harness.service().addFault(standin::FaultRule{kSendCode, std::nullopt, {}, 1, FaultAction::drop(), ""});
+  ASSERT_TRUE(harness.driver().tap(add->btn_continue.lock()));
+  ASSERT_TRUE(waitUntil([&] { return toastText(add).has_value(); }));
+  EXPECT_FALSE(harness.window()->viewWithTag(kSpinnerOverlayTag));
+  EXPECT_EQ(top<EnterCertAC>(), add);
+  EXPECT_EQ(logLinesWith(kCodeReplyRead), 0u) << "no reply to read";
+  harness.advance(3.5);
+  // The service read the code before the connection went: the authority sends another.
+  const std::string again = issueCode();
+  add->txt_authorization_code.lock()->setText("");
+  typeCode(*add, again);
+  ASSERT_TRUE(harness.driver().tap(add->btn_continue.lock()));
+  ASSERT_TRUE(waitUntil([&] { return top<InfoCertAC>() != nullptr; })) << harness.driver().dumpControllers();
+}
+
+TEST_F(AddCredentialTest, AnEndedActivationOnTheListReturnsToTheStart) {
+  list = openList();
+  fault(kAuthorities, FaultAction::reply(3211, "This phone is no longer activated"));
+  ASSERT_TRUE(harness.driver().tap(list->btn_add_certificate.lock()));
+  ASSERT_TRUE(waitUntil([&] { return top<NewMainController>() != nullptr; })) << harness.driver().dumpControllers();
+  EXPECT_FALSE(UserDefaults::standard().boolValue("deviceActivated"));
+}
+
+TEST_F(AddCredentialTest, AnApprovalRefusedWithAnEndedLoginIsResumedByTheLoginScreen) {
+  auto confirmation = confirmationOf();
+  ASSERT_TRUE(confirmation);
+  UserDefaults::standard().set(int64_t(0), "refreshTokenExpiresTime" + std::string(AppHarness::vendorID));
+  fault(kApprove, FaultAction::reply(3209, "The token is not valid"));
+  ASSERT_TRUE(harness.driver().tap(confirmation->btn_confirm.lock()));
+  ASSERT_TRUE(waitUntil([&] { return top<userLoginViewController>() != nullptr; }))
+      << harness.driver().dumpControllers();
+  EXPECT_EQ(top<userLoginViewController>()->loginFrom, "credentials_approve");
+  EXPECT_TRUE(outcome(*confirmation).empty()) << "nothing told yet";
+  ASSERT_TRUE(harness.driver().tap(harness.driver().findIdentifier("password")));
+  ASSERT_TRUE(harness.driver().type(AppHarness::ownerPassword));
+  ASSERT_TRUE(harness.driver().tap(harness.driver().findIdentifier("btn_login")));
+  ASSERT_TRUE(waitUntil([&] { return !outcome(*confirmation).empty(); })) << harness.driver().dumpControllers();
+  EXPECT_EQ(outcome(*confirmation), localizedText("prompt.requestinfo.confirmed"));
+  EXPECT_EQ(sent(kApprove), 2u);
+  EXPECT_EQ(top<InfoCertAC>(), confirmation);
+  returnToList();
+  EXPECT_EQ(listed("Nguyen Van An"), 1u);
 }
 
 TEST_F(AddCredentialTest, TheCodeTriesRunOutAndTheActivationEnds) {

@@ -269,4 +269,116 @@ TEST_F(SimBindingTest, EverySignOffSendsTheActivationResponse) {
   }
 }
 
+TEST_F(SimBindingTest, TheCodeScreenToastsEachRefusalAndRenewsARefusedSession) {
+  harness.service().setCodeRule(standin::kPkiSimCodeKind, standin::CodeRule{"XXX-XXX", 300, 5, 0});
+  auto code = reachCodeScreen();
+  ASSERT_TRUE(code);
+  harness.advance(61);  // the first code's countdown ends: resend asks again
+  struct Case {
+    const char* name;
+    const char* path;
+    FaultAction action;
+    std::optional<std::string> toast;
+  };
+  const Case cases[] = {
+      {"session refused", kInitializePath, FaultAction::reply(3000, "Refused"), "Refused"},
+      {"not a PKI SIM", kInitializePath, FaultAction::reply(3211, "Not a PKI SIM"), "Not a PKI SIM"},
+      {"number barred", kInitializePath, FaultAction::reply(3213, "Barred"), "Barred"},
+      {"unknown code", kInitializePath, FaultAction::reply(4242, "Something else"), "Something else"},
+      {"error page", kInitializePath, FaultAction::httpStatus(500, R"({"error":9500,"errorDescription":"Internal"})"),
+       "Internal"},
+      {"not JSON", kInitializePath, FaultAction::raw(standin::RawBody::nonJSON), std::nullopt},
+      {"request refused", kRequestPath, FaultAction::reply(3212, "SIM busy"), "SIM busy"},
+      {"request not JSON", kRequestPath, FaultAction::raw(standin::RawBody::nonJSON), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness.advance(4);  // the toast before goes
+    fault(c.path, c.action);
+    const bool initialize = std::string(c.path) == kInitializePath;
+    if (!initialize) {
+      code->txt_authorization_code.lock()->setText("");
+      typeInto("txt_authorization_code", receivedDigits());
+      harness.driver().hideKeyboard();
+    }
+    const char* where = initialize ? "SimActivationCode handleActivateInitializeResponse"
+                                   : "SimActivationCode handleActivateRequestResponse";
+    ASSERT_TRUE(handled(where, [&] { ASSERT_TRUE(tapIdentifier(initialize ? "btn_resend" : "btn_continue")); }));
+    EXPECT_EQ(shownToastText(*code), c.toast);
+    EXPECT_FALSE(spinnerOn(*code));
+    EXPECT_EQ(entry->presentedViewController(), code) << "the screen stays";
+  }
+  EXPECT_EQ(sent("/login"), 0u) << "only 3208-3210 renew";
+
+  // A refused session renews and asks for the code again, the resend countdown starting then.
+  harness.advance(4);
+  const size_t asked = sent(kInitializePath);
+  fault(kInitializePath, FaultAction::reply(3209, "Expired"));
+  ASSERT_TRUE(tapIdentifier("btn_resend"));
+  ASSERT_TRUE(waitUntil([&] { return sent(kInitializePath) == asked + 2 && !spinnerOn(*code); }));
+  EXPECT_EQ(sent("/login"), 1u);
+  EXPECT_EQ(shownToastText(*code), localizedText("result.otp.send"));
+
+  // The activation request likewise, sent again with a PIN of its own, and then it binds.
+  auto pins = std::make_shared<std::vector<std::string>>();
+  standin::FaultRule refused;
+  refused.path = kRequestPath;
+  refused.action = FaultAction::reply(3210, "Expired");
+  refused.when = [pins](const JSON& body, const standin::HeaderList&) {
+    pins->push_back(body.value("pkiSimPin", ""));
+    return true;
+  };
+  harness.service().addFault(std::move(refused));
+  code->txt_authorization_code.lock()->setText("");
+  typeInto("txt_authorization_code", receivedDigits());
+  harness.driver().hideKeyboard();
+  ASSERT_TRUE(tapIdentifier("btn_continue"));
+  std::shared_ptr<SimCertList> sims;
+  ASSERT_TRUE(waitUntil([&] { return (sims = presentedBy<SimCertList>(*list)) != nullptr; }))
+      << harness.driver().dumpControllers();
+  EXPECT_EQ(sent("/login"), 2u);
+  ASSERT_EQ(pins->size(), 1u);
+  EXPECT_NE(sims->pkiSimPinString, (*pins)[0]) << "a new PIN for the request sent again";
+  EXPECT_EQ(harness.service().last(kRequestPath)->parsedBody.value("pkiSimPin", ""), "<redacted>")
+      << "the journal masks the PIN";
+}
+
+TEST_F(SimBindingTest, TheActivationResponseRenewsARefusedSessionAndToastsOtherRefusals) {
+  auto sims = reachBinding();
+  ASSERT_TRUE(sims);
+  fault(kResponsePath, FaultAction::reply(3000, "Refused"));
+  ASSERT_TRUE(handled("SimCertList finishActiveResponse(data:)", [&] { ASSERT_TRUE(tapIdentifier("btn_confirm")); }));
+  EXPECT_EQ(shownToastText(*sims), "Refused");
+  EXPECT_FALSE(sims->presentedViewController()) << "the owner can sign off again";
+  EXPECT_FALSE(storedPin());
+
+  harness.advance(4);
+  fault(kResponsePath, FaultAction::reply(3208, "Expired"));
+  ASSERT_TRUE(tapIdentifier("btn_confirm"));
+  ASSERT_TRUE(waitForOutcome(*sims));
+  EXPECT_EQ(sent("/login"), 1u);
+  EXPECT_EQ(sent(kResponsePath), 3u) << "renewed and sent again";
+  EXPECT_EQ(storedPin(), sims->pkiSimPinString);
+}
+
+TEST_F(SimBindingTest, AnAcceptedRequestWithoutAChallengeBindsNothing) {
+  auto code = reachCodeScreen();
+  ASSERT_TRUE(code);
+  fault(kRequestPath, FaultAction::removeField("authData"));
+  sendCode();
+  std::shared_ptr<SimCertList> sims;
+  ASSERT_TRUE(waitUntil([&] { return (sims = presentedBy<SimCertList>(*list)) != nullptr; }));
+  EXPECT_EQ(sims->typeConfirm, "bind");
+  EXPECT_TRUE(sims->otpString.empty());
+  EXPECT_TRUE(sims->authSignature.empty());
+  EXPECT_EQ(sims->arrayName.size(), 4u) << "the reply's rows all the same";
+  for (int press = 1; press <= 2; ++press) {
+    ASSERT_TRUE(tapIdentifier("btn_confirm"));
+    harness.driver().runUntilIdle();
+    EXPECT_EQ(logLinesWith("Active OTP is empty"), static_cast<size_t>(press));
+  }
+  EXPECT_EQ(sent(kResponsePath), 0u);
+  EXPECT_FALSE(storedPin());
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 #include "KORVANE_PELLIX/pkisim/SimManage.h"
 
+#include "KORVANE_PELLIX/core/DataHelpers.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/RandomString.h"
 #include "KORVANE_PELLIX/core/RequestIdentifier.h"
+#include "KORVANE_PELLIX/crypto/VexaAuthData.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "tests/KORVANE_PELLIX/pkisim/SimTestSupport.h"
@@ -145,6 +147,84 @@ TEST_F(SimManageTest, ASilentServiceFailsAt60SecondsAndNoConnectionAtTheSessions
     harness.env().updateDevice([](DeviceFacts& device) { device.networkReachable = true; });
     harness.advance(4);  // the toasts of this case go
   }
+}
+
+// The stand-in as a phone that is not the SIM owner's, or that plays a step again, meets it.
+TEST_F(SimManageTest, TheServiceTakesAPinOnlyFromTheOwnerForTheChallengeItSigned) {
+  auto ask = [&](const std::function<void(SimManage&, SimManage::Reply)>& call) {
+    auto answers = std::make_shared<Answers>();
+    call(*SimManage::shared(), recorder(answers, "ask"));
+    EXPECT_TRUE(settle(answers));
+    auto body = answers->count() ? std::get<0>(answers->first()) : std::nullopt;
+    auto reply = body ? JSONSerialization::jsonObject(*body) : std::nullopt;
+    return reply.value_or(JSON::object());
+  };
+  auto signature = [](const JSON& reply) {
+    return signWithDeviceKey(VexaAuthData(reply.value("authData", JSON::object()))).value_or("");
+  };
+
+  standin::PkiSim theirs = standin::makePkiSim(harness.service(), "84987654321");
+  theirs.owner = "someone.else";
+  standin::bindPkiSim(harness.service(), theirs, "22223333");
+  JSON refused = ask([&](SimManage& c, auto r) { c.reloadRequest(screen, theirs.iccid, "12345678", std::move(r)); });
+  EXPECT_EQ(refused.value("error", 0), standin::approvalCode::notFound) << "another owner's SIM";
+  JSON taken = ask([&](SimManage& c, auto r) { c.activateInitialize(screen, theirs.msisdn, std::move(r)); });
+  EXPECT_NE(taken.value("error", 0), 0) << "another owner's number";
+  EXPECT_TRUE(harness.service().outbox(theirs.msisdn).empty()) << "no code sent to it";
+
+  // A binding of the owner's own SIM, each step as the screens send it.
+  JSON initialized = ask([&](SimManage& c, auto r) { c.activateInitialize(screen, kMsisdn, std::move(r)); });
+  ASSERT_EQ(initialized.value("error", -1), 0);
+  JSON requested = ask([&](SimManage& c, auto r) {
+    c.activateRequest(screen, initialized.value("responseID", ""), harness.service().outbox(kMsisdn).back().code,
+                      "34567890", std::move(r));
+  });
+  ASSERT_EQ(requested.value("error", -1), 0);
+  const std::string bindID = requested.value("responseID", "");
+  const std::string bindSignature = signature(requested);
+  ASSERT_FALSE(bindSignature.empty());
+  const std::string iccid = standin::iccidForNumber(kMsisdn);
+
+  struct Refusal {
+    const char* name;
+    std::string requestID, otp, authSignature;
+    int error;
+  };
+  const Refusal refusals[] = {
+      {"a signature of other bytes", bindID, currentOTP().value_or(""), "c2lnbmF0dXJl",
+       standin::approvalCode::badSignature},
+      {"a wrong one-time code", bindID, "000000", bindSignature, standin::approvalCode::wrongCode},
+      {"an exchange never started", "response-0", currentOTP().value_or(""), bindSignature,
+       standin::approvalCode::notFound},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    JSON reply = ask([&](SimManage& c, auto done) {
+      c.activateResponse(screen, r.requestID, r.otp, r.authSignature, std::move(done));
+    });
+    EXPECT_EQ(reply.value("error", 0), r.error);
+    EXPECT_FALSE(serviceTakes(iccid, "34567890"));
+  }
+  JSON bound = ask([&](SimManage& c, auto r) {
+    c.activateResponse(screen, bindID, currentOTP().value_or(""), bindSignature, std::move(r));
+  });
+  ASSERT_EQ(bound.value("error", -1), 0);
+  EXPECT_TRUE(serviceTakes(iccid, "34567890"));
+
+  // The same response played again, and a reload answered with the binding's signature.
+  JSON replayed = ask([&](SimManage& c, auto r) {
+    c.activateResponse(screen, bindID, currentOTP().value_or(""), bindSignature, std::move(r));
+  });
+  EXPECT_EQ(replayed.value("error", 0), standin::approvalCode::notFound);
+  JSON reloading = ask([&](SimManage& c, auto r) { c.reloadRequest(screen, iccid, "45678901", std::move(r)); });
+  ASSERT_EQ(reloading.value("error", -1), 0);
+  JSON wrongChallenge = ask([&](SimManage& c, auto r) {
+    c.reloadResponse(screen, reloading.value("responseID", ""), currentOTP().value_or(""), bindSignature, std::move(r));
+  });
+  EXPECT_EQ(wrongChallenge.value("error", 0), standin::approvalCode::badSignature);
+  EXPECT_TRUE(serviceTakes(iccid, "34567890")) << "the PIN of the binding stands";
+  EXPECT_FALSE(serviceTakes(iccid, "45678901"));
+  EXPECT_TRUE(standin::simPinMatches(harness.service(), theirs.iccid, "22223333"));
 }
 
 TEST(RandomStringTest, DrawsOnlyFromTheAlphabetAndKeepsALeadingZero) {

@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
+#include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/pkisim/SimActivationCode.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/pkisim/SimList.h"
@@ -10,6 +11,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
 #include "platform/localauthentication/LAContext.h"
 #include "tests/KORVANE_PELLIX/pkisim/SimTestSupport.h"
+#include "tests/KORVANE_PELLIX/registration/capture/CaptureTestSupport.h"
 
 namespace {
 
@@ -139,6 +141,45 @@ TEST_F(SimReloadTest, AReloadSentAgainAfterARenewalDrawsANewPin) {
   EXPECT_NE((*pins)[0], (*pins)[1]);
   EXPECT_EQ(sims->pkiSimPinString, (*pins)[1]);
   EXPECT_TRUE(visible(sims->btn_confirm));
+}
+
+TEST_F(SimReloadTest, EveryStoredSimHasARowAndTheRowsStayAfterItsCertificates) {
+  constexpr char kEmpty[] = "8984000000000000099";
+  sim = boundSim();
+  DatabaseHelper::shared()->updateData(kEmpty, {});
+  list = open(UIViewController::make<SimList>());
+  const auto rows = list->arr_phone_number;
+  EXPECT_EQ(list->table_sim.lock()->numberOfRows(0), 2);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), kEmpty), rows.end()) << "a SIM without certificates too";
+  ASSERT_TRUE(harness.driver().tapText(kEmpty));
+  ASSERT_TRUE(waitUntil([&] { return (sims = presentedBy<SimCertList>(*list)) != nullptr; }));
+  EXPECT_EQ(sims->iccid, kEmpty);
+  EXPECT_FALSE(sims->btn_reload.lock()->isHidden()) << "list mode";
+  EXPECT_FALSE(sims->lbl_noCert.lock()->isHidden());
+  ASSERT_TRUE(tapNavigationBack(harness.driver(), *sims));
+  ASSERT_TRUE(waitUntil([&] { return !list->presentedViewController(); }));
+  EXPECT_EQ(list->arr_phone_number, rows);
+  EXPECT_EQ(list->table_sim.lock()->numberOfRows(0), 2);
+}
+
+TEST_F(SimReloadTest, OfflineNothingIsSentAndAResponseRefusedOtherwiseClosesOntoTheSimList) {
+  openBoundSim();
+  harness.env().updateDevice([](DeviceFacts& device) { device.networkReachable = false; });
+  ASSERT_TRUE(tapIdentifier("btn_reload"));
+  harness.driver().runUntilIdle();
+  EXPECT_EQ(shownToastText(*sims), localizedText("result.interet.not.available"));
+  EXPECT_EQ(sent(kReloadRequestPath), 0u);
+  harness.env().updateDevice([](DeviceFacts& device) { device.networkReachable = true; });
+  harness.advance(4);
+
+  reload();
+  fault(kReloadResponsePath, FaultAction::reply(4242, "The SIM does not answer"));
+  ASSERT_TRUE(tapIdentifier("btn_confirm"));
+  ASSERT_TRUE(waitUntil([&] { return !list->presentedViewController(); })) << harness.driver().dumpControllers();
+  EXPECT_EQ(shownToastText(*list), "The SIM does not answer");
+  EXPECT_FALSE(storedPin());
+  EXPECT_TRUE(serviceTakes(sim.iccid, "11112222")) << "the PIN before stands";
+  EXPECT_EQ(sent("/login"), 0u);
 }
 
 TEST(SimResumeRowsTest, TheSimOperationsResumeOnTheirScreensAfterTheBackPush) {
