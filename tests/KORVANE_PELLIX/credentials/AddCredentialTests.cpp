@@ -8,6 +8,7 @@
 #include "KORVANE_PELLIX/credentials/screens/UpgradeInfoDetails.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
+#include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
@@ -21,6 +22,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "service/CodeLedger.h"
+#include "service/routes/PkiSimState.h"
 #include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
 #include "tests/KORVANE_PELLIX/approval/TransactionViewTestSupport.h"
@@ -609,6 +611,39 @@ TEST_F(AddCredentialTest, ASimCredentialNeedsTheStoredSimPinAndKeepsItsCertifica
   EXPECT_EQ(DatabaseHelper::shared()->certificates(kIccid),
             (std::vector<std::string>{reply["certificates"][0], reply["certificates"][1]}));
   returnToList();
+}
+
+TEST_F(AddCredentialTest, ACodeAddedFromASimCarriesItsIccidAndLeavesTheSimListAsItWas) {
+  standin::PkiSim sim = standin::makePkiSim(harness.service(), "0912345678");
+  sim.owner = seed.username;
+  standin::bindPkiSim(harness.service(), sim, kSimPin);
+  DatabaseHelper::shared()->updateData(sim.iccid, sim.certificates);
+  ASSERT_TRUE(VexaKeystore::shared()->store(kSimPin, "pkiSimPin"));
+  CredentialCodeSpec spec;
+  spec.iccid = sim.iccid;
+  const std::string code = issueCode(spec);
+
+  auto sims = UIViewController::make<SimCertList>();
+  sims->iccid = sim.iccid;
+  presentOverFullScreen(*screen, sims);
+  harness.driver().runUntilIdle();
+  ASSERT_TRUE(harness.driver().tap(sims->btn_add_certificate.lock()));
+  harness.driver().runUntilIdle();
+  auto add = top<EnterCertAC>();
+  ASSERT_TRUE(add);
+  ASSERT_TRUE(waitUntil([&] { return listHeight(*add).has_value(); }));
+  auto confirmation = sendCode(*add, code);
+  ASSERT_TRUE(confirmation);
+  EXPECT_EQ(harness.service().last(kSendCode)->parsedBody["iccid"], sim.iccid) << "as the SIM list gave it";
+  EXPECT_EQ(confirmation->presentingViewController(), sims);
+  EXPECT_EQ(confirm(*confirmation), localizedText("prompt.requestinfo.confirmed"));
+  EXPECT_TRUE(harness.service().last(kApprove)->parsedBody.contains("pkiSimPin")) << "checked by the stand-in";
+  EXPECT_EQ(DatabaseHelper::shared()->certificates(sim.iccid).size(), sim.certificates.size() + 1) << "appended";
+
+  const size_t lists = sent("/credentials/list");
+  harness.advance(2.0);
+  ASSERT_TRUE(waitUntil([&] { return top<SimCertList>() == sims; }));
+  EXPECT_EQ(sent("/credentials/list"), lists) << "the SIM list is left as it is";
 }
 
 TEST_F(AddCredentialTest, ARefusedSessionRenewsOnceAndTheScreenShowsTheRealOutcome) {
