@@ -411,7 +411,10 @@ TEST_F(AddCredentialTest, ARefusedSessionOnTheListIsRenewedUnderThePinAndTheList
   UserDefaults::standard().set(std::string("PIN"), "checkLocked");
   list = openList();
   fault(kAuthorities, FaultAction::reply(3208, "The access token has expired"));
-  auto add = openAdd(list, [this](EnterCertAC&) { return top<PinSercurity>() != nullptr; });
+  // The lock may come over the screen before the tap's turn is over.
+  ASSERT_TRUE(harness.driver().tap(list->btn_add_certificate.lock()));
+  ASSERT_TRUE(waitUntil([&] { return top<PinSercurity>() != nullptr; })) << harness.driver().dumpControllers();
+  auto add = std::dynamic_pointer_cast<EnterCertAC>(list->presentedViewController());
   ASSERT_TRUE(add);
   EXPECT_EQ(top<PinSercurity>()->typeSercurity, "systems_getCA");
   EXPECT_TRUE(add->listItem.empty());
