@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/program/CameraPicture.h"
 #include "KORVANE_PELLIX/program/DemoSeeding.h"
+#include "KORVANE_PELLIX/program/InstallPush.h"
 #include "KORVANE_PELLIX/program/ProgramOptions.h"
 #include "KORVANE_PELLIX/program/ProgramSteps.h"
 #include "KORVANE_PELLIX/shell/AppDelegate.h"
@@ -20,7 +21,6 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/usernotifications/UNUserNotificationCenter.h"
-#include "platform/vendor/messaging/PushChannel.h"
 
 #include <cstdio>
 #include <fstream>
@@ -42,8 +42,8 @@ std::shared_ptr<PushChannel> openPushChannel(const ProgramOptions& options) {
     std::printf("KORVANE_PELLIX: --push-channel %s is no URL; no pushes will arrive\n", options.pushChannel->c_str());
     return nullptr;
   }
-  return PushChannel::open(*endpoint,
-                           [](const JSON& payload) { UserNotificationsStandIn::shared()->deliverRemote(payload); });
+  return openKeptPushChannel(*endpoint, Environment::current().containerPath(),
+                             [](const JSON& payload) { UserNotificationsStandIn::shared()->deliverRemote(payload); });
 }
 
 int runHeadless(const ProgramOptions& options) {
@@ -123,19 +123,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.exitAfterSetup) return 0;
+  // The installation's own device token: its push registration, at the seeding and every start.
+  if (auto token = pushTokenOf(env->containerPath()))
+    UserNotificationsStandIn::shared()->setRegistrationAnswer(*token);
+  else if (!env->containerPath().empty())
+    std::printf("KORVANE_PELLIX: the installation's push token in %s cannot be read or kept\n",
+                env->containerPath().c_str());
 
   if (options.seedDemo) {
     ActivatedDeviceSeed seed;
     seed.username = options.demoUser;
     seed.pin = options.demoPin;
     seed.deviceUUID = UUID().uuidString();
-    if (!seedDemoDevice(*options.control, seed, options.demoPassword)) return 1;
+    if (!seedDemoDevice(*options.control, seed, options.demoPassword, options.demoLanguage)) return 1;
     std::printf("KORVANE_PELLIX: demo owner %s, password %s, PIN %s\n", options.demoUser.c_str(),
                 options.demoPassword.c_str(), options.demoPin.c_str());
     return 0;
   }
 
   ConsoleCapture::shared()->wanted = true;
+  if (!options.serviceDir.empty()) introduceDemoOwnerToIdentityService();
   installBiometricPrompt();
   auto pushes = openPushChannel(options);
   if (!options.cameraImage.empty())

@@ -6,13 +6,16 @@
 #
 # Other arguments go to the application (for instance --headless --script FILE --out DIR).
 # The demo owner's user name, password and PIN are these settings; change them here or in the
-# environment before the first run (or with --fresh, which forgets the phone's state).
+# environment before the first run (or with --fresh, which forgets the phone's state). The phone
+# speaks the machine's language (Vietnamese for a vi_* locale, else English) unless
+# KP_DEMO_LANGUAGE says "en" or "vi".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 demo_user=${KP_DEMO_USER:-demo.owner}
 demo_password=${KP_DEMO_PASSWORD:-Demo-Passw0rd}
 demo_pin=${KP_DEMO_PIN:-135790}
+demo_language=${KP_DEMO_LANGUAGE:-}
 
 fresh=false
 arguments=()
@@ -41,8 +44,10 @@ if $fresh; then
   rm -rf "$app_dir"
 elif [ ! -d "$app_dir" ]; then
   # The phone's first run activates it for the demo owner, with the application's own code.
+  language=()
+  if [ -n "$demo_language" ]; then language=(--demo-language "$demo_language"); fi
   if ! "$app" --data-dir "$app_dir" --service-dir "$service_dir" --seed-demo --control "$control" \
-      --demo-user "$demo_user" --demo-password "$demo_password" --demo-pin "$demo_pin"; then
+      --demo-user "$demo_user" --demo-password "$demo_password" --demo-pin "$demo_pin" "${language[@]}"; then
     echo "The demo phone could not be activated; the application starts unactivated."
   fi
 fi

@@ -2,6 +2,7 @@
 
 #include "service/QrPicture.h"
 #include "service/ServerSupport.h"
+#include "service/routes/Approvals.h"
 
 #include <httplib.h>
 
@@ -14,10 +15,12 @@ namespace standin {
 namespace {
 
 std::optional<TLSProfile> profileFromName(const std::string& name) {
-  for (auto profile : {TLSProfile::good, TLSProfile::otherCA, TLSProfile::unknownCA, TLSProfile::expired,
-                       TLSProfile::wrongHost, TLSProfile::abortHandshake, TLSProfile::withIntermediate,
-                       TLSProfile::rootAppended, TLSProfile::sameNameOtherKey, TLSProfile::selfSignedLeaf,
-                       TLSProfile::notYetValid, TLSProfile::clientAuthOnly, TLSProfile::nonCAIssuer})
+  for (auto profile :
+       {TLSProfile::good, TLSProfile::otherCA, TLSProfile::unknownCA, TLSProfile::expired, TLSProfile::wrongHost,
+        TLSProfile::abortHandshake, TLSProfile::withIntermediate, TLSProfile::rootAppended,
+        TLSProfile::sameNameOtherKey, TLSProfile::selfSignedLeaf, TLSProfile::notYetValid, TLSProfile::clientAuthOnly,
+        TLSProfile::nonCAIssuer, TLSProfile::sha1Signed, TLSProfile::weakRSAKey, TLSProfile::noExtendedKeyUsage,
+        TLSProfile::overlongValidity})
     if (profileName(profile) == name) return profile;
   return std::nullopt;
 }
@@ -248,6 +251,23 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
     spec.body = member<std::string>(body, "body").value_or(spec.body);
     spec.push = member<bool>(body, "push").value_or(true);
     reply(response, 200, JSON{{"ok", true}, {"transactionID", service.createRequest(*owner, spec)}});
+  });
+  server.Post("/messages", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
+    JSON body = bodyOf(request);
+    auto owner = body.is_object() ? member<std::string>(body, "owner") : std::nullopt;
+    if (!owner || !body.contains("message") || !body["message"].is_object())
+      return reply(response, 400, JSON{{"ok", false}, {"error", "owner and message expected"}});
+    addMessage(service, *owner, body["message"]);
+    reply(response, 200, JSON{{"ok", true}});
+  });
+  server.Post("/pages", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
+    JSON body = bodyOf(request);
+    const std::string path = body.is_object() ? member<std::string>(body, "path").value_or("") : "";
+    const int status = body.is_object() ? member<int>(body, "status").value_or(0) : 0;
+    if (path.empty() || path.front() != '/' || status < 100 || status > 599)
+      return reply(response, 400, JSON{{"ok", false}, {"error", "path and status expected"}});
+    service.addPage(path, status, "text/plain", member<std::string>(body, "body").value_or(""));
+    reply(response, 200, JSON{{"ok", true}});
   });
   server.Post("/qr", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
     JSON body = bodyOf(request);

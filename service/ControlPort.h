@@ -24,6 +24,8 @@ JSON journalEntryToJSON(const JournalEntry& entry);
 /// activated device: gives "accessToken", "refreshToken", "refreshExpiresIn", "otpEncrypted"),
 /// POST /requests {"owner", "type", "clusterName", "lifetime", "details", "title", "body", "push"}
 /// (gives "transactionID"), POST /qr {"type", "lifetime", "details"} (gives "qrCodeUUID"),
+/// POST /messages {"owner", "message"} (an inbox message as "/messages/list" lists it),
+/// POST /pages {"path", "status", "body"} (a plain page, such as a meeting host's answer),
 /// GET /qr/<qrCodeUUID>/image (the PNG of its QR code), GET /requests?id=, GET /journal?path=, GET /outbox?to=.
 /// Loopback only; it answers nothing that the journal does not already redact.
 ///

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,16 @@ int usage(const char* program) {
   return 2;
 }
 
+// A port as written: digits only, 1 to 65535, or 0 for a free one. An out-of-range number must
+// not wrap into another port than the one announced.
+std::optional<int> portNumber(const std::string& text) {
+  int port = -1;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535)
+    return std::nullopt;
+  return port;
+}
+
 // The identity service's evidence key of the demo: made at the first start, kept in DIR (0600), so
 // the program's eKYC stand-in signs with it (`useServiceDirectory`) and this service verifies it.
 bool keepEvidenceKey(const std::filesystem::path& dataDir, standin::Config& config) {
@@ -139,11 +150,15 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return usage(argv[0]);
     if (argument == "--data-dir")
       dataDir = argv[++i];
-    else if (argument == "--port")
-      port = std::atoi(argv[++i]);
-    else if (argument == "--control-port")
-      controlPort = std::atoi(argv[++i]);
-    else
+    else if (argument == "--port" || argument == "--control-port") {
+      auto number = portNumber(argv[++i]);
+      if (!number) {
+        std::fprintf(stderr, "service: %s %s is not a port: give 1 to 65535 (or 0 for a free one)\n", argument.c_str(),
+                     argv[i]);
+        return 2;
+      }
+      (argument == "--port" ? port : controlPort) = *number;
+    } else
       return usage(argv[0]);
   }
   if (dataDir.empty()) return usage(argv[0]);

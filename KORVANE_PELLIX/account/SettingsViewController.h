@@ -13,4 +13,8 @@ class SettingsViewController : public UIViewController {
   /// offered; the bearer check calls it when it closes over this screen. Main thread.
   /// FIXME: nothing to rebuild until the lock types are on the screen.
   virtual void reloadIfBiometricsUnavailable() {}
+
+  /// After a successful face check started from this screen: chooses the face lock.
+  /// FIXME: checking its button and storing "checkLocked" come with the lock types.
+  virtual void selectIdentityLock() {}
 };

@@ -94,10 +94,12 @@ PinCountdownStep PinLockout::countdownTick(Date now) {
 }
 
 void PinLockout::reset() {
+  // Each write of the defaults reaches the disk, on the way from the right PIN to its
+  // operation: only what changes is written.
   auto& defaults = UserDefaults::standard();
-  defaults.set(int64_t{0}, kFailedTime);
-  defaults.set(int64_t{0}, kLocks);
-  defaults.set(false, kBlocked);
+  if (defaults.integer(kFailedTime) != 0) defaults.set(int64_t{0}, kFailedTime);
+  if (defaults.integer(kLocks) != 0) defaults.set(int64_t{0}, kLocks);
+  if (defaults.boolValue(kBlocked)) defaults.set(false, kBlocked);
 }
 
 std::string PinLockout::attemptsLeftText(int64_t attempts) {

@@ -50,11 +50,15 @@ const SignOffRow kSignOffRows[] = {
      [](UIViewController& screen, const SignOff&) { closeAndPresentSettings(screen); }},
     // The approval screen confirms its request, or checks its one-time code for "SYNC" (whose
     // typed code the confirmation carries, whichever sign-off led to it).
+    // The confirmation goes out as the sign-off starts to close, not after: the owner's answer
+    // waits for no layout of the screens.
     {OperationKey::notifi_confirm, std::nullopt,
      [](UIViewController& screen, const SignOff& signOff) {
-       closes<TransactionView>(screen, [sync = signOff.typeNotifi == "SYNC"](TransactionView& approval) {
-         if (sync) return approval.checkOtpInputOnMain();
-         approval.confirmRequest();
+       const bool sync = signOff.typeNotifi == "SYNC";
+       auto approval = std::dynamic_pointer_cast<TransactionView>(screen.presentingViewController());
+       if (approval && !sync) approval->confirmRequest();
+       closes<TransactionView>(screen, [sync](TransactionView& shown) {
+         if (sync) shown.checkOtpInputOnMain();
        });
      }},
     {OperationKey::qrConfirm, std::nullopt,

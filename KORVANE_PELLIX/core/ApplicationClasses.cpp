@@ -13,4 +13,5 @@ void registerApplicationClasses() {
   registerApplockClasses();
   registerAccountClasses();
   registerCredentialsClasses();
+  registerCaptureClasses();
 }

@@ -19,3 +19,4 @@ void registerSessionClasses();         // session
 void registerApplockClasses();         // applock
 void registerAccountClasses();         // account
 void registerCredentialsClasses();     // credentials/screens
+void registerCaptureClasses();         // registration/capture

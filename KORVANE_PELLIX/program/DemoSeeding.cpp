@@ -1,6 +1,9 @@
 #include "KORVANE_PELLIX/program/DemoSeeding.h"
 
+#include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/registration/service/Navexv2.h"
 #include "KORVANE_PELLIX/shell/AppDelegate.h"
+#include "KORVANE_PELLIX/shell/LanguageList.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/shell/SceneDelegate.h"
 #include "platform/foundation/Environment.h"
@@ -8,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/urlloading/URLResponse.h"
 #include "platform/urlloading/URLSession.h"
+#include "platform/vendor/veriko/VerikoBackend.h"
 
 #include <atomic>
 #include <cstdio>
@@ -67,7 +71,8 @@ std::optional<JSON> postControl(const std::string& url, const JSON& body, std::s
   return reply;
 }
 
-bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& seed, const std::string& password) {
+bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& seed, const std::string& password,
+                    const std::string& language) {
   auto fail = [](const std::string& why) {
     std::printf("KORVANE_PELLIX: the demo device was not seeded: %s\n", why.c_str());
     // Nothing half-activated stays: the next start is the start screen's.
@@ -80,6 +85,9 @@ bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& se
   application->didFinishLaunching(*UIApplication::shared(), {});
   Environment::current().mainRunLoop().runUntil([&] { return application->pushToken.has_value(); }, 5);
   SceneDelegate().firstConfig();
+  auto chosen = languageNamed(language);
+  if (!chosen) return fail("no language \"" + language + "\"");
+  storeLanguage(*chosen);
 
   const std::string vendor = Environment::current().device().identifierForVendor.value_or("");
   const JSON ownerInfo{{"fullName", seed.fullName},
@@ -112,4 +120,15 @@ bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& se
   if (!seeded) return fail(why.empty() ? "the device's keys or its PIN could not be kept" : why);
   Environment::current().mainRunLoop().runUntilIdle();
   return true;
+}
+
+void introduceDemoOwnerToIdentityService() {
+  auto keystore = VexaKeystore::shared();
+  auto number = keystore->load("owner_cccd");
+  if (!number || number->empty()) return;
+  const bool passport = keystore->load("owner_cccd_type") == "PASSPORT";
+  VerikoIdentity owner;
+  (passport ? owner.passportNumber : owner.cardNumber) = *number;
+  VerikoBackend::shared()->addIdentity(owner);
+  Navexv2::shared()->checkSupportAuthFace(*number, passport ? "PASSPORT" : "CITIZENCARD");
 }

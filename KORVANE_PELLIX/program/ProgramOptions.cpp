@@ -30,6 +30,7 @@ std::variant<ProgramOptions, std::string> parseProgramOptions(int argc, const ch
       {"--demo-password", [&](std::string_view v) { return options.demoPassword = v, true; }},
       {"--camera-image", [&](std::string_view v) { return options.cameraImage = v, !v.empty(); }},
       {"--demo-pin", [&](std::string_view v) { return options.demoPin = v, true; }},
+      {"--demo-language", [&](std::string_view v) { return options.demoLanguage = v, v == "en" || v == "vi"; }},
       {"--scale",
        [&](std::string_view v) {
          auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), options.scale);
@@ -51,12 +52,22 @@ std::variant<ProgramOptions, std::string> parseProgramOptions(int argc, const ch
       return "unknown option " + std::string(argument);
     }
   }
+  if (options.demoLanguage.empty()) options.demoLanguage = defaultDemoLanguage();
   if (options.headless && (options.script.empty() || options.out.empty()))
     return "--headless needs --script FILE and --out DIR";
   if (options.seedDemo &&
       (!options.control || options.demoUser.empty() || options.demoPassword.empty() || options.demoPin.empty()))
     return "--seed-demo needs --control URL, --demo-user, --demo-password and --demo-pin";
   return options;
+}
+
+std::string defaultDemoLanguage() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    return std::string_view(value).starts_with("vi") ? "vi" : "en";
+  }
+  return "en";
 }
 
 std::filesystem::path containerPath(const ProgramOptions& options) {

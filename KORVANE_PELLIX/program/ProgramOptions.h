@@ -30,6 +30,9 @@ struct ProgramOptions {
   std::string demoUser;
   std::string demoPassword;
   std::string demoPin;
+  /// `--demo-language en|vi`: the language of the seeded phone; by default the machine's
+  /// (`defaultDemoLanguage`).
+  std::string demoLanguage;
   /// `--camera-image FILE`: the PNG the camera sees, read again when it changes (`CameraPicture`).
   std::filesystem::path cameraImage;
   /// `--exit-after-setup`: ends once the platform is set up, before the launch (the start-up
@@ -39,6 +42,10 @@ struct ProgramOptions {
 
 /// The options of the command line, or what is wrong with it.
 std::variant<ProgramOptions, std::string> parseProgramOptions(int argc, const char* const* argv);
+
+/// "vi" when the machine's locale (LC_ALL, else LC_MESSAGES, else LANG) is Vietnamese, "en"
+/// for every other or none.
+std::string defaultDemoLanguage();
 
 /// The sandbox `options` name, or the one of the person's data folders.
 std::filesystem::path containerPath(const ProgramOptions& options);

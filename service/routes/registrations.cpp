@@ -19,14 +19,19 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
-#include <regex>
 #include <set>
 #include <variant>
 
 namespace standin {
 namespace {
+
+bool allDigits(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
 
 // The service's codes.
 constexpr int kWrongCode = 1004;
@@ -103,9 +108,9 @@ Reply initialize(Call& call, StandIn& standIn) {
   const std::string client = clientHeader(call);
   if (call.vendorID.empty() || client != call.vendorID)
     return failure(9400, "X-Client-UUID is not the vendor identifier of requestID", {}, 400);
-  static const std::regex msisdn("^84[0-9]{9}$");
   const std::string number = stringOr(call.body, "msisdn");
-  if (!std::regex_match(number, msisdn)) return failure(9400, "msisdn is 84 and nine digits", {}, 400);
+  if (number.size() != 11 || !number.starts_with("84") || !allDigits(number))
+    return failure(9400, "msisdn is 84 and nine digits", {}, 400);
   return sendCode(standIn, Registration{"", number, stringOr(call.body, "email"), client, "code"}, std::nullopt);
 }
 
@@ -137,12 +142,12 @@ Reply verify(Call& call, StandIn& standIn) {
 }
 
 bool isDay(const std::string& text) {
-  static const std::regex form("^([0-9]{4})-([0-9]{2})-([0-9]{2})$");
-  std::smatch parts;
-  if (!std::regex_match(text, parts, form)) return false;
-  const std::chrono::year_month_day day{std::chrono::year(std::stoi(parts[1])),
-                                        std::chrono::month(static_cast<unsigned>(std::stoi(parts[2]))),
-                                        std::chrono::day(static_cast<unsigned>(std::stoi(parts[3])))};
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  const std::string year = text.substr(0, 4), month = text.substr(5, 2), dayOfMonth = text.substr(8, 2);
+  if (!allDigits(year) || !allDigits(month) || !allDigits(dayOfMonth)) return false;
+  const std::chrono::year_month_day day{std::chrono::year(std::stoi(year)),
+                                        std::chrono::month(static_cast<unsigned>(std::stoi(month))),
+                                        std::chrono::day(static_cast<unsigned>(std::stoi(dayOfMonth)))};
   return day.ok();
 }
 

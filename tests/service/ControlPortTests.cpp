@@ -83,6 +83,20 @@ TEST(ControlPortTest, VerbsOverLoopback) {
   ASSERT_TRUE(state);
   EXPECT_EQ(JSON::parse(state->body).value("state", ""), "EXPIRED");
   EXPECT_EQ(client.Get("/requests?id=none")->status, 404);
+
+  // An inbox message for the owner, and a page a meeting host answers with.
+  EXPECT_EQ(client.Post("/messages", R"({"owner":"alice"})", "application/json")->status, 400);
+  ASSERT_EQ(client.Post("/messages", R"({"owner":"alice","message":{"type":"MEETING"}})", "application/json")->status,
+            200);
+  auto stored = service->database().query("SELECT body FROM messages WHERE owner = ?", {std::string("alice")});
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(JSON::parse(textOf(stored[0][0]).value_or("")).value("type", ""), "MEETING");
+  EXPECT_EQ(client.Post("/pages", R"({"path":"meet","status":204})", "application/json")->status, 400);
+  ASSERT_EQ(client.Post("/pages", R"({"path":"/meet","status":204})", "application/json")->status, 200);
+  ASSERT_EQ(client.Post("/profile", R"({"profile":"good"})", "application/json")->status, 200);
+  auto page = https.Get("/meet");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 204);
 }
 
 TEST(ControlPortTest, PushesWaitForTheDeviceToFetchThem) {
@@ -200,6 +214,20 @@ TEST(ControlPortTest, ASecondCopyRefusesAPortThatIsTaken) {
   control.reset();
   first.reset();
   EXPECT_TRUE(StandIn::start(config)) << "port " << port;
+}
+
+TEST(ControlPortTest, APortThatIsNoPortIsRefusedBeforeAnythingListens) {
+  auto dataDir = std::filesystem::temp_directory_path() / ("kp-service-ports-" + std::to_string(::getpid()));
+  for (const char* given : {"99999", "65536", "-1", "abc", "8443x", "''"})
+    for (const char* option : {"--port", "--control-port"}) {
+      SCOPED_TRACE(std::string(option) + " " + given);
+      auto [code, output] = runServiceProgram("--data-dir " + dataDir.string() + " " + option + " " + given);
+      EXPECT_EQ(code, 2) << output;
+      EXPECT_NE(output.find("is not a port: give 1 to 65535"), std::string::npos) << output;
+      EXPECT_EQ(output.find("service: https://"), std::string::npos) << "nothing announced";
+    }
+  std::error_code error;
+  std::filesystem::remove_all(dataDir, error);
 }
 
 }  // namespace

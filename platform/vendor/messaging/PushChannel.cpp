@@ -16,8 +16,10 @@ constexpr TimeInterval pollTimeout = 5;
 
 }  // namespace
 
-std::shared_ptr<PushChannel> PushChannel::open(URL endpoint, Handler handler, TimeInterval interval) {
-  auto channel = std::shared_ptr<PushChannel>(new PushChannel(std::move(endpoint), std::move(handler)));
+std::shared_ptr<PushChannel> PushChannel::open(URL endpoint, Handler handler, TimeInterval interval, int64_t after,
+                                               Handled handled) {
+  auto channel =
+      std::shared_ptr<PushChannel>(new PushChannel(std::move(endpoint), std::move(handler), after, std::move(handled)));
   std::weak_ptr<PushChannel> weak = channel;
   channel->timer_ = Timer::scheduledTimer(interval, /*repeats=*/true, [weak](Timer&) {
     if (auto self = weak.lock()) self->poll();
@@ -31,6 +33,7 @@ void PushChannel::close() {
   if (timer_) timer_->invalidate();
   timer_.reset();
   handler_ = nullptr;
+  handled_ = nullptr;
 }
 
 void PushChannel::poll() {
@@ -73,9 +76,10 @@ void PushChannel::received(const Data& body) {
     if (!token || stringField(push, "firebaseID") != *token) {
       std::fprintf(stderr, "PushChannel: push %lld is for another registration; skipped\n",
                    static_cast<long long>(*id));
-      continue;
+    } else {
+      ++delivered_;
+      if (handler_) handler_(*payload);
     }
-    ++delivered_;
-    if (handler_) handler_(*payload);
+    if (handled_) handled_(*id);
   }
 }

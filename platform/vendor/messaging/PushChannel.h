@@ -20,9 +20,12 @@ class Timer;
 class PushChannel : public std::enable_shared_from_this<PushChannel> {
  public:
   using Handler = std::function<void(const JSON& payload)>;
+  /// Told the id of each push handled (handed on or skipped), after the handler.
+  using Handled = std::function<void(int64_t id)>;
 
-  /// Main thread. The first poll is one interval away.
-  static std::shared_ptr<PushChannel> open(URL endpoint, Handler handler, TimeInterval interval = 1.0);
+  /// Main thread. The first poll is one interval away; it asks for the pushes after `after`.
+  static std::shared_ptr<PushChannel> open(URL endpoint, Handler handler, TimeInterval interval = 1.0,
+                                           int64_t after = 0, Handled handled = {});
   ~PushChannel();
   PushChannel(const PushChannel&) = delete;
   PushChannel& operator=(const PushChannel&) = delete;
@@ -35,12 +38,14 @@ class PushChannel : public std::enable_shared_from_this<PushChannel> {
   bool isPolling() const { return polling_; }
 
  private:
-  PushChannel(URL endpoint, Handler handler) : endpoint_(std::move(endpoint)), handler_(std::move(handler)) {}
+  PushChannel(URL endpoint, Handler handler, int64_t after, Handled handled)
+      : endpoint_(std::move(endpoint)), handler_(std::move(handler)), handled_(std::move(handled)), lastID_(after) {}
   void poll();
   void received(const Data& body);
 
   URL endpoint_;
   Handler handler_;
+  Handled handled_;
   std::shared_ptr<Timer> timer_;
   // Main thread only.
   bool polling_ = false;

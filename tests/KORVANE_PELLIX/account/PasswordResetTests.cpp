@@ -114,6 +114,9 @@ TEST_F(PasswordResetTest, ARefusedConfirmationSaysWhyAndOnlyAnIntegerZeroIsASucc
   };
   auto reset = forgotPassword();
   ASSERT_TRUE(reset);
+  // The "code sent" toast of the opening goes first, so each case reads its own answer's toast.
+  harness.advance(4.0);
+  ASSERT_FALSE(toastOn(*reset).has_value());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.fault) fault(kResetPath, *c.fault);

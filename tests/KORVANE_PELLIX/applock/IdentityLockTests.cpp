@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/registration/capture/VEXAFaceMatchController.h"
 #include "KORVANE_PELLIX/session/IdentityToken.h"
 #include "platform/vendor/veriko/VerikoBackend.h"
+#include "tests/KORVANE_PELLIX/registration/capture/CaptureTestSupport.h"
 #include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,10 +78,10 @@ TEST(IdentityLockTest, TheFaceScreenComesWithAFreshSubjectTheVerifyMethodAndTheF
     EXPECT_EQ(calls[1].name, "createSubjectId");
     EXPECT_EQ(calls[1].arguments, (std::vector<std::string>{"", ""}));
 
-    // Until the face check itself is there, the screen says what it is and leads back.
+    // The face check says what it is and leads back.
     harness.driver().runUntilIdle();
     EXPECT_TRUE(harness.driver().findText(localizedText("text.method.biometric.identity.scan.face")));
-    ASSERT_TRUE(harness.driver().tap(face->btn_back.lock()));
+    ASSERT_TRUE(tapNavigationBack(harness.driver(), *face));
     ASSERT_TRUE(harness.runUntil([&] { return host->presentedViewController() == nullptr; }));
   }
 }

@@ -176,7 +176,7 @@ TEST_F(InboxTest, APersonReadsBothTabsAndOpensARequestAndAMeetingFromThem) {
     ASSERT_TRUE(screen) << harness.driver().dumpControllers();
     EXPECT_EQ(screen->domain, c.domain);
     EXPECT_EQ(screen->meetingID, c.room);
-    screen->goBack();
+    screen->dismiss(/*animated=*/false);
     harness.driver().runUntilIdle();
   }
 

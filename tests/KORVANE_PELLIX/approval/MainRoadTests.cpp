@@ -47,9 +47,13 @@ TEST(MainRoadTest, APushedRequestIsApprovedWithItsCodeAndThePin) {
     return first && first->timer.isValid();
   })) << driver.dumpControllers();
   driver.advance(1.0);
+  const size_t messageLists = callsTo(harness, "/messages/list");
   ASSERT_TRUE(driver.tap(driver.findIdentifier("btn_approveLater")));
   driver.runUntilIdle();
   ASSERT_TRUE(std::dynamic_pointer_cast<HomeController>(top()));
+  // Home lists again, and counts the one left for later; its messages follow the list.
+  ASSERT_TRUE(waitFor(harness, [&] { return callsTo(harness, "/messages/list") > messageLists; }));
+  EXPECT_EQ(pendingRequestCount().load(), 1);
   // The owner asks to pick the code, as the settings screen lets them.
   UserDefaults::standard().set(true, "switch_req_matched_verification_code");
 
