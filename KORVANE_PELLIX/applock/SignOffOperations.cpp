@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
+#include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
@@ -69,6 +70,10 @@ const SignOffRow kSignOffRows[] = {
     {OperationKey::certificate_confirm, std::nullopt,
      [](UIViewController& screen, const SignOff&) {
        closes<CertificateInfo>(screen, [](CertificateInfo& detail) { detail.sendActivateResponse(); });
+     }},
+    {OperationKey::change_scal, std::nullopt,
+     [](UIViewController& screen, const SignOff&) {
+       closes<ChangeSCAL>(screen, [](ChangeSCAL& change) { change.changeScalRequest(); });
      }},
     // The change-PIN steps go over the PIN sign-off, which stays below them.
     {OperationKey::change_pin, SignOffMethod::pin,

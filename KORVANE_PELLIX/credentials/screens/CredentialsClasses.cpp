@@ -1,4 +1,5 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/credentials/screens/CertDetailViewController.h"
 #include "KORVANE_PELLIX/credentials/screens/CertListController.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
 #include "KORVANE_PELLIX/credentials/screens/ChangePassphrase.h"
@@ -101,4 +102,9 @@ void registerCredentialsClasses() {
       .action("clicked_continue:", &ResetPassPhraseStep2::clicked_continue)
       .action("clicked_back:", &ResetPassPhraseStep2::clicked_back)
       .action("enableButtonWithTextField:", &ResetPassPhraseStep2::enableButtonWithTextField);
+  r.registerClass<CertDetailViewController, UIViewController>()
+      .outlet("scrollView", &CertDetailViewController::scrollView)
+      .outlet("viewMain", &CertDetailViewController::viewMain)
+      .outlet("navigationBar", &CertDetailViewController::navigationBar)
+      .action("backClick:", &CertDetailViewController::backClick);
 }
