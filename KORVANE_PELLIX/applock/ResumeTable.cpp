@@ -92,8 +92,8 @@ const std::vector<ResumeRow>& resumeTable() {
                                      [](ResetPassPhraseStep2& reset) {
                                        if (reset.credentialID)
                                          CertificateHelper::shared()->resetPassphraseRequest(
-                                             std::static_pointer_cast<UIViewController>(reset.shared_from_this()), *reset.credentialID,
-                                             reset.resetRequestCompletion());
+                                             std::static_pointer_cast<UIViewController>(reset.shared_from_this()),
+                                             *reset.credentialID, reset.resetRequestCompletion());
                                      }),
       resumeOn<ResetPassPhraseStep2>(OperationKey::reset_passphrase_step_2, /*back=*/true,
                                      [](ResetPassPhraseStep2& reset) { reset.resetPassphraseConfirm(); }),

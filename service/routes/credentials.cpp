@@ -266,17 +266,17 @@ Reply changeRequest(Call& call, StandIn& standIn) {
   const JSON& change = call.body["change"];
   auto scal = wholeNumber(change.value("SCAL", JSON()));
   auto multisign = wholeNumber(change.value("multisign", JSON()));
-  if (!change["SCAL"].is_string() || !change["multisign"].is_string() || !scal || !multisign || (*scal != 1 && *scal != 2))
+  if (!change["SCAL"].is_string() || !change["multisign"].is_string() || !scal || !multisign ||
+      (*scal != 1 && *scal != 2))
     return failure(9400, "change holds SCAL 1 or 2 and multisign, decimal texts", {}, 400);
   const std::string responseID = newUUID();
-  standIn.database().execute(
-      "INSERT INTO credential_changes (response_id, cid, scal, multisign) VALUES (?, ?, ?, ?)",
-      {responseID, held->id, *scal, *multisign});
+  standIn.database().execute("INSERT INTO credential_changes (response_id, cid, scal, multisign) VALUES (?, ?, ?, ?)",
+                             {responseID, held->id, *scal, *multisign});
   ChallengeForm form;
   form.hashOID = stringOr(held->challenge, "hashOID", form.hashOID);
   form.pss = boolOr(held->challenge, "pss", false);
-  return success(
-      JSON{{"responseID", responseID}, {"authData", issueChallenge(standIn, "authData", changeSubject(responseID), form)}});
+  return success(JSON{{"responseID", responseID},
+                      {"authData", issueChallenge(standIn, "authData", changeSubject(responseID), form)}});
 }
 
 Reply changeResponse(Call& call, StandIn& standIn) {
@@ -284,8 +284,8 @@ Reply changeResponse(Call& call, StandIn& standIn) {
   const std::string responseID = stringOr(call.body, "requestID").substr(1);
   auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
   if (!held) return notFoundReply();
-  auto rows = standIn.database().query("SELECT scal, multisign FROM credential_changes WHERE response_id = ? AND cid = ?",
-                                       {responseID, held->id});
+  auto rows = standIn.database().query(
+      "SELECT scal, multisign FROM credential_changes WHERE response_id = ? AND cid = ?", {responseID, held->id});
   if (rows.empty()) return failure(notFound, "The change request was not found");
   const std::string device = call.token->device;
   if (!checkChallenge(standIn, "authData", changeSubject(responseID), registeredKey(standIn, device),
@@ -432,11 +432,9 @@ void addCredentialRoutes(StandIn& standIn) {
         {requestID, lang, {"oldPassphrase", JSONType::string}, {"newPassphrase", JSONType::string}, integerID},
         changePassphrase);
   route("/credentials/change/request",
-        {requestID, lang, {"credentialID", JSONType::string}, {"change", JSONType::object}},
-        changeRequest);
+        {requestID, lang, {"credentialID", JSONType::string}, {"change", JSONType::object}}, changeRequest);
   route("/credentials/change/response",
-        {requestID, lang, integerID, {"authSignature", JSONType::string}, {"otp", JSONType::string}},
-        changeResponse);
+        {requestID, lang, integerID, {"authSignature", JSONType::string}, {"otp", JSONType::string}}, changeResponse);
   route("/credentials/changeEmail",
         {requestID,
          lang,

@@ -154,11 +154,13 @@ JSON distributionPoints(X509* certificate) {
 }
 
 std::string keyUsageDisplay(X509* certificate) {
-  static const std::pair<uint32_t, const char*> bits[] = {
-      {KU_DIGITAL_SIGNATURE, "Digital Signature"}, {KU_NON_REPUDIATION, "Non Repudiation"},
-      {KU_KEY_ENCIPHERMENT, "Key Encipherment"},   {KU_DATA_ENCIPHERMENT, "Data Encipherment"},
-      {KU_KEY_AGREEMENT, "Key Agreement"},         {KU_KEY_CERT_SIGN, "Certificate Sign"},
-      {KU_CRL_SIGN, "CRL Sign"}};
+  static const std::pair<uint32_t, const char*> bits[] = {{KU_DIGITAL_SIGNATURE, "Digital Signature"},
+                                                          {KU_NON_REPUDIATION, "Non Repudiation"},
+                                                          {KU_KEY_ENCIPHERMENT, "Key Encipherment"},
+                                                          {KU_DATA_ENCIPHERMENT, "Data Encipherment"},
+                                                          {KU_KEY_AGREEMENT, "Key Agreement"},
+                                                          {KU_KEY_CERT_SIGN, "Certificate Sign"},
+                                                          {KU_CRL_SIGN, "CRL Sign"}};
   const uint32_t usage = X509_get_key_usage(certificate);
   std::string out;
   for (const auto& [bit, name] : bits)
@@ -242,17 +244,18 @@ JSON parseCertificate(X509* certificate) {
     out["subjectKeyIdentifier"] =
         keyIdentifier(X509_get0_subject_key_id(certificate), critical(certificate, NID_subject_key_identifier));
   if (has(certificate, NID_basic_constraints))
-    out["basicContraints"] = JSON{{"critical", critical(certificate, NID_basic_constraints)},
-                                  {"isCA", X509_check_ca(certificate) != 0}};
+    out["basicContraints"] =
+        JSON{{"critical", critical(certificate, NID_basic_constraints)}, {"isCA", X509_check_ca(certificate) != 0}};
   if (has(certificate, NID_authority_key_identifier))
     out["authorityKeyIdentifier"] =
         keyIdentifier(X509_get0_authority_key_id(certificate), critical(certificate, NID_authority_key_identifier));
   if (has(certificate, NID_crl_distribution_points)) out["crlDistributionPoints"] = distributionPoints(certificate);
   if (has(certificate, NID_key_usage))
-    out["keyUsage"] = JSON{{"critical", critical(certificate, NID_key_usage)}, {"display", keyUsageDisplay(certificate)}};
+    out["keyUsage"] =
+        JSON{{"critical", critical(certificate, NID_key_usage)}, {"display", keyUsageDisplay(certificate)}};
   if (has(certificate, NID_ext_key_usage))
-    out["extendedKeyUsage"] = JSON{{"critical", critical(certificate, NID_ext_key_usage)},
-                                   {"display", extendedKeyUsageDisplay(certificate)}};
+    out["extendedKeyUsage"] =
+        JSON{{"critical", critical(certificate, NID_ext_key_usage)}, {"display", extendedKeyUsageDisplay(certificate)}};
   out["signature"] = signatureOf(certificate);
   out["fingerPrints"] =
       JSON{{"sha256", fingerprint(certificate, EVP_sha256())}, {"sha1", fingerprint(certificate, EVP_sha1())}};
@@ -280,9 +283,9 @@ std::vector<std::pair<int64_t, Bytes>> ownersCertificates(StandIn& standIn, cons
 }
 
 bool isThumbprint(const std::string& text) {
-  return text.size() == 40 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) ||
-                                                                   (c >= 'a' && c <= 'f'); });
+  return text.size() == 40 && std::all_of(text.begin(), text.end(), [](char c) {
+           return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f');
+         });
 }
 
 Reply parse(Call& call, StandIn& standIn) {

@@ -66,11 +66,10 @@ std::optional<std::string> hexPairs(const std::optional<std::string>& data) {
 }
 
 std::optional<std::string> dateText(const JSON& reply, const char* key) {
-  auto text = stringField(reply, key);
-  if (!text) return std::nullopt;
-  auto date = parseUtcTimestamp(*text);
-  if (!date) return std::nullopt;
-  return dayAndTimeTexts(shiftedToLocalTime(*date)).first;
+  // Formatted in the device's zone once: shifting the moment as well would show it twice shifted.
+  auto texts = serviceTimestampTexts(stringField(reply, key));
+  if (!texts) return std::nullopt;
+  return texts->first;
 }
 
 std::string yesNo(bool value) {
@@ -250,8 +249,10 @@ void CertDetailViewController::addStackedRow(const std::string& label, const std
   stackView->addArrangedSubview(row);
   pinHorizontally(*row, *stackView);
   row->setTranslatesAutoresizingMaskIntoConstraints(false);
-  pinHorizontallyTo(*top, *stackView);
-  pinHorizontallyTo(*bottom, *stackView);
+  for (const auto& label : {std::static_pointer_cast<UIView>(top), std::static_pointer_cast<UIView>(bottom)}) {
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    NSLayoutConstraint::activate({label->trailingAnchor().constraintEqualTo(row->trailingAnchor())});
+  }
 }
 
 void CertDetailViewController::addCriticalRow(bool critical) {

@@ -1,4 +1,3 @@
-#include "tests/KORVANE_PELLIX/credentials/ManagementTestSupport.h"
 #include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/ReauthenticationGate.h"
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
@@ -24,6 +23,7 @@
 #include "platform/render/ScriptPlayer.h"
 #include "service/Database.h"
 #include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
+#include "tests/KORVANE_PELLIX/credentials/ManagementTestSupport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,7 +95,9 @@ TEST_F(ScalTest, ThePinSignOffChangesTheCountAndTheOutcomeReloadsTheDetail) {
   const JSON response = last("/credentials/change/response")->parsedBody;
   EXPECT_EQ(response["requestID"], " " + change->response_result.value_or("?"));
   harness.advance(0.5);
-  ASSERT_TRUE(waitUntil([&] { return top<ResultController>() != nullptr; })) << harness.driver().dumpControllers();
+  ASSERT_TRUE(waitUntil([&] { return top<ResultController>() != nullptr; }))
+      << harness.driver().dumpControllers() << last("/credentials/change/response")->reply
+      << toastText(change).value_or("no toast");
   auto outcome = top<ResultController>();
   EXPECT_EQ(outcome->resultStatus, "confirmBtnConfirmSCAL");
   EXPECT_EQ(outcome->scal_type, 2);
@@ -145,7 +147,8 @@ TEST_F(ScalTest, ARefusedRequestRenewsAndSendsOnceAndARefusalThatStaysEndsOnTheL
   // A service that keeps refusing: one renewal, then the login screen with the key.
   always("/credentials/change/request", FaultAction::reply(3209, "Expired"));
   change->changeScalRequest();
-  ASSERT_TRUE(waitUntil([&] { return top<userLoginViewController>() != nullptr; })) << harness.driver().dumpControllers();
+  ASSERT_TRUE(waitUntil([&] { return top<userLoginViewController>() != nullptr; }))
+      << harness.driver().dumpControllers();
   EXPECT_EQ(top<userLoginViewController>()->loginFrom, "change_scal_request");
   EXPECT_EQ(renewals(), 1u) << "no second renewal";
   EXPECT_EQ(sent("/credentials/change/request"), 3u);
@@ -175,7 +178,10 @@ TEST_F(ScalTest, ARefusedResponseUnderThePinLockResumesWithTheSameProof) {
 TEST_F(ScalTest, AChallengeThatCannotBeSignedStillAnswersWithTheEarlierProof) {
   open(1, 1);
   ASSERT_TRUE(change);
-  harness.service().addFault(FaultRule{"/credentials/change/request", std::nullopt, {}, 1,
+  harness.service().addFault(FaultRule{"/credentials/change/request",
+                                       std::nullopt,
+                                       {},
+                                       1,
                                        FaultAction::setField("authData", JSON{{"hashAlgorithmOID", "1.2.3.4"},
                                                                               {"signAlgo", "1.2.840.113549.1.1.1"},
                                                                               {"challenge", "not base64"}}),
@@ -217,9 +223,9 @@ class PassphraseChangeTest : public ManagementTest {
     return openFromDetail<ChangePassphrase>(id, "label.certificate.manage.passphrase.change");
   }
   void fill(ChangePassphrase& change, const std::string& current, const std::string& next, const std::string& again) {
-    for (auto& [field, text] : {std::pair{change.text_oldPassphrase.lock(), current},
-                                std::pair{change.text_newPassphrase.lock(), next},
-                                std::pair{change.text_confirmPassPhrase.lock(), again}}) {
+    for (auto& [field, text] :
+         {std::pair{change.text_oldPassphrase.lock(), current}, std::pair{change.text_newPassphrase.lock(), next},
+          std::pair{change.text_confirmPassPhrase.lock(), again}}) {
       tap(field);
       field->setText("");
       ASSERT_TRUE(harness.driver().type(text));

@@ -3,6 +3,8 @@
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
 #include "KORVANE_PELLIX/ui/styled/CheckButtons.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UITextField.h"
 #include "service/Database.h"
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
@@ -71,6 +73,14 @@ class ManagementTest : public ApprovalTest {
     return JSON{{"SCAL", standin::integerOf(rows.at(0)[0]).value_or(-1)},
                 {"multisign", standin::integerOf(rows.at(0)[1]).value_or(-1)}};
   }
+  /// The back button of `shown`'s navigation bar, tapped.
+  void tapBackOn(UIViewController& shown) {
+    for (const auto& view : shown.view()->subviews())
+      if (auto bar = std::dynamic_pointer_cast<UINavigationBar>(view))
+        for (const auto& item : bar->subviews())
+          if (auto button = std::dynamic_pointer_cast<UIButton>(item)) return tap(button);
+    ADD_FAILURE() << "no back button";
+  }
   /// Every screen over the caller closed.
   void closeAll() {
     screen->dismiss(/*animated=*/false);
@@ -80,4 +90,3 @@ class ManagementTest : public ApprovalTest {
 
   std::shared_ptr<CertificateInfo> detailShown;
 };
-

@@ -26,9 +26,9 @@ class ResetTest : public ManagementTest {
     return outbox.empty() ? std::string() : outbox.back().code;
   }
   void fill(ResetPassPhraseStep2& reset, const std::string& code, const std::string& next, const std::string& again) {
-    for (auto& [field, text] : {std::pair{reset.txt_email_otp.lock(), code},
-                                std::pair{reset.txt_newPassphrase.lock(), next},
-                                std::pair{reset.txt_confirmPassphrase.lock(), again}}) {
+    for (auto& [field, text] :
+         {std::pair{reset.txt_email_otp.lock(), code}, std::pair{reset.txt_newPassphrase.lock(), next},
+          std::pair{reset.txt_confirmPassphrase.lock(), again}}) {
       tap(field);
       field->setText("");
       if (!text.empty()) {
@@ -45,6 +45,8 @@ TEST_F(ResetTest, TheCodeFromTheOutboxResetsThePassphrase) {
   auto reset = open();
   ASSERT_TRUE(reset);
   EXPECT_EQ(sent("/credentials/resetPassphrase"), 1u);
+  harness.advance(1);
+  harness.driver().runUntilIdle();
   EXPECT_FALSE(reset->btn_resend.lock()->isEnabled()) << "the countdown runs";
   const std::string code = codeSent();
   ASSERT_EQ(code.size(), 7u) << "XXX-XXX";
@@ -67,13 +69,16 @@ TEST_F(ResetTest, ReopenedDuringTheCountdownItAsksForNoCodeAndStillConfirms) {
   auto first = open();
   ASSERT_TRUE(first);
   const std::string requested = *first->responseID;
-  first->dismiss(/*animated=*/false);
-  detailShown->dismiss(/*animated=*/false);
+  // Back to the detail, and the same row again a while later.
+  tapBackOn(*first);
   harness.driver().runUntilIdle();
   harness.advance(20);
-
-  auto again = openFromDetail<ResetPassPhraseStep2>(id, "label.certificate.manage.passphrase.forgot");
+  harness.driver().runUntilIdle();
+  ASSERT_TRUE(harness.driver().tapText(localizedText("label.certificate.manage.passphrase.forgot")));
+  harness.driver().runUntilIdle();
+  auto again = top<ResetPassPhraseStep2>();
   ASSERT_TRUE(again);
+  ASSERT_NE(again, first);
   harness.driver().runUntilIdle();
   EXPECT_EQ(sent("/credentials/resetPassphrase"), 1u) << "no second code";
   EXPECT_FALSE(again->btn_resend.lock()->isEnabled());
@@ -157,8 +162,11 @@ TEST_F(ResetTest, AWrongCodeShowsTheTriesLeftWhenTheServiceCountsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extra.dump());
     fault("/credentials/resetPassphrase", FaultAction::reply(1004, "Wrong code", c.extra));
+    const size_t before = sent("/credentials/resetPassphrase");
     reset->clicked_continue(*reset->btn_continue.lock());
-    ASSERT_TRUE(waitUntil([&] { return !reset->view()->viewWithTag(kSpinnerOverlayTag); }));
+    ASSERT_TRUE(waitUntil([&] {
+      return sent("/credentials/resetPassphrase") > before && !reset->view()->viewWithTag(kSpinnerOverlayTag);
+    }));
     if (c.toast) waitUntil([&] { return toastText(reset).has_value(); });
     EXPECT_EQ(toastText(reset), c.toast);
     harness.advance(5);
