@@ -94,10 +94,8 @@ TEST_F(ScalTest, ThePinSignOffChangesTheCountAndTheOutcomeReloadsTheDetail) {
   answerTheChallenge();
   const JSON response = last("/credentials/change/response")->parsedBody;
   EXPECT_EQ(response["requestID"], " " + change->response_result.value_or("?"));
-  harness.advance(0.5);
-  ASSERT_TRUE(waitUntil([&] { return top<ResultController>() != nullptr; }))
-      << harness.driver().dumpControllers() << last("/credentials/change/response")->reply
-      << toastText(change).value_or("no toast");
+  ASSERT_TRUE(advancingUntil([&] { return top<ResultController>() != nullptr; }))
+      << harness.driver().dumpControllers() << last("/credentials/change/response")->reply;
   auto outcome = top<ResultController>();
   EXPECT_EQ(outcome->resultStatus, "confirmBtnConfirmSCAL");
   EXPECT_EQ(outcome->scal_type, 2);
@@ -105,9 +103,8 @@ TEST_F(ScalTest, ThePinSignOffChangesTheCountAndTheOutcomeReloadsTheDetail) {
   EXPECT_EQ(usage(id), (JSON{{"SCAL", 2}, {"multisign", 10}}));
 
   const size_t infos = sent("/credentials/info");
-  harness.advance(3);
-  ASSERT_TRUE(waitUntil([&] { return sent("/credentials/info") > infos && top<CertificateInfo>() != nullptr; }));
-  EXPECT_EQ(detailShown->str_multisign, "10");
+  ASSERT_TRUE(advancingUntil([&] { return top<CertificateInfo>() != nullptr && detailShown->str_multisign == "10"; }));
+  EXPECT_EQ(sent("/credentials/info"), infos + 1);
 }
 
 TEST_F(ScalTest, AnOddCountGetsARowOfItsOwnThatStays) {
@@ -170,8 +167,7 @@ TEST_F(ScalTest, ARefusedResponseUnderThePinLockResumesWithTheSameProof) {
   EXPECT_EQ(last("/credentials/change/response")->bodySHA256, first.bodySHA256)
       << "the same identifier, signature and code";
   EXPECT_EQ(change->authSign, signature);
-  harness.advance(0.5);
-  ASSERT_TRUE(waitUntil([&] { return top<ResultController>() != nullptr; })) << harness.driver().dumpControllers();
+  ASSERT_TRUE(advancingUntil([&] { return top<ResultController>() != nullptr; })) << harness.driver().dumpControllers();
   EXPECT_EQ(usage(id)["multisign"], 1);
 }
 
@@ -280,13 +276,11 @@ TEST_F(PassphraseChangeTest, ANewPassphraseWithQuotesAndSlashesIsTheOneTheNextCh
   fill(*change, "Passphrase-1", tricky, tricky);
   proceed(*change);
   ASSERT_TRUE(waitUntil([&] { return sent("/credentials/changePassphrase") == 1; }));
-  harness.advance(0.5);
-  ASSERT_TRUE(waitUntil([&] { return top<ResultController>() != nullptr; })) << harness.driver().dumpControllers();
+  ASSERT_TRUE(advancingUntil([&] { return top<ResultController>() != nullptr; })) << harness.driver().dumpControllers();
   EXPECT_EQ(top<ResultController>()->resultStatus, "changePassPhrase");
   EXPECT_TRUE(harness.driver().findText(localizedText("result.passphrase.change.success")));
   const size_t infos = sent("/credentials/info");
-  harness.advance(3);
-  ASSERT_TRUE(waitUntil([&] { return sent("/credentials/info") > infos && top<CertificateInfo>() != nullptr; }));
+  ASSERT_TRUE(advancingUntil([&] { return sent("/credentials/info") > infos && top<CertificateInfo>() != nullptr; }));
 
   // The next change knows only the new one.
   auto next = UIViewController::make<ChangePassphrase>();

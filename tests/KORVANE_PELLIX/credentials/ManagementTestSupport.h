@@ -38,6 +38,18 @@ class ManagementTest : public ApprovalTest {
     return done;
   }
 
+  /// Waits for `condition` while the clock moves on in quarter seconds: for what follows a reply
+  /// after a delay, whenever the reply comes.
+  bool advancingUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 60; ++i) {
+      if (harness.runUntil(condition, 0.3)) {
+        harness.driver().runUntilIdle();
+        return true;
+      }
+      harness.advance(0.25);
+    }
+    return false;
+  }
   /// The detail screen of `id`, shown over the caller once its information came.
   std::shared_ptr<CertificateInfo> detail(int64_t id) {
     auto shown = UIViewController::make<CertificateInfo>();

@@ -55,14 +55,12 @@ TEST_F(ResetTest, TheCodeFromTheOutboxResetsThePassphrase) {
   ASSERT_TRUE(reset->btn_continue.lock()->isEnabled());
   tap(reset->btn_continue.lock());
   ASSERT_TRUE(waitUntil([&] { return sent("/credentials/resetPassphrase") == 2; }));
-  harness.advance(0.5);
-  ASSERT_TRUE(waitUntil([&] { return top<ResultController>() != nullptr; })) << harness.driver().dumpControllers();
+  ASSERT_TRUE(advancingUntil([&] { return top<ResultController>() != nullptr; })) << harness.driver().dumpControllers();
   EXPECT_EQ(top<ResultController>()->resultStatus, "resetPasspharse");
   EXPECT_TRUE(harness.driver().findText(localizedText("result.passphrase.change.success")));
   EXPECT_TRUE(standin::credentialPassphraseIs(harness.service(), id, "New-passphrase"));
   const size_t infos = sent("/credentials/info");
-  harness.advance(3);
-  ASSERT_TRUE(waitUntil([&] { return sent("/credentials/info") > infos && top<CertificateInfo>() != nullptr; }));
+  ASSERT_TRUE(advancingUntil([&] { return sent("/credentials/info") > infos && top<CertificateInfo>() != nullptr; }));
 }
 
 TEST_F(ResetTest, ReopenedDuringTheCountdownItAsksForNoCodeAndStillConfirms) {
