@@ -244,6 +244,11 @@ void CertDetailViewController::addStackedRow(const std::string& label, const std
   top->setText(label);
   bottom->setText(value);
   bottom->setNumberOfLines(0);
+  // The value label does not follow its bounds: it wraps at the stack's width inside its insets,
+  // so long hexadecimal values get the lines they need.
+  const CGFloat width =
+      stackView->bounds().size.width > 0 ? stackView->bounds().size.width : view()->bounds().size.width;
+  if (width > 20) bottom->setPreferredMaxLayoutWidth(width - 20);
   row->addArrangedSubview(top);
   row->addArrangedSubview(bottom);
   stackView->addArrangedSubview(row);

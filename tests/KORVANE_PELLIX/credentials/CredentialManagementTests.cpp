@@ -328,3 +328,85 @@ TEST_F(PassphraseChangeTest, AnEndedActivationResetsTheDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// MARK: The roads as the owner takes them, a screenshot per step (KP_CREDENTIAL_SHOTS names a
+// folder that keeps them).
+
+class ManagementRoadTest : public ManagementTest {
+ protected:
+  ScriptPlayer::Result play(const std::string& name, const std::string& script) {
+    const char* kept = std::getenv("KP_CREDENTIAL_SHOTS");
+    auto folder = (kept ? std::filesystem::path(kept) : harness.env().containerPath()) / name;
+    std::istringstream in(script);
+    return ScriptPlayer::play(in, folder, harness.window());
+  }
+  static std::string text(const char* key) { return localizedText(key); }
+  int64_t id = 0;
+};
+
+TEST_F(ManagementRoadTest, TheMultisignChange) {
+  standin::CredentialSeed spec;
+  spec.scal = 2;
+  spec.multisign = 5;
+  id = credential(spec);
+  detailShown = detail(id);
+  LocalAuthenticationStandIn::shared()->enqueue({});
+  auto result = play("scal", "tap " + text("label.certificate.manage.change.scal") +
+                                 "\nexpect 10,000\ntap 10\nshot\ntapid btn_touchID\nexpect " +
+                                 text("result.scal.change.success") + "\n");
+  EXPECT_EQ(result.errors, std::vector<std::string>{});
+  EXPECT_EQ(usage(id)["multisign"], 10);
+}
+
+TEST_F(ManagementRoadTest, ThePassphraseChangeAndReset) {
+  id = credential();
+  detailShown = detail(id);
+  auto result = play("change", "tap " + text("label.certificate.manage.passphrase.change") +
+                                   "\ntapid text_oldPassphrase\ntype Passphrase-1\ntapid text_newPassphrase\ntype "
+                                   "Passphrase-2\ntapid text_confirmPassPhrase\ntype Passphrase-3\nreturn\ntap " +
+                                   text("button.title.continue") + "\nexpect " + text("result.passphrase.not.match") +
+                                   "\ntapid text_confirmPassPhrase\nbackspace\ntype 2\nreturn\ntap " +
+                                   text("button.title.continue") + "\nexpect " +
+                                   text("result.passphrase.change.success") + "\nwait 3.5\n");
+  EXPECT_EQ(result.errors, std::vector<std::string>{});
+  EXPECT_TRUE(standin::credentialPassphraseIs(harness.service(), id, "Passphrase-2"));
+
+  result = play("reset", "tap " + text("label.certificate.manage.passphrase.forgot") + "\nexpect " +
+                             text("button.title.resend") + " disabled\nwait 0.5\n");
+  EXPECT_EQ(result.errors, std::vector<std::string>{});
+  auto outbox = harness.service().outbox(seed.username);
+  ASSERT_FALSE(outbox.empty());
+  std::string digits;
+  for (char c : outbox.back().code)
+    if (c >= '0' && c <= '9') digits += c;
+  result = play("reset-code", "tapid txt_email_otp\ntype " + digits +
+                                  "\ntapid txt_newPassphrase\ntype Passphrase-9\ntapid txt_confirmPassphrase\ntype "
+                                  "Passphrase-9\nreturn\ntap " +
+                                  text("button.title.continue") + "\nexpect " +
+                                  text("result.passphrase.change.success") + "\n");
+  EXPECT_EQ(result.errors, std::vector<std::string>{});
+  EXPECT_TRUE(standin::credentialPassphraseIs(harness.service(), id, "Passphrase-9"));
+}
+
+TEST_F(ManagementRoadTest, TheCertificateDetails) {
+  standin::CredentialSeed spec;
+  spec.subject = {{"CN", "Nguyen Van An"}, {"OU", "Signing"}, {"O", "Stand-in"}, {"C", "VN"}};
+  spec.email = "an.nguyen@example.vn";
+  id = credential(spec);
+  detailShown = detail(id);
+  auto result = play("details", "tap " + text("label.certificate.more.details") + "\nexpect " +
+                                    text("label.certificate.subject.name") + "\n");
+  EXPECT_EQ(result.errors, std::vector<std::string>{});
+  auto shown = top<CertDetailViewController>();
+  ASSERT_TRUE(shown);
+  // Further down, as the owner scrolls.
+  for (CGFloat offset : {600.0, 1200.0, 1800.0}) {
+    shown->scrollView.lock()->setContentOffset({0, offset});
+    result = play("details-" + std::to_string(static_cast<int>(offset)), "shot\n");
+    EXPECT_EQ(result.errors, std::vector<std::string>{});
+  }
+}
+
+}  // namespace
