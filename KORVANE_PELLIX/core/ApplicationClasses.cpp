@@ -13,5 +13,6 @@ void registerApplicationClasses() {
   registerApplockClasses();
   registerAccountClasses();
   registerCredentialsClasses();
+  registerPkisimClasses();
   registerCaptureClasses();
 }

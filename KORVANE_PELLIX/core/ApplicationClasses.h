@@ -19,4 +19,5 @@ void registerSessionClasses();         // session
 void registerApplockClasses();         // applock
 void registerAccountClasses();         // account
 void registerCredentialsClasses();     // credentials/screens
+void registerPkisimClasses();          // pkisim
 void registerCaptureClasses();         // registration/capture
