@@ -10,6 +10,7 @@
 #include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 #include "KORVANE_PELLIX/credentials/screens/ResetPassPhraseStep2.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
+#include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/shell/ResultController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
@@ -323,8 +324,10 @@ TEST_F(PassphraseChangeTest, AnEndedActivationResetsTheDevice) {
   fill(*change, "Passphrase-1", "Passphrase-2", "Passphrase-2");
   fault("/credentials/changePassphrase", FaultAction::reply(3211, "The device was deactivated"));
   proceed(*change);
-  ASSERT_TRUE(waitUntil([&] { return top<ChangePassphrase>() == nullptr; })) << harness.driver().dumpControllers();
-  EXPECT_TRUE(harness.driver().findText("The device was deactivated")) << harness.driver().dumpControllers();
+  ASSERT_TRUE(advancingUntil([&] { return top<NewMainController>() != nullptr; }))
+      << harness.driver().dumpControllers();
+  EXPECT_TRUE(advancingUntil([&] { return harness.driver().findText("The device was deactivated") != nullptr; }))
+      << harness.driver().dumpControllers();
 }
 
 }  // namespace
@@ -372,6 +375,9 @@ TEST_F(ManagementRoadTest, ThePassphraseChangeAndReset) {
                                    text("result.passphrase.change.success") + "\nwait 3.5\n");
   EXPECT_EQ(result.errors, std::vector<std::string>{});
   EXPECT_TRUE(standin::credentialPassphraseIs(harness.service(), id, "Passphrase-2"));
+  // Back on the detail, reloaded.
+  ASSERT_TRUE(advancingUntil(
+      [&] { return top<CertificateInfo>() != nullptr && !harness.window()->viewWithTag(kSpinnerOverlayTag); }));
 
   result = play("reset", "tap " + text("label.certificate.manage.passphrase.forgot") + "\nexpect " +
                              text("button.title.resend") + " disabled\nwait 0.5\n");
