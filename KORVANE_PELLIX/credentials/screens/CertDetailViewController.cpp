@@ -155,6 +155,14 @@ void CertDetailViewController::viewDidLoad() {
   lbl_no_comment->setText(std::string(" "));
 }
 
+void CertDetailViewController::viewDidLayoutSubviews() {
+  UIViewController::viewDidLayoutSubviews();
+  // A value label first drawn before the stack gave it its height keeps that empty drawing when
+  // its bounds grow: it draws again at its laid-out size.
+  for (const auto& weak : stackedValues_)
+    if (auto label = weak.lock()) label->setNeedsDisplay();
+}
+
 // MARK: The parse
 
 Completion<Data> CertDetailViewController::parseCompletion() {
@@ -251,6 +259,7 @@ void CertDetailViewController::addStackedRow(const std::string& label, const std
   if (width > 20) bottom->setPreferredMaxLayoutWidth(width - 20);
   row->addArrangedSubview(top);
   row->addArrangedSubview(bottom);
+  stackedValues_.push_back(bottom);
   stackView->addArrangedSubview(row);
   pinHorizontally(*row, *stackView);
   row->setTranslatesAutoresizingMaskIntoConstraints(false);

@@ -14,6 +14,7 @@
 class CustomUIView;
 class CustomizeStackViewCertDetail;
 class UIBarButtonItem;
+class UILabel;
 class UILabelPadding_Main;
 class UINavigationBar;
 class UIStackView;
@@ -41,6 +42,7 @@ class CertDetailViewController : public UIViewController, public UIScrollViewDel
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   UIStatusBarStyle preferredStatusBarStyle() const override { return UIStatusBarStyle::lightContent; }
 
   /// The completion of the parse: the reply to `handleParseReply` on the main queue. Also what
@@ -62,6 +64,8 @@ class CertDetailViewController : public UIViewController, public UIScrollViewDel
   std::vector<std::shared_ptr<UILabelPadding_Main>> headers() const;
 
  private:
+  /// The stacked rows' value labels, drawn again once laid out (see viewDidLayoutSubviews).
+  std::vector<std::weak_ptr<UILabel>> stackedValues_;
   void addHeader(const std::shared_ptr<UILabelPadding_Main>& header, bool fullWidth);
   void addCriticalRow(bool critical);
   void addNameSection(const std::shared_ptr<UILabelPadding_Main>& header, const JSON& reply, const char* key,
