@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/account/ChangePassword.h"
 #include "KORVANE_PELLIX/account/OwnerHistoryController.h"
+#include "KORVANE_PELLIX/account/SendSupportController.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
@@ -78,6 +79,8 @@ const std::vector<ResumeRow>& resumeTable() {
                                        [](OwnerHistoryController& history) { history.listAll(); }),
       resumeOn<ChangePassword>(OperationKey::change_password, /*back=*/false,
                                [](ChangePassword& change) { change.submitPasswordChange(); }),
+      resumeOn<SendSupportController>(OperationKey::send_log, /*back=*/true,
+                                      [](SendSupportController& support) { support.sendSupportReport(); }),
   };
   return table;
 }

@@ -70,6 +70,13 @@ const SignOffRow kSignOffRows[] = {
      [](UIViewController& screen, const SignOff&) {
        closes<CertificateInfo>(screen, [](CertificateInfo& detail) { detail.sendActivateResponse(); });
      }},
+    // The settings screen's new lock type, stored only once its sign-off has passed.
+    {OperationKey::setupUnlock, std::nullopt,
+     [](UIViewController& screen, const SignOff& signOff) {
+       const int code = signOff.method == SignOffMethod::pin ? 1 : 2;
+       closes<SettingsViewController>(screen,
+                                      [code](SettingsViewController& settings) { settings.selectLockType(code); });
+     }},
     // The change-PIN steps go over the PIN sign-off, which stays below them.
     {OperationKey::change_pin, SignOffMethod::pin,
      [](UIViewController& screen, const SignOff&) {
