@@ -18,6 +18,7 @@ void addServiceRoutes(StandIn& standIn) {
   addAccountRoutes(standIn);
   addQueryRoutes(standIn);
   addPageRoutes(standIn);
+  addPkiSimRoutes(standIn);
 }
 
 }  // namespace standin

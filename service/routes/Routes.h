@@ -41,5 +41,8 @@ void addAccountRoutes(StandIn& standIn);
 void addQueryRoutes(StandIn& standIn);
 /// The help and privacy pages ("/en/faq", "/vi/faq", "/en/privacy", "/vi/privacy").
 void addPageRoutes(StandIn& standIn);
+/// "/pki-sims/activate/initialize", "request", "response", "/pki-sims/reload/request",
+/// "response" (routes/pkisims.cpp).
+void addPkiSimRoutes(StandIn& standIn);
 
 }  // namespace standin
