@@ -1,9 +1,13 @@
 #include "KORVANE_PELLIX/account/AuthorizeForBioLoginVC.h"
 #include "KORVANE_PELLIX/account/ChangePassword.h"
+#include "KORVANE_PELLIX/account/EmailStep1.h"
+#include "KORVANE_PELLIX/account/EmailStep2.h"
 #include "KORVANE_PELLIX/account/ErrorSupportCell.h"
 #include "KORVANE_PELLIX/account/FilterController.h"
 #include "KORVANE_PELLIX/account/HelpWeb.h"
 #include "KORVANE_PELLIX/account/OwnerHistoryController.h"
+#include "KORVANE_PELLIX/account/PhoneStep1.h"
+#include "KORVANE_PELLIX/account/PhoneStep2.h"
 #include "KORVANE_PELLIX/account/SendSupportController.h"
 #include "KORVANE_PELLIX/account/SettingAndHelp.h"
 #include "KORVANE_PELLIX/account/SettingsViewController.h"
@@ -186,4 +190,40 @@ void registerAccountClasses() {
       .outlet("imageErr", &ErrorSupportCell::imageErr)
       .outlet("labelErr", &ErrorSupportCell::labelErr);
   r.registerClass<customTextView, UITextView>();
+  r.registerClass<EmailStep1, UIViewController>()
+      .outlet("txt_new_email", &EmailStep1::txt_new_email)
+      .outlet("btn_continue_inden", &EmailStep1::btn_continue_inden)
+      .outlet("img_logo", &EmailStep1::img_logo)
+      .outlet("viewMain", &EmailStep1::viewMain)
+      .outlet("navItem", &EmailStep1::navItem)
+      .action("clicked_sendNewEmail:", &EmailStep1::clicked_sendNewEmail)
+      .action("clicked_back:", &EmailStep1::clicked_back);
+  r.registerClass<EmailStep2, UIViewController>()
+      .outlet("otpOldEmail", &EmailStep2::otpOldEmail)
+      .outlet("otpNewEmail", &EmailStep2::otpNewEmail)
+      .outlet("btn_continue", &EmailStep2::btn_continue)
+      .outlet("btn_resend", &EmailStep2::btn_resend)
+      .outlet("viewMain", &EmailStep2::viewMain)
+      .outlet("navItem", &EmailStep2::navItem)
+      .action("clicked_resend:", &EmailStep2::clicked_resend)
+      .action("clicked_continue:", &EmailStep2::clicked_continue)
+      .action("step2to1_back:", &EmailStep2::step2to1_back);
+  r.registerClass<PhoneStep1, UIViewController>()
+      .outlet("txt_newPhone", &PhoneStep1::txt_newPhone)
+      .outlet("btn_continue", &PhoneStep1::btn_continue)
+      .outlet("viewMain", &PhoneStep1::viewMain)
+      .outlet("nav_item", &PhoneStep1::nav_item)
+      .action("clicked_changePhoneStep1:", &PhoneStep1::clicked_changePhoneStep1)
+      .action("clicked_back:", &PhoneStep1::clicked_back);
+  r.registerClass<PhoneStep2, UIViewController>()
+      .outlet("txt_oldPhone", &PhoneStep2::txt_oldPhone)
+      .outlet("txt_newPhone", &PhoneStep2::txt_newPhone)
+      .outlet("btn_continue", &PhoneStep2::btn_continue)
+      .outlet("btn_resend", &PhoneStep2::btn_resend)
+      .outlet("img_logo", &PhoneStep2::img_logo)
+      .outlet("viewMain", &PhoneStep2::viewMain)
+      .outlet("nav_item", &PhoneStep2::nav_item)
+      .action("clicked_resend:", &PhoneStep2::clicked_resend)
+      .action("clicked_continue:", &PhoneStep2::clicked_continue)
+      .action("clicked_back:", &PhoneStep2::clicked_back);
 }

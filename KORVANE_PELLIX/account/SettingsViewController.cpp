@@ -16,6 +16,7 @@
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/credentials/screens/CertListController.h"
+#include "KORVANE_PELLIX/pkisim/SimList.h"
 #include "KORVANE_PELLIX/registration/service/Navexv2.h"
 #include "KORVANE_PELLIX/session/LogoutViewController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
@@ -347,10 +348,16 @@ void SettingsViewController::openCredentialList() {
   })();
 }
 
-// FIXME: the order and SIM lists open here once those screens land; their rows are hidden.
+// FIXME: the order list opens here once that screen lands; its row is hidden.
 void SettingsViewController::manage_order_clicked(UIButton&) {}
 
-void SettingsViewController::sim_manager_clicked(UIButton&) {}
+void SettingsViewController::sim_manager_clicked(UIButton&) { openSimList(); }
+
+void SettingsViewController::openSimList() {
+  onMain(weakSelf(this), [](SettingsViewController& self) {
+    self.presentPlain(UIViewController::make<SimList>(), /*fromRight=*/true);
+  })();
+}
 
 void SettingsViewController::btn_logout_clicked(UIButton&) { openLogout(); }
 

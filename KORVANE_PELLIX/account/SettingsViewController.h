@@ -112,6 +112,8 @@ class SettingsViewController : public UIViewController {
   void deleteAccount();
   void openCredentialList();
   void openLogout();
+  /// The SIM list; its row is hidden at set-up.
+  void openSimList();
   /// A biometric refusal closes this screen (locked out, not enrolled, not available: with a
   /// toast on the screen below; cancelled: silently); other codes do nothing.
   void showBiometricError(const NSError& error);
