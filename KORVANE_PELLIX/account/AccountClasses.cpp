@@ -135,6 +135,7 @@ void registerAccountClasses() {
       .outlet("btn_changePass", &S::btn_changePass)
       .action("detect_securityWithSender:", &S::handleLockButton)
       .action("tapOnBiometricsLoginSwitch:", &S::biometricLoginSwitchTapped)
+      .action("valueChanged_login_biometricsWithSwitchState:", &S::biometricLoginSwitchChanged)
       .action("changePassHandle:", &S::changePassHandle)
       .action("openHistoryHandle:", &S::openHistoryHandle)
       .action("clicked_changePin:", &S::clicked_changePin)

@@ -124,6 +124,8 @@ void SettingsViewController::viewDidLoad() {
     row->switchControl->addTarget(self, &SettingsViewController::biometricLoginSwitchTapped,
                                   UIControlEventTouchUpInside);
     applySwitch(*row->switchControl->uiCustomSwitch, defaults.boolValue(kBiometricLoginKey));
+    row->switchControl->uiCustomSwitch->addTarget(self, &SettingsViewController::biometricLoginSwitchChanged,
+                                                  UIControlEventValueChanged);
     row->setHidden(false);
   }
   setHidden(btn_manage_order, true);
@@ -222,6 +224,19 @@ void SettingsViewController::biometricLoginSwitchTapped(UIButton& sender) {
                             {});
   }
   checkBiometricsThen();
+}
+
+void SettingsViewController::biometricLoginSwitchChanged(UIControl& sender) {
+  auto* toggle = dynamic_cast<CustomSwitch*>(&sender);
+  auto row = btn_biometric_login.lock();
+  if (!toggle || !row) return;
+  const bool stored = UserDefaults::standard().boolValue(kBiometricLoginKey);
+  if (toggle->isOn == stored) return;
+  // Mended: a touch on the row's text flips its switch by itself; biometric login changes only
+  // after its checks, so the switch goes back and the tap counts as one on the switch.
+  toggle->isOn = stored;
+  toggle->updateStateAppearance();
+  biometricLoginSwitchTapped(*row->switchControl);
 }
 
 void SettingsViewController::checkBiometricsThen() {

@@ -92,6 +92,9 @@ class SettingsViewController : public UIViewController {
   /// The biometric-login switch: on asks whether to turn it off; off checks biometrics, then
   /// opens the password prompt.
   void biometricLoginSwitchTapped(UIButton& sender);
+  /// The biometric-login switch changed by a touch on its row rather than on the switch: put
+  /// back, and handled as a tap on the switch.
+  void biometricLoginSwitchChanged(UIControl& sender);
   void requireAuthorizationChanged(UIControl& sender);
   void matchedCodeChanged(UIControl& sender);
   void approveLaterChanged(UIControl& sender);

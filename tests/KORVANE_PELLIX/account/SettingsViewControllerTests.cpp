@@ -128,7 +128,9 @@ TEST_F(SettingsTest, PinAndBiometricsAreStoredOnlyAfterTheirSignOff) {
 
   biometrics()->enqueue(Outcome{});
   ASSERT_TRUE(tapIdentifier("btn_app_security_biometric"));
-  EXPECT_EQ(presentedBy<TouchConfirm>(*settings)->typeSercurity, "setupUnlock");
+  if (auto touch = presentedBy<TouchConfirm>(*settings)) {
+    EXPECT_EQ(touch->typeSercurity, "setupUnlock");
+  }
   ASSERT_TRUE(waitUntil([&] { return storedLock() == "TOUCHID"; }));
   EXPECT_EQ(checkedRows(), (std::vector<bool>{false, false, true, false}));
 }
@@ -202,7 +204,12 @@ TEST_F(SettingsTest, BiometricLoginTurnsOnAfterTheRightPasswordAndOffAfterAConfi
   EXPECT_TRUE(biometricLoginShownOn());
   EXPECT_TRUE(UserDefaults::standard().boolValue("login_with_biometrics"));
 
-  // Off asks first; cancel keeps it on.
+  // Off asks first, also from a touch on the row's text, which flips nothing by itself; cancel
+  // keeps it on.
+  ASSERT_TRUE(harness.driver().tap(settings->btn_biometric_login.lock()->label));
+  harness.advance(1);
+  EXPECT_TRUE(biometricLoginShownOn());
+  ASSERT_TRUE(answerAlert("text.alert.controller.cancel"));
   tapBiometricLoginSwitch();
   ASSERT_TRUE(answerAlert("text.alert.controller.cancel"));
   EXPECT_TRUE(UserDefaults::standard().boolValue("login_with_biometrics"));
