@@ -8,11 +8,13 @@
 #include "KORVANE_PELLIX/credentials/screens/UpgradeInfoDetails.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
+#include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/styled/CertificateCells.h"
+#include "KORVANE_PELLIX/ui/styled/DetailCells.h"
 #include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "platform/foundation/UserDefaults.h"
@@ -21,6 +23,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "service/CodeLedger.h"
+#include "service/routes/PkiSimState.h"
 #include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
 #include "tests/KORVANE_PELLIX/approval/TransactionViewTestSupport.h"
@@ -222,6 +225,9 @@ TEST_F(AddCredentialTest, TheOwnerAddsACredentialByCodeReviewsItAndConfirmsWithT
                 localizedText("label.certificate.subject.ou"), localizedText("label.certificate.subject.o"),
                 localizedText("label.certificate.subject.c")}));
   EXPECT_EQ(confirmation->rightdata[0][3], "Remote signing");
+  auto row = std::dynamic_pointer_cast<LabelDualCell2>(confirmation->table_sub.lock()->cellForRow(IndexPath{0, 0}));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->separator.lock()->bounds().size.height, 1) << "the row holds its texts and its line";
 
   auto pin = top<SecurityNoneAPI>();
   ASSERT_TRUE(pin);
@@ -409,7 +415,10 @@ TEST_F(AddCredentialTest, ARefusedSessionOnTheListIsRenewedUnderThePinAndTheList
   UserDefaults::standard().set(std::string("PIN"), "checkLocked");
   list = openList();
   fault(kAuthorities, FaultAction::reply(3208, "The access token has expired"));
-  auto add = openAdd(list, [this](EnterCertAC&) { return top<PinSercurity>() != nullptr; });
+  // The lock may come over the screen before the tap's turn is over.
+  ASSERT_TRUE(harness.driver().tap(list->btn_add_certificate.lock()));
+  ASSERT_TRUE(waitUntil([&] { return top<PinSercurity>() != nullptr; })) << harness.driver().dumpControllers();
+  auto add = std::dynamic_pointer_cast<EnterCertAC>(list->presentedViewController());
   ASSERT_TRUE(add);
   EXPECT_EQ(top<PinSercurity>()->typeSercurity, "systems_getCA");
   EXPECT_TRUE(add->listItem.empty());
@@ -609,6 +618,39 @@ TEST_F(AddCredentialTest, ASimCredentialNeedsTheStoredSimPinAndKeepsItsCertifica
   EXPECT_EQ(DatabaseHelper::shared()->certificates(kIccid),
             (std::vector<std::string>{reply["certificates"][0], reply["certificates"][1]}));
   returnToList();
+}
+
+TEST_F(AddCredentialTest, ACodeAddedFromASimCarriesItsIccidAndLeavesTheSimListAsItWas) {
+  standin::PkiSim sim = standin::makePkiSim(harness.service(), "0912345678");
+  sim.owner = seed.username;
+  standin::bindPkiSim(harness.service(), sim, kSimPin);
+  DatabaseHelper::shared()->updateData(sim.iccid, sim.certificates);
+  ASSERT_TRUE(VexaKeystore::shared()->store(kSimPin, "pkiSimPin"));
+  CredentialCodeSpec spec;
+  spec.iccid = sim.iccid;
+  const std::string code = issueCode(spec);
+
+  auto sims = UIViewController::make<SimCertList>();
+  sims->iccid = sim.iccid;
+  presentOverFullScreen(*screen, sims);
+  harness.driver().runUntilIdle();
+  ASSERT_TRUE(harness.driver().tap(sims->btn_add_certificate.lock()));
+  harness.driver().runUntilIdle();
+  auto add = top<EnterCertAC>();
+  ASSERT_TRUE(add);
+  ASSERT_TRUE(waitUntil([&] { return listHeight(*add).has_value(); }));
+  auto confirmation = sendCode(*add, code);
+  ASSERT_TRUE(confirmation);
+  EXPECT_EQ(harness.service().last(kSendCode)->parsedBody["iccid"], sim.iccid) << "as the SIM list gave it";
+  EXPECT_EQ(confirmation->presentingViewController(), sims);
+  EXPECT_EQ(confirm(*confirmation), localizedText("prompt.requestinfo.confirmed"));
+  EXPECT_TRUE(harness.service().last(kApprove)->parsedBody.contains("pkiSimPin")) << "checked by the stand-in";
+  EXPECT_EQ(DatabaseHelper::shared()->certificates(sim.iccid).size(), sim.certificates.size() + 1) << "appended";
+
+  const size_t lists = sent("/credentials/list");
+  harness.advance(2.0);
+  ASSERT_TRUE(waitUntil([&] { return top<SimCertList>() == sims; }));
+  EXPECT_EQ(sent("/credentials/list"), lists) << "the SIM list is left as it is";
 }
 
 TEST_F(AddCredentialTest, ARefusedSessionRenewsOnceAndTheScreenShowsTheRealOutcome) {
