@@ -64,6 +64,7 @@ void SendSupportController::viewDidLoad() {
     field->setTextColor(enableTextColor());
     field->setBackgroundColor(mainBackgroundColor());
     field->setTintColor(enableTextColor());
+    field->setTextContainerInset({8, 8, 8, 8});
   }
 }
 
@@ -99,7 +100,9 @@ std::shared_ptr<UITableViewCell> SendSupportController::cellForRow(UITableView& 
   return cell;
 }
 
-std::optional<CGFloat> SendSupportController::heightForRow(UITableView&, IndexPath) { return 35; }
+// The language-list row the issues use lays its flag and text out for 48 points; shorter rows
+// cut the text.
+std::optional<CGFloat> SendSupportController::heightForRow(UITableView&, IndexPath) { return 48; }
 
 std::optional<CGFloat> SendSupportController::heightForFooter(UITableView&, long) {
   return CGFloatLeastNonzeroMagnitude;
