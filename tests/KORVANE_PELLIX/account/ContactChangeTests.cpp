@@ -70,7 +70,11 @@ class EmailChangeTest : public AccountTest {
       return top && !top->view()->viewWithTag(kSpinnerOverlayTag);
     });
     harness.driver().runUntilIdle();
-    return presentedBy<EmailStep2>(*step1);
+    auto step2 = presentedBy<EmailStep2>(*step1);
+    // The reply is handled on the main queue once more: its format shows when it has been.
+    if (step2) harness.runUntil([&] { return !step2->responseID.empty() || toastOn(*step2).has_value(); });
+    harness.driver().runUntilIdle();
+    return step2;
   }
 
   std::string codeFor(const std::string& address) { return harness.service().outbox(address).back().code; }

@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
+#include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "platform/render/ScriptPlayer.h"
 #include "platform/webkit/WKWebView.h"
 #include "service/routes/Approvals.h"
@@ -30,7 +31,12 @@ class SettingsRoadTest : public AccountTest {
   void showHome() {
     installTextViewTouchRule();
     harness.show(UIViewController::make<HomeController>());
-    harness.runUntil([&] { return harness.service().requests("/requests/list").size() > 0; });
+    // The home screen's lists load under its spinner first.
+    harness.runUntil([&] {
+      auto top = harness.driver().topViewController();
+      return harness.service().requests("/requests/list").size() > 0 && top &&
+             !top->view()->viewWithTag(kSpinnerOverlayTag);
+    });
     harness.advance(1);
   }
 };
