@@ -94,14 +94,12 @@ const std::vector<ResumeRow>& resumeTable() {
                                        [](OwnerHistoryController& history) { history.listAll(); }),
       resumeOn<ChangePassword>(OperationKey::change_password, /*back=*/false,
                                [](ChangePassword& change) { change.submitPasswordChange(); }),
-<<<<<<< HEAD
       resumeOn<EmailStep2>(OperationKey::change_email_step_1, /*back=*/true,
                            [](EmailStep2& email) { email.retryChangeEmailStep1(); }),
       resumeOn<EmailStep2>(OperationKey::change_email_step_2, /*back=*/true,
                            [](EmailStep2& email) { email.confirmEmailChange(); }),
       resumeOn<SendSupportController>(OperationKey::send_log, /*back=*/true,
                                       [](SendSupportController& support) { support.sendSupportReport(); }),
-=======
       resumeOn<ChangeSCAL>(OperationKey::change_scal_request, /*back=*/true,
                            [](ChangeSCAL& change) { change.changeScalRequest(); }),
       resumeOn<ChangeSCAL>(OperationKey::change_scal_response, /*back=*/true,
@@ -119,7 +117,6 @@ const std::vector<ResumeRow>& resumeTable() {
                                      [](ResetPassPhraseStep2& reset) { reset.resetPassphraseConfirm(); }),
       resumeOn<CertDetailViewController>(OperationKey::parse_509, /*back=*/true,
                                          [](CertDetailViewController& detail) { detail.retryParse509(); }),
->>>>>>> main
       resumeOn<SimActivationCode>(OperationKey::activate_sim_init, /*back=*/true,
                                   &SimActivationCode::activateInitialize),
       resumeOn<SimActivationCode>(OperationKey::activate_sim_request, /*back=*/true,

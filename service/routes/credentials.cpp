@@ -231,21 +231,6 @@ Reply activateResponse(Call& call, StandIn& standIn) {
   return success(std::move(members));
 }
 
-/// A management path whose screen comes later: the form and the credential checked, then 0.
-Handler acknowledged(RequestIDShape shape, bool namesCredential = true) {
-  return [shape, namesCredential](Call& call, StandIn& standIn) -> Reply {
-    if (auto refused = requestIDRefusal(call, shape)) return *refused;
-    if (namesCredential) {
-      const JSON& id = call.body["credentialID"];
-      const int64_t number = id.is_string()
-                                 ? (isDecimal(id.get<std::string>()) ? std::stoll(id.get<std::string>()) : -1)
-                                 : id.get<int64_t>();
-      if (!callersCredential(standIn, call, number)) return notFoundReply();
-    }
-    return success();
-  };
-}
-
 // MARK: The management of a credential
 
 /// The kind of the passphrase-reset codes in the outbox and in `setCodeRule`.
@@ -349,6 +334,7 @@ constexpr int kWrongEmailCode = 1004;
 /// The request step of "/credentials/changeEmail": one code to the credential's address and one
 /// to the new address, both by the kind's rule, and a pending change named by "responseID".
 Reply requestEmailChange(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::plain)) return *refused;
   auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
   if (!held) return notFoundReply();
   const std::string fresh = stringOr(call.body, "newEmail");
@@ -377,6 +363,7 @@ Reply confirmEmailChange(Call& call, StandIn& standIn) {
   if (!call.body.contains("otpOldEmail") || !call.body["otpOldEmail"].is_string() ||
       !call.body.contains("otpNewEmail") || !call.body["otpNewEmail"].is_string())
     return failure(9400, "a confirmation carries otpOldEmail and otpNewEmail", {}, 400);
+  if (auto refused = requestIDRefusal(call, RequestIDShape::responseID)) return *refused;
   auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
   if (!held) return notFoundReply();
   Database& db = standIn.database();
