@@ -21,3 +21,4 @@ void registerAccountClasses();         // account
 void registerCredentialsClasses();     // credentials/screens
 void registerPkisimClasses();          // pkisim
 void registerCaptureClasses();         // registration/capture
+void registerEntryClasses();           // registration/entry
