@@ -1,6 +1,8 @@
 #include "KORVANE_PELLIX/program/DemoSeeding.h"
 
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
+#include "KORVANE_PELLIX/pkisim/SimReplies.h"
 #include "KORVANE_PELLIX/registration/service/Navexv2.h"
 #include "KORVANE_PELLIX/shell/AppDelegate.h"
 #include "KORVANE_PELLIX/shell/LanguageList.h"
@@ -71,6 +73,68 @@ std::optional<JSON> postControl(const std::string& url, const JSON& body, std::s
   return reply;
 }
 
+namespace {
+
+/// The demo owner's number, whose SIM the service binds to them.
+constexpr char kDemoSimNumber[] = "84912345678";
+
+/// What the demo owner holds at the service, so that the settings' screens show something to
+/// manage: a credential active on this phone, one that waits for its activation here, a SIM
+/// (its certificates and PIN stored on the phone, as the binding stores them) and a message.
+bool seedDemoHoldings(const std::string& controlURL, const ActivatedDeviceSeed& seed, std::string* why) {
+  const std::string subject = "CN=" + seed.fullName + ",OU=Personal,O=KORVANE_PELLIX demo,C=VN";
+  const JSON credentials[] = {
+      {{"owner", seed.username},
+       {"subject", subject},
+       {"issuer", "CN=Demo Signing CA,O=KORVANE_PELLIX demo,C=VN"},
+       {"email", "an.nguyen@example.vn"},
+       {"phone", kDemoSimNumber},
+       {"profile", {{"name", "PERSONAL.1Y"}, {"description", "Personal signing, one year"}, {"type", "PERSONAL"}}},
+       {"authority", {{"name", "STANDIN-CA"}, {"description", "The demo's authority"}}}},
+      {{"owner", seed.username},
+       {"subject", "CN=" + seed.fullName + ",OU=Company seal,O=KORVANE_PELLIX demo,C=VN"},
+       {"issuer", "CN=Demo Signing CA,O=KORVANE_PELLIX demo,C=VN"},
+       {"kakChanged", false},
+       {"validDays", 730},
+       {"SCAL", 2},
+       {"profile", {{"name", "ENTERPRISE.2Y"}, {"description", "Company signing, two years"}, {"type", "ENTERPRISE"}}},
+       {"authority", {{"name", "STANDIN-CA"}, {"description", "The demo's authority"}}}}};
+  for (const auto& credential : credentials)
+    if (!postControl(controlURL + "/credentials", credential, why)) return false;
+
+  const std::string pin = newSimPin();
+  if (pin.empty()) {
+    *why = "no SIM PIN could be drawn";
+    return false;
+  }
+  auto sim =
+      postControl(controlURL + "/sims", JSON{{"owner", seed.username}, {"msisdn", kDemoSimNumber}, {"pin", pin}}, why);
+  if (!sim) return false;
+  std::vector<std::string> certificates;
+  if (auto texts = arrayField(*sim, "certificates"))
+    for (const auto& text : *texts)
+      if (auto certificate = stringValue(text)) certificates.push_back(*certificate);
+  auto iccid = stringField(*sim, "iccid");
+  if (!iccid || certificates.empty() || !VexaKeystore::shared()->store(pin, "pkiSimPin")) {
+    *why = "the SIM could not be kept on the phone";
+    return false;
+  }
+  DatabaseHelper::shared()->updateData(*iccid, certificates);
+
+  return postControl(controlURL + "/messages",
+                     JSON{{"owner", seed.username},
+                          {"message",
+                           {{"type", "INFO"},
+                            {"title", "Welcome to the demo"},
+                            {"name", "Service desk"},
+                            {"description", "Two credentials and a SIM are yours to manage in the settings."},
+                            {"date", "20270101090000"}}}},
+                     why)
+      .has_value();
+}
+
+}  // namespace
+
 bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& seed, const std::string& password,
                     const std::string& language) {
   auto fail = [](const std::string& why) {
@@ -118,6 +182,7 @@ bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& se
     return issued;
   });
   if (!seeded) return fail(why.empty() ? "the device's keys or its PIN could not be kept" : why);
+  if (!seedDemoHoldings(controlURL, seed, &why)) return fail(why);
   Environment::current().mainRunLoop().runUntilIdle();
   return true;
 }
