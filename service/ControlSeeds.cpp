@@ -7,6 +7,7 @@
 
 #include "service/StandInServer.h"
 #include "service/routes/Approvals.h"
+#include "service/routes/History.h"
 #include "service/routes/Owners.h"
 #include "service/routes/PkiSimState.h"
 
@@ -247,6 +248,31 @@ Answer simVerb(StandIn& service, const JSON& body) {
   return accepted(JSON{{"iccid", sim->iccid}, {"msisdn", sim->msisdn}, {"certificates", certificates}});
 }
 
+// POST /history
+Answer historyVerb(StandIn& service, const JSON& body) {
+  if (!body.is_object()) return refused(400, "an object expected");
+  auto owner = namedOwner(service, body);
+  if (auto* answer = std::get_if<Answer>(&owner)) return *answer;
+  if (auto why = wrongMembers(body,
+                              {{"action", "a text"},
+                               {"actionDesc", "a text"},
+                               {"credentialID", "a text"},
+                               {"relyingParty", "a text"},
+                               {"responseMessage", "a text"}},
+                              {"at", "responseCode"}))
+    return refused(400, *why);
+  if (stringOr(body, "action").empty()) return refused(400, "action expected");
+  HistoryRecord record = historyRecord(std::get<Owner>(owner).username, stringOr(body, "action"),
+                                       stringOr(body, "actionDesc"), stringOr(body, "credentialID"));
+  record.relyingParty = stringOr(body, "relyingParty");
+  record.responseCode = integerOr(body, "responseCode", 0);
+  record.responseMessage = stringOr(body, "responseMessage", record.responseMessage);
+  record.at = static_cast<double>(integerOr(body, "at", 0));
+  if (record.at > service.now()) return refused(400, "at is not in the future");
+  addHistoryRecord(service, record);
+  return accepted();
+}
+
 // GET /owners?username=
 Answer ownerVerb(StandIn& service, const std::string& username) {
   if (username.empty()) return refused(400, "username expected");
@@ -275,6 +301,7 @@ void addSeedVerbs(httplib::Server& server, StandIn& service) {
   post("/credentials/code", credentialCodeVerb);
   post("/authorities", authoritiesVerb);
   post("/sims", simVerb);
+  post("/history", historyVerb);
   server.Get("/owners", [&service, send](const httplib::Request& request, httplib::Response& response) {
     send(response, ownerVerb(service, request.get_param_value("username")));
   });

@@ -8,6 +8,7 @@
 #include "KORVANE_PELLIX/shell/LanguageList.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/shell/SceneDelegate.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
@@ -79,9 +80,11 @@ namespace {
 constexpr char kDemoSimNumber[] = "84912345678";
 
 /// What the demo owner holds at the service, so that the settings' screens show something to
-/// manage: a credential active on this phone, one that waits for its activation here, a SIM
-/// (its certificates and PIN stored on the phone, as the binding stores them) and a message.
-bool seedDemoHoldings(const std::string& controlURL, const ActivatedDeviceSeed& seed, std::string* why) {
+/// manage: a credential active on this phone and one that waits for its activation here (both
+/// with the owner's password as their passphrase), a SIM (its certificates and PIN stored on the
+/// phone, as the binding stores them), a message and yesterday's activity.
+bool seedDemoHoldings(const std::string& controlURL, const ActivatedDeviceSeed& seed, const std::string& password,
+                      std::string* why) {
   const std::string subject = "CN=" + seed.fullName + ",OU=Personal,O=KORVANE_PELLIX demo,C=VN";
   const JSON credentials[] = {
       {{"owner", seed.username},
@@ -89,18 +92,24 @@ bool seedDemoHoldings(const std::string& controlURL, const ActivatedDeviceSeed& 
        {"issuer", "CN=Demo Signing CA,O=KORVANE_PELLIX demo,C=VN"},
        {"email", "an.nguyen@example.vn"},
        {"phone", kDemoSimNumber},
+       {"passphrase", password},
        {"profile", {{"name", "PERSONAL.1Y"}, {"description", "Personal signing, one year"}, {"type", "PERSONAL"}}},
        {"authority", {{"name", "STANDIN-CA"}, {"description", "The demo's authority"}}}},
       {{"owner", seed.username},
-       {"subject", "CN=" + seed.fullName + ",OU=Company seal,O=KORVANE_PELLIX demo,C=VN"},
+       {"subject", "CN=KORVANE_PELLIX Demo Company,OU=Company seal,O=KORVANE_PELLIX demo,C=VN"},
        {"issuer", "CN=Demo Signing CA,O=KORVANE_PELLIX demo,C=VN"},
        {"kakChanged", false},
+       {"passphrase", password},
        {"validDays", 730},
        {"SCAL", 2},
        {"profile", {{"name", "ENTERPRISE.2Y"}, {"description", "Company signing, two years"}, {"type", "ENTERPRISE"}}},
        {"authority", {{"name", "STANDIN-CA"}, {"description", "The demo's authority"}}}}};
-  for (const auto& credential : credentials)
-    if (!postControl(controlURL + "/credentials", credential, why)) return false;
+  std::vector<int64_t> ids;
+  for (const auto& credential : credentials) {
+    auto seeded = postControl(controlURL + "/credentials", credential, why);
+    if (!seeded) return false;
+    ids.push_back(integerField(*seeded, "credentialID").value_or(0));
+  }
 
   const std::string pin = newSimPin();
   if (pin.empty()) {
@@ -120,6 +129,17 @@ bool seedDemoHoldings(const std::string& controlURL, const ActivatedDeviceSeed& 
     return false;
   }
   DatabaseHelper::shared()->updateData(*iccid, certificates);
+
+  const auto yesterday = static_cast<int64_t>(Date().timeIntervalSince1970()) - 86400;
+  const JSON records[] = {{{"owner", seed.username}, {"action", "LOGIN"}, {"actionDesc", "Login"}, {"at", yesterday}},
+                          {{"owner", seed.username},
+                           {"action", "AUTHORIZE"},
+                           {"actionDesc", "Sign the lease"},
+                           {"relyingParty", "Example Bank"},
+                           {"credentialID", std::to_string(ids.front())},
+                           {"at", yesterday + 600}}};
+  for (const auto& record : records)
+    if (!postControl(controlURL + "/history", record, why)) return false;
 
   return postControl(controlURL + "/messages",
                      JSON{{"owner", seed.username},
@@ -182,7 +202,7 @@ bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& se
     return issued;
   });
   if (!seeded) return fail(why.empty() ? "the device's keys or its PIN could not be kept" : why);
-  if (!seedDemoHoldings(controlURL, seed, &why)) return fail(why);
+  if (!seedDemoHoldings(controlURL, seed, password, &why)) return fail(why);
   Environment::current().mainRunLoop().runUntilIdle();
   return true;
 }
