@@ -20,6 +20,8 @@ struct Road {
   const char* script;
   /// The service paths the road ends with, each answered 0.
   std::vector<const char*> accepted;
+  /// What is asked at the control port before the road, as its script says: a path and a body.
+  std::pair<const char*, const char*> before{};
 };
 
 void PrintTo(const Road& road, std::ostream* out) { *out << road.script; }
@@ -57,6 +59,11 @@ TEST_P(DemoRoadTest, ThePersonWalksTheRoadToItsEnd) {
                         "Demo-Passw0rd", "--demo-pin", "135790", "--demo-language", "en"}));
   ASSERT_EQ(seeded.status, 0) << seeded.output;
 
+  if (auto [path, body] = GetParam().before; path) {
+    httplib::Client client(service->control());
+    auto answer = client.Post(path, body, "application/json");
+    ASSERT_TRUE(answer && answer->status == 200) << path << ": " << (answer ? answer->body : "no answer");
+  }
   const auto out = folder / "shots";
   auto played = processruns::runProgram(
       KP_PROGRAM,
@@ -75,6 +82,10 @@ TEST_P(DemoRoadTest, ThePersonWalksTheRoadToItsEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Roads, DemoRoadTest,
     ::testing::Values(Road{"credentials.script", {"/credentials/activate/response", "/credentials/changePassphrase"}},
+                      Road{"add-credential.script",
+                           {"/credentials/sendActivationCode", "/credentials/approve"},
+                           {"/credentials/code",
+                            R"({"owner": "demo.owner", "subject": "CN=Nguyen Van An,OU=Personal two years,C=VN"})"}},
                       Road{"sim-reload.script", {"/pki-sims/reload/response"}},
                       Road{"sim-bind.script", {"/pki-sims/activate/response"}},
                       Road{"pin-password.script", {"/owners/changePassword", "/login"}},
