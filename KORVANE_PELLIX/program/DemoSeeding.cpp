@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 
 std::optional<JSON> askControl(const std::string& method, const std::string& url, const std::optional<JSON>& body,
                                std::string* why, double seconds) {
@@ -78,6 +79,16 @@ namespace {
 
 /// The demo owner's number, whose SIM the service binds to them.
 constexpr char kDemoSimNumber[] = "84912345678";
+
+/// `seconds` since 1970 as the service writes a time: "yyyyMMddHHmmss" in UTC.
+std::string serviceTime(int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&time, &utc);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &utc);
+  return text;
+}
 
 /// What the demo owner holds at the service, so that the settings' screens show something to
 /// manage: a credential active on this phone and one that waits for its activation here (both
@@ -148,7 +159,7 @@ bool seedDemoHoldings(const std::string& controlURL, const ActivatedDeviceSeed& 
                             {"title", "Welcome to the demo"},
                             {"name", "Service desk"},
                             {"description", "Two credentials and a SIM are yours to manage in the settings."},
-                            {"date", "20270101090000"}}}},
+                            {"date", serviceTime(yesterday + 1200)}}}},
                      why)
       .has_value();
 }

@@ -9,7 +9,7 @@
 # request and approval.script finds it in the inbox and approves it with the PIN. Each of the
 # other roads starts on a phone of its own, seeded for the demo owner as scripts/run-app.sh seeds
 # it (demo.owner, Demo-Passw0rd, PIN 135790): credentials, a credential added by an activation
-# code, SIM reload and binding, PIN and password, log out and history, support report.
+# code, SIM reload and binding, PIN and password, log out and history, support report, inbox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KP_BUILD:-$root/build}
@@ -40,7 +40,7 @@ app --script "$root/scripts/demo/activation.script" --out "$out/activation"
 curl -fsS -X POST "$control/requests" \
   -d "{\"owner\": \"$owner\", \"type\": \"SIGN\", \"push\": false, \"details\": {\"messageCaption\": \"Sign the lease\", \"message\": \"Flat 4, 12 Tran Hung Dao\"}}" > /dev/null
 app --script "$root/scripts/demo/approval.script" --out "$out/approval"
-for road in credentials add-credential sim-reload sim-bind pin-password logout-history support; do
+for road in credentials add-credential sim-reload sim-bind pin-password logout-history support inbox; do
   "$build/KORVANE_PELLIX/KORVANE_PELLIX" --data-dir "$out/$road-phone" --service-dir "$out/service" --seed-demo \
     --control "$control" --demo-user demo.owner --demo-password Demo-Passw0rd --demo-pin 135790 --demo-language en \
     > /dev/null

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Road{"sim-bind.script", {"/pki-sims/activate/response"}},
                       Road{"pin-password.script", {"/owners/changePassword", "/login"}},
                       Road{"logout-history.script", {"/revoke", "/login", "/queries/owner/history"}},
-                      Road{"support.script", {"/reports/sendLogFile"}}),
+                      Road{"support.script", {"/reports/sendLogFile"}}, Road{"inbox.script", {"/messages/list"}}),
     [](const ::testing::TestParamInfo<Road>& info) {
       std::string name;
       for (const char* c = info.param.script; *c && *c != '.'; ++c)
