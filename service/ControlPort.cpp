@@ -15,10 +15,12 @@ namespace standin {
 namespace {
 
 std::optional<TLSProfile> profileFromName(const std::string& name) {
-  for (auto profile : {TLSProfile::good, TLSProfile::otherCA, TLSProfile::unknownCA, TLSProfile::expired,
-                       TLSProfile::wrongHost, TLSProfile::abortHandshake, TLSProfile::withIntermediate,
-                       TLSProfile::rootAppended, TLSProfile::sameNameOtherKey, TLSProfile::selfSignedLeaf,
-                       TLSProfile::notYetValid, TLSProfile::clientAuthOnly, TLSProfile::nonCAIssuer})
+  for (auto profile :
+       {TLSProfile::good, TLSProfile::otherCA, TLSProfile::unknownCA, TLSProfile::expired, TLSProfile::wrongHost,
+        TLSProfile::abortHandshake, TLSProfile::withIntermediate, TLSProfile::rootAppended,
+        TLSProfile::sameNameOtherKey, TLSProfile::selfSignedLeaf, TLSProfile::notYetValid, TLSProfile::clientAuthOnly,
+        TLSProfile::nonCAIssuer, TLSProfile::sha1Signed, TLSProfile::weakRSAKey, TLSProfile::noExtendedKeyUsage,
+        TLSProfile::overlongValidity})
     if (profileName(profile) == name) return profile;
   return std::nullopt;
 }

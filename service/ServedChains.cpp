@@ -16,10 +16,22 @@ int profileIndex() {
   return index;
 }
 
-constexpr TLSProfile kProfiles[] = {
-    TLSProfile::good,           TLSProfile::otherCA,          TLSProfile::unknownCA,      TLSProfile::expired,
-    TLSProfile::wrongHost,      TLSProfile::withIntermediate, TLSProfile::rootAppended,   TLSProfile::sameNameOtherKey,
-    TLSProfile::selfSignedLeaf, TLSProfile::notYetValid,      TLSProfile::clientAuthOnly, TLSProfile::nonCAIssuer};
+constexpr TLSProfile kProfiles[] = {TLSProfile::good,
+                                    TLSProfile::otherCA,
+                                    TLSProfile::unknownCA,
+                                    TLSProfile::expired,
+                                    TLSProfile::wrongHost,
+                                    TLSProfile::withIntermediate,
+                                    TLSProfile::rootAppended,
+                                    TLSProfile::sameNameOtherKey,
+                                    TLSProfile::selfSignedLeaf,
+                                    TLSProfile::notYetValid,
+                                    TLSProfile::clientAuthOnly,
+                                    TLSProfile::nonCAIssuer,
+                                    TLSProfile::sha1Signed,
+                                    TLSProfile::weakRSAKey,
+                                    TLSProfile::noExtendedKeyUsage,
+                                    TLSProfile::overlongValidity};
 
 }  // namespace
 
@@ -38,6 +50,10 @@ std::string_view profileName(TLSProfile profile) {
     case TLSProfile::notYetValid: return "notYetValid";
     case TLSProfile::clientAuthOnly: return "clientAuthOnly";
     case TLSProfile::nonCAIssuer: return "nonCAIssuer";
+    case TLSProfile::sha1Signed: return "sha1Signed";
+    case TLSProfile::weakRSAKey: return "weakRSAKey";
+    case TLSProfile::noExtendedKeyUsage: return "noExtendedKeyUsage";
+    case TLSProfile::overlongValidity: return "overlongValidity";
   }
   return "?";
 }
@@ -96,6 +112,19 @@ std::unique_ptr<ServedChains> ServedChains::make(const Config& config, double cl
   clientOnly.extendedKeyUsage = "clientAuth";
   served[TLSProfile::clientAuthOnly].leaf = root->issue(clientOnly);
   served[TLSProfile::nonCAIssuer] = {nonCA->issue(leaf), {nonCA->root().certificate()}};
+  // What the phone refuses of a server, though OpenSSL's defaults pass it.
+  LeafRequest sha1 = leaf;
+  sha1.digest = "SHA1";
+  served[TLSProfile::sha1Signed].leaf = root->issue(sha1);
+  LeafRequest weakKey = leaf;
+  weakKey.rsaBits = 1024;
+  served[TLSProfile::weakRSAKey].leaf = root->issue(weakKey);
+  LeafRequest anyUsage = leaf;
+  anyUsage.extendedKeyUsage.clear();
+  served[TLSProfile::noExtendedKeyUsage].leaf = root->issue(anyUsage);
+  LeafRequest overlong = leaf;
+  overlong.notAfter = overlong.notBefore + 900 * 86400LL;
+  served[TLSProfile::overlongValidity].leaf = root->issue(overlong);
   chains->issuers_.push_back(std::move(sameName));
   chains->issuers_.push_back(std::move(nonCA));
   for (auto profile : kProfiles)
@@ -124,6 +153,8 @@ void ServedChains::serveOn(SSL_CTX& context) {
         TLSProfile profile = self->takeProfile();
         SSL_set_ex_data(ssl, profileIndex(), reinterpret_cast<void*>(static_cast<intptr_t>(profile)));
         if (profile == TLSProfile::abortHandshake) return 0;
+        // The stand-in serves weak chains on purpose: the client is the one to refuse them.
+        if (profile == TLSProfile::sha1Signed || profile == TLSProfile::weakRSAKey) SSL_set_security_level(ssl, 0);
         const auto& chain = self->served_.at(profile);
         if (SSL_use_certificate(ssl, chain.leaf->certificate()) != 1 || SSL_use_PrivateKey(ssl, chain.leaf->key()) != 1)
           return 0;

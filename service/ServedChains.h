@@ -22,19 +22,23 @@ struct Config;
 /// The chain the stand-in presents on a handshake, all on the same port: what a real service
 /// sends and what an attacker tries.
 enum class TLSProfile {
-  good,              // a leaf of the root
-  otherCA,           // a leaf of the other CA (trusted by the default store, not pinned)
-  unknownCA,         // a leaf of a CA nobody trusts
-  expired,           // a leaf of the root, past its validity
-  wrongHost,         // a leaf of the root for another host
-  abortHandshake,    // no certificate at all
-  withIntermediate,  // a leaf of the intermediate, then the intermediate (under the root)
-  rootAppended,      // a leaf of the unknown CA, the unknown CA, then the root appended
-  sameNameOtherKey,  // a leaf of a root named as the root but with another key, then that root
-  selfSignedLeaf,    // a server certificate that signs itself
-  notYetValid,       // a leaf of the root whose validity starts tomorrow
-  clientAuthOnly,    // a leaf of the root for client authentication only
-  nonCAIssuer,       // a leaf signed by a leaf of the root (no CA), then that leaf
+  good,                // a leaf of the root
+  otherCA,             // a leaf of the other CA (trusted by the default store, not pinned)
+  unknownCA,           // a leaf of a CA nobody trusts
+  expired,             // a leaf of the root, past its validity
+  wrongHost,           // a leaf of the root for another host
+  abortHandshake,      // no certificate at all
+  withIntermediate,    // a leaf of the intermediate, then the intermediate (under the root)
+  rootAppended,        // a leaf of the unknown CA, the unknown CA, then the root appended
+  sameNameOtherKey,    // a leaf of a root named as the root but with another key, then that root
+  selfSignedLeaf,      // a server certificate that signs itself
+  notYetValid,         // a leaf of the root whose validity starts tomorrow
+  clientAuthOnly,      // a leaf of the root for client authentication only
+  nonCAIssuer,         // a leaf signed by a leaf of the root (no CA), then that leaf
+  sha1Signed,          // a leaf of the root signed with SHA-1
+  weakRSAKey,          // a leaf of the root with a 1024-bit RSA key
+  noExtendedKeyUsage,  // a leaf of the root without any extended key usage
+  overlongValidity,    // a leaf of the root valid for 900 days
 };
 std::string_view profileName(TLSProfile profile);
 

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -13,6 +14,15 @@ namespace standin {
 namespace {
 
 EVP_PKEY* makeKey() { return EVP_EC_gen("P-256"); }
+
+EVP_PKEY* makeKey(const LeafRequest& request) {
+  return request.rsaBits > 0 ? EVP_RSA_gen(static_cast<unsigned>(request.rsaBits)) : makeKey();
+}
+
+const EVP_MD* digestOf(const LeafRequest& request) {
+  const EVP_MD* digest = EVP_get_digestbyname(request.digest.c_str());
+  return digest ? digest : EVP_sha256();
+}
 
 std::string bioText(BIO* bio) {
   char* data = nullptr;
@@ -154,24 +164,24 @@ void addLeafExtensions(X509* certificate, X509* issuer, const LeafRequest& reque
 }  // namespace
 
 std::unique_ptr<CertifiedKey> TestCA::selfSigned(const LeafRequest& request) {
-  EVP_PKEY* key = makeKey();
+  EVP_PKEY* key = makeKey(request);
   if (!key) return nullptr;
   X509* certificate = makeCertificate(key, request.subject.value_or(standardSubject(request.commonName)),
                                       request.notBefore, request.notAfter);
   X509_set_issuer_name(certificate, X509_get_subject_name(certificate));
   addLeafExtensions(certificate, certificate, request);
-  X509_sign(certificate, key, EVP_sha256());
+  X509_sign(certificate, key, digestOf(request));
   return std::make_unique<CertifiedKey>(certificate, key);
 }
 
 std::unique_ptr<CertifiedKey> TestCA::issue(const LeafRequest& request) const {
-  EVP_PKEY* key = makeKey();
+  EVP_PKEY* key = makeKey(request);
   if (!key) return nullptr;
   X509* certificate = makeCertificate(key, request.subject.value_or(standardSubject(request.commonName)),
                                       request.notBefore, request.notAfter);
   X509_set_issuer_name(certificate, X509_get_subject_name(root_->certificate()));
   addLeafExtensions(certificate, root_->certificate(), request);
-  X509_sign(certificate, root_->key(), EVP_sha256());
+  X509_sign(certificate, root_->key(), digestOf(request));
   return std::make_unique<CertifiedKey>(certificate, key);
 }
 

@@ -40,6 +40,8 @@ struct LeafRequest {
   int64_t notBefore = 0;  // seconds since 1970
   int64_t notAfter = 0;
   std::string extendedKeyUsage = "serverAuth";  // as OpenSSL's configuration writes it
+  int rsaBits = 0;                              // 0: a P-256 key
+  std::string digest = "SHA256";                // what the issuer signs with, as OpenSSL names it
   /// The subject in its order, as attribute and value: "CN", "OU", "O", "UID", "T" (title), "E"
   /// (e-mail address), "telephoneNumber" and the other names OpenSSL knows. Given, it replaces
   /// the fixed O and `commonName` (an empty list is an empty subject).

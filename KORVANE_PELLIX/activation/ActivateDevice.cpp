@@ -183,8 +183,15 @@ void ActivateDevice::onInitializeReply(Screen from, bool changeDevice, bool reco
     });
   }
 
-  // The key the device send will register, made off the main queue.
-  VexaRSAHelper::shared()->generateKeyPair();
+  // The key the device send will register, made off the main queue. Without one the activation
+  // cannot go on: the person sees the failure instead of a PIN screen that leads nowhere.
+  if (!VexaRSAHelper::shared()->generateKeyPair()) {
+    log("Activation initialize: the key-authentication key could not be made", LogLevel::error);
+    return onScreen(from, [](UIViewController& screen) {
+      hideSpinner(screen);
+      showServerFailure(screen, 0);
+    });
+  }
   OTPHandler::shared()->clearCountdown(identifyTimer::activationDevice, /*isExpiry=*/false, username);
   auto activationToken = stringField(reply, "activationToken");
   auto challenge = objectField(reply, "authData");
@@ -558,6 +565,27 @@ void ActivateDevice::sendDeviceForRecovery(const std::shared_ptr<UIViewControlle
     if (from) showInvalidRecoveryCode(*from);
     return completion(false);
   }
+  // Mended: the owner's key and the new PIN are kept before the service hears of this phone. Once
+  // it accepts, the phone the owner had is replaced; a keychain refusing them afterwards would
+  // leave the owner with no activated phone. Refused here, nothing is sent and the same recovery
+  // can be tried again; a send that is not accepted puts the PIN back as it was.
+  auto pinStore = AppPinStore::shared();
+  auto restorePin = [pinStore, previous = pinStore->currentPin()] {
+    if (!previous)
+      pinStore->removePin();
+    else if (!pinStore->setPin(*previous))
+      log("ActivateDevice.sendDeviceForRecovery: the earlier PIN could not be put back", LogLevel::error);
+  };
+  const bool keyKept =
+      VexaRSAHelper::shared()->storeSeckey(keystore->username, proof.privateKey, keystore->isStoreInKeyChain);
+  if (!keyKept || !pinStore->setPin(pin)) {
+    if (keyKept) restorePin();
+    log(std::string("ActivateDevice.sendDeviceForRecovery: the ") + (keyKept ? "PIN" : "key-authentication key") +
+            " could not be stored; nothing sent",
+        LogLevel::error);
+    if (presenter) presentActivationFailed(*presenter);
+    return completion(false);
+  }
   JSON body = deviceSendBody();
   body["clientUUID"] = clientUUID;
   body["authSignature"] = *proof.signature;
@@ -569,8 +597,10 @@ void ActivateDevice::sendDeviceForRecovery(const std::shared_ptr<UIViewControlle
               ServiceTrust::pinned(shared_from_this()),
               Completion<ServiceOutcome>(
                   "ActivateDevice.sendDeviceForRecovery",
-                  [weak = weakSelf(this), shownOn, privateKey = proof.privateKey, pin = std::move(pin),
-                   done](ServiceOutcome outcome) {
+                  [weak = weakSelf(this), shownOn, privateKey = proof.privateKey, pin = std::move(pin), done,
+                   restorePin](ServiceOutcome outcome) {
+                    if (!outcome.replied() || !readable(outcome) || *outcome.error != 0)
+                      DispatchQueue::main().async(restorePin);
                     if (notSent(outcome, shownOn)) return done->abandon("the recovery send was not sent");
                     if (!outcome.replied()) {
                       // The screen's spinner would otherwise stay for its whole time-out.

@@ -27,8 +27,7 @@ bool seedActivatedDevice(const ActivatedDeviceSeed& seed, const RegisterDeviceKe
   keystore->deviceUUID = seed.deviceUUID;
   if (!VexaECDSAHelper::shared()->prepareDeviceKey()) return fail("no device EC key");
   auto rsa = VexaRSAHelper::shared();
-  rsa->generateKeyPair();
-  if (!rsa->privateKey) return fail("no key-authentication key");
+  if (!rsa->generateKeyPair()) return fail("no key-authentication key");
   auto publicKey = SwKeyConvert::exportPublicKey(rsa->privateKey->key);
   if (!publicKey) return fail("the key-authentication key does not export");
 

@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/asn1/ASN1DERDecoder.h"
 
 #include "KORVANE_PELLIX/asn1/ASN1Time.h"
+#include "KORVANE_PELLIX/asn1/ASN1Tree.h"
 #include "platform/foundation/String.h"
 
 #include <algorithm>
@@ -35,136 +36,107 @@ Status readContent(Cursor& cursor, Span& content) {
   return Status::ok;
 }
 
-std::optional<std::string> asciiText(const uint8_t* bytes, size_t count) {
-  if (std::any_of(bytes, bytes + count, [](uint8_t b) { return b >= 0x80; })) return std::nullopt;
-  if (count == 0) return std::string();
-  return std::string(reinterpret_cast<const char*>(bytes), count);
-}
+// Builds one compact tree: nodes in the order they are read, each node's children listed
+// together once it has been read whole.
+class TreeBuilder {
+ public:
+  explicit TreeBuilder(ASN1Tree& tree) : tree_(tree) {}
 
-std::optional<std::string> utf8Text(const uint8_t* bytes, size_t count) {
-  if (!isValidUTF8(std::string_view(reinterpret_cast<const char*>(bytes), count))) return std::nullopt;
-  if (count == 0) return std::string();
-  return std::string(reinterpret_cast<const char*>(bytes), count);
-}
+  Status parseTop(Cursor& cursor) {
+    const Status status = parseElements(cursor, 1, ASN1Tree::none);
+    tree_.topLevel.assign(pending_.begin(), pending_.end());
+    pending_.clear();
+    return status;
+  }
 
-ASN1Value textOrBytes(const uint8_t* bytes, size_t count) {
-  if (auto text = utf8Text(bytes, count)) return std::move(*text);
-  return Data(bytes, bytes + count);
-}
-
-Status parseElements(Cursor& cursor, int level, ASN1Object::Children& out);
-
-// The value of a universal primitive element; `endOfLevel` for an end-of-contents element.
-Status decodePrimitive(ASN1Object& node, uint8_t tag, const Span& content, int level, bool& endOfLevel) {
-  const uint8_t* bytes = content.begin;
-  const size_t count = content.size;
-  const auto tagNumber = ASN1Identifier::tagNumberFromRaw(tag);
-  if (!tagNumber || *tagNumber == TagNumber::endOfContent) {
-    endOfLevel = true;
+  // The elements of [cursor, its end or an end-of-contents); their indices go on `pending_`.
+  Status parseElements(Cursor& cursor, int level, uint32_t parent) {
+    while (auto identifier = cursor.next()) {
+      if (level > ASN1DERDecoder::maximumDepth) return Status::tooDeep;
+      const uint8_t b = *identifier;
+      Span content;
+      if (const Status status = readContent(cursor, content); status != Status::ok) return status;
+      if (b < 0x40 && !(b & 0x20)) {
+        const auto tagNumber = ASN1Identifier::tagNumberFromRaw(b & 0x1F);
+        if (!tagNumber || *tagNumber == TagNumber::endOfContent) return Status::ok;
+      }
+      const auto index = static_cast<uint32_t>(tree_.nodes.size());
+      ASN1Tree::Node node;
+      node.identifier = b;
+      node.parent = parent;
+      node.contentBegin = offsetOf(content.begin);
+      node.contentSize = static_cast<uint32_t>(content.size);
+      tree_.nodes.push_back(node);
+      pending_.push_back(index);
+      if (b & 0x20) {
+        Status status;
+        if (content.indefinite) {
+          status = parseChildren(cursor, level + 1, index);
+        } else {
+          Cursor inner(content.begin, content.begin + content.size);
+          status = parseChildren(inner, level + 1, index);
+        }
+        if (status != Status::ok) return status;
+      } else if (b < 0x40 && (b & 0x1F) == static_cast<uint8_t>(TagNumber::octetString)) {
+        // Content that nests too deep is taken as plain bytes, as content that does not decode: an
+        // extension unknown to us may hold any DER, and the certificate around it stays readable.
+        // Its nodes, made before the decode failed, go again.
+        const size_t nodes = tree_.nodes.size(), children = tree_.children.size(), pending = pending_.size();
+        Cursor inner(content.begin, content.begin + content.size);
+        if (parseChildren(inner, level + 1, ASN1Tree::none, index) != Status::ok) {
+          tree_.nodes.resize(nodes);
+          tree_.children.resize(children);
+          pending_.resize(pending);
+        }
+      }
+    }
     return Status::ok;
   }
-  node.setRawValue(Data(bytes, bytes + count));
-  switch (*tagNumber) {
-    case TagNumber::boolean:
-      if (count > 0) node.setValue(bytes[0] != 0);
-      break;
-    case TagNumber::integer: {
-      const uint8_t* first = std::find_if(bytes, bytes + count, [](uint8_t b) { return b != 0; });
-      node.setValue(Data(first, bytes + count));
-      break;
-    }
-    case TagNumber::bitString: node.setValue(count == 0 ? Data() : Data(bytes + 1, bytes + count)); break;
-    case TagNumber::octetString: {
-      Cursor inner(bytes, bytes + count);
-      ASN1Object::Children children;
-      // Content that nests too deep is taken as plain bytes, as content that does not decode: an
-      // extension unknown to us may hold any DER, and the certificate around it stays readable.
-      const Status status = parseElements(inner, level + 1, children);
-      if (status == Status::ok) {
-        node.setSub(std::move(children));
-      } else {
-        node.setValue(textOrBytes(bytes, count));
-      }
-      break;
-    }
-    case TagNumber::null: break;
-    case TagNumber::objectIdentifier:
-      if (auto text = ASN1DERDecoder::objectIdentifierString(*node.rawValue())) node.setValue(std::move(*text));
-      break;
-    case TagNumber::utf8String:
-    case TagNumber::numericString:
-    case TagNumber::printableString:
-    case TagNumber::t61String:
-    case TagNumber::generalString:
-    case TagNumber::universalString:
-    case TagNumber::characterString:
-      if (auto text = utf8Text(bytes, count)) node.setValue(std::move(*text));
-      break;
-    case TagNumber::ia5String:
-    case TagNumber::visibleString:
-      if (auto text = asciiText(bytes, count)) node.setValue(std::move(*text));
-      break;
-    case TagNumber::bmpString:
-      if (auto text = stringFromData(Data(bytes, bytes + count), StringEncoding::utf16))
-        node.setValue(std::move(*text));
-      break;
-    case TagNumber::utcTime:
-      if (auto date = ASN1DERDecoder::parseTime(*node.rawValue(), {"yyMMddHHmmssZ", "yyMMddHHmmZ"})) {
-        node.setValue(*date);
-      }
-      break;
-    case TagNumber::generalizedTime:
-      if (auto date = ASN1DERDecoder::parseTime(*node.rawValue(), {"yyyyMMddHHmmssZ"})) node.setValue(*date);
-      break;
-    default: node.setValue(Data(bytes, bytes + count)); break;
-  }
-  return Status::ok;
-}
 
-Status parseElements(Cursor& cursor, int level, ASN1Object::Children& out) {
-  while (auto identifier = cursor.next()) {
-    if (level > ASN1DERDecoder::maximumDepth) return Status::tooDeep;
-    const uint8_t b = *identifier;
-    auto node = ASN1Object::make();
-    node->setIdentifier(ASN1Identifier(b));
-    Span content;
-    if (const Status status = readContent(cursor, content); status != Status::ok) return status;
-    if (b & 0x20) {
-      ASN1Object::Children children;
-      Status status;
-      if (content.indefinite) {
-        status = parseElements(cursor, level + 1, children);
-      } else {
-        Cursor inner(content.begin, content.begin + content.size);
-        status = parseElements(inner, level + 1, children);
-      }
-      if (status != Status::ok) return status;
-      for (const auto& child : children) child->setParent(node);
-      node->setSub(std::move(children));
-      node->setRawValue(Data(content.begin, content.begin + content.size));
-    } else if (b < 0x40) {
-      bool endOfLevel = false;
-      if (const Status status = decodePrimitive(*node, b & 0x1F, content, level, endOfLevel); status != Status::ok) {
-        return status;
-      }
-      if (endOfLevel) return Status::ok;
-    } else {
-      node->setRawValue(Data(content.begin, content.begin + content.size));
-      node->setValue(textOrBytes(content.begin, content.size));
-    }
-    out.push_back(std::move(node));
+ private:
+  // The elements of `cursor` become the children of `owner`, with `parent` as their parent (none
+  // for those decoded out of an OCTET STRING).
+  Status parseChildren(Cursor& cursor, int level, uint32_t parent, uint32_t owner) {
+    const size_t first = pending_.size();
+    const Status status = parseElements(cursor, level, parent);
+    if (status != Status::ok) return status;
+    ASN1Tree::Node& node = tree_.nodes[owner];
+    node.hasSub = true;
+    node.firstChild = static_cast<uint32_t>(tree_.children.size());
+    node.childCount = static_cast<uint32_t>(pending_.size() - first);
+    tree_.children.insert(tree_.children.end(), pending_.begin() + static_cast<std::ptrdiff_t>(first), pending_.end());
+    pending_.resize(first);
+    return Status::ok;
   }
-  return Status::ok;
-}
+  Status parseChildren(Cursor& cursor, int level, uint32_t owner) { return parseChildren(cursor, level, owner, owner); }
 
-ASN1Object::Children parseOrThrow(Cursor& cursor) {
+  uint32_t offsetOf(const uint8_t* at) const { return static_cast<uint32_t>(at - tree_.bytes.data()); }
+
+  ASN1Tree& tree_;
+  std::vector<uint32_t> pending_;  // the nodes read on each open level, innermost last
+};
+
+// The top-level elements of [begin, end) as one tree; the cursor moves past what was read.
+std::vector<std::shared_ptr<ASN1Object>> parseOrThrow(Cursor& cursor) {
   if (cursor.remaining() > ASN1DERDecoder::maximumInputLength) throw ASN1Error::parseError;
-  ASN1Object::Children out;
-  switch (parseElements(cursor, 1, out)) {
-    case Status::ok: return out;
+  auto tree = std::make_shared<ASN1Tree>();
+  tree->bytes.assign(cursor.position(), cursor.position() + cursor.remaining());
+  Cursor own(tree->bytes);
+  TreeBuilder builder(*tree);
+  const size_t before = own.remaining();
+  const Status status = builder.parseTop(own);
+  cursor.skip(before - own.remaining());
+  switch (status) {
+    case Status::ok: break;
     case Status::outOfBuffer: throw ASN1Error::outOfBuffer;
     case Status::tooDeep: throw ASN1Error::parseError;
   }
+  tree->nodes.shrink_to_fit();
+  tree->children.shrink_to_fit();
+  tree->topLevel.shrink_to_fit();
+  std::vector<std::shared_ptr<ASN1Object>> out;
+  out.reserve(tree->topLevel.size());
+  for (uint32_t index : tree->topLevel) out.push_back(std::make_shared<ASN1Object>(tree, index));
   return out;
 }
 

@@ -40,14 +40,15 @@ class ASN1DERDecoder {
   /// not read as ASN.1: the string keeps its text or bytes, as for content that does not decode.
   static constexpr int maximumDepth = 64;
   /// Longer input is refused with `parseError`: certificates and signed replies are a few KB, and
-  /// a tree takes many times its input's memory.
+  /// a tree of the smallest nodes takes about 15 times its input's memory (ASN1Tree.h;
+  /// `korvane_pellix_asn1_memory_benchmark`).
   static constexpr size_t maximumInputLength = 1 << 20;
   /// Longer subidentifiers (in content bytes) are unreadable: no arc seen in practice comes near,
   /// and an exact decimal costs time quadratic in the length.
   static constexpr size_t maximumArcLength = 512;
 
-  /// The top-level nodes. Throws `outOfBuffer`, or `parseError` for input nested too deep or
-  /// longer than `maximumInputLength`.
+  /// The top-level nodes, of one tree that holds its own copy of the input. Throws `outOfBuffer`,
+  /// or `parseError` for input nested too deep or longer than `maximumInputLength`.
   static std::vector<std::shared_ptr<ASN1Object>> decode(const Data& data);
   /// The elements up to the cursor's end or an end-of-contents element; throws as `decode`.
   static ASN1Object::Children parseElements(Cursor& cursor);

@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/asn1/ASN1Identifier.h"
 #include "KORVANE_PELLIX/asn1/OID.h"
+#include "KORVANE_PELLIX/asn1/OptionalList.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 
@@ -16,32 +17,34 @@
 /// A decoded content: text, bytes, a Boolean or an instant.
 using ASN1Value = std::variant<std::string, Data, bool, Date>;
 
-/// One node of a decoded tree. A node owns its children; `parent` never keeps a node alive, so a
-/// tree lives as long as somebody holds its top-level nodes (or the subtree they hold).
+class ASN1Tree;
+
+/// One node of a decoded tree. The tree itself is compact (ASN1Tree.h): a few integers a node
+/// and the decoded bytes once, every value read from those bytes when asked for. An ASN1Object
+/// is a handle on one of its nodes; each handle keeps the whole tree alive, and two handles on
+/// the same node compare equal. `parent` and `sub` give new handles.
 class ASN1Object {
  public:
   using Children = std::vector<std::shared_ptr<ASN1Object>>;
 
+  /// A node with nothing: no identifier, content, value or children.
   static std::shared_ptr<ASN1Object> make() { return std::make_shared<ASN1Object>(); }
+  ASN1Object() = default;
+  ASN1Object(std::shared_ptr<const ASN1Tree> tree, uint32_t index) : tree_(std::move(tree)), index_(index) {}
 
   /// The content octets as read; empty for a constructed element read up to an end-of-contents.
-  const std::optional<Data>& rawValue() const { return rawValue_; }
-  void setRawValue(std::optional<Data> rawValue) { rawValue_ = std::move(rawValue); }
+  OptionalList<Data> rawValue() const;
   /// Nothing for constructed elements, NULL and contents that do not decode.
-  const std::optional<ASN1Value>& value() const { return value_; }
-  void setValue(std::optional<ASN1Value> value) { value_ = std::move(value); }
-  const std::optional<ASN1Identifier>& identifier() const { return identifier_; }
-  void setIdentifier(std::optional<ASN1Identifier> identifier) { identifier_ = identifier; }
+  std::optional<ASN1Value> value() const;
+  std::optional<ASN1Identifier> identifier() const;
   /// Set for constructed elements and for OCTET STRINGs whose content decoded (maybe empty).
-  const std::optional<Children>& sub() const { return sub_; }
-  void setSub(std::optional<Children> sub) { sub_ = std::move(sub); }
+  OptionalList<Children> sub() const;
   /// Nothing for top-level nodes, also those decoded out of an OCTET STRING's content.
-  std::shared_ptr<ASN1Object> parent() const { return parent_.lock(); }
-  void setParent(const std::shared_ptr<ASN1Object>& parent) { parent_ = parent; }
+  std::shared_ptr<ASN1Object> parent() const;
 
   /// The child at `index`; nothing for a negative index, one past the end or no children.
   std::shared_ptr<ASN1Object> sub(int64_t index) const;
-  int64_t subCount() const { return sub_ ? static_cast<int64_t>(sub_->size()) : 0; }
+  int64_t subCount() const;
 
   /// The first OBJECT IDENTIFIER node below this one (never this one) whose text is exactly
   /// `oid`, depth-first. A node whose tag number is that of an OBJECT IDENTIFIER, whatever its
@@ -62,26 +65,27 @@ class ASN1Object {
   /// below this node's `depth`.
   void appendTreeText(std::string& out, std::string_view indent, size_t depth) const;
 
-  /// The value when it holds that kind, else nothing.
+  /// The value when it holds that kind, else nothing. The text and the bytes are the tree's,
+  /// read once and kept while it lives.
   const std::string* textValue() const;
   const Data* bytesValue() const;
   std::optional<bool> booleanValue() const;
   std::optional<Date> dateValue() const;
 
   /// True when the identifier's tag number is `tag`, whatever the class.
-  bool hasTagNumber(ASN1Identifier::TagNumber tag) const { return identifier_ && identifier_->tagNumber() == tag; }
+  bool hasTagNumber(ASN1Identifier::TagNumber tag) const;
   /// True for a context-specific identifier with that number, constructed or not.
-  bool isContextTag(uint8_t number) const {
-    return identifier_ && identifier_->identifierClass() == ASN1Identifier::Class::contextSpecific &&
-           (identifier_->rawValue & 0x1F) == number;
+  bool isContextTag(uint8_t number) const;
+
+  friend bool operator==(const ASN1Object& a, const ASN1Object& b) {
+    return a.tree_ == b.tree_ && (a.tree_ == nullptr || a.index_ == b.index_);
   }
 
  private:
-  std::optional<Data> rawValue_;
-  std::optional<ASN1Value> value_;
-  std::optional<ASN1Identifier> identifier_;
-  std::optional<Children> sub_;
-  std::weak_ptr<ASN1Object> parent_;
+  std::shared_ptr<ASN1Object> handle(uint32_t index) const;
+
+  std::shared_ptr<const ASN1Tree> tree_;  // null for a node with nothing
+  uint32_t index_ = 0;
 };
 
 /// The value of the node reached by following first children while there are any.

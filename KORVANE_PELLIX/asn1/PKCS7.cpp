@@ -64,7 +64,7 @@ std::vector<X509Certificate> PKCS7::certificates() const {
   return out;
 }
 
-std::optional<Data> PKCS7::data() const {
+OptionalList<Data> PKCS7::data() const {
   const auto hit = mainBlock_->findObject(dataOID);
   const auto contentInfo = hit ? hit->parent() : nullptr;
   if (!contentInfo || contentInfo->subCount() == 0) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/asn1/ASN1Error.h"
 #include "KORVANE_PELLIX/asn1/ASN1Object.h"
+#include "KORVANE_PELLIX/asn1/OptionalList.h"
 #include "KORVANE_PELLIX/asn1/X509Certificate.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
@@ -68,7 +69,7 @@ class PKCS7 {
   std::vector<X509Certificate> certificates() const;
   /// The encapsulated content reassembled from its OCTET STRING or its parts; nothing when
   /// empty or when the signature is detached.
-  std::optional<Data> data() const;
+  OptionalList<Data> data() const;
 
   /// The purchase receipt in the encapsulated content.
   std::optional<ReceiptInfo> receipt() const;

@@ -153,7 +153,7 @@ int64_t X509Certificate::version() const {
   return static_cast<int64_t>(*number) + 1;
 }
 
-std::optional<Data> X509Certificate::serialNumber() const {
+OptionalList<Data> X509Certificate::serialNumber() const {
   const auto field = block1_->tbsElement(1);
   if (const Data* bytes = field ? field->bytesValue() : nullptr) return *bytes;
   return std::nullopt;
@@ -213,7 +213,7 @@ std::optional<Date> X509Certificate::notAfter() const {
   return second ? second->dateValue() : std::nullopt;
 }
 
-std::optional<Data> X509Certificate::signatureValue() const {
+OptionalList<Data> X509Certificate::signatureValue() const {
   const auto signature = asn1_.front()->sub(2);
   if (const Data* bytes = signature ? signature->bytesValue() : nullptr) return *bytes;
   return std::nullopt;
@@ -283,18 +283,18 @@ std::vector<std::string> X509Certificate::nonCriticalExtensionOIDs() const { ret
 
 std::shared_ptr<ASN1Object> X509Certificate::extensionsField() const {
   // By its [3] tag, not by position: unique identifiers may stand in front of it.
-  if (!block1_->sub()) return nullptr;
-  for (const auto& child : *block1_->sub()) {
+  for (int64_t i = 0; i < block1_->subCount(); ++i) {
+    auto child = block1_->sub(i);
     if (child->isContextTag(3) && child->identifier()->isConstructed()) return child;
   }
   return nullptr;
 }
 
-const std::optional<ASN1Object::Children>& X509Certificate::extensionBlocks() const {
-  static const std::optional<ASN1Object::Children> none;
+OptionalList<ASN1Object::Children> X509Certificate::extensionBlocks() const {
   const auto field = extensionsField();
   const auto extensions = field ? field->sub(0) : nullptr;
-  return extensions ? extensions->sub() : none;
+  if (!extensions) return std::nullopt;
+  return extensions->sub();
 }
 
 std::shared_ptr<X509Extension> X509Certificate::extensionObject(OID knownOID) const {

@@ -77,7 +77,7 @@ class X509Certificate {
   /// Strictly between notBefore and notAfter; false when either is missing.
   bool isValid(Date date) const;
   int64_t version() const;
-  std::optional<Data> serialNumber() const;
+  OptionalList<Data> serialNumber() const;
 
   std::optional<std::string> issuerName() const;
   std::vector<std::string> issuerAttributeOIDs() const;
@@ -96,11 +96,11 @@ class X509Certificate {
 
   std::optional<Date> notBefore() const;
   std::optional<Date> notAfter() const;
-  std::optional<Data> signatureValue() const;
+  OptionalList<Data> signatureValue() const;
   std::optional<std::string> signatureAlgorithmName() const;
   std::optional<std::string> signatureAlgorithmOID() const;
   /// Never found.
-  std::optional<Data> signatureAlgorithmParameters() const { return std::nullopt; }
+  OptionalList<Data> signatureAlgorithmParameters() const { return std::nullopt; }
   /// digitalSignature, nonRepudiation, keyEncipherment, dataEncipherment, keyAgreement,
   /// keyCertSign, cRLSign, encipherOnly; all false without the extension.
   std::array<bool, 8> keyUsage() const;
@@ -111,9 +111,8 @@ class X509Certificate {
   std::vector<std::string> criticalExtensionOIDs() const;
   std::vector<std::string> nonCriticalExtensionOIDs() const;
   /// The Extension SEQUENCEs inside the [3] field, found by its tag, so that unique
-  /// identifiers in front of it do not hide them. The tree's own list: it lives as long as the
-  /// certificate's tree.
-  const std::optional<ASN1Object::Children>& extensionBlocks() const;
+  /// identifiers in front of it do not hide them.
+  OptionalList<ASN1Object::Children> extensionBlocks() const;
   std::shared_ptr<X509Extension> extensionObject(OID knownOID) const;
   /// The extension of that OID, as its own class when it has one (X509Extension.h declares
   /// them); nothing when absent.

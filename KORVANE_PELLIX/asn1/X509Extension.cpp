@@ -10,9 +10,8 @@ std::shared_ptr<ASN1Object> lastChild(const std::shared_ptr<ASN1Object>& node) {
   return node && node->subCount() > 0 ? node->sub(node->subCount() - 1) : nullptr;
 }
 
-const ASN1Object::Children& childrenOf(const std::shared_ptr<ASN1Object>& node) {
-  static const ASN1Object::Children none;
-  return node && node->sub() ? *node->sub() : none;
+ASN1Object::Children childrenOf(const std::shared_ptr<ASN1Object>& node) {
+  return node ? node->sub().value_or(ASN1Object::Children{}) : ASN1Object::Children{};
 }
 
 // The dotted text of an OID node's content bytes; nothing when it has none.
@@ -113,7 +112,7 @@ X509Certificate::AuthorityInfoAccessExtension::accessDescriptions() const {
   return out;
 }
 
-std::optional<Data> X509Certificate::AuthorityKeyIdentifierExtension::keyIdentifier() const {
+OptionalList<Data> X509Certificate::AuthorityKeyIdentifierExtension::keyIdentifier() const {
   const auto child = childWithTagNumber(structure(), 0);
   return child ? child->rawValue() : std::nullopt;
 }
@@ -128,7 +127,7 @@ OptionalList<std::vector<std::string>> X509Certificate::AuthorityKeyIdentifierEx
   return out;
 }
 
-std::optional<Data> X509Certificate::AuthorityKeyIdentifierExtension::serialNumber() const {
+OptionalList<Data> X509Certificate::AuthorityKeyIdentifierExtension::serialNumber() const {
   const auto child = childWithTagNumber(structure(), 2);
   return child ? child->rawValue() : std::nullopt;
 }

@@ -63,9 +63,9 @@ class X509Certificate::AuthorityInfoAccessExtension : public X509Extension {
 class X509Certificate::AuthorityKeyIdentifierExtension : public X509Extension {
  public:
   using X509Extension::X509Extension;
-  std::optional<Data> keyIdentifier() const;
+  OptionalList<Data> keyIdentifier() const;
   OptionalList<std::vector<std::string>> issuerNames() const;
-  std::optional<Data> serialNumber() const;
+  OptionalList<Data> serialNumber() const;
 };
 
 class X509Certificate::CertificatePoliciesExtension : public X509Extension {

@@ -32,12 +32,12 @@ std::optional<std::string> X509PublicKey::algorithmParameters() const {
   return algorithm ? textOf(algorithm->sub(1)) : std::nullopt;
 }
 
-std::optional<Data> X509PublicKey::derEncodedKey() const {
+OptionalList<Data> X509PublicKey::derEncodedKey() const {
   if (!pkBlock_ || !pkBlock_->rawValue()) return std::nullopt;
   return ASN1DEREncoder::sequence(*pkBlock_->rawValue());
 }
 
-std::optional<Data> X509PublicKey::keyData() const {
+OptionalList<Data> X509PublicKey::keyData() const {
   const auto oid = algorithmOID();
   const auto known = oid ? OID::fromRaw(*oid) : std::nullopt;
   if (!known) return std::nullopt;

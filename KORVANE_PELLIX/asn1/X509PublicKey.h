@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KORVANE_PELLIX/asn1/ASN1Object.h"
+#include "KORVANE_PELLIX/asn1/OptionalList.h"
 #include "platform/foundation/Data.h"
 
 #include <memory>
@@ -19,10 +20,10 @@ class X509PublicKey {
   /// The parameter when it is text: the named curve of an EC key; nothing for RSA.
   std::optional<std::string> algorithmParameters() const;
   /// The SubjectPublicKeyInfo re-encoded as DER.
-  std::optional<Data> derEncodedKey() const;
+  OptionalList<Data> derEncodedKey() const;
   /// The EC point as it stands, or the RSA modulus without its sign byte; nothing for any
   /// other algorithm.
-  std::optional<Data> keyData() const;
+  OptionalList<Data> keyData() const;
 
  private:
   std::shared_ptr<ASN1Object> pkBlock_;

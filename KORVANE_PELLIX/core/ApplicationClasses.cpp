@@ -16,6 +16,7 @@ void registerApplicationClasses() {
   registerApplockClasses();
   registerAccountClasses();
   registerCredentialsClasses();
+  registerPkisimClasses();
   registerCaptureClasses();
   registerEntryClasses();
 }

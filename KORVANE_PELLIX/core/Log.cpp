@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/core/Edition.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/LogRedaction.h"
+#include "KORVANE_PELLIX/core/LogTesting.h"
 #include "KORVANE_PELLIX/core/ProcessValue.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "platform/foundation/Data.h"
@@ -18,12 +19,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,20 +60,26 @@ struct LogFileState {
   std::filesystem::path file;
   std::filesystem::path journal;
 
-  // Guarded by appendMutex(): the journal, kept open.
+  // Guarded by appendMutex(): the journal, kept open, and the number of the next journal set
+  // aside.
   int journalFd = -1;
   off_t journalEnd = 0;      // the end of its last whole record
-  bool journalTorn = false;  // a short write that could not yet be cut back
+  bool journalTorn = false;  // a short write that could neither be cut back nor set aside
   size_t pending = 0;        // journalled bytes not yet folded
   bool foldQueued = false;
+  unsigned nextAside = 1;
 
-  // Guarded by foldMutex(): the file's content as last written, so that a fold does not read
-  // the file back, and the number of the next journal set aside.
+  // Guarded by foldMutex(): whether what an earlier process left has been recovered (the journals
+  // set aside up to `previousRun`, the last of them its own journal when `previousJournal`), and
+  // the file's content as last written, so that a fold does not read the file back.
+  bool recovered = false;
+  unsigned previousRun = 0;
+  bool previousJournal = false;
+  std::thread::id recoveredOn;
   std::string content;
   bool contentKnown = false;
   std::filesystem::file_time_type contentTime;
   uintmax_t contentSize = 0;
-  unsigned nextAside = 1;
 
   ~LogFileState() {
     if (journalFd >= 0) ::close(journalFd);
@@ -94,10 +107,44 @@ const DateFormatter& lineDateFormatter() {
   });
 }
 
-std::vector<std::string> configuredSecrets() {
-  std::vector<std::string> secrets;
-  if (auto info = AWSV4Info::sharedIfLoaded()) secrets = {info->kSecret, info->apiKey};
-  return secrets;
+// The configured keys, hidden wherever they appear; views into the configuration it keeps alive.
+struct ConfiguredSecrets {
+  std::shared_ptr<const AWSV4Info> info = AWSV4Info::sharedIfLoaded();
+  std::array<std::string_view, 2> literals =
+      info ? std::array<std::string_view, 2>{info->kSecret, info->apiKey} : std::array<std::string_view, 2>{};
+  std::span<const std::string_view> all() const { return info ? literals : std::span<const std::string_view>{}; }
+};
+
+// The date of a line: formatted once per second and zone, its milliseconds put in by hand, as
+// the formatter writes them ("SSSSSS" is the milliseconds and three zeros).
+struct LineDate {
+  int64_t second = std::numeric_limits<int64_t>::min();
+  std::string zone;
+  std::string text;
+  size_t fraction = std::string::npos;  // where the milliseconds go
+};
+
+std::string lineDate(Date now) {
+  thread_local LineDate cached;
+  const double milliseconds = std::floor(now.timeIntervalSince1970() * 1000.0);
+  if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > 1e15) return lineDateFormatter().string(now);
+  const auto second = static_cast<int64_t>(std::floor(milliseconds / 1000.0));
+  const auto millis = static_cast<int>(milliseconds - static_cast<double>(second) * 1000.0);
+  std::string zone = Environment::current().timeZoneIdentifier();
+  if (cached.second != second || cached.zone != zone) {
+    cached.text = lineDateFormatter().string(Date::fromTimeIntervalSince1970(static_cast<double>(second)));
+    const size_t dot = cached.text.find('.');
+    cached.fraction =
+        dot != std::string::npos && cached.text.compare(dot + 1, 6, "000000") == 0 ? dot + 1 : std::string::npos;
+    cached.second = second;
+    cached.zone = std::move(zone);
+  }
+  if (cached.fraction == std::string::npos || millis < 0 || millis > 999) return lineDateFormatter().string(now);
+  std::string out = cached.text;
+  out[cached.fraction] = static_cast<char>('0' + millis / 100);
+  out[cached.fraction + 1] = static_cast<char>('0' + millis / 10 % 10);
+  out[cached.fraction + 2] = static_cast<char>('0' + millis % 10);
+  return out;
 }
 
 std::string journalName(const std::filesystem::path& file) { return "." + file.filename().string() + ".journal"; }
@@ -225,28 +272,35 @@ std::optional<std::string> newestFirst(const std::vector<std::pair<unsigned, std
   return out;
 }
 
-// Sets the journal aside for folding. Appends then start a new one.
-void rotateJournal(LogFileState& state) {
-  std::lock_guard lock(appendMutex());
+// With appendMutex(): closes the journal and sets it aside for folding under the next free
+// number, which it answers (0 when there was nothing to set aside or it could not be). Appends
+// then start a new journal. A torn record at its end goes aside with it: a reader stops there.
+unsigned setJournalAsideLocked(LogFileState& state) {
   if (state.journalFd >= 0) {
     ::close(state.journalFd);
     state.journalFd = -1;
   }
   state.pending = 0;
   state.foldQueued = false;
-  state.journalTorn = false;  // the cut-short tail went aside with it: a reader stops there
+  state.journalTorn = false;
   struct stat status {};
-  if (::stat(state.journal.c_str(), &status) != 0 || status.st_size == 0) return;
+  if (::stat(state.journal.c_str(), &status) != 0 || status.st_size == 0) return 0;
   std::error_code error;
-  auto aside = asidePath(state, state.nextAside++);
-  while (std::filesystem::exists(aside, error)) aside = asidePath(state, state.nextAside++);
-  std::rename(state.journal.c_str(), aside.c_str());
+  unsigned number = state.nextAside++;
+  while (std::filesystem::exists(asidePath(state, number), error)) number = state.nextAside++;
+  return std::rename(state.journal.c_str(), asidePath(state, number).c_str()) == 0 ? number : 0;
 }
+
+void rotateJournal(LogFileState& state) {
+  std::lock_guard lock(appendMutex());
+  setJournalAsideLocked(state);
+}
+
+void recoverLocked(LogFileState& state);
 
 // Folds every journal set aside into the file: their lines newest first, then the file's old
 // content. Idempotent: the journals go only once the file holds their lines. With foldMutex().
-void foldLocked(LogFileState& state) {
-  rotateJournal(state);
+void foldAsidesLocked(LogFileState& state) {
   auto journals = asides(state);
   if (journals.empty()) return;
   auto newest = newestFirst(journals);
@@ -270,10 +324,19 @@ void foldLocked(LogFileState& state) {
   state.contentKnown = !error;
 }
 
+void foldLocked(LogFileState& state) {
+  if (!state.recovered) recoverLocked(state);
+  rotateJournal(state);
+  foldAsidesLocked(state);
+}
+
 // What an earlier process left: temporary files of a fold it did not finish, a log file made
 // before it was private, and journals set aside whose fold may have ended between the file's
-// replacement and their removal. With foldMutex().
+// replacement and their removal. With foldMutex(), on the log's queue unless a reader asks
+// first; `foldLocked` does it before its first fold.
 void recoverLocked(LogFileState& state) {
+  state.recovered = true;
+  state.recoveredOn = std::this_thread::get_id();
   std::error_code error;
   const std::string temporaryPrefix = state.file.filename().string() + ".tmp-";
   std::vector<std::filesystem::path> stale;
@@ -286,8 +349,9 @@ void recoverLocked(LogFileState& state) {
     std::filesystem::permissions(state.file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  error);
 
+  // Only what the earlier processes left: journals set aside by this one since are newer.
   auto leftovers = asides(state);
-  if (!leftovers.empty()) state.nextAside = leftovers.back().first + 1;
+  std::erase_if(leftovers, [&](const auto& aside) { return aside.first > state.previousRun; });
   // A file written after these journals' last line that begins with their lines (or, cut at the
   // limit, is the start of them) got them. Written after: the same lines logged again since the
   // last fold are new lines. In doubt (the same instant) they are folded: twice beats never.
@@ -301,37 +365,51 @@ void recoverLocked(LogFileState& state) {
            (state.content.starts_with(*newest) ||
             (newest->size() > kLogFileLimit && !state.content.empty() && newest->starts_with(state.content)));
   };
-  // The journal itself, for a fold that had not set it aside (as an earlier version did).
-  auto withJournal = leftovers;
-  if (std::filesystem::exists(state.journal, error)) withJournal.emplace_back(0, state.journal);
-  if (!withJournal.empty() && folded(withJournal)) {
-    for (const auto& [number, path] : withJournal) std::filesystem::remove(path, error);
-  } else if (!leftovers.empty() && folded(leftovers)) {
+  // With the earlier process's own journal, for a fold that had not set it aside (as an earlier
+  // version did); it was set aside at the first use, as the newest.
+  auto withoutJournal = leftovers;
+  if (state.previousJournal && !withoutJournal.empty() && withoutJournal.back().first == state.previousRun)
+    withoutJournal.pop_back();
+  if (!leftovers.empty() && folded(leftovers)) {
     for (const auto& [number, path] : leftovers) std::filesystem::remove(path, error);
+  } else if (!withoutJournal.empty() && folded(withoutJournal)) {
+    for (const auto& [number, path] : withoutJournal) std::filesystem::remove(path, error);
   }
-  foldLocked(state);
 }
 
-// The state of `fileName`, made at its first use in this process, once what an earlier process
-// left is recovered.
+// The state of `fileName`, made at its first use in this process. The earlier process's journal
+// is set aside at once (a rename), so this one's lines start a journal of their own; folding
+// what it left waits for the log's queue, off the caller's thread.
 std::shared_ptr<LogFileState> fileState(std::string_view fileName) {
   auto files = Environment::current().shared<LogFiles>([] { return std::make_shared<LogFiles>(); });
+  std::shared_ptr<LogFileState> state;
   {
     std::lock_guard lock(files->mutex);
     auto found = files->files.find(fileName);
     if (found != files->files.end()) return found->second;
+    state = std::make_shared<LogFileState>();
+    state->file = logFilePath(fileName);
+    state->journal = state->file.parent_path() / journalName(state->file);
+    std::error_code error;
+    std::filesystem::create_directories(state->file.parent_path(), error);
+    {
+      std::lock_guard append(appendMutex());
+      auto leftovers = asides(*state);
+      if (!leftovers.empty()) state->nextAside = leftovers.back().first + 1;
+      const unsigned journal = setJournalAsideLocked(*state);
+      state->previousJournal = journal != 0;
+      state->previousRun = journal != 0 ? journal : state->nextAside - 1;
+    }
+    files->files.emplace(std::string(fileName), state);
   }
-  std::lock_guard fold(foldMutex());
-  std::lock_guard lock(files->mutex);
-  auto found = files->files.find(fileName);
-  if (found != files->files.end()) return found->second;
-  auto state = std::make_shared<LogFileState>();
-  state->file = logFilePath(fileName);
-  state->journal = state->file.parent_path() / journalName(state->file);
-  std::error_code error;
-  std::filesystem::create_directories(state->file.parent_path(), error);
-  recoverLocked(*state);
-  files->files.emplace(std::string(fileName), state);
+  // What the earlier process left, folded without this one's lines: they wait for their batch.
+  auto queue = Environment::current().shared<LogFoldQueue>([] { return std::make_shared<LogFoldQueue>(); });
+  queue->queue->async([state] {
+    std::lock_guard fold(foldMutex());
+    if (state->recovered) return;
+    recoverLocked(*state);
+    foldAsidesLocked(*state);
+  });
   return state;
 }
 
@@ -343,6 +421,22 @@ void queueFold(const std::shared_ptr<LogFileState>& state) {
   });
 }
 
+struct LogFaultState {
+  std::atomic<bool> cutBackFails{false};
+};
+
+std::shared_ptr<LogFaultState> faults() {
+  return Environment::current().shared<LogFaultState>([] { return std::make_shared<LogFaultState>(); });
+}
+
+int cutBack(int fd, off_t length) {
+  if (faults()->cutBackFails) {
+    errno = EIO;
+    return -1;
+  }
+  return ::ftruncate(fd, length);
+}
+
 // With appendMutex(). True when a fold is due and the caller should queue it.
 bool appendLocked(LogFileState& state, std::string_view line) {
   if (state.journalFd < 0) {
@@ -350,7 +444,7 @@ bool appendLocked(LogFileState& state, std::string_view line) {
     if (state.journalFd < 0) return false;
     struct stat status {};
     if (state.journalTorn) {
-      if (::ftruncate(state.journalFd, state.journalEnd) != 0) {
+      if (cutBack(state.journalFd, state.journalEnd) != 0) {
         ::close(state.journalFd);
         state.journalFd = -1;
         return false;  // nothing goes after a torn record
@@ -371,11 +465,16 @@ bool appendLocked(LogFileState& state, std::string_view line) {
   const ssize_t written = ::writev(state.journalFd, parts, 3);
   if (written != expected) {
     // A full disk wrote part of the record: cut it back, or later lines would follow a torn
-    // record that every reader stops at.
-    if (written > 0 && ::ftruncate(state.journalFd, state.journalEnd) != 0) {
-      state.journalTorn = true;
-      ::close(state.journalFd);
-      state.journalFd = -1;
+    // record that every reader stops at. When that fails too, the torn journal goes aside as at
+    // a restart (its whole records are folded) and the next line starts a new one.
+    if (written > 0 && cutBack(state.journalFd, state.journalEnd) != 0) {
+      const bool pendingFold = state.pending > 0;
+      if (setJournalAsideLocked(state) == 0) {
+        state.journalTorn = true;
+        if (state.journalFd >= 0) ::close(state.journalFd);
+        state.journalFd = -1;
+      }
+      return pendingFold;  // a fold takes the whole records set aside
     }
     return false;
   }
@@ -428,7 +527,13 @@ std::string logTag(int level) {
 }
 
 std::string logLine(std::string_view message, int level) {
-  return lineDateFormatter().string(Date()) + " " + CFBundleName() + " [" + logTag(level) + "] " + std::string(message);
+  const std::string date = lineDate(Date());
+  const std::string& name = CFBundleName();
+  const std::string tag = logTag(level);
+  std::string line;
+  line.reserve(date.size() + name.size() + tag.size() + message.size() + 5);
+  line.append(date).append(" ").append(name).append(" [").append(tag).append("] ").append(message);
+  return line;
 }
 
 std::filesystem::path logFilePath(std::string_view fileName) {
@@ -440,9 +545,10 @@ std::filesystem::path logFilePath(std::string_view fileName) {
 
 void log(std::string_view message, int level, bool showAlert, std::string_view fileName) {
   try {
-    const std::string line = redactSecrets(logLine(message, level), configuredSecrets());
+    const ConfiguredSecrets secrets;
+    const std::string line = redactSecrets(logLine(message, level), secrets.all());
     append(line, fileName, /*toConsole=*/true);
-    if (showAlert) alertOnTopScreen(logTag(level), redactSecrets(message, configuredSecrets()));
+    if (showAlert) alertOnTopScreen(logTag(level), redactSecrets(message, secrets.all()));
   } catch (...) {
     // Logging never fails towards its caller.
   }
@@ -450,7 +556,7 @@ void log(std::string_view message, int level, bool showAlert, std::string_view f
 
 void appendToLogFile(std::string_view text, std::string_view fileName) {
   try {
-    append(redactSecrets(text, configuredSecrets()), fileName, /*toConsole=*/false);
+    append(redactSecrets(text, ConfiguredSecrets().all()), fileName, /*toConsole=*/false);
   } catch (...) {}
 }
 
@@ -463,5 +569,25 @@ std::string logFileContents(std::string_view fileName) {
     return state->content;
   } catch (...) {
     return {};
+  }
+}
+
+void setLogFaults(LogFaults given) { faults()->cutBackFails = given.cutBackFails; }
+
+std::optional<std::thread::id> logRecoveryThread(std::string_view fileName) {
+  try {
+    auto files = Environment::current().shared<LogFiles>([] { return std::make_shared<LogFiles>(); });
+    std::shared_ptr<LogFileState> state;
+    {
+      std::lock_guard lock(files->mutex);
+      auto found = files->files.find(fileName);
+      if (found == files->files.end()) return std::nullopt;
+      state = found->second;
+    }
+    std::lock_guard fold(foldMutex());
+    if (!state->recovered) return std::nullopt;
+    return state->recoveredOn;
+  } catch (...) {
+    return std::nullopt;
   }
 }

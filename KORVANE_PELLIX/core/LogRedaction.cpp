@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -11,8 +12,8 @@ constexpr std::string_view kQuotedRedacted = "\"<redacted>\"";
 constexpr std::string_view kEscapedRedacted = "\\\"<redacted>\\\"";
 
 // Words that mark a secret wherever they stand in a name.
-constexpr std::array<std::string_view, 7> kSecretWords = {"password", "passphrase", "pin",          "otp",
-                                                          "token",    "secret",     "authorization"};
+constexpr std::array<std::string_view, 8> kSecretWords = {"password", "passphrase", "pin",    "otp",
+                                                          "token",    "secret",     "cookie", "authorization"};
 // Long enough to mark a secret also inside a word written without case changes ("newpassword").
 constexpr std::array<std::string_view, 5> kSecretParts = {"password", "passphrase", "secret", "privatekey",
                                                           "kakprivate"};
@@ -75,6 +76,10 @@ struct Span {
 
 enum class Quoting { none, plain, escaped };
 
+// Where an unquoted value ends: at a blank or a delimiter (a token), at the end of its line (a
+// header's scheme and token, a cookie list), or at a delimiter only (a passphrase's words).
+enum class Extent { token, line, words };
+
 // One past the JSON value opening at `at` with "{" or "[", strings (plain or escaped inside a
 // string) skipped; npos when it never closes.
 size_t endOfBracketed(std::string_view text, size_t at) {
@@ -133,9 +138,8 @@ void eachPosition(std::string_view text, char c, Visit&& visit) {
 }
 
 // The value after the secret name ending at `nameEnd`, or nothing when no ":" or "=" follows,
-// so that a word in a sentence ("enter your password") is left alone. `header`: an unquoted
-// value (a scheme and a token) runs to the end of its line.
-std::optional<Span> valueAfterName(std::string_view text, size_t nameEnd, bool header) {
+// so that a word in a sentence ("enter your password") is left alone.
+std::optional<Span> valueAfterName(std::string_view text, size_t nameEnd, Extent extent) {
   size_t i = nameEnd;
   Quoting quoting = Quoting::none;
   if (i < text.size() && text[i] == '"') {
@@ -177,10 +181,13 @@ std::optional<Span> valueAfterName(std::string_view text, size_t nameEnd, bool h
   size_t end = i;
   auto ends = [&](char c) {
     if (c == '\r' || c == '\n' || c == '"' || c == '\\') return true;
-    if (header) return false;
-    return isBlank(c) || c == ',' || c == ';' || c == '}' || c == '&' || c == ')' || c == ']' || c == '\'';
+    if (extent == Extent::line) return false;
+    return (extent == Extent::token && isBlank(c)) || c == ',' || c == ';' || c == '}' || c == '&' || c == ')' ||
+           c == ']' || c == '\'';
   };
   while (end < text.size() && !ends(text[end])) ++end;
+  if (extent == Extent::words)
+    while (end > i && isBlank(text[end - 1])) --end;
   const std::string_view token = text.substr(i, end - i);
   if (quoting != Quoting::none && token == "null") return std::nullopt;  // nothing to hide
   return Span{i, end, quoting != Quoting::none && isJSONLiteral(token) ? asString : kRedacted};
@@ -266,7 +273,142 @@ bool isSecretName(std::string_view name) {
   return false;
 }
 
-std::string redactSecrets(std::string_view text, const std::vector<std::string>& literals) {
+namespace {
+
+// The secret name that ends where `name` ends: the name itself, or a name written as two words
+// with a blank between ("recovery code", "pin code"); nothing when neither is secret.
+std::optional<std::pair<size_t, size_t>> secretName(std::string_view text, std::pair<size_t, size_t> name) {
+  const std::string_view run = text.substr(name.first, name.second - name.first);
+  if (isSecretName(run)) return name;
+  if (name.first < 2 || text[name.first - 1] != ' ' || !isNameChar(text[name.first - 2])) return std::nullopt;
+  size_t begin = name.first - 1;
+  while (begin > 0 && isNameChar(text[begin - 1])) --begin;
+  const std::string_view first = text.substr(begin, name.first - 1 - begin);
+  char buffer[64];
+  if (first.size() + 1 + run.size() > sizeof buffer) return std::nullopt;
+  first.copy(buffer, first.size());
+  run.copy(buffer + first.size(), run.size());
+  if (isSecretName(std::string_view(buffer, first.size() + run.size()))) return std::pair{begin, name.second};
+  buffer[first.size()] = '_';
+  run.copy(buffer + first.size() + 1, run.size());
+  if (isSecretName(std::string_view(buffer, first.size() + 1 + run.size()))) return std::pair{begin, name.second};
+  return std::nullopt;
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view lower) {
+  for (size_t i = 0; i + lower.size() <= text.size(); ++i)
+    if (equalsIgnoringCase(text.substr(i, lower.size()), lower)) return true;
+  return false;
+}
+
+// How far the unquoted value of the secret name `run` goes.
+Extent extentOf(std::string_view run) {
+  if (run.find('-') != std::string_view::npos || equalsIgnoringCase(run, "authorization") ||
+      equalsIgnoringCase(run, "cookie"))
+    return Extent::line;
+  return containsIgnoringCase(run, "passphrase") ? Extent::words : Extent::token;
+}
+
+// A value that is plainly not a word of prose: a digit, "+", "/" or "=", mixed case, or long.
+bool looksLikeASecret(std::string_view token) {
+  bool digit = false, symbol = false, upper = false, lower = false;
+  for (char c : token) {
+    digit |= isDigit(c);
+    symbol |= c == '+' || c == '/' || c == '=';
+    upper |= isUpper(c);
+    lower |= isLower(c);
+  }
+  return digit || symbol || (upper && lower) || token.size() >= 16;
+}
+
+// "<secret name> is <value>" in a sentence ("the recovery code is 1234-5678"), the value hidden
+// when it looks like one, so "the token is valid" stays.
+void phrasedValues(std::string_view text, std::vector<Span>& spans) {
+  constexpr std::string_view kIs = " is ";
+  for (size_t at = text.find(kIs); at != std::string_view::npos; at = text.find(kIs, at + 1)) {
+    auto name = nameBefore(text, at);
+    if (!name || !secretName(text, *name)) continue;
+    size_t begin = at + kIs.size();
+    while (begin < text.size() && isBlank(text[begin])) ++begin;
+    const bool quoted = begin < text.size() && (text[begin] == '"' || text[begin] == '\'');
+    if (quoted) ++begin;
+    size_t end = begin;
+    while (end < text.size() && isTokenChar(text[end])) ++end;
+    while (end > begin && text[end - 1] == '.') --end;  // the sentence's full stop
+    if (end > begin && (quoted || looksLikeASecret(text.substr(begin, end - begin))))
+      spans.push_back(Span{begin, end, kRedacted});
+  }
+}
+
+// Digits after the word "PIN" and a blank, maybe in brackets or quotes: "PIN 1234", "PIN (9753)".
+// Four digits at least, so "PIN 1 attempt left" stays.
+void digitsAfterPIN(std::string_view text, std::vector<Span>& spans) {
+  for (char initial : {'N', 'n'}) {
+    eachPosition(text, initial, [&](size_t at) {
+      if (at < 2 || !equalsIgnoringCase(text.substr(at - 2, 3), "pin") || (at > 2 && isNameChar(text[at - 3]))) return;
+      size_t i = at + 1;
+      if (i >= text.size() || !isBlank(text[i])) return;
+      while (i < text.size() && isBlank(text[i])) ++i;
+      if (i < text.size() && (text[i] == '(' || text[i] == '[' || text[i] == '"' || text[i] == '\'' || text[i] == '#'))
+        ++i;
+      size_t end = i;
+      while (end < text.size() && isDigit(text[end])) ++end;
+      if (end - i >= 4) spans.push_back(Span{i, end, kRedacted});
+    });
+  }
+}
+
+// The body of a PEM private-key block, up to its END line (or the end of the text).
+void privateKeyBlocks(std::string_view text, std::vector<Span>& spans) {
+  constexpr std::string_view kBegin = "-----BEGIN ", kDashes = "-----", kEnd = "-----END ";
+  for (size_t at = text.find(kBegin); at != std::string_view::npos; at = text.find(kBegin, at + 1)) {
+    const size_t labelBegin = at + kBegin.size();
+    const size_t labelEnd = text.substr(0, std::min(text.size(), labelBegin + 48)).find(kDashes, labelBegin);
+    if (labelEnd == std::string_view::npos) continue;
+    if (!text.substr(labelBegin, labelEnd - labelBegin).ends_with("PRIVATE KEY")) continue;
+    const size_t bodyBegin = labelEnd + kDashes.size();
+    size_t bodyEnd = text.find(kEnd, bodyBegin);
+    if (bodyEnd == std::string_view::npos) bodyEnd = text.size();
+    if (bodyEnd > bodyBegin) spans.push_back(Span{bodyBegin, bodyEnd, kRedacted});
+    at = bodyEnd;
+  }
+}
+
+bool isEncoded(std::string_view text, size_t at, char high, std::string_view lows) {
+  return at + 2 < text.size() && text[at] == '%' && text[at + 1] == high &&
+         lows.find(text[at + 2]) != std::string_view::npos;
+}
+
+// URL-encoded bodies: "password%3Dhunter2%26next" (a form), "%22pin%22%3A%229911%22" (JSON).
+void encodedValues(std::string_view text, std::vector<Span>& spans) {
+  size_t hiddenUntil = 0;
+  eachPosition(text, '%', [&](size_t at) {
+    if (at < hiddenUntil || !isEncoded(text, at, '3', "DdAa")) return;
+    size_t nameEnd = at;
+    if (nameEnd >= 3 && isEncoded(text, nameEnd - 3, '2', "2")) nameEnd -= 3;
+    size_t nameBegin = nameEnd;
+    while (nameBegin > 0 && isNameChar(text[nameBegin - 1])) --nameBegin;
+    // An encoded character before the name leaves its two hex digits in the run ("%22password").
+    if (nameBegin > 0 && text[nameBegin - 1] == '%' && nameBegin + 2 < nameEnd) nameBegin += 2;
+    if (nameBegin >= nameEnd || !isSecretName(text.substr(nameBegin, nameEnd - nameBegin))) return;
+    size_t begin = at + 3;
+    if (isEncoded(text, begin, '2', "2")) begin += 3;
+    size_t end = begin;
+    while (end < text.size()) {
+      const char c = text[end];
+      if (isBlank(c) || c == '&' || c == '"' || c == '\r' || c == '\n' || c == ';' || c == ',' ||
+          isEncoded(text, end, '2', "26Cc") || isEncoded(text, end, '7', "Dd"))
+        break;
+      ++end;
+    }
+    if (end > begin) spans.push_back(Span{begin, end, kRedacted});
+    hiddenUntil = end;
+  });
+}
+
+}  // namespace
+
+std::string redactSecrets(std::string_view text, std::span<const std::string_view> literals) {
   std::vector<Span> spans;
   // Names and their values: at each ":" and "=" in order, the name before it. A separator inside
   // a value already hidden is part of that value, so each value is read once.
@@ -280,16 +422,17 @@ std::string redactSecrets(std::string_view text, const std::vector<std::string>&
       equals = text.find('=', equals + 1);
     if (separator < hiddenUntil) continue;
     auto name = nameBefore(text, separator);
-    if (!name) continue;
-    const std::string_view run = text.substr(name->first, name->second - name->first);
-    if (!isSecretName(run)) continue;
-    auto value = valueAfterName(text, name->second,
-                                run.find('-') != std::string_view::npos || equalsIgnoringCase(run, "authorization"));
+    if (!name || !secretName(text, *name)) continue;
+    auto value = valueAfterName(text, name->second, extentOf(text.substr(name->first, name->second - name->first)));
     if (value && value->end > value->begin) {
       spans.push_back(*value);
       hiddenUntil = std::max(hiddenUntil, value->end);
     }
   }
+  phrasedValues(text, spans);
+  digitsAfterPIN(text, spans);
+  privateKeyBlocks(text, spans);
+  encodedValues(text, spans);
   // Schemes: "Bearer" and "Basic" in any case, as whole words followed by a blank.
   for (char initial : {'B', 'b'}) {
     eachPosition(text, initial, [&](size_t at) {
@@ -313,7 +456,7 @@ std::string redactSecrets(std::string_view text, const std::vector<std::string>&
     Span span = awsAuthorization(text, end);
     if (span.end > span.begin) spans.push_back(span);
   });
-  for (const std::string& literal : literals) {
+  for (std::string_view literal : literals) {
     if (literal.size() < 4) continue;  // too short to tell from ordinary text
     for (size_t at = text.find(literal); at != std::string_view::npos; at = text.find(literal, at + literal.size()))
       spans.push_back(Span{at, at + literal.size(), kRedacted});

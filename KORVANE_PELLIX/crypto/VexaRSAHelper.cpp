@@ -62,19 +62,22 @@ std::shared_ptr<VexaRSAHelper> VexaRSAHelper::shared() {
   return Environment::current().shared<VexaRSAHelper>([] { return std::make_shared<VexaRSAHelper>(); });
 }
 
-void VexaRSAHelper::generateKeyPair() {
+bool VexaRSAHelper::generateKeyPair() {
   SecKeyAttributes attributes;
   attributes.keyType = SecKeyType::rsa;
   attributes.keySizeInBits = 2048;
   std::optional<NSError> error;
   SecKeyRef key = SecKeyCreateRandomKey(attributes, &error);
   std::optional<Data> bytes = key ? SecKeyCopyExternalRepresentation(key, &error) : std::nullopt;
-  if (!bytes) {
-    cryptoLogError("VexaRSAHelper.generateKeyPair", "cannot make the key pair: " + error->description());
-    return;
-  }
   if (privateKey) wipe(privateKey->bytes);
+  privateKey.reset();
+  if (!bytes) {
+    cryptoLogError("VexaRSAHelper.generateKeyPair",
+                   "cannot make the key pair: " + (error ? error->description() : std::string("no bytes")));
+    return false;
+  }
   privateKey = PrivateKey{std::move(key), std::move(*bytes)};
+  return true;
 }
 
 bool VexaRSAHelper::saveKakPrivateKey() {

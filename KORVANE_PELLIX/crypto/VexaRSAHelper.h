@@ -27,8 +27,9 @@ class VexaRSAHelper {
   static std::string keychainTag(const std::string& username) { return "vexa.kak." + username; }
   static std::string keystoreName(const std::string& username) { return "kak-" + username; }
 
-  /// A new pair (e = 65537) in memory only; logged and left unchanged on failure.
-  void generateKeyPair();
+  /// A new pair (e = 65537) in memory only. On failure false, logged, and no pair is held: the
+  /// earlier one is dropped too, so nobody sends it as the new one.
+  [[nodiscard]] bool generateKeyPair();
   /// Persists the pair in memory for the key store's user name and keychain setting; false
   /// (logged) as `storeSeckey`, or without a pair in memory.
   bool saveKakPrivateKey();

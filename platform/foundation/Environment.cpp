@@ -141,6 +141,11 @@ DeviceFacts Environment::device() const {
   return device_;
 }
 
+std::string Environment::timeZoneIdentifier() const {
+  std::lock_guard lock(deviceMutex_);
+  return device_.timeZoneIdentifier;
+}
+
 void Environment::updateDevice(const std::function<void(DeviceFacts&)>& change) {
   std::lock_guard lock(deviceMutex_);
   change(device_);

@@ -64,6 +64,9 @@ class Environment {
 
   /// A copy, safe from any thread.
   DeviceFacts device() const;
+  /// The device's time zone identifier alone, without copying the other facts: what every
+  /// formatted date asks for.
+  std::string timeZoneIdentifier() const;
   void updateDevice(const std::function<void(DeviceFacts&)>& change);
 
   /// The process-wide instance of T, made by `make` on first use. `X::shared()` resolves here.

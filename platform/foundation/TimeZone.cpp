@@ -54,7 +54,7 @@ std::optional<TimeZone> TimeZone::fromSecondsFromGMT(int seconds) {
 }
 
 TimeZone TimeZone::current() {
-  if (auto zone = make(Environment::current().device().timeZoneIdentifier)) return *zone;
+  if (auto zone = make(Environment::current().timeZoneIdentifier())) return *zone;
   return *fromSecondsFromGMT(0);
 }
 

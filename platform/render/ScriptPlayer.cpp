@@ -1,13 +1,20 @@
 #include "platform/render/ScriptPlayer.h"
 
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/String.h"
 #include "platform/render/LayerRenderer.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIDatePicker.h"
+#include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/uikit/UIView.h"
 
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -85,11 +92,181 @@ std::optional<std::string> tapText(UITestDriver& driver, const std::string& text
   return std::nullopt;
 }
 
+// A step's words: blank-separated, or a "quoted text" holding blanks.
+std::optional<std::vector<std::string>> words(const std::string& argument) {
+  std::vector<std::string> all;
+  size_t at = 0;
+  while (true) {
+    at = argument.find_first_not_of(" \t", at);
+    if (at == std::string::npos) return all;
+    if (argument[at] == '"') {
+      size_t end = argument.find('"', at + 1);
+      if (end == std::string::npos) return std::nullopt;
+      all.push_back(argument.substr(at + 1, end - at - 1));
+      at = end + 1;
+    } else {
+      size_t end = argument.find_first_of(" \t", at);
+      all.push_back(argument.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      if (end == std::string::npos) return all;
+      at = end;
+    }
+  }
+}
+
+std::string unquoted(const std::string& text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
+  return text;
+}
+
+// The shown view of class T that holds the view showing `text`, else the nearest one around it
+// (a panel's title above its wheel); with no text, the front-most shown one.
+template <class T>
+std::shared_ptr<T> nearestShowing(UITestDriver& driver, const std::string& text, bool (*wanted)(T&)) {
+  UITestDriver::Query any;
+  auto shown = driver.findAll(any);
+  auto pick = [&](const std::function<bool(UIView&)>& inside) -> std::shared_ptr<T> {
+    std::shared_ptr<T> found;
+    for (auto& view : shown)
+      if (auto t = std::dynamic_pointer_cast<T>(view); t && wanted(*t) && inside(*t)) found = t;
+    return found;
+  };
+  if (text.empty()) return pick([](UIView&) { return true; });
+  auto named = driver.findShowing(text);
+  if (!named) return nullptr;
+  for (UIView* around = named.get(); around; around = around->superview().get()) {
+    if (auto* t = dynamic_cast<T*>(around); t && wanted(*t))
+      return std::dynamic_pointer_cast<T>(around->shared_from_this());
+    auto within = [&](UIView& candidate) {
+      for (UIView* up = &candidate; up; up = up->superview().get())
+        if (up == around) return true;
+      return false;
+    };
+    if (auto inside = pick(within)) return inside;
+  }
+  return nullptr;
+}
+
+bool scrollable(UIScrollView& view) {
+  // A picker's wheel is spun with `pick`, not dragged.
+  return view.isScrollEnabled() && !dynamic_cast<UIPickerView*>(view.superview().get());
+}
+bool anyPicker(UIPickerView&) { return true; }
+bool anyDatePicker(UIDatePicker&) { return true; }
+
+// The share of the shown height a page's drag moves, so the rows at the edge stay in sight.
+constexpr double kPage = 0.8;
+
+std::optional<std::string> scrollStep(UITestDriver& driver, const std::string& argument) {
+  std::string text = argument;
+  double distance = 1;
+  bool pages = true;
+  const size_t space = text.find_last_of(" ");
+  const std::string last = space == std::string::npos ? text : text.substr(space + 1);
+  const std::string rest = space == std::string::npos ? std::string() : trimmed(text.substr(0, space));
+  if (last == "up" || last == "down") {
+    distance = last == "up" ? -1 : 1;
+    text = rest;
+  } else if (auto points = number(last)) {
+    distance = *points;
+    pages = false;
+    text = rest;
+  }
+  text = unquoted(text);
+  auto view = nearestShowing<UIScrollView>(driver, text, scrollable);
+  if (!view) return text.empty() ? "nothing to scroll" : "nothing to scroll showing \"" + text + "\"";
+  double by = pages ? distance * kPage * view->bounds().size.height : distance;
+  // A finger's drag let go: the view hears the drag begin and end and its deceleration stop.
+  view->fling({0, by}, {0, 0});
+  driver.runUntilIdle();
+  return std::nullopt;
+}
+
+std::optional<std::string> strokeStep(UITestDriver& driver, const std::string& argument) {
+  std::vector<CGPoint> points;
+  std::istringstream in(argument);
+  std::vector<double> values;
+  for (std::string word; in >> word;) {
+    auto value = number(word);
+    if (!value) return "not a point: \"" + word + "\"";
+    values.push_back(*value);
+  }
+  if (values.size() < 4 || values.size() % 2) return "a stroke needs two points or more, each an x and a y";
+  auto shown = driver.window();
+  for (size_t i = 0; i < values.size(); i += 2) {
+    CGPoint point{values[i], values[i + 1]};
+    if (!shown || !shown->bounds().contains(point)) {
+      char where[64];
+      std::snprintf(where, sizeof where, "%g %g", point.x, point.y);
+      return "the point " + std::string(where) + " is outside the window";
+    }
+    points.push_back(point);
+  }
+  driver.touchDown(points.front());
+  for (size_t i = 1; i < points.size(); ++i) {
+    driver.advance(ScriptPlayer::frameSeconds);
+    driver.touchMove(points[i]);
+  }
+  driver.touchUp(points.back());
+  return std::nullopt;
+}
+
+std::optional<std::string> pickStep(UITestDriver& driver, const std::string& argument) {
+  auto given = words(argument);
+  if (!given || given->empty() || given->size() > 2)
+    return "pick needs the picker's text and the value, each in quotes when it holds blanks";
+  const std::string text = given->size() == 2 ? given->front() : std::string();
+  const std::string& value = given->back();
+  auto picker = nearestShowing<UIPickerView>(driver, text, anyPicker);
+  if (!picker) return text.empty() ? "no picker shown" : "no picker showing \"" + text + "\"";
+  const long rows = picker->numberOfRows(0);
+  for (bool exact : {true, false})
+    for (long row = 0; row < rows; ++row) {
+      std::vector<std::string> shownTexts;
+      if (auto delegate = picker->delegate())
+        if (auto title = delegate->titleForRow(*picker, row, 0)) shownTexts.push_back(*title);
+      if (auto rowView = picker->viewForRow(row, 0))
+        for (auto& t : UITestDriver::textsShown(*rowView)) shownTexts.push_back(t);
+      for (auto& shownText : shownTexts)
+        if (exact ? shownText == value : caseInsensitiveCompare(shownText, value) == ComparisonResult::orderedSame) {
+          driver.pick(picker, row);
+          return std::nullopt;
+        }
+    }
+  return "the picker has no row \"" + value + "\"";
+}
+
+std::optional<std::string> pickDateStep(UITestDriver& driver, const std::string& argument) {
+  size_t space = argument.find_last_of(" ");
+  const std::string day = space == std::string::npos ? argument : argument.substr(space + 1);
+  const std::string text = space == std::string::npos ? std::string() : unquoted(trimmed(argument.substr(0, space)));
+  auto picker = nearestShowing<UIDatePicker>(driver, text, anyDatePicker);
+  if (!picker) return text.empty() ? "no date picker shown" : "no date picker showing \"" + text + "\"";
+  auto part = [&](size_t from, size_t length) { return count(day.substr(from, length)); };
+  auto year = day.size() == 10 && day[4] == '-' && day[7] == '-' ? part(0, 4) : std::nullopt;
+  auto month = year ? part(5, 2) : std::nullopt;
+  auto dayOfMonth = month ? part(8, 2) : std::nullopt;
+  if (!dayOfMonth) return "not a YYYY-MM-DD date: \"" + day + "\"";
+  // The wheels turn the day and keep the time of day the picker shows.
+  Calendar calendar = Calendar::current();
+  DateComponents at = calendar.dateComponents(
+      {Calendar::Component::hour, Calendar::Component::minute, Calendar::Component::second}, picker->date());
+  at.year = *year;
+  at.month = *month;
+  at.day = *dayOfMonth;
+  auto date = calendar.date(at);
+  if (!date || calendar.component(Calendar::Component::day, *date) != *dayOfMonth ||
+      calendar.component(Calendar::Component::month, *date) != *month)
+    return "not a day of the calendar: \"" + day + "\"";
+  if (!driver.pickDate(picker, *date)) return "the date picker is disabled";
+  return std::nullopt;
+}
+
 }  // namespace
 
 const std::vector<std::string>& ScriptPlayer::verbs() {
-  static const std::vector<std::string> all{"tap",  "tapid",  "tapat",      "type",       "backspace", "return",
-                                            "wait", "expect", "background", "foreground", "shot"};
+  static const std::vector<std::string> all{"tap",    "tapid",  "tapat",  "type",       "backspace",
+                                            "return", "wait",   "expect", "background", "foreground",
+                                            "shot",   "scroll", "stroke", "pick",       "pickdate"};
   return all;
 }
 
@@ -153,6 +330,14 @@ ScriptPlayer::Result ScriptPlayer::play(std::istream& script, const std::filesys
       driver.enterBackground();
     } else if (verb == "foreground") {
       driver.enterForeground();
+    } else if (verb == "scroll") {
+      if (auto why = scrollStep(driver, argument)) fail(*why);
+    } else if (verb == "stroke") {
+      if (auto why = strokeStep(driver, argument)) fail(*why);
+    } else if (verb == "pick") {
+      if (auto why = pickStep(driver, argument)) fail(*why);
+    } else if (verb == "pickdate") {
+      if (auto why = pickDateStep(driver, argument)) fail(*why);
     } else if (verb != "shot") {
       fail("unknown step \"" + verb + "\"");
     }

@@ -33,6 +33,19 @@ class UIWindow;
 ///   background          the application goes to the background
 ///   foreground          and comes back
 ///   shot                only take the screenshot
+///   scroll [<text>] [up|down|<n>]
+///                       drag the scroll view or table that shows <text> (without one, the
+///                       front-most) by a page down (the default) or up, or by n points (negative:
+///                       back up), let go as a finger lets go: the view hears the drag and the end
+///                       of its deceleration
+///   stroke <x1> <y1> <x2> <y2> ...
+///                       a finger drawn through the points (in points), a frame between each
+///   pick [<text>] <value>
+///                       spin the picker that shows <text> (or the one around it; without it, the
+///                       front-most) to the row showing <value>, so its delegate hears of it; a
+///                       text with blanks is written in "quotes"
+///   pickdate [<text>] <YYYY-MM-DD>
+///                       spin the date picker found so to that day, keeping its time of day
 /// and the caller's own `steps`, by verb. After each step but `wait` and `shot` the clock moves
 /// one frame (`frameSeconds`) before the screenshot, so animations the step started show past
 /// their first frame. A step that cannot be done (nothing to tap, a disabled control, an unknown

@@ -677,6 +677,13 @@ void SecKeychainSetFailures(const SecKeychainFailures& failures) {
   keychain->failures = failures;
 }
 
+bool SecKeyGenerationFailsForTests() {
+  if (!Environment::hasCurrent()) return false;  // keys are made without a process state too
+  auto keychain = Keychain::shared();
+  std::lock_guard lock(keychain->mutex);
+  return keychain->failures.keysCannotBeMade;
+}
+
 size_t SecKeychainDamageItems(const SecItemAttributes& query) {
   auto keychain = Keychain::shared();
   std::lock_guard lock(keychain->mutex);

@@ -360,6 +360,7 @@ SecKeyRef secKeyFromPersistentBytes(const Data& bytes, const SecKeyAttributes& a
 
 SecKeyRef SecKeyCreateRandomKey(const SecKeyAttributes& parameters, std::optional<NSError>* error) {
   startOperation(error);
+  if (SecKeyGenerationFailsForTests()) return failKey(error, errSecAllocate, "The key could not be made.");
   EVPKeyPtr pkey;
   if (parameters.keyType == SecKeyType::rsa) {
     if (parameters.tokenID == SecAttrTokenID::secureEnclave)

@@ -18,3 +18,6 @@ SecKeyRef makeSecKey(EVPKeyPtr pkey, SecKeyClass keyClass, SecKeyAttributes attr
 std::optional<Data> secKeyPersistentBytes(const SecKey& key);
 /// The key back from those bytes; `attributes` must carry its type and class.
 SecKeyRef secKeyFromPersistentBytes(const Data& bytes, const SecKeyAttributes& attributes);
+
+/// Whether a test has made key generation fail in the current environment (SecKeychainTesting.h).
+bool SecKeyGenerationFailsForTests();

@@ -8,8 +8,9 @@ struct SecItemAttributes;
 /// Failures a test can make the current environment's keychain show. They last until changed or
 /// until the process restarts.
 struct SecKeychainFailures {
-  bool refuseWrites = false;  // adding, updating and deleting give errSecIO and change nothing
-  bool deviceLocked = false;  // items that need the device unlocked give errSecInteractionNotAllowed
+  bool refuseWrites = false;      // adding, updating and deleting give errSecIO and change nothing
+  bool deviceLocked = false;      // items that need the device unlocked give errSecInteractionNotAllowed
+  bool keysCannotBeMade = false;  // SecKeyCreateRandomKey fails (errSecAllocate), as with no randomness
 };
 
 void SecKeychainSetFailures(const SecKeychainFailures& failures);

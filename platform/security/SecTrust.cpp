@@ -9,6 +9,8 @@
 #include <arpa/inet.h>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -34,8 +36,31 @@ OSStatus statusForVerifyError(int verifyError) {
     case X509_V_ERR_CERT_HAS_EXPIRED: return errSecCertificateExpired;
     case X509_V_ERR_CERT_NOT_YET_VALID: return errSecCertificateNotValidYet;
     case X509_V_ERR_INVALID_PURPOSE: return errSecInvalidExtendedKeyUsage;
+    case X509_V_ERR_EE_KEY_TOO_SMALL:
+    case X509_V_ERR_CA_KEY_TOO_SMALL: return errSecUnsupportedKeySize;
+    case X509_V_ERR_CA_MD_TOO_WEAK: return errSecInvalidDigestAlgorithm;
     default: return errSecNotTrusted;
   }
+}
+
+// The phone's rules for a TLS server's leaf issued on or after 2019-07-01 (its notBefore): an
+// extended key usage extension (OpenSSL's purpose check passes a leaf without one), and at
+// most 825 days of validity.
+constexpr time_t kServerLeafRulesFrom = 1561939200;  // 2019-07-01T00:00:00Z
+constexpr int kServerLeafMaximumDays = 825;
+
+std::optional<std::pair<OSStatus, std::string>> serverLeafFault(X509* leaf) {
+  const ASN1_TIME* notBefore = X509_get0_notBefore(leaf);
+  const ASN1_TIME* notAfter = X509_get0_notAfter(leaf);
+  if (!notBefore || !notAfter || ASN1_TIME_cmp_time_t(notBefore, kServerLeafRulesFrom) < 0) return std::nullopt;
+  if ((X509_get_extension_flags(leaf) & EXFLAG_XKUSAGE) == 0)
+    return std::pair{errSecInvalidExtendedKeyUsage, std::string("has no extended key usage for a server")};
+  int days = 0, seconds = 0;
+  if (ASN1_TIME_diff(&days, &seconds, notBefore, notAfter) != 1 || days > kServerLeafMaximumDays ||
+      (days == kServerLeafMaximumDays && seconds > 0))
+    return std::pair{errSecCertificateValidityPeriodTooLong,
+                     std::string("is valid for longer than ") + std::to_string(kServerLeafMaximumDays) + " days"};
+  return std::nullopt;
 }
 
 bool isIPLiteral(const std::string& host) {
@@ -140,9 +165,13 @@ bool SecTrustEvaluateWithError(const SecTrustRef& trust, std::optional<NSError>*
   // holds nothing but those, so no intermediate of the system's store becomes an anchor. The
   // chain up to that anchor is still checked, dates and purpose included.
   if (trust->anchors && trust->anchorsOnly) X509_STORE_CTX_set_flags(context.get(), X509_V_FLAG_PARTIAL_CHAIN);
+  const bool serverTrust = trust->policy->ssl && trust->policy->server;
   if (trust->policy->ssl)
     X509_STORE_CTX_set_purpose(context.get(),
                                trust->policy->server ? X509_PURPOSE_SSL_SERVER : X509_PURPOSE_SSL_CLIENT);
+  // A server's chain holds no RSA key below 2048 bits (112-bit security) and no SHA-1
+  // signature, as on the phone; the anchor's own signature is not judged.
+  if (serverTrust) X509_VERIFY_PARAM_set_auth_level(X509_STORE_CTX_get0_param(context.get()), 2);
   const Date when = trust->verifyDate ? *trust->verifyDate : Date();
   X509_STORE_CTX_set_time(context.get(), 0, static_cast<time_t>(std::floor(when.timeIntervalSince1970())));
 
@@ -151,6 +180,12 @@ bool SecTrustEvaluateWithError(const SecTrustRef& trust, std::optional<NSError>*
     ERR_clear_error();
     return fail(error, statusForVerifyError(verifyError),
                 nameOf(leafRef) + " certificate is not trusted: " + X509_verify_cert_error_string(verifyError) + ".");
+  }
+
+  if (serverTrust) {
+    if (auto fault = serverLeafFault(leaf.get()))
+      return fail(error, fault->first,
+                  nameOf(leafRef) + " certificate is not standards compliant: it " + fault->second + ".");
   }
 
   // As the platform does since iOS 13, a server's name counts only in its subject alternative

@@ -282,7 +282,10 @@ void URLTransfer::run() {
     if (key == "content-length") continue;  // libcurl writes the true length
     hasAccept |= key == "accept";
     hasContentType |= key == "content-type";
-    headers = curl_slist_append(headers, (value.empty() ? name + ";" : name + ": " + value).c_str());
+    // libcurl drops a header written "name:" with nothing after the colon but blanks: a value of
+    // blanks is the empty value on the wire, which libcurl sends for "name;".
+    const bool blank = value.find_first_not_of(" \t") == std::string::npos;
+    headers = curl_slist_append(headers, (blank ? name + ";" : name + ": " + value).c_str());
   }
   if (!hasAccept) headers = curl_slist_append(headers, "Accept:");
   if (!hasContentType) headers = curl_slist_append(headers, "Content-Type:");

@@ -33,7 +33,10 @@ void CustomTextField::layoutSubviews() {
   if (!isOTP) return;
   setKeyboardType(UIKeyboardType::numberPad);
   setAutocorrectionType(UITextAutocorrectionType::no);
-  setMaxLength(*this, isEmptyFormat ? 9 : int(std::clamp<int64_t>(leng, 0, std::numeric_limits<int>::max())));
+  // Mended: a format without a separator ("hasSeparator" false) still says how long the code
+  // is; nine characters only while no length is known, else the code could never be complete.
+  setMaxLength(*this,
+               isEmptyFormat && leng <= 0 ? 9 : int(std::clamp<int64_t>(leng, 0, std::numeric_limits<int>::max())));
 }
 
 void CustomTextField::deleteBackward() {

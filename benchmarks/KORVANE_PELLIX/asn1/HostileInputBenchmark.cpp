@@ -2,6 +2,7 @@
 // shows as the same bytes per second at both sizes (and as O(N) in the fitted complexity).
 #include "KORVANE_PELLIX/asn1/ASN1DERDecoder.h"
 #include "KORVANE_PELLIX/asn1/X509Certificate.h"
+#include "benchmarks/KORVANE_PELLIX/asn1/HostileShapes.h"
 #include "tests/KORVANE_PELLIX/asn1/DER.h"
 
 #include <benchmark/benchmark.h>
@@ -11,44 +12,10 @@
 namespace {
 
 using der::tlv;
-
-void append(Data& out, const Data& part) { out.insert(out.end(), part.begin(), part.end()); }
+using namespace hostile;
 
 // Room for the outer headers below the cap.
 size_t contentSize(const benchmark::State& state) { return static_cast<size_t>(state.range(0)) - 64; }
-
-// One OBJECT IDENTIFIER whose second arc runs for the whole input.
-Data longArc(size_t size) {
-  Data content{0x2A};
-  content.insert(content.end(), size - 2, 0xFF);
-  content.push_back(0x7F);
-  return tlv(0x06, content);
-}
-
-// NULLs side by side in one SEQUENCE.
-Data wideTree(size_t size) {
-  Data content;
-  while (content.size() + 2 <= size) content.insert(content.end(), {0x05, 0x00});
-  return tlv(0x30, content);
-}
-
-// Chains of SEQUENCEs as deep as the cap allows, side by side.
-Data deepTree(size_t size) {
-  Data chain{0x05, 0x00};
-  for (int level = 1; level < ASN1DERDecoder::maximumDepth - 1; ++level) chain = tlv(0x30, chain);
-  Data content;
-  while (content.size() + chain.size() <= size) append(content, chain);
-  return tlv(0x30, content);
-}
-
-// OCTET STRINGs nested past the cap, whose content must fall back to bytes, side by side.
-Data deepOctetStrings(size_t size) {
-  Data chain{0x05, 0x00};
-  for (int level = 0; level < 2 * ASN1DERDecoder::maximumDepth; ++level) chain = tlv(0x04, chain);
-  Data content;
-  while (content.size() + chain.size() <= size) append(content, chain);
-  return tlv(0x30, content);
-}
 
 // A certificate whose subject names a new attribute type in every RDN.
 Data manyAttributeTypes(size_t size) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -108,5 +109,89 @@ void BM_LogAppendRatio(benchmark::State& state) {
   state.SetItemsProcessed(lines * 2);
 }
 BENCHMARK(BM_LogAppendRatio)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A typical message of a client, as `log` receives it.
+const std::string kMessage =
+    "KORVANE_PELLIX/CertificateHelper-credentialList(controller:completion:)-did begin with 12 credentials";
+
+// Sends the process's standard output to /dev/null while it lives: the console of a phone is the
+// system's log, not a terminal this run would wait for.
+class QuietConsole {
+ public:
+  QuietConsole() : saved_(::dup(STDOUT_FILENO)) {
+    std::fflush(stdout);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
+  ~QuietConsole() {
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+// The whole call a client makes, `log(message, level)`: the date, name and tag, the redaction,
+// the console and the journal; against one write of the same finished line to a file kept
+// open. "ratio" is the goal's figure (at most 3). "first_line_us" is the first call of a
+// process whose earlier run left nearly a batch to fold, which must cost no more than the first
+// call with nothing to fold ("first_line_nothing_to_fold_us"): the fold runs on the log's queue.
+void BM_LogCallRatio(benchmark::State& state) {
+  Fixture fixture;
+  {
+    QuietConsole quiet;
+    log(kMessage, LogLevel::info);  // the process's first formatter loads the zone and locale data
+  }
+  // An earlier run's journal, nearly a whole batch, and the full file it is to be folded into.
+  for (int i = 0; i < 12000; ++i) appendToLogFile(kLine);
+  fixture.env->restartProcess();
+  PlainWriter plain(fixture.plainFile);
+  using Clock = std::chrono::steady_clock;
+  constexpr int kLinesPerRound = 20000;
+  Clock::duration logTime{}, plainTime{}, firstLine{};
+  int64_t lines = 0;
+  {
+    QuietConsole quiet;
+    auto start = Clock::now();
+    log(kMessage, LogLevel::info);
+    firstLine = Clock::now() - start;
+  }
+  benchmark::DoNotOptimize(logFileContents().size());
+  // The same first line with nothing left to fold: what any process pays once (the formatter,
+  // the bundle's name).
+  fixture.env->restartProcess();
+  Clock::duration firstLineNothingLeft{};
+  {
+    QuietConsole quiet;
+    auto start = Clock::now();
+    log(kMessage, LogLevel::info);
+    firstLineNothingLeft = Clock::now() - start;
+  }
+  for (auto _ : state) {
+    QuietConsole quiet;
+    auto start = Clock::now();
+    for (int i = 0; i < kLinesPerRound; ++i) log(kMessage, LogLevel::info);
+    auto logged = Clock::now();
+    for (int i = 0; i < kLinesPerRound; ++i) plain.write();
+    auto end = Clock::now();
+    logTime += logged - start;
+    plainTime += end - logged;
+    lines += kLinesPerRound;
+  }
+  auto perLine = [&](Clock::duration total) {
+    return std::chrono::duration<double, std::nano>(total).count() / static_cast<double>(lines);
+  };
+  state.counters["log_ns_per_call"] = perLine(logTime);
+  state.counters["plain_ns_per_line"] = perLine(plainTime);
+  state.counters["ratio"] = perLine(logTime) / perLine(plainTime);
+  state.counters["first_line_us"] = std::chrono::duration<double, std::micro>(firstLine).count();
+  state.counters["first_line_nothing_to_fold_us"] =
+      std::chrono::duration<double, std::micro>(firstLineNothingLeft).count();
+  state.SetItemsProcessed(lines * 2);
+}
+BENCHMARK(BM_LogCallRatio)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,7 +27,7 @@ VexaAuthData challenge(std::optional<std::string> params) {
 void BM_RSASignatureInMemory(benchmark::State& state) {
   auto environment = makeDevice();
   auto helper = VexaRSAHelper::shared();
-  helper->generateKeyPair();
+  (void)helper->generateKeyPair();
   const VexaAuthData data = challenge(state.range(0) ? std::optional<std::string>("") : std::nullopt);
   for (auto _ : state) benchmark::DoNotOptimize(helper->calculateSignature(data));
 }
@@ -37,7 +37,7 @@ BENCHMARK(BM_RSASignatureInMemory)->Arg(0)->Arg(1)->ArgName("pss");
 void BM_RSASignatureFromStore(benchmark::State& state) {
   auto environment = makeDevice();
   VexaKeystore::shared()->username = "alice";
-  VexaRSAHelper::shared()->generateKeyPair();
+  (void)VexaRSAHelper::shared()->generateKeyPair();
   VexaRSAHelper::shared()->saveKakPrivateKey();
   environment->restartProcess();
   VexaKeystore::shared()->username = "alice";
@@ -90,7 +90,7 @@ BENCHMARK(BM_KeystoreLoad);
 void BM_RecoverKakUnwrap(benchmark::State& state) {
   auto environment = makeDevice();
   auto helper = VexaRSAHelper::shared();
-  helper->generateKeyPair();
+  (void)helper->generateKeyPair();
   const std::string wrap = helper->calculateKakForFirstActivate(challenge(std::nullopt), "123-456", "alice", "uuid-1")
                                .kakPrivateEncrypted.value();
   for (auto _ : state) benchmark::DoNotOptimize(helper->recoverKakForActivate(wrap, "123-456", "alice", "uuid-1"));

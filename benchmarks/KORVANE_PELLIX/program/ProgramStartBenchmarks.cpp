@@ -1,6 +1,7 @@
 // The program's start: from nothing to the first screen's picture, against the same program
-// ended right after the platform is set up. The goal: at most 3 times its time and 2 times its
-// resident memory ("timeRatio", "memoryRatio").
+// ended right after the platform is set up. The goal: at most 1.5 times its time and 2 times
+// its resident memory ("timeRatio", "memoryRatio"). The earlier run's log is folded off the main
+// thread; most of the platform-only start is the dynamic linking both runs pay.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -191,19 +191,40 @@ INSTANTIATE_TEST_SUITE_P(Replies, RecoveryRoadRepliesTest,
                                                             std::string("result.server.connect.failure")}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AccountRecoveryTest, AKeychainRefusingWritesLeavesTheNewPhoneNotActivated) {
+// The owner's key is kept before the service hears of the new phone: a keychain that refuses it
+// stops the recovery there, so the phone the owner has is not replaced, and the same recovery
+// from the new phone succeeds once the keychain takes writes again.
+TEST_F(AccountRecoveryTest, AKeychainRefusingWritesStopsTheRecoveryBeforeThePhoneIsReplaced) {
   const std::string code = activateWithRecoveryCode();
   ASSERT_FALSE(code.empty());
   switchToSecondPhone();
   auto recovery = reachCurrentRecovery();
   ASSERT_TRUE(recovery);
+  const size_t sendsBefore = deviceSends();
   SecKeychainSetFailures({.refuseWrites = true});
   sendRecovery(*recovery, digitsOf(code));
   auto result = waitFor<ResultController>();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->resultStatus, "activateFailed");
+  EXPECT_EQ(deviceSends(), sendsBefore) << "the service never heard of the new phone";
   SecKeychainSetFailures({});
   expectNothingActivated();
+
+  // Again from the new phone's start.
+  start = UIViewController::make<UIViewController>();
+  setRootViewController(*phone->window, start);
+  advanceBoth(61);
+  auto again = reachCurrentRecovery();
+  ASSERT_TRUE(again) << driver().dumpControllers();
+  sendRecovery(*again, digitsOf(code));
+  result = waitFor<ResultController>();
+  ASSERT_TRUE(result) << driver().dumpControllers();
+  EXPECT_EQ(result->resultStatus, "ChangeDevice");
+  EXPECT_EQ(deviceSends(), sendsBefore + 1);
+  EXPECT_EQ(AppPinStore::shared()->currentPin(), seed.pin);
+  auto otp = VexaKeystore::shared()->currentOTP();
+  ASSERT_TRUE(otp);
+  EXPECT_EQ(harness.service().checkDeviceOTP(seed.deviceUUID, *otp, /*rotate=*/false), standin::OTPCheck::ok);
 }
 
 }  // namespace

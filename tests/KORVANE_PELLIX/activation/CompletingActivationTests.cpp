@@ -53,7 +53,7 @@ class CompletingActivationTest : public ::testing::Test {
     std::optional<bool> outcome;
     Completion<bool> done("test completion", [&](bool accepted) { outcome = accepted; });
     auto rsa = VexaRSAHelper::shared();
-    rsa->generateKeyPair();
+    EXPECT_TRUE(rsa->generateKeyPair());
     if (recovery)
       ActivateDevice::shared()->completeRecovery(rsa->privateKey->key, nullptr, reply, data, "135790", std::move(done));
     else
@@ -124,7 +124,7 @@ TEST_F(CompletingActivationTest, AFirstActivationReplyWithoutATokenStoresNothing
   auto& defaults = UserDefaults::standard();
   JSON reply{{"error", 0}, {"errorDescription", "Successful"}, {"accessToken", "access-token"}};
   std::optional<bool> outcome;
-  VexaRSAHelper::shared()->generateKeyPair();
+  EXPECT_TRUE(VexaRSAHelper::shared()->generateKeyPair());
   ActivateDevice::shared()->completeFirstActivation(reply, Data(), nullptr, "135790",
                                                     Completion<bool>("test", [&](bool ok) { outcome = ok; }));
   EXPECT_EQ(outcome, false);

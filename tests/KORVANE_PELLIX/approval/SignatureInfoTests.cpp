@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/approval/SignatureInfo.h"
 
+#include "KORVANE_PELLIX/asn1/ASN1DERDecoder.h"
 #include "KORVANE_PELLIX/asn1/ASN1Object.h"
 #include "KORVANE_PELLIX/asn1/PKCS7.h"
 #include "tests/KORVANE_PELLIX/approval/SignedDataFixtures.h"
@@ -73,17 +74,11 @@ TEST(SignatureInfoTest, SignedDataWithoutASignerSetHasNone) {
 }
 
 TEST(SignatureInfoTest, ASignerIsSplitByPositionAndByItsFourthElement) {
-  auto node = [](uint8_t tag) {
-    auto made = ASN1Object::make();
-    made->setIdentifier(ASN1Identifier(tag));
-    return made;
-  };
-  auto signer = [&](std::vector<uint8_t> tags) {
-    auto made = node(0x30);
-    ASN1Object::Children children;
-    for (auto tag : tags) children.push_back(node(tag));
-    made->setSub(children);
-    return made;
+  // A SignerInfo SEQUENCE of empty elements with these tags.
+  auto signer = [](std::vector<uint8_t> tags) {
+    Data der{0x30, static_cast<uint8_t>(2 * tags.size())};
+    for (auto tag : tags) der.insert(der.end(), {tag, 0x00});
+    return ASN1DERDecoder::decode(der).front();
   };
   const SignatureInfo withAttributes(signer({0x02, 0x30, 0x30, 0xA0, 0x30, 0x04}));
   ASSERT_TRUE(withAttributes.signedAttributes);

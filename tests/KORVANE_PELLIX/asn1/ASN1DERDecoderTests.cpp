@@ -183,7 +183,8 @@ TEST_F(ASN1DERDecoderTest, ConstructedElementsOwnTheirChildren) {
   EXPECT_FALSE(sequence->value());
   ASSERT_EQ(sequence->subCount(), 1);
   EXPECT_EQ(sequence->sub(0)->value(), ASN1Value(Data{0x05}));
-  EXPECT_EQ(sequence->sub(0)->parent(), sequence);
+  ASSERT_TRUE(sequence->sub(0)->parent());
+  EXPECT_EQ(*sequence->sub(0)->parent(), *sequence);
   EXPECT_EQ(sequence->parent(), nullptr);
 
   const auto context = ASN1DERDecoder::decode({0xA0, 0x03, 0x02, 0x01, 0x05});

@@ -53,10 +53,8 @@ TEST_F(ASN1ObjectTest, AsStringAndLeftmostLeaf) {
   // An empty child list stops the walk at the node itself.
   node = decodeOne(der::seq({der::seq({})}));
   EXPECT_EQ(leftmostLeafValue(*node->sub(0)), std::nullopt);
-  auto own = ASN1Object::make();
-  own->setValue(ASN1Value(std::string("own")));
-  own->setSub(ASN1Object::Children{});
-  EXPECT_EQ(leftmostLeafValue(*own), ASN1Value(std::string("own")));
+  EXPECT_EQ(leftmostLeafValue(*decodeOne(der::utf8("own"))), ASN1Value(std::string("own")));
+  EXPECT_EQ(leftmostLeafValue(*ASN1Object::make()), std::nullopt);
 }
 
 TEST_F(ASN1ObjectTest, TreeText) {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace {
 
 template <class F>
@@ -559,6 +561,23 @@ TEST_F(X509CertificateTest, ListsFromReadersServeALoopOverTheCall) {
   size_t locations = 0;
   for (const auto& description : *access->accessDescriptions()) locations += !description.location.empty();
   EXPECT_EQ(locations, 2u);
+
+  // Bytes too: `*` of a reader's result is the bytes themselves, never a reference into the
+  // result that dies at the end of the loop's header.
+  static_assert(std::is_same_v<decltype(*certificate.serialNumber()), Data>);
+  static_assert(std::is_same_v<decltype(*certificate.signatureValue()), Data>);
+  static_assert(std::is_same_v<decltype(*certificate.publicKey()->derEncodedKey()), Data>);
+  static_assert(std::is_same_v<decltype(*certificate.publicKey()->keyData()), Data>);
+  static_assert(std::is_same_v<decltype(*certificate.block1()->rawValue()), Data>);
+  static_assert(std::is_same_v<decltype(*certificate.extensionBlocks()), ASN1Object::Children>);
+  static_assert(std::is_same_v<decltype(*certificate.block1()->sub()), ASN1Object::Children>);
+  const Data serial = *certificate.serialNumber();
+  Data walked;
+  for (uint8_t byte : *certificate.serialNumber()) walked.push_back(byte);
+  EXPECT_EQ(walked, serial);
+  Data key;
+  for (uint8_t byte : *certificate.publicKey()->derEncodedKey()) key.push_back(byte);
+  EXPECT_EQ(key, certificate.publicKey()->derEncodedKey());
 }
 
 TEST_F(X509CertificateTest, HostileSizesAreBounded) {

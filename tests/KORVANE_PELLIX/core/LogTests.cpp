@@ -2,8 +2,10 @@
 
 #include "KORVANE_PELLIX/core/AWSV4Info.h"
 #include "KORVANE_PELLIX/core/LogRedaction.h"
+#include "KORVANE_PELLIX/core/LogTesting.h"
 #include "KORVANE_PELLIX/core/LoggerType.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/OSLog.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/StandardStreams.h"
@@ -73,6 +75,25 @@ TEST(LogTest, WritesTheDatedTaggedLineToConsoleAndFile) {
   EXPECT_EQ(logFilePath(), env->containerPath() / "Documents" / "vexa-console.txt");
 }
 
+// A line's date is the formatter's at every instant, also when the zone changes within a second.
+TEST(LogTest, TheDateOfALineIsTheFormattersAtEachInstant) {
+  auto env = makeEnvironment();
+  DateFormatter formatter;
+  formatter.setLocale(Locale("en_US_POSIX"));
+  formatter.setDateFormat("yyyy-MM-dd HH:mm:ss.SSSSSSZZ");
+  const double instants[] = {1767225600.0, 1767225600.0009, 1767225600.1234567, 1767225600.999999,
+                             1767225601.5, 1767225601.5,    978307200.25,       -1.25};
+  for (const char* zone : {"Asia/Ho_Chi_Minh", "America/New_York", "UTC"}) {
+    env->updateDevice([&](DeviceFacts& facts) { facts.timeZoneIdentifier = zone; });
+    for (double instant : instants) {
+      const Date date = Date::fromTimeIntervalSince1970(instant);
+      env->clock().setWallTime(date);
+      const std::string line = logLine("m", 3);
+      EXPECT_EQ(line.substr(0, line.find(" KORVANE_PELLIX")), formatter.string(date)) << zone << " " << instant;
+    }
+  }
+}
+
 TEST(LogTest, NewestLineFirstAcrossRestartsAndDirectAppends) {
   auto env = makeEnvironment();
   appendToLogFile("first");
@@ -124,23 +145,48 @@ class FileSizeLimit {
   void (*previousHandler_)(int) = nullptr;
 };
 
+// When the torn record cannot be cut back either (EIO), the journal goes aside with it, as at a
+// restart, and a new one takes the later lines.
 TEST(LogTest, AShortWriteToAFullDiskLosesOnlyItsOwnLine) {
-  auto env = makeEnvironment();
-  for (int i = 0; i < 100; ++i) appendToLogFile("before " + std::to_string(i));
-  const auto journal = logFilePath().parent_path() / ".vexa-console.txt.journal";
-  const auto size = std::filesystem::file_size(journal);
-  {
-    FileSizeLimit full(size + 20);
-    appendToLogFile("cut short " + std::string(200, 'x'));
+  for (bool cutBackFails : {false, true}) {
+    SCOPED_TRACE(cutBackFails ? "the cut-back fails" : "cut back");
+    auto env = makeEnvironment();
+    for (int i = 0; i < 100; ++i) appendToLogFile("before " + std::to_string(i));
+    const auto journal = logFilePath().parent_path() / ".vexa-console.txt.journal";
+    const auto size = std::filesystem::file_size(journal);
+    setLogFaults({.cutBackFails = cutBackFails});
+    {
+      FileSizeLimit full(size + 20);
+      appendToLogFile("cut short " + std::string(200, 'x'));
+    }
+    if (!cutBackFails) {
+      EXPECT_EQ(std::filesystem::file_size(journal), size) << "cut back to its last whole record";
+    }
+    for (int i = 0; i < 900; ++i) appendToLogFile("after " + std::to_string(i));
+    auto lines = linesOf(logFileContents());
+    ASSERT_EQ(lines.size(), 1000u);
+    EXPECT_EQ(lines.front(), "after 899");
+    EXPECT_EQ(lines[899], "after 0");
+    EXPECT_EQ(lines[900], "before 99");
+    EXPECT_EQ(lines.back(), "before 0");
   }
-  EXPECT_EQ(std::filesystem::file_size(journal), size) << "cut back to its last whole record";
-  for (int i = 0; i < 900; ++i) appendToLogFile("after " + std::to_string(i));
+}
+
+// The first line of a process returns as fast as any: what the earlier one left is folded on
+// the log's own queue, and no line of either is lost.
+TEST(LogTest, TheEarlierRunsJournalIsFoldedOffTheFirstCallersThread) {
+  auto env = makeEnvironment();
+  for (int i = 0; i < 1000; ++i) appendToLogFile("earlier " + std::to_string(i));
+  env->restartProcess();
+  log("first of this run", 3);
+  EXPECT_TRUE(env->mainRunLoop().runUntil([] { return logRecoveryThread().has_value(); }, 20));
+  ASSERT_TRUE(logRecoveryThread());
+  EXPECT_NE(*logRecoveryThread(), std::this_thread::get_id()) << "folded on the log's queue";
   auto lines = linesOf(logFileContents());
-  ASSERT_EQ(lines.size(), 1000u);
-  EXPECT_EQ(lines.front(), "after 899");
-  EXPECT_EQ(lines[899], "after 0");
-  EXPECT_EQ(lines[900], "before 99");
-  EXPECT_EQ(lines.back(), "before 0");
+  ASSERT_EQ(lines.size(), 1001u);
+  EXPECT_NE(lines.front().find("first of this run"), std::string::npos);
+  EXPECT_EQ(lines[1], "earlier 999");
+  EXPECT_EQ(lines.back(), "earlier 0");
 }
 
 TEST(LogTest, AFoldCutOffByACrashIsNeitherLostNorRepeated) {
@@ -202,10 +248,10 @@ TEST(LogTest, TemporaryFilesOfAKilledFoldGoAtTheFirstUse) {
   ASSERT_TRUE(writeData(dataFromString("keep"), folder / "notes.txt.tmp-1"));
   env->restartProcess();
   appendToLogFile("b");
+  EXPECT_EQ(logFileContents(), "b  \r\na  \r\n");
   EXPECT_FALSE(std::filesystem::exists(folder / "vexa-console.txt.tmp-12345678901234"));
   EXPECT_FALSE(std::filesystem::exists(folder / "vexa-console.txt.tmp-2"));
   EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt.tmp-1")) << "another file's are not ours";
-  EXPECT_EQ(logFileContents(), "b  \r\na  \r\n");
 }
 
 TEST(LogTest, TheFileAndItsJournalAreReadableByTheOwnerOnly) {
@@ -223,6 +269,7 @@ TEST(LogTest, TheFileAndItsJournalAreReadableByTheOwnerOnly) {
   ::chmod(logFilePath().c_str(), 0644);
   env->restartProcess();
   log("second", 3);
+  EXPECT_TRUE(env->mainRunLoop().runUntil([] { return logRecoveryThread().has_value(); }, 20));
   EXPECT_EQ(mode(logFilePath()), 0600u);
 }
 
@@ -422,18 +469,41 @@ TEST(LogRedactionTest, EveryShapeOfASecretIsHiddenAndJSONStaysJSON) {
        "Authorization = <redacted>"},
       {"header AWS4-HMAC-SHA256 Credential=AK/20250101/r/s/aws4_request, SignedHeaders=host, Signature=0a1b; next",
        "header AWS4-HMAC-SHA256 <redacted>; next"},
+      // Shapes a message could take next.
+      {"entered PIN 1234 at the prompt", "entered PIN <redacted> at the prompt"},
+      {"PIN (9753) refused, pin\t246810", "PIN (<redacted>) refused, pin\t<redacted>"},
+      {"key -----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkq\n-----END PRIVATE KEY-----\nnext",
+       "key -----BEGIN PRIVATE KEY-----<redacted>-----END PRIVATE KEY-----\nnext"},
+      {R"(pem "-----BEGIN EC PRIVATE KEY-----\nMHcCAQEEI)", "pem \"-----BEGIN EC PRIVATE KEY-----<redacted>"},
+      {"body username%3Dbob%26password%3Dhunter2%26lang%3DEN",
+       "body username%3Dbob%26password%3D<redacted>%26lang%3DEN"},
+      {"body %7B%22pin%22%3A%229911%22%2C%22lang%22%3A%22EN%22%7D",
+       "body %7B%22pin%22%3A%22<redacted>%22%2C%22lang%22%3A%22EN%22%7D"},
+      {"passphrase: correct horse battery staple", "passphrase: <redacted>"},
+      {"passphrase=correct horse battery ; lang=EN", "passphrase=<redacted> ; lang=EN"},
+      {"Your recovery code is 1234-5678-9012.", "Your recovery code is <redacted>."},
+      {"the PIN is \"ab\" and the password is Hunter2", "the PIN is \"<redacted>\" and the password is <redacted>"},
+      {"activation code: ACT-7788, sms code=112233", "activation code: <redacted>, sms code=<redacted>"},
+      {"Cookie: session=abc123; csrf=xyz\r\nHost: h", "Cookie: <redacted>\r\nHost: h"},
+      {"Set-Cookie: id=a3fWa; Path=/", "Set-Cookie: <redacted>"},
   };
   for (auto [text, expected] : cases) EXPECT_EQ(redactSecrets(text), expected) << text;
   const char* readable =
       R"({"currencyCode":"VND","responseCode":"00","kakPublicKey":"MFkwEwYH","typing":true,"code":"VNPAY",)"
       R"("errorDescription":"Wrong PIN, 2 tries left","note":"a basic rule and a bearer of news"})";
   EXPECT_EQ(redactSecrets(readable), readable);
+  for (const char* prose :
+       {"WRONG PIN 1 ATTEMPTS LEFT", "the token is valid, the code is VNPAY",
+        "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----", "currency code: VND, error code: 3000",
+        "a session cookie was set", "https://127.0.0.1:8443/vexa/v1/open?url=https%3A%2F%2Fexample.test%2Fa%3Fb%3D1"})
+    EXPECT_EQ(redactSecrets(prose), prose);
 }
 
 // Unclosed values, names without values, schemes without tokens: each megabyte is read once (a
 // second look per name would take minutes), and the secret at its end is still found.
 TEST(LogRedactionTest, AMegabyteOfHostileTextIsReadOnce) {
-  for (std::string unit : {R"({"token":)", R"("password":")", R"({"a":[)", "Bearer ", R"(\"otp\":)"}) {
+  for (std::string unit : {R"({"token":)", R"("password":")", R"({"a":[)", "Bearer ", R"(\"otp\":)", "-----BEGIN ",
+                           "-----BEGIN RSA PRIVATE KEY-----", "%22pin%22%3A", "recovery code is ", "PIN (123 "}) {
     std::string hostile;
     while (hostile.size() < (1u << 20)) hostile += unit;
     hostile += R"("pin":"s3cr3t-value"})";

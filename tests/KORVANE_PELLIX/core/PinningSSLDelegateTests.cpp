@@ -233,6 +233,11 @@ TEST_F(StandInClientTest, APinnedClientAcceptsAChainThatReachesAPinnedCertificat
       {TLSProfile::nonCAIssuer, Pin::root, false},
       {TLSProfile::expired, Pin::root, false},
       {TLSProfile::wrongHost, Pin::root, false},
+      // What the phone refuses of a server though OpenSSL's defaults pass it.
+      {TLSProfile::sha1Signed, Pin::root, false},
+      {TLSProfile::weakRSAKey, Pin::root, false},
+      {TLSProfile::noExtendedKeyUsage, Pin::root, false},
+      {TLSProfile::overlongValidity, Pin::root, false},
   };
   for (const auto& c : cases) {
     const std::string label =

@@ -89,7 +89,7 @@ TEST_F(UpgradeRecordsTest, ARequestIsLaidOutInRows) {
 
 TEST_F(UpgradeRecordsTest, TheDeviceRSAKeySignsByTheChallengesDigestAndPadding) {
   auto rsa = VexaRSAHelper::shared();
-  rsa->generateKeyPair();
+  EXPECT_TRUE(rsa->generateKeyPair());
   const auto key = standin::parsePublicKey(SwKeyConvert::exportPublicKey(rsa->privateKey->key).value());
   ASSERT_TRUE(key);
   VexaKeystore::shared()->isSendEcKeyToServer = false;
@@ -106,7 +106,7 @@ TEST_F(UpgradeRecordsTest, TheDeviceRSAKeySignsByTheChallengesDigestAndPadding) 
 
 TEST_F(UpgradeRecordsTest, TheDeviceECKeySignsTheChallengeAsTheDigestAndNothingElseSigns) {
   auto rsa = VexaRSAHelper::shared();
-  rsa->generateKeyPair();
+  EXPECT_TRUE(rsa->generateKeyPair());
   const auto key = standin::parsePublicKey(VexaECDSAHelper::shared()->exportPublicKey().value());
   ASSERT_TRUE(key);
   VexaKeystore::shared()->isSendEcKeyToServer = true;

@@ -151,7 +151,7 @@ TEST_F(CommandLineInteropTest, TheKeyStoresBlobOpensWithTheDeviceKey) {
 
 TEST_F(CommandLineInteropTest, TheRecoveryWrapOpensWithTheCodeUserAndDevice) {
   auto helper = VexaRSAHelper::shared();
-  helper->generateKeyPair();
+  EXPECT_TRUE(helper->generateKeyPair());
   VexaAuthData authData;
   authData.hashAlgorithmOID = "2.16.840.1.101.3.4.2.1";
   authData.challenge = base64EncodedString(Data(32, 3));

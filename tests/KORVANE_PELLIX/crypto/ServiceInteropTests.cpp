@@ -30,7 +30,7 @@ class ServiceInteropTest : public ::testing::Test {
 
 TEST_F(ServiceInteropTest, TheServiceAcceptsTheDeviceSignatures) {
   auto rsa = VexaRSAHelper::shared();
-  rsa->generateKeyPair();
+  EXPECT_TRUE(rsa->generateKeyPair());
   const auto rsaKey = standin::parsePublicKey(SwKeyConvert::exportPublicKey(rsa->privateKey->key).value());
   auto ec = VexaECDSAHelper::shared();
   const auto ecKey = standin::parsePublicKey(ec->exportPublicKey().value());
@@ -52,7 +52,7 @@ TEST_F(ServiceInteropTest, TheServiceAcceptsTheDeviceSignatures) {
 
 TEST_F(ServiceInteropTest, TheDeviceOpensTheServicesOneTimeCodes) {
   auto rsa = VexaRSAHelper::shared();
-  rsa->generateKeyPair();
+  EXPECT_TRUE(rsa->generateKeyPair());
   auto keystore = VexaKeystore::shared();
   struct Case {
     const char* what;

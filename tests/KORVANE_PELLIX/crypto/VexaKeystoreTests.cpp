@@ -119,7 +119,7 @@ TEST_F(VexaKeystoreTest, AnUnreadableDeviceKeyLosesNoValueAndMakesNoKey) {
 TEST_F(VexaKeystoreTest, CurrentOTPComesFromTheKeyTheFlagsName) {
   // The service encrypts the code to the key the device registered.
   auto rsa = VexaRSAHelper::shared();
-  rsa->generateKeyPair();
+  EXPECT_TRUE(rsa->generateKeyPair());
   const SecKeyRef rsaPublic = SecKeyCopyPublicKey(rsa->privateKey->key);
   const SecKeyRef ecPublic = SecKeyCopyPublicKey(VexaECDSAHelper::shared()->deviceKey());
   auto encrypt = [](const SecKeyRef& key, SecKeyAlgorithm algorithm, const std::string& code) {
@@ -164,7 +164,7 @@ TEST_F(VexaKeystoreTest, ActivationProofByTheRegisteredKey) {
   EXPECT_FALSE(none.publicKey);
   EXPECT_FALSE(none.privateKey);
 
-  VexaRSAHelper::shared()->generateKeyPair();
+  EXPECT_TRUE(VexaRSAHelper::shared()->generateKeyPair());
   auto rsa = keystore->signActivationChallenge(challenge);
   EXPECT_TRUE(rsa.signature && rsa.publicKey && rsa.privateKey);
   EXPECT_EQ(SecKeyCopyAttributes(rsa.privateKey).keyType, SecKeyType::rsa);

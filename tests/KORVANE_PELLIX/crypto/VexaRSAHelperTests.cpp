@@ -39,8 +39,25 @@ class VexaRSAHelperTest : public ::testing::Test {
   const Data challenge = dataFromString("service challenge 7f3a");
 };
 
+// A pair that cannot be made is reported, and the earlier one goes with it: nothing signs or
+// exports a key a caller would take for the new one.
+TEST_F(VexaRSAHelperTest, AFailedGenerationKeepsNoPair) {
+  ASSERT_TRUE(helper->generateKeyPair());
+  SecKeychainSetFailures({.keysCannotBeMade = true});
+  EXPECT_FALSE(helper->generateKeyPair());
+  EXPECT_FALSE(helper->privateKey);
+  EXPECT_FALSE(helper->calculateSignature(challengeFor(challenge, "2.16.840.1.101.3.4.2.1", std::nullopt)));
+  const auto first = helper->calculateKakForFirstActivate(
+      challengeFor(challenge, "2.16.840.1.101.3.4.2.1", std::nullopt), "123456789012", "alice", "uuid-1");
+  EXPECT_FALSE(first.kakPublicKey);
+  EXPECT_NE(logFileContents().find("cannot make the key pair"), std::string::npos);
+  SecKeychainSetFailures({});
+  EXPECT_TRUE(helper->generateKeyPair());
+  EXPECT_TRUE(helper->privateKey);
+}
+
 TEST_F(VexaRSAHelperTest, SignsWithTheDigestAndPaddingTheChallengeNames) {
-  helper->generateKeyPair();
+  EXPECT_TRUE(helper->generateKeyPair());
   ASSERT_TRUE(helper->privateKey);
   const SecKeyRef verifier = servicesCopy(SwKeyConvertExport());
   struct Case {
@@ -76,7 +93,7 @@ TEST_F(VexaRSAHelperTest, SignsWithTheDigestAndPaddingTheChallengeNames) {
 }
 
 TEST_F(VexaRSAHelperTest, AnUnsignableChallengeGivesNothing) {
-  helper->generateKeyPair();
+  EXPECT_TRUE(helper->generateKeyPair());
   VexaAuthData notBase64 = challengeFor(challenge, "2.16.840.1.101.3.4.2.1", std::nullopt);
   notBase64.challenge = "not*base64";
   VexaAuthData noChallenge = challengeFor(challenge, "2.16.840.1.101.3.4.2.1", std::nullopt);
@@ -102,7 +119,7 @@ TEST_F(VexaRSAHelperTest, TheKeyLastsForItsOwnerInEitherStore) {
   keystore->username = "alice";
   for (bool inKeychain : {false, true}) {
     keystore->isStoreInKeyChain = inKeychain;
-    helper->generateKeyPair();
+    EXPECT_TRUE(helper->generateKeyPair());
     const std::string publicKey = SwKeyConvertExport();
     helper->saveKakPrivateKey();
 
@@ -138,17 +155,17 @@ TEST_F(VexaRSAHelperTest, ANewKeyReplacesTheOldOnlyOnceItIsStored) {
     return signature && SecKeyVerifySignature(servicesCopy(publicKey), A::rsaSignatureMessagePKCS1v15SHA256, challenge,
                                               dataFromBase64(*signature).value(), nullptr);
   };
-  helper->generateKeyPair();
+  EXPECT_TRUE(helper->generateKeyPair());
   const std::string first = SwKeyConvertExport();
   EXPECT_TRUE(helper->saveKakPrivateKey());
 
-  helper->generateKeyPair();
+  EXPECT_TRUE(helper->generateKeyPair());
   SecKeychainSetFailures({.refuseWrites = true});
   EXPECT_FALSE(helper->saveKakPrivateKey());
   SecKeychainSetFailures({});
   EXPECT_TRUE(signsAfterARestart(first)) << "a refused write keeps the stored key";
 
-  helper->generateKeyPair();
+  EXPECT_TRUE(helper->generateKeyPair());
   const std::string second = SwKeyConvertExport();
   helper->saveKakPrivateKey();
   helper->saveKakPrivateKey();  // the same key again changes nothing
@@ -165,13 +182,13 @@ TEST_F(VexaRSAHelperTest, ANewKeyReplacesTheOldOnlyOnceItIsStored) {
 TEST_F(VexaRSAHelperTest, AKeyTheUserDefaultsCannotKeepIsReported) {
   auto keystore = VexaKeystore::shared();
   keystore->username = "alice";
-  helper->generateKeyPair();
+  EXPECT_TRUE(helper->generateKeyPair());
   ASSERT_TRUE(helper->saveKakPrivateKey());
   // The store's file cannot be replaced: a folder stands in its place.
   const std::filesystem::path store = UserDefaults::standard().filePath();
   std::filesystem::remove(store);
   std::filesystem::create_directories(store / "in-the-way");
-  helper->generateKeyPair();
+  EXPECT_TRUE(helper->generateKeyPair());
   EXPECT_FALSE(helper->saveKakPrivateKey());
   EXPECT_EQ(logLinesWith("[ERROR] KORVANE_PELLIX/crypto VexaRSAHelper.storeSeckey"), 1u);
   EXPECT_TRUE(helper->calculateSignature(challengeFor(challenge, "2.16.840.1.101.3.4.2.1", std::nullopt)))
@@ -179,7 +196,7 @@ TEST_F(VexaRSAHelperTest, AKeyTheUserDefaultsCannotKeepIsReported) {
 }
 
 TEST_F(VexaRSAHelperTest, TheRecoveryCodeWrapOpensOnlyForTheSameCodeUserAndDevice) {
-  helper->generateKeyPair();
+  EXPECT_TRUE(helper->generateKeyPair());
   const auto authData = challengeFor(challenge, "2.16.840.1.101.3.4.2.1", std::nullopt);
   const std::string code = "1234-5678-9012";
   auto first = helper->calculateKakForFirstActivate(authData, code, "alice", "uuid-1");
@@ -227,7 +244,7 @@ TEST_F(VexaRSAHelperTest, FirstActivationNeedsEveryInputAndAKeyInMemory) {
   const auto authData = challengeFor(challenge, "2.16.840.1.101.3.4.2.1", std::nullopt);
   auto noKey = helper->calculateKakForFirstActivate(authData, "123-456", "alice", "uuid-1");
   EXPECT_FALSE(noKey.kakPrivateEncrypted || noKey.kakPublicKey || noKey.signature);
-  helper->generateKeyPair();
+  EXPECT_TRUE(helper->generateKeyPair());
   for (auto [code, user, uuid] :
        {std::tuple{"", "alice", "uuid-1"}, std::tuple{"123-456", "", "uuid-1"}, std::tuple{"123-456", "alice", ""}}) {
     auto none = helper->calculateKakForFirstActivate(authData, code, user, uuid);
@@ -245,7 +262,7 @@ TEST_F(VexaRSAHelperTest, FirstActivationNeedsEveryInputAndAKeyInMemory) {
 }
 
 TEST_F(VexaRSAHelperTest, TheOneTimeCodeIsOpenedByTheDeviceKey) {
-  helper->generateKeyPair();
+  EXPECT_TRUE(helper->generateKeyPair());
   const SecKeyRef devicePublic = SecKeyCopyPublicKey(helper->privateKey->key);
   const Data sealed =
       SecKeyCreateEncryptedData(devicePublic, A::rsaEncryptionOAEPSHA256, dataFromString("904417"), nullptr).value();

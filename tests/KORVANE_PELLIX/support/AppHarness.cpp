@@ -2,6 +2,8 @@
 
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
 #include "KORVANE_PELLIX/core/Completion.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Data.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIScene.h"
 #include "platform/uikit/UIViewController.h"
@@ -9,6 +11,11 @@
 #include "platform/vendor/veriko/VerikoBackend.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -32,6 +39,7 @@ AppHarness::AppHarness(Options options) : expectedAuthFailures_(options.expected
   env_->setOffMainFatal(true);
   // Made now, so that a completion dropped while the Environment ends still finds it.
   CompletionLedger::shared();
+  if (!options.startService) pointTheServiceListAtAClosedPort();
   if (options.startService) {
     // The service accepts the face check's evidence of this device's identity service.
     standIn_ = StandInFixture::start(*env_, [](standin::Config& config) {
@@ -42,6 +50,31 @@ AppHarness::AppHarness(Options options) : expectedAuthFailures_(options.expected
   }
   registerApplicationClasses();
   showFreshWindow();
+}
+
+// Without the stand-in, calls still go where the bundle's list points: 127.0.0.1:8443, where the
+// demo's service listens when someone on this machine runs it, and may hold a call for ever. So
+// the list points at a port this harness keeps bound and never listens on: every connection is
+// refused at once, whatever else runs here.
+void AppHarness::pointTheServiceListAtAClosedPort() {
+  closedPort_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (closedPort_ < 0 || ::bind(closedPort_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::getsockname(closedPort_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ADD_FAILURE() << "no port to close for the offline harness";
+    return;
+  }
+  auto list = Bundle::main().path("vexaapi", "plist");
+  auto bytes = list ? dataContentsOfFile(*list) : std::nullopt;
+  std::string text = bytes ? stringFromBytes(*bytes) : std::string();
+  const std::string bundled = "https://127.0.0.1:8443";
+  const size_t at = text.find(bundled);
+  if (at == std::string::npos) return;  // a bundle of the test's own
+  text.replace(at, bundled.size(), "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+  EXPECT_TRUE(BundleOverrides::replaceResource("vexaapi.plist", dataFromString(text)));
 }
 
 void AppHarness::showFreshWindow() {
@@ -69,6 +102,7 @@ AppHarness::~AppHarness() {
   pushes_.reset();
   standIn_.reset();
   env_.reset();
+  if (closedPort_ >= 0) ::close(closedPort_);
 }
 
 std::unique_ptr<AppHarness::Phone> AppHarness::addPhone(DeviceFacts device) {

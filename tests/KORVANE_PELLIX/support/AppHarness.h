@@ -99,10 +99,12 @@ class AppHarness {
 
  private:
   void showFreshWindow();
+  void pointTheServiceListAtAClosedPort();
   /// Fails the test for each completion dropped or called twice so far, and forgets them.
   void checkCompletions();
 
   std::shared_ptr<Environment> env_;
+  int closedPort_ = -1;  // offline: the socket, bound and never listening, the bundle's list points at
   std::unique_ptr<StandInFixture> standIn_;
   std::unique_ptr<PushBridge> pushes_;
   std::shared_ptr<UIWindowScene> scene_;

@@ -1,5 +1,6 @@
 #include "platform/render/ScriptPlayer.h"
 
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Timer.h"
@@ -7,8 +8,11 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/uikit/UITextField.h"
@@ -249,6 +253,118 @@ TEST(ScriptPlayerTest, EachScreenshotComesOneFrameAfterItsStepWhileWaitAndShotMo
   ASSERT_EQ(result.screenshots.size(), 8u);
   EXPECT_EQ(pngPixel(result.screenshots[0], 60, 40), 0xffffffu);
   EXPECT_EQ(pngPixel(result.screenshots[2], 60, 40), 0xff0000u) << "the tap's picture shows the fill done";
+}
+
+}  // namespace
+
+namespace {
+
+struct HeardScroll : UIScrollViewDelegate {
+  std::vector<std::string> heard;
+  void scrollViewWillBeginDragging(UIScrollView&) override { heard.push_back("begin"); }
+  void scrollViewDidEndDragging(UIScrollView&, bool decelerate) override {
+    heard.push_back(decelerate ? "end decelerating" : "end");
+  }
+  void scrollViewDidEndDecelerating(UIScrollView&) override { heard.push_back("stopped"); }
+};
+
+TEST(ScriptPlayerTest, ScrollDragsTheViewShowingTheTextByAPageOrPointsAndLetsGo) {
+  ScriptWindow w;
+  auto list = UIView::make<UIScrollView>({0, 0, 120, 100});
+  list->setContentSize({120, 1000});
+  auto heard = std::make_shared<HeardScroll>();
+  list->setDelegate(heard);
+  auto row = UIView::make<UILabel>({0, 10, 120, 20});
+  row->setText("First row");
+  list->addSubview(row);
+  w.window->addSubview(list);
+  // A form beside it that does not scroll, in front.
+  auto fixed = UIView::make<UIScrollView>({0, 100, 120, 20});
+  fixed->setScrollEnabled(false);
+  w.window->addSubview(fixed);
+
+  auto result = w.play("scroll First row\nscroll up\nscroll First row 30\nscroll -500\nscroll Nothing down\n");
+  EXPECT_EQ(result.errors, (std::vector<std::string>{"line 5: nothing to scroll showing \"Nothing\""}));
+  EXPECT_EQ(list->contentOffset().y, 0) << "down a page (80), up a page, 30 down, then back past the top";
+  EXPECT_EQ(heard->heard.size(), 12u) << "four drags, each heard begin, end and stop";
+  EXPECT_EQ(heard->heard[0], "begin");
+  EXPECT_EQ(heard->heard[1], "end decelerating");
+  EXPECT_EQ(heard->heard[2], "stopped");
+
+  result = w.play("scroll down\n");
+  EXPECT_EQ(list->contentOffset().y, 80) << "the front-most view that scrolls, a page of 0.8 of its height";
+  result = w.play("scroll 2000\n");
+  EXPECT_EQ(list->contentOffset().y, 900) << "no further than the content";
+}
+
+struct Strokes : UIView {
+  using UIView::UIView;
+  std::vector<std::pair<char, CGPoint>> heard;
+  void touchesBegan(const UITouches& t) override { heard.push_back({'b', t.front()->location(this)}); }
+  void touchesMoved(const UITouches& t) override { heard.push_back({'m', t.front()->location(this)}); }
+  void touchesEnded(const UITouches& t) override { heard.push_back({'e', t.front()->location(this)}); }
+};
+
+TEST(ScriptPlayerTest, StrokeDrawsAFingerThroughThePoints) {
+  ScriptWindow w;
+  auto pad = UIView::make<Strokes>({0, 20, 120, 100});
+  w.window->addSubview(pad);
+  const double start = w.env->clock().uptime();
+  auto result = w.play("stroke 10 30 50 60 90 40\nstroke 10 30\nstroke 10 30 500 5\nstroke 10 x 20 30\n");
+  EXPECT_EQ(result.errors,
+            (std::vector<std::string>{"line 2: a stroke needs two points or more, each an x and a y",
+                                      "line 3: the point 500 5 is outside the window", "line 4: not a point: \"x\""}));
+  ASSERT_EQ(pad->heard.size(), 4u);
+  EXPECT_EQ(pad->heard[0].first, 'b');
+  EXPECT_EQ(pad->heard[0].second.y, 10) << "in the pad's own coordinates";
+  EXPECT_EQ(pad->heard[2].first, 'm');
+  EXPECT_EQ(pad->heard[2].second.x, 90);
+  EXPECT_EQ(pad->heard[3].first, 'e');
+  EXPECT_GT(w.env->clock().uptime() - start, 2 * ScriptPlayer::frameSeconds) << "the finger takes time to move";
+}
+
+struct Provinces : UIPickerViewDataSource, UIPickerViewDelegate {
+  std::vector<std::string> names{"Hà Nội", "Đà Nẵng", "Huế"};
+  std::vector<long> chosen;
+  long numberOfRows(UIPickerView&, long) override { return long(names.size()); }
+  std::optional<std::string> titleForRow(UIPickerView&, long row, long) override { return names[size_t(row)]; }
+  void didSelectRow(UIPickerView&, long row, long) override { chosen.push_back(row); }
+};
+
+TEST(ScriptPlayerTest, PickSpinsThePickerNamedByItsPanelToTheRowAndPickDateToTheDay) {
+  ScriptWindow w;
+  auto panel = UIView::make({0, 0, 120, 120});
+  w.window->addSubview(panel);
+  auto title = UIView::make<UILabel>({0, 0, 120, 20});
+  title->setText("Province");
+  panel->addSubview(title);
+  auto provinces = std::make_shared<Provinces>();
+  auto picker = UIView::make<UIPickerView>({0, 20, 120, 60});
+  picker->setDataSource(provinces);
+  picker->setDelegate(provinces);
+  picker->reloadAllComponents();
+  panel->addSubview(picker);
+  auto birth = UIView::make<UIDatePicker>({0, 80, 120, 40});
+  birth->setDatePickerMode(UIDatePickerMode::date);
+  int changes = 0;
+  birth->addAction([&](UIControl&) { ++changes; }, UIControlEventValueChanged);
+  w.window->addSubview(birth);
+
+  auto result = w.play(
+      "pick Province huế\npick \"Đà Nẵng\"\npick Province Sài Gòn\npick Province \"Sài Gòn\"\n"
+      "pickdate 1990-02-01\npickdate 1990-02-30\npickdate 1990-2-1\n");
+  EXPECT_EQ(provinces->chosen, (std::vector<long>{2, 1})) << "in any case, and the front-most without a text";
+  EXPECT_EQ(picker->selectedRow(0), 1);
+  EXPECT_EQ(result.errors,
+            (std::vector<std::string>{
+                "line 3: pick needs the picker's text and the value, each in quotes when it holds blanks",
+                "line 4: the picker has no row \"Sài Gòn\"", "line 6: not a day of the calendar: \"1990-02-30\"",
+                "line 7: not a YYYY-MM-DD date: \"1990-2-1\""}));
+  EXPECT_EQ(changes, 1) << "the spin sends its change";
+  Calendar calendar = Calendar::current();
+  EXPECT_EQ(calendar.component(Calendar::Component::year, birth->date()), 1990);
+  EXPECT_EQ(calendar.component(Calendar::Component::month, birth->date()), 2);
+  EXPECT_EQ(calendar.component(Calendar::Component::day, birth->date()), 1);
 }
 
 }  // namespace

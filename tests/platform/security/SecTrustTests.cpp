@@ -142,6 +142,67 @@ TEST_F(SecTrustTest, WithoutAnchorsTheSystemStoreOfTheDeviceDecides) {
   EXPECT_TRUE(SecTrustEvaluateWithError(trust, nullptr));
 }
 
+// The phone's rules for a TLS server, which OpenSSL's defaults do not hold: no RSA key below
+// 2048 bits and no SHA-1 signature in the chain (the root's self-signature aside), and a leaf
+// issued since 2019-07-01 with an extended key usage and at most 825 days of validity. Pinned
+// and on the system's store alike; a chain that checks no server is not held to them.
+TEST_F(SecTrustTest, AServerChainMeetsThePhonesRules) {
+  constexpr long long kDay = 86400;
+  auto leafWith = [](auto change) {
+    TestAuthority::LeafOptions options;
+    change(options);
+    return options;
+  };
+  const TestAuthority sha1Intermediate{"SHA-1 CA", nowUnix(), {.intermediateDigest = "SHA1"}};
+  const TestAuthority weakIntermediate{"Weak CA", nowUnix(), {.intermediateRSABits = 1024}};
+  const TestAuthority sha1Root{"Old Root CA", nowUnix(), {.rootDigest = "SHA1"}};
+  const TestAuthority rsaIntermediate{"RSA CA", nowUnix(), {.intermediateRSABits = 2048}};
+  struct Case {
+    const char* what;
+    const TestAuthority& issuer;
+    TestAuthority::LeafOptions leaf;
+    bool server;
+    OSStatus expected;
+  };
+  const Case cases[] = {
+      {"SHA-1 leaf", service, leafWith([](auto& o) { o.digest = "SHA1"; }), true, errSecInvalidDigestAlgorithm},
+      {"RSA 1024 leaf", service, leafWith([](auto& o) { o.rsaBits = 1024; }), true, errSecUnsupportedKeySize},
+      {"no extended key usage", service, leafWith([](auto& o) { o.extendedKeyUsage.clear(); }), true,
+       errSecInvalidExtendedKeyUsage},
+      {"900 days", service, leafWith([&](auto& o) { o.notBefore = -kDay, o.notAfter = 899 * kDay; }), true,
+       errSecCertificateValidityPeriodTooLong},
+      {"SHA-1 intermediate", sha1Intermediate, {}, true, errSecInvalidDigestAlgorithm},
+      {"RSA 1024 intermediate", weakIntermediate, {}, true, errSecUnsupportedKeySize},
+      {"825 days", service, leafWith([&](auto& o) { o.notBefore = -kDay, o.notAfter = 824 * kDay; }), true,
+       errSecSuccess},
+      {"RSA 2048 leaf and intermediate", rsaIntermediate, leafWith([](auto& o) { o.rsaBits = 2048; }), true,
+       errSecSuccess},
+      {"SHA-1 root self-signature", sha1Root, {}, true, errSecSuccess},
+      {"issued before 2019-07-01, 8 years, no usage", service,
+       leafWith([&](auto& o) { o.notBefore = -8 * 365 * kDay, o.notAfter = kDay, o.extendedKeyUsage.clear(); }), true,
+       errSecSuccess},
+      {"SHA-1 leaf for a client", service,
+       leafWith([](auto& o) { o.digest = "SHA1", o.extendedKeyUsage = "clientAuth"; }), false, errSecSuccess},
+  };
+  for (const Case& c : cases) {
+    for (bool pinned : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (pinned ? ", pinned" : ", default trust"));
+      std::vector<SecCertificateRef> chain = {SecCertificateCreateWithData(c.issuer.leaf("localhost", c.leaf)),
+                                              SecCertificateCreateWithData(c.issuer.intermediateDer())};
+      SecTrustRef trust;
+      ASSERT_EQ(SecTrustCreateWithCertificates(chain, SecPolicyCreateSSL(c.server, "localhost"), &trust),
+                errSecSuccess);
+      if (pinned)
+        SecTrustSetAnchorCertificates(trust, {SecCertificateCreateWithData(c.issuer.rootDer())});
+      else
+        environment->updateDevice([&](DeviceFacts& facts) { facts.systemTrustAnchors = {c.issuer.rootDer()}; });
+      std::optional<NSError> error;
+      EXPECT_EQ(SecTrustEvaluateWithError(trust, &error), c.expected == errSecSuccess);
+      EXPECT_EQ(error ? error->code : int64_t{errSecSuccess}, c.expected) << (error ? error->localizedDescription : "");
+    }
+  }
+}
+
 TEST_F(SecTrustTest, TheClockDecidesWhenALeafExpires) {
   SecTrustRef trust = trustFor({service.leaf("localhost"), service.intermediateDer()}, "localhost");
   SecTrustSetAnchorCertificates(trust, {pinnedRoot});

@@ -31,8 +31,20 @@ void addExtension(X509* certificate, X509* issuer, int nid, const std::string& v
   X509_EXTENSION_free(extension);
 }
 
+EVP_PKEY* makeKey(int rsaBits) {
+  return rsaBits > 0 ? EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(rsaBits))
+                     : EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+}
+
+const EVP_MD* digestNamed(const std::string& name) {
+  const EVP_MD* digest = EVP_get_digestbyname(name.c_str());
+  if (!digest) throw std::runtime_error("unknown digest " + name);
+  return digest;
+}
+
 X509* makeCertificate(const std::string& commonName, EVP_PKEY* subjectKey, X509* issuer, EVP_PKEY* issuerKey,
-                      long long notBefore, long long notAfter, bool ca, long serial) {
+                      long long notBefore, long long notAfter, bool ca, long serial,
+                      const std::string& digest = "SHA256") {
   X509* certificate = X509_new();
   X509_set_version(certificate, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial);
@@ -49,7 +61,7 @@ X509* makeCertificate(const std::string& commonName, EVP_PKEY* subjectKey, X509*
                ca ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature,keyEncipherment");
   addExtension(certificate, issuerForExtensions, NID_subject_key_identifier, "hash");
   if (issuer) addExtension(certificate, issuerForExtensions, NID_authority_key_identifier, "keyid:always");
-  X509_sign(certificate, issuerKey, EVP_sha256());
+  X509_sign(certificate, issuerKey, digestNamed(digest));
   return certificate;
 }
 
@@ -63,14 +75,16 @@ Data der(X509* certificate) {
 
 }  // namespace
 
-TestAuthority::TestAuthority(const std::string& name, long long now) : keys_(std::make_unique<Keys>()), now_(now) {
-  keys_->root = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
-  keys_->intermediate = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+TestAuthority::TestAuthority(const std::string& name, long long now, const AuthorityOptions& options)
+    : keys_(std::make_unique<Keys>()), now_(now) {
+  keys_->root = makeKey(0);
+  keys_->intermediate = makeKey(options.intermediateRSABits);
   const long long from = now - 86400;
   const long long to = now + 10LL * 365 * 86400;
-  keys_->rootCertificate = makeCertificate(name + " Root", keys_->root, nullptr, keys_->root, from, to, true, 1);
+  keys_->rootCertificate =
+      makeCertificate(name + " Root", keys_->root, nullptr, keys_->root, from, to, true, 1, options.rootDigest);
   keys_->intermediateCertificate = makeCertificate(name + " Intermediate", keys_->intermediate, keys_->rootCertificate,
-                                                   keys_->root, from, to, true, 2);
+                                                   keys_->root, from, to, true, 2, options.intermediateDigest);
   rootDer_ = der(keys_->rootCertificate);
   intermediateDer_ = der(keys_->intermediateCertificate);
 }
@@ -78,7 +92,7 @@ TestAuthority::TestAuthority(const std::string& name, long long now) : keys_(std
 TestAuthority::~TestAuthority() = default;
 
 Data TestAuthority::leaf(const std::string& commonName, const LeafOptions& options) const {
-  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+  EVP_PKEY* key = makeKey(options.rsaBits);
   X509* certificate = makeCertificate(commonName, key, keys_->intermediateCertificate, keys_->intermediate,
                                       now_ + options.notBefore, now_ + options.notAfter, false, 3);
   std::string names;
@@ -86,7 +100,7 @@ Data TestAuthority::leaf(const std::string& commonName, const LeafOptions& optio
   if (!names.empty()) addExtension(certificate, keys_->intermediateCertificate, NID_subject_alt_name, names);
   if (!options.extendedKeyUsage.empty())
     addExtension(certificate, keys_->intermediateCertificate, NID_ext_key_usage, options.extendedKeyUsage);
-  X509_sign(certificate, keys_->intermediate, EVP_sha256());
+  X509_sign(certificate, keys_->intermediate, digestNamed(options.digest));
   Data out = der(certificate);
   X509_free(certificate);
   EVP_PKEY_free(key);

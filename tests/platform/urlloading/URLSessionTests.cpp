@@ -10,8 +10,14 @@
 #include "platform/urlloading/URLLoadingSettings.h"
 #include "service/SigV4.h"
 #include "service/StandIn.h"
+#include "service/TestCA.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -215,6 +221,11 @@ TEST_F(URLSessionTest, PinnedAndDefaultTrustPerCertificateProfile) {
       {TLSProfile::expired, NSURLErrorCancelled, NSURLErrorServerCertificateUntrusted},
       {TLSProfile::wrongHost, NSURLErrorCancelled, NSURLErrorServerCertificateUntrusted},
       {TLSProfile::abortHandshake, NSURLErrorSecureConnectionFailed, NSURLErrorSecureConnectionFailed},
+      // The phone's rules for a server, which OpenSSL's defaults do not hold.
+      {TLSProfile::sha1Signed, NSURLErrorCancelled, NSURLErrorServerCertificateUntrusted},
+      {TLSProfile::weakRSAKey, NSURLErrorCancelled, NSURLErrorServerCertificateUntrusted},
+      {TLSProfile::noExtendedKeyUsage, NSURLErrorCancelled, NSURLErrorServerCertificateUntrusted},
+      {TLSProfile::overlongValidity, NSURLErrorCancelled, NSURLErrorServerCertificateUntrusted},
   };
   auto pinned = pinnedSession();
   auto plain = URLSession::make(URLSessionConfiguration::defaultConfiguration());
@@ -231,7 +242,7 @@ TEST_F(URLSessionTest, PinnedAndDefaultTrustPerCertificateProfile) {
         << "the shared session trusts as a plain one";
   }
   auto events = delegate->events();
-  EXPECT_EQ(std::count(events.begin(), events.end(), "challenge 127.0.0.1:" + std::to_string(service->port())), 5)
+  EXPECT_EQ(std::count(events.begin(), events.end(), "challenge 127.0.0.1:" + std::to_string(service->port())), 9)
       << "one challenge per connection; none when the handshake aborts before the chain";
 }
 
@@ -628,6 +639,88 @@ TEST_F(URLSessionTest, WireCarriesTheHeadersAndBytesAsSet) {
   EXPECT_EQ(seen["Content-Length"], std::to_string(body.size()));
   EXPECT_EQ(seen["X-Trace"], "v1");
   EXPECT_EQ(seen["Content-Type"], "application/json");
+}
+
+// A TLS peer on 127.0.0.1 that keeps the head of the one request it reads, byte for byte, and
+// answers 204. The stand-in's HTTP library drops a header of no value before anyone sees it, so
+// whether one is on the wire shows only here.
+class RawHeadPeer {
+ public:
+  RawHeadPeer() : context_(SSL_CTX_new(TLS_server_method())), leaf_(standin::TestCA::selfSigned({})) {
+    SSL_CTX_use_certificate(context_, leaf_->certificate());
+    SSL_CTX_use_PrivateKey(context_, leaf_->key());
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(listener_, 1) == 0 &&
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serveOne(); });
+  }
+  ~RawHeadPeer() {
+    ::shutdown(listener_, SHUT_RDWR);  // ends a wait in accept
+    thread_.join();
+    ::close(listener_);
+    SSL_CTX_free(context_);
+  }
+  int port() const { return port_; }
+  std::string head() {
+    std::lock_guard lock(mutex_);
+    return head_;
+  }
+
+ private:
+  void serveOne() {
+    const int connection = ::accept(listener_, nullptr, nullptr);
+    if (connection < 0) return;
+    SSL* ssl = SSL_new(context_);
+    SSL_set_fd(ssl, connection);
+    if (SSL_accept(ssl) == 1) {
+      std::string received;
+      char buffer[4096];
+      while (received.find("\r\n\r\n") == std::string::npos) {
+        const int n = SSL_read(ssl, buffer, sizeof buffer);
+        if (n <= 0) break;
+        received.append(buffer, static_cast<size_t>(n));
+      }
+      {
+        std::lock_guard lock(mutex_);
+        head_ = received.substr(0, received.find("\r\n\r\n") + 2);
+      }
+      const std::string reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+      SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+      SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+    ::close(connection);
+  }
+
+  SSL_CTX* context_;
+  std::unique_ptr<standin::CertifiedKey> leaf_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;  // guards head_
+  std::string head_;
+};
+
+// A signed header of blanks (a cluster name of spaces) is signed as the empty value; libcurl
+// would drop "name:   " from the request, so it goes as the empty header "name:".
+TEST_F(URLSessionTest, AHeaderOfBlanksGoesAsTheEmptyValue) {
+  RawHeadPeer peer;
+  ASSERT_NE(peer.port(), 0);
+  URLRequest request(*URL::make("https://127.0.0.1:" + std::to_string(peer.port()) + "/probe"));
+  request.setValue("  \t ", "X-Cluster-Name");
+  request.setValue("", "X-Empty");
+  request.setValue("v1", "X-Trace");
+  auto session = URLSession::make({}, std::make_shared<RecordingDelegate>(RecordingDelegate::Answer::useCredential));
+  EXPECT_EQ(run(session, request).status(), 204);
+  const std::string head = peer.head();
+  EXPECT_NE(head.find("\r\nX-Cluster-Name:\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nX-Empty:\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nX-Trace: "), std::string::npos) << head;
 }
 
 TEST_F(URLSessionTest, MappedHostReachesTheStandInUnderItsOwnName) {

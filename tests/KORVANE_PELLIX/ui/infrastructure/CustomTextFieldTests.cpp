@@ -142,6 +142,31 @@ TEST(CodeEntryTest, WithoutSeparatorNothingIsGroupedAndTheLengthDecides) {
   EXPECT_EQ(screen->field->text(), "");
 }
 
+// A format announced without a separator, or whose separator is not in it, is typed to its
+// length, ungrouped, and that completes the code.
+TEST(CodeEntryTest, AFormatWithoutSeparatorCompletesAtItsLength) {
+  const struct {
+    JSON reply;
+    std::string typed, shown;
+  } cases[] = {
+      {{{"hasSeparator", false}, {"otpFormat", "XXXXXX"}}, "1234567", "123456"},
+      {{{"hasSeparator", false}, {"otpFormat", "XXXX"}}, "12345", "1234"},
+      {{{"hasSeparator", true}, {"separatorChar", " "}, {"otpFormat", "XXXXXXXX"}}, "123456789", "12345678"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.dump());
+    AppHarness harness(offlineHarness());
+    auto screen = presentCodeScreen(harness);
+    screen->applyFormat(c.reply);
+    harness.driver().runUntilIdle();
+    const std::string almost = c.shown.substr(0, c.shown.size() - 1);
+    play(harness, *screen,
+         {{Step::type, almost, almost, false},
+          {Step::type, c.typed.substr(almost.size()), c.shown, true},
+          {Step::backspace, "", almost, false}});
+  }
+}
+
 TEST(CodeEntryTest, CodeFieldsLookByStateAndEveryFieldTakesOneTimeCodes) {
   AppHarness harness(offlineHarness());
   auto screen = presentCodeScreen(harness);
