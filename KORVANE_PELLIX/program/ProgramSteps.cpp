@@ -4,12 +4,16 @@
 #include "KORVANE_PELLIX/program/CameraPicture.h"
 #include "KORVANE_PELLIX/program/DemoSeeding.h"
 #include "platform/foundation/CharacterSet.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/URL.h"
 #include "platform/localauthentication/LAContext.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/usernotifications/UNUserNotificationCenter.h"
+#include "platform/vendor/specimens/DemoDocuments.h"
+#include "platform/vendor/specimens/MRZImage.h"
 
 #include <sstream>
 #include <vector>
@@ -69,6 +73,15 @@ std::optional<std::string> camera(const std::string& argument, UITestDriver& dri
   return std::nullopt;
 }
 
+std::optional<std::string> document(const std::string& argument, UITestDriver& driver) {
+  auto parts = words(argument);
+  const bool known = parts.size() == 2 && parts[1] == "known";
+  if (parts.empty() || parts.size() > 2 || (parts.size() == 2 && !known)) return "document card|passport [known]";
+  if (auto why = showDemoDocument(parts[0], known)) return why;
+  driver.runUntilIdle();
+  return std::nullopt;
+}
+
 // The person reads the code off their messages: the demo service's outbox, newest last.
 std::optional<std::string> code(const std::optional<std::string>& control, const std::string& argument,
                                 UITestDriver& driver) {
@@ -89,6 +102,19 @@ std::optional<std::string> code(const std::optional<std::string>& control, const
 }
 
 }  // namespace
+
+std::optional<std::string> showDemoDocument(const std::string& kind, bool known) {
+  if (kind != "card" && kind != "passport") return "a demo document is a card or a passport, not " + kind;
+  const auto held = demoDocument(kind == "passport");
+  // Drawn large: the camera's picture fits it into the scanner's window.
+  auto path = Environment::current().containerPath() / ("demo-" + kind + "-zone.png");
+  if (!writeData(renderZone(held.zone, 40), path)) return "cannot write " + path.string();
+  if (auto why = CameraPicture::shared()->show(path)) return why;
+  auto framework = VerikoBackend::shared();
+  framework->placeChip(held.chip);
+  if (known) framework->addIdentity(held.identity);
+  return std::nullopt;
+}
 
 void installBiometricPrompt() {
   LocalAuthenticationStandIn::shared()->setPromptHandler(
@@ -112,6 +138,7 @@ std::map<std::string, ScriptPlayer::Step> programSteps(std::optional<std::string
   return {{"push", push},
           {"biometrics", biometrics},
           {"camera", camera},
+          {"document", document},
           {"code", [control = std::move(control)](const std::string& argument, UITestDriver& driver) {
              return code(control, argument, driver);
            }}};

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Plays the activation and approval roads headless, as a person reads the screens, against a
+# Plays the activation, approval and registration roads headless, as a person reads the screens, against a
 # fresh demo service on free ports, and leaves each step's screenshot in the output folder.
 #
 #   scripts/demo/roads.sh [OUT]      (OUT: build/demo-roads)
@@ -37,4 +37,9 @@ app --script "$root/scripts/demo/activation.script" --out "$out/activation"
 curl -fsS -X POST "$control/requests" \
   -d "{\"owner\": \"$owner\", \"type\": \"SIGN\", \"push\": false, \"details\": {\"messageCaption\": \"Sign the lease\", \"message\": \"Flat 4, 12 Tran Hung Dao\"}}" > /dev/null
 app --script "$root/scripts/demo/approval.script" --out "$out/approval"
-echo "screenshots in $out/activation and $out/approval"
+# Registration on fresh phones: the chip roads of a card and a passport to their chip data.
+for road in registration-card registration-passport; do
+  "$build/KORVANE_PELLIX/KORVANE_PELLIX" --data-dir "$out/$road-phone" --service-dir "$out/service" \
+    --control "$control" --headless --scale 2 --script "$root/scripts/demo/$road.script" --out "$out/$road"
+done
+echo "screenshots in $out/activation, $out/approval, $out/registration-card and $out/registration-passport"

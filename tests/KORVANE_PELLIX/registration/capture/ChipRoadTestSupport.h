@@ -12,6 +12,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/vendor/specimens/DemoDocuments.h"
 #include "platform/vendor/specimens/MRZImage.h"
 #include "platform/vendor/specimens/ZoneFields.h"
 #include "platform/vendor/veriko/MRZ.h"
@@ -23,37 +24,22 @@
 #include <string>
 #include <vector>
 
-/// A demo holder's documents: a citizen card and a passport, their zones with true check digits.
+/// The demo holder's documents (`demoDocument`): a citizen card and a passport.
 inline constexpr char kCardNumber[] = "079090001234";
 inline constexpr char kPassportNumber[] = "C1234567";
-inline const std::vector<std::string> kCardZone =
-    zoneLines(vietnameseCard(kCardNumber, "NGUYEN", "VAN AN", "900115", "M", "300115"));
-inline const std::vector<std::string> kPassportZone =
-    zoneLines(vietnamesePassport(kPassportNumber, kCardNumber, "NGUYEN", "VAN AN", "900115", "M", "300115"));
+inline const std::vector<std::string> kCardZone = demoDocument(false).zone;
+inline const std::vector<std::string> kPassportZone = demoDocument(true).zone;
+
+/// The screens presented above the window's root, bottom first.
+inline std::vector<std::string> presentedChain(UITestDriver& driver) {
+  std::vector<std::string> names;
+  auto screen = driver.window()->rootViewController();
+  while (screen && (screen = screen->presentedViewController())) names.push_back(UIClassNameOf(typeid(*screen)));
+  return names;
+}
 
 /// The chip the document holds: what it answers once its key matches.
-inline ScriptedChip chipOf(bool passport) {
-  NFCInfo info;
-  const auto& zone = passport ? kPassportZone : kCardZone;
-  for (const auto& line : zone) info.mrz += line;
-  info.full_name = "NGUYEN VAN AN";
-  info.gender = "Nam";
-  info.nationality = passport ? "VNM" : "Việt Nam";
-  info.dob = "15/01/1990";
-  info.doe = "15/01/2030";
-  info.doi = "15/01/2020";
-  info.personal_number = kCardNumber;
-  info.ethnic = "Kinh";
-  info.religion = "Không";
-  info.place_of_origin = "Hà Nội";
-  info.place_of_residence = "12 Harbour Street, Quận 1, TP Hồ Chí Minh";
-  info.personal_identification = "Nốt ruồi cạnh mắt trái";
-  info.placeOfBirth = "HA NOI";
-  info.documentType = passport ? DocumentType::PASSPORT : DocumentType::CITIZEN_CARD;
-  info.documentNumber = passport ? kPassportNumber : std::string(kCardNumber).substr(3);
-  info.faceImage = {0xFF, 0xD8, 0xFF, 0xD9};
-  return ScriptedChip{info.documentNumber, "900115", "300115", info};
-}
+inline ScriptedChip chipOf(bool passport) { return demoDocument(passport).chip; }
 
 /// From the start screen of a phone never activated along the chip road, as a person goes.
 class ChipRoadTest : public RegistrationTest {
@@ -127,11 +113,13 @@ class ChipRoadTest : public RegistrationTest {
     writeData(renderZone(zone), path);
     return *CameraFrame::fromPNG(path);
   }
-  /// The camera sees `zone` picture after picture until `done` holds (or a minute of its clock).
+  /// The camera sees `zone` picture after picture, a quarter second apart, until `done` holds (or
+  /// a minute of its clock); no picture is left to come after.
   bool showToCamera(const std::vector<std::string>& zone, const std::function<bool()>& done) {
     auto camera = CameraStandIn::shared();
-    camera->playFrames({pictureOf(zone)}, 0.25, 240);
+    const auto picture = pictureOf(zone);
     for (int tick = 0; tick < 240 && !done(); ++tick) {
+      camera->playFrames({picture}, 0.25, 1);
       harness.advance(0.25);
       harness.runUntil(done, 0.1);
     }

@@ -19,14 +19,6 @@
 
 namespace {
 
-/// The screens presented above the window's root, bottom first.
-std::vector<std::string> presentedChain(UITestDriver& driver) {
-  std::vector<std::string> names;
-  auto screen = driver.window()->rootViewController();
-  while (screen && (screen = screen->presentedViewController())) names.push_back(UIClassNameOf(typeid(*screen)));
-  return names;
-}
-
 /// Every text the review's rows show as the owner scrolls it from top to bottom, and the zone.
 struct Reviewed {
   std::vector<std::string> texts;
