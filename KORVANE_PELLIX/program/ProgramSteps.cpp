@@ -106,10 +106,9 @@ std::optional<std::string> code(const std::optional<std::string>& control, const
 std::optional<std::string> showDemoDocument(const std::string& kind, bool known) {
   if (kind != "card" && kind != "passport") return "a demo document is a card or a passport, not " + kind;
   const auto held = demoDocument(kind == "passport");
-  // Drawn large: the camera's picture fits it into the scanner's window.
   auto path = Environment::current().containerPath() / ("demo-" + kind + "-zone.png");
   if (!writeData(renderZone(held.zone, 40), path)) return "cannot write " + path.string();
-  if (auto why = CameraPicture::shared()->show(path)) return why;
+  if (auto why = CameraPicture::shared()->show(path, CameraPicture::documentSide)) return why;
   auto framework = VerikoBackend::shared();
   framework->placeChip(held.chip);
   if (known) framework->addIdentity(held.identity);

@@ -19,6 +19,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIStackView.h"
 #include "platform/vendor/veriko/VerikoConfiguration.h"
 
 namespace {
@@ -47,6 +48,11 @@ void VEXAMrzScannerController::viewDidLoad() {
                                                 {{NSAttributedStringKeys::font, appFont(AppFontKind::medium, 12)},
                                                  {NSAttributedStringKeys::foregroundColor, enableTextColor()}}),
                              UIControlStateNormal);
+  // The camera's picture may be as light as the white hint: the row sits on a dark band.
+  if (auto row = stack_helper.lock()) {
+    row->setBackgroundColor(UIColor(0, 0, 0, 0.6));
+    row->layer()->setCornerRadius(6);
+  }
   layoutScanView();
   DispatchQueue::main().asyncAfter(helperDelay, [weak = weakSelf(this)] {
     if (auto screen = weak.lock()) screen->revealHelper();
