@@ -3,6 +3,7 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/String.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/render/LayerRenderer.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIDatePicker.h"
@@ -261,6 +262,22 @@ std::optional<std::string> pickDateStep(UITestDriver& driver, const std::string&
   return std::nullopt;
 }
 
+// Work a step handed to other threads (a prompt's answer, a key made, a file read) is back long
+// before a person's next touch: the next step waits for it, and for what it posts to the main
+// queue, so a script does not race the machine's load. Transfers run on threads of their own and
+// are not waited for: their replies are `expect`ed.
+void settle(UITestDriver& driver) {
+  auto workers = Environment::current().workerPool();
+  constexpr double kMostSeconds = 2;
+  constexpr int kRounds = 20;
+  for (int round = 0; workers && round < kRounds; ++round) {
+    bool idle = workers->waitUntilIdle(0);
+    if (!idle) workers->waitUntilIdle(kMostSeconds / kRounds);
+    driver.runUntilIdle();
+    if (idle) return;
+  }
+}
+
 }  // namespace
 
 const std::vector<std::string>& ScriptPlayer::verbs() {
@@ -344,6 +361,7 @@ ScriptPlayer::Result ScriptPlayer::play(std::istream& script, const std::filesys
     // What the step set off gets one frame's time before the picture, as on a screen, so a key's
     // circle shows filled and a check mark drawn; `wait` has let its own time pass, and `shot`
     // only takes the picture.
+    settle(driver);
     if (verb != "wait" && verb != "shot") driver.advance(frameSeconds);
     ++result.steps;
     char name[32];

@@ -8,6 +8,8 @@
 #include "KORVANE_PELLIX/credentials/screens/UpgradeInfoDetails.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
+#include "KORVANE_PELLIX/pkisim/SimCertList.h"
+#include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
@@ -20,6 +22,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "service/CodeLedger.h"
+#include "service/routes/PkiSimState.h"
 #include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
 #include "tests/KORVANE_PELLIX/approval/TransactionViewTestSupport.h"
@@ -404,6 +407,74 @@ TEST_F(AddCredentialTest, RepliesToTheListAndTheCodeAreRoutedByTheirCode) {
   EXPECT_EQ(harness.service().last(kSendCode)->verdict, "ok");
 }
 
+TEST_F(AddCredentialTest, ARefusedSessionOnTheListIsRenewedUnderThePinAndTheListAsksAgain) {
+  UserDefaults::standard().set(std::string("PIN"), "checkLocked");
+  list = openList();
+  fault(kAuthorities, FaultAction::reply(3208, "The access token has expired"));
+  // The lock may come over the screen before the tap's turn is over.
+  ASSERT_TRUE(harness.driver().tap(list->btn_add_certificate.lock()));
+  ASSERT_TRUE(waitUntil([&] { return top<PinSercurity>() != nullptr; })) << harness.driver().dumpControllers();
+  auto add = std::dynamic_pointer_cast<EnterCertAC>(list->presentedViewController());
+  ASSERT_TRUE(add);
+  EXPECT_EQ(top<PinSercurity>()->typeSercurity, "systems_getCA");
+  EXPECT_TRUE(add->listItem.empty());
+  enterDigits(harness, seed.pin);
+  ASSERT_TRUE(waitUntil([&] { return top<EnterCertAC>() == add && listHeight(*add).has_value(); }))
+      << harness.driver().dumpControllers();
+  EXPECT_EQ(chosen(*add), "STANDIN-CA");
+  EXPECT_EQ(sent(kAuthorities), 2u);
+}
+
+TEST_F(AddCredentialTest, ADroppedCodeRequestLeavesTheScreenToSendAgain) {
+  const std::string code = issueCode();
+  list = openList();
+  auto add = openAdd(list);
+  ASSERT_TRUE(add);
+  typeCode(*add, code);
+  harness.service().addFault(standin::FaultRule{kSendCode, std::nullopt, {}, 1, FaultAction::drop(), ""});
+  ASSERT_TRUE(harness.driver().tap(add->btn_continue.lock()));
+  ASSERT_TRUE(waitUntil([&] { return toastText(add).has_value(); }));
+  EXPECT_FALSE(harness.window()->viewWithTag(kSpinnerOverlayTag));
+  EXPECT_EQ(top<EnterCertAC>(), add);
+  EXPECT_EQ(logLinesWith(kCodeReplyRead), 0u) << "no reply to read";
+  harness.advance(3.5);
+  // The service read the code before the connection went: the authority sends another.
+  const std::string again = issueCode();
+  add->txt_authorization_code.lock()->setText("");
+  typeCode(*add, again);
+  ASSERT_TRUE(harness.driver().tap(add->btn_continue.lock()));
+  ASSERT_TRUE(waitUntil([&] { return top<InfoCertAC>() != nullptr; })) << harness.driver().dumpControllers();
+}
+
+TEST_F(AddCredentialTest, AnEndedActivationOnTheListReturnsToTheStart) {
+  list = openList();
+  fault(kAuthorities, FaultAction::reply(3211, "This phone is no longer activated"));
+  ASSERT_TRUE(harness.driver().tap(list->btn_add_certificate.lock()));
+  ASSERT_TRUE(waitUntil([&] { return top<NewMainController>() != nullptr; })) << harness.driver().dumpControllers();
+  EXPECT_FALSE(UserDefaults::standard().boolValue("deviceActivated"));
+}
+
+TEST_F(AddCredentialTest, AnApprovalRefusedWithAnEndedLoginIsResumedByTheLoginScreen) {
+  auto confirmation = confirmationOf();
+  ASSERT_TRUE(confirmation);
+  UserDefaults::standard().set(int64_t(0), "refreshTokenExpiresTime" + std::string(AppHarness::vendorID));
+  fault(kApprove, FaultAction::reply(3209, "The token is not valid"));
+  ASSERT_TRUE(harness.driver().tap(confirmation->btn_confirm.lock()));
+  ASSERT_TRUE(waitUntil([&] { return top<userLoginViewController>() != nullptr; }))
+      << harness.driver().dumpControllers();
+  EXPECT_EQ(top<userLoginViewController>()->loginFrom, "credentials_approve");
+  EXPECT_TRUE(outcome(*confirmation).empty()) << "nothing told yet";
+  ASSERT_TRUE(harness.driver().tap(harness.driver().findIdentifier("password")));
+  ASSERT_TRUE(harness.driver().type(AppHarness::ownerPassword));
+  ASSERT_TRUE(harness.driver().tap(harness.driver().findIdentifier("btn_login")));
+  ASSERT_TRUE(waitUntil([&] { return !outcome(*confirmation).empty(); })) << harness.driver().dumpControllers();
+  EXPECT_EQ(outcome(*confirmation), localizedText("prompt.requestinfo.confirmed"));
+  EXPECT_EQ(sent(kApprove), 2u);
+  EXPECT_EQ(top<InfoCertAC>(), confirmation);
+  returnToList();
+  EXPECT_EQ(listed("Nguyen Van An"), 1u);
+}
+
 TEST_F(AddCredentialTest, TheCodeTriesRunOutAndTheActivationEnds) {
   harness.service().setCodeRule("credentialActivation", standin::CodeRule{"XXXXXX", 300, 2, 0});
   const std::string code = issueCode();
@@ -543,6 +614,39 @@ TEST_F(AddCredentialTest, ASimCredentialNeedsTheStoredSimPinAndKeepsItsCertifica
   EXPECT_EQ(DatabaseHelper::shared()->certificates(kIccid),
             (std::vector<std::string>{reply["certificates"][0], reply["certificates"][1]}));
   returnToList();
+}
+
+TEST_F(AddCredentialTest, ACodeAddedFromASimCarriesItsIccidAndLeavesTheSimListAsItWas) {
+  standin::PkiSim sim = standin::makePkiSim(harness.service(), "0912345678");
+  sim.owner = seed.username;
+  standin::bindPkiSim(harness.service(), sim, kSimPin);
+  DatabaseHelper::shared()->updateData(sim.iccid, sim.certificates);
+  ASSERT_TRUE(VexaKeystore::shared()->store(kSimPin, "pkiSimPin"));
+  CredentialCodeSpec spec;
+  spec.iccid = sim.iccid;
+  const std::string code = issueCode(spec);
+
+  auto sims = UIViewController::make<SimCertList>();
+  sims->iccid = sim.iccid;
+  presentOverFullScreen(*screen, sims);
+  harness.driver().runUntilIdle();
+  ASSERT_TRUE(harness.driver().tap(sims->btn_add_certificate.lock()));
+  harness.driver().runUntilIdle();
+  auto add = top<EnterCertAC>();
+  ASSERT_TRUE(add);
+  ASSERT_TRUE(waitUntil([&] { return listHeight(*add).has_value(); }));
+  auto confirmation = sendCode(*add, code);
+  ASSERT_TRUE(confirmation);
+  EXPECT_EQ(harness.service().last(kSendCode)->parsedBody["iccid"], sim.iccid) << "as the SIM list gave it";
+  EXPECT_EQ(confirmation->presentingViewController(), sims);
+  EXPECT_EQ(confirm(*confirmation), localizedText("prompt.requestinfo.confirmed"));
+  EXPECT_TRUE(harness.service().last(kApprove)->parsedBody.contains("pkiSimPin")) << "checked by the stand-in";
+  EXPECT_EQ(DatabaseHelper::shared()->certificates(sim.iccid).size(), sim.certificates.size() + 1) << "appended";
+
+  const size_t lists = sent("/credentials/list");
+  harness.advance(2.0);
+  ASSERT_TRUE(waitUntil([&] { return top<SimCertList>() == sims; }));
+  EXPECT_EQ(sent("/credentials/list"), lists) << "the SIM list is left as it is";
 }
 
 TEST_F(AddCredentialTest, ARefusedSessionRenewsOnceAndTheScreenShowsTheRealOutcome) {

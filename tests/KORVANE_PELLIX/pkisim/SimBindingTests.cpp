@@ -315,9 +315,9 @@ TEST_F(SimBindingTest, TheCodeScreenToastsEachRefusalAndRenewsARefusedSession) {
   const size_t asked = sent(kInitializePath);
   fault(kInitializePath, FaultAction::reply(3209, "Expired"));
   ASSERT_TRUE(tapIdentifier("btn_resend"));
-  ASSERT_TRUE(waitUntil([&] { return sent(kInitializePath) == asked + 2 && !spinnerOn(*code); }));
+  EXPECT_TRUE(waitUntil([&] { return shownToastText(*code) == localizedText("result.otp.send"); }));
+  EXPECT_EQ(sent(kInitializePath), asked + 2);
   EXPECT_EQ(sent("/login"), 1u);
-  EXPECT_EQ(shownToastText(*code), localizedText("result.otp.send"));
 
   // The activation request likewise, sent again with a PIN of its own, and then it binds.
   auto pins = std::make_shared<std::vector<std::string>>();

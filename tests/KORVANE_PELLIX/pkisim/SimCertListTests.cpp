@@ -1,11 +1,13 @@
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
 
-#include "KORVANE_PELLIX/approval/CertificateHandle.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/credentials/screens/CertDetailViewController.h"
 #include "KORVANE_PELLIX/credentials/screens/EnterCertAC.h"
+#include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
 #include "KORVANE_PELLIX/pkisim/ListCertCell.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "platform/uikit/UILabel.h"
 #include "tests/KORVANE_PELLIX/asn1/OpenSSLFixtures.h"
 #include "tests/KORVANE_PELLIX/pkisim/SimTestSupport.h"
@@ -132,6 +134,7 @@ TEST_F(SimCertListTest, ARowOpensTheCertificateByItsThumbprintAndAnEmptyListSays
 
 TEST_F(SimCertListTest, ACertificateAddedToTheSimIsAppendedToItsStoredList) {
   standin::PkiSim sim = boundSim();
+  ASSERT_TRUE(VexaKeystore::shared()->store("11112222", "pkiSimPin"));
   auto sims = UIViewController::make<SimCertList>();
   sims->iccid = sim.iccid;
   open(sims);
@@ -140,20 +143,32 @@ TEST_F(SimCertListTest, ACertificateAddedToTheSimIsAppendedToItsStoredList) {
   ASSERT_TRUE(waitUntil([&] { return (entry = presentedBy<EnterCertAC>(*sims)) != nullptr; }));
   EXPECT_EQ(entry->goFrom, "sim");
   EXPECT_EQ(entry->iccidString, sim.iccid);
+  ASSERT_TRUE(waitUntil([&] { return !entry->listItem.empty(); })) << "the authorities are in";
 
-  // What the confirmation of the added credential sends once the owner signed it off.
-  ASSERT_TRUE(VexaKeystore::shared()->store("11112222", "pkiSimPin"));
-  standin::CredentialSpec spec;
+  // The code the authority sent for a credential whose key is on this SIM, typed and confirmed.
+  standin::CredentialCodeSpec spec;
   spec.owner = seed.username;
-  spec.iccid = entry->iccidString;
-  auto credential = standin::makePendingCredential(harness.service(), spec);
-  ASSERT_TRUE(credential);
-  auto answers = std::make_shared<Calls<bool, JSON>>();
-  CertificateHandle::shared()->approve(entry, credential->input, recorder(answers));
-  ASSERT_TRUE(settle(answers));
-  ASSERT_TRUE(waitUntil([&] { return DatabaseHelper::shared()->certificates(sim.iccid).size() == 6; }));
+  spec.iccid = sim.iccid;
+  const auto code = standin::issueCredentialCode(harness.service(), spec);
+  ASSERT_TRUE(code);
+  typeInto("txt_authorization_code", *code);
+  ASSERT_TRUE(tapIdentifier("btn_continue"));
+  std::shared_ptr<InfoCertAC> confirmation;
+  ASSERT_TRUE(waitUntil([&] { return (confirmation = presentedBy<InfoCertAC>(*sims)) != nullptr; }))
+      << "in the code screen's place\n"
+      << harness.driver().dumpControllers();
+  EXPECT_EQ(confirmation->iccidString, sim.iccid);
+  ASSERT_TRUE(waitUntil([&] { return !confirmation->btn_confirm.lock()->isHidden(); }));
+  ASSERT_TRUE(harness.driver().tap(confirmation->btn_confirm.lock()));
+  ASSERT_TRUE(waitUntil([&] { return DatabaseHelper::shared()->certificates(sim.iccid).size() == 5; }));
   const auto stored = DatabaseHelper::shared()->certificates(sim.iccid);
   EXPECT_TRUE(std::equal(sim.certificates.begin(), sim.certificates.end(), stored.begin())) << "appended";
+  auto reply = JSON::parse(harness.service().last("/credentials/approve")->reply, nullptr, false);
+  ASSERT_TRUE(reply.is_object() && reply["certificates"].is_array());
+  EXPECT_EQ(stored.back(), reply["certificates"][0]);
+  ASSERT_TRUE(waitUntil([&] { return !confirmation->lbl_result.lock()->isHidden(); })) << "the outcome in place";
+  harness.advance(2.0);
+  EXPECT_TRUE(waitUntil([&] { return !sims->presentedViewController(); })) << "back on the SIM's list";
 }
 
 }  // namespace
