@@ -84,7 +84,19 @@ std::optional<std::string> expectText(UITestDriver& driver, const std::string& a
   return "\"" + text + "\" did not show within " + limit + " s";
 }
 
+// A finger waits for the screen to stop moving: while the phone ignores touches (a navigation
+// transition under way) the clock moves a frame at a time, a second at most.
+constexpr double kMostTouchWait = 1;
+std::optional<std::string> waitForTouches(UITestDriver& driver) {
+  for (double waited = 0; UITestDriver::isIgnoringTouches() && waited < kMostTouchWait;
+       waited += ScriptPlayer::frameSeconds)
+    driver.advance(ScriptPlayer::frameSeconds);
+  if (UITestDriver::isIgnoringTouches()) return "touches are still ignored a second on: the screen keeps changing";
+  return std::nullopt;
+}
+
 std::optional<std::string> tapText(UITestDriver& driver, const std::string& text) {
+  if (auto why = waitForTouches(driver)) return why;
   auto view = driver.findShowing(text);
   if (!view) return "nothing to tap showing \"" + text + "\"";
   if (auto* control = dynamic_cast<UIControl*>(view.get()); control && !control->isEnabled())
@@ -313,7 +325,10 @@ ScriptPlayer::Result ScriptPlayer::play(std::istream& script, const std::filesys
     } else if (verb == "tap") {
       if (auto why = tapText(driver, argument)) fail(*why);
     } else if (verb == "tapid") {
-      if (!driver.tap(driver.findIdentifier(argument))) fail("nothing to tap with identifier \"" + argument + "\"");
+      if (auto why = waitForTouches(driver))
+        fail(*why);
+      else if (!driver.tap(driver.findIdentifier(argument)))
+        fail("nothing to tap with identifier \"" + argument + "\"");
     } else if (verb == "tapat") {
       size_t gap = argument.find(' ');
       auto x = number(argument.substr(0, gap));
@@ -323,6 +338,8 @@ ScriptPlayer::Result ScriptPlayer::play(std::istream& script, const std::filesys
         fail("not a point: \"" + argument + "\"");
       else if (!shown || !shown->bounds().contains(CGPoint{*x, *y}))
         fail("the point " + argument + " is outside the window");
+      else if (auto why = waitForTouches(driver))
+        fail(*why);
       else
         driver.tap(CGPoint{*x, *y});
     } else if (verb == "type") {

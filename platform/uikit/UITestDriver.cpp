@@ -221,7 +221,7 @@ bool UITestDriver::tap(const std::shared_ptr<UIView>& view) {
   auto w = view ? view->window() : nullptr;
   if (!w) return false;
   layout();
-  if (!isVisible(*view)) return false;
+  if (!isVisible(*view) || isIgnoringTouches()) return false;
   CGRect b = view->bounds();
   CGPoint p = view->convertPointTo({b.midX(), b.midY()}, nullptr);
   if (auto keyboard = UIKeyboard::shared().frameOver(*w); keyboard && keyboard->contains(p)) return false;
@@ -238,6 +238,8 @@ bool UITestDriver::tap(const std::shared_ptr<UIView>& view) {
   runUntilIdle();
   return true;
 }
+
+bool UITestDriver::isIgnoringTouches() { return UIViewState::current().isIgnoringTouches(); }
 
 bool UITestDriver::tap(CGPoint p) {
   auto w = window();

@@ -319,6 +319,8 @@ std::shared_ptr<UITableViewCell> InfoCertAC::cellForRow(UITableView& table, Inde
   return cell;
 }
 
+std::optional<CGFloat> InfoCertAC::heightForRow(UITableView&, IndexPath) { return UITableViewAutomaticDimension; }
+
 std::shared_ptr<UIView> InfoCertAC::viewForHeader(UITableView&, long) { return detailHeader(subjectTable(*this)); }
 
 std::optional<CGFloat> InfoCertAC::heightForHeader(UITableView&, long) {

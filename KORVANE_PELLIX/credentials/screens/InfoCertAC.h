@@ -115,6 +115,8 @@ class InfoCertAC : public UIViewController, public UITableViewDataSource, public
   long numberOfSections(UITableView& table) override;
   long numberOfRows(UITableView& table, long section) override;
   std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, IndexPath indexPath) override;
+  /// As high as the row's texts: a long value wraps.
+  std::optional<CGFloat> heightForRow(UITableView& table, IndexPath indexPath) override;
   std::shared_ptr<UIView> viewForHeader(UITableView& table, long section) override;
   std::optional<CGFloat> heightForHeader(UITableView& table, long section) override;
   std::optional<CGFloat> heightForFooter(UITableView& table, long section) override;

@@ -14,6 +14,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/styled/CertificateCells.h"
+#include "KORVANE_PELLIX/ui/styled/DetailCells.h"
 #include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "platform/foundation/UserDefaults.h"
@@ -224,6 +225,9 @@ TEST_F(AddCredentialTest, TheOwnerAddsACredentialByCodeReviewsItAndConfirmsWithT
                 localizedText("label.certificate.subject.ou"), localizedText("label.certificate.subject.o"),
                 localizedText("label.certificate.subject.c")}));
   EXPECT_EQ(confirmation->rightdata[0][3], "Remote signing");
+  auto row = std::dynamic_pointer_cast<LabelDualCell2>(confirmation->table_sub.lock()->cellForRow(IndexPath{0, 0}));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->separator.lock()->bounds().size.height, 1) << "the row holds its texts and its line";
 
   auto pin = top<SecurityNoneAPI>();
   ASSERT_TRUE(pin);

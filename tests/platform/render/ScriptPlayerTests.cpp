@@ -12,11 +12,13 @@
 #include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -257,6 +259,32 @@ TEST(ScriptPlayerTest, TheNextStepWaitsForTheWorkAStepHandedToAnotherThread) {
   EXPECT_TRUE(result.errors.empty()) << testing::PrintToString(result.errors);
   EXPECT_EQ(retried, 0) << "the prompt had gone before the next touch";
   EXPECT_EQ(confirmed, 1);
+}
+
+TEST(ScriptPlayerTest, ATouchWaitsForTheScreenToStopMoving) {
+  ScriptWindow w;
+  std::shared_ptr<UINavigationController> nav;
+  auto screen = [&](const std::string& button, std::function<void()> action) {
+    auto c = UIViewController::make();
+    auto b = UIButton::button(UIButtonType::system, {0, 60, 120, 40});
+    b->setTitle(button, UIControlStateNormal);
+    b->addAction([action](UIControl&) { action(); }, UIControlEventTouchUpInside);
+    c->view()->addSubview(b);
+    return c;
+  };
+  int done = 0;
+  auto last = screen("Done", [&] { ++done; });
+  auto middle = screen("Onward", [&] { nav->pushViewController(last, true); });
+  auto first = screen("Next", [&] { nav->pushViewController(middle, true); });
+  nav = UINavigationController::make(first);
+  setRootViewController(*w.window, nav);
+  UITestDriver(w.window).runUntilIdle();
+
+  // Each push slides for 0.3 s; the next touch lands once it has.
+  auto result = w.play("tap Next\ntap Onward\ntapat 60 80\n");
+  EXPECT_TRUE(result.errors.empty()) << testing::PrintToString(result.errors);
+  EXPECT_EQ(nav->topViewController(), last);
+  EXPECT_EQ(done, 1);
 }
 
 TEST(ScriptPlayerTest, EachScreenshotComesOneFrameAfterItsStepWhileWaitAndShotMoveNoFrame) {

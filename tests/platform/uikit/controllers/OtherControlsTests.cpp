@@ -183,6 +183,8 @@ TEST(AlertTest, TitleAndMessageTakeTheLinesTheyNeedAtTheAlertsWidth) {
     EXPECT_GT(l->bounds().size.height, 22) << "more than one line";
   }
   EXPECT_GE(body->frame().minY(), title->frame().maxY()) << "one under the other";
+  EXPECT_EQ(std::static_pointer_cast<UILabel>(title)->font().weight(), UIFontWeight::semibold);
+  EXPECT_EQ(std::static_pointer_cast<UILabel>(body)->font().weight(), UIFontWeight::regular);
   auto sign = s.driver.findText("Sign");
   ASSERT_TRUE(sign);
   EXPECT_GE(sign->frame().minY(), body->frame().maxY()) << "the buttons follow the text";
