@@ -206,6 +206,8 @@ std::shared_ptr<UITableViewCell> CitizenDetailViewController::cellForRow(UITable
                     label == text("text.method.biometric.prompt.name_of_spouse") ||
                     label == text("text.method.biometric.doe");
   if (auto line = row->separator.lock()) line->setHidden(last);
+  // Nothing here is edited: no forward marker invites a tap.
+  if (auto marker = row->forwardView.lock()) marker->setHidden(true);
   return cell;
 }
 
