@@ -10,7 +10,9 @@
 #include "platform/uikit/UIViewController.h"
 
 void styleRegistrationBar(UINavigationBar& bar, const std::string& title) {
-  bar.setBarTintColor(navBarColor());
+  // A white tint and title want a dark bar; this edition's "vexa-navBarColor" is nearly white,
+  // on which they would not read: the bar takes the brand's text colour instead.
+  bar.setBarTintColor(enableTextColor());
   bar.setTintColor(UIColor::white());
   if (auto item = bar.topItem()) item->setTitle(title);
   applyTitleStyle(bar);

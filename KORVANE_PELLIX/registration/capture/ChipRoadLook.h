@@ -9,8 +9,8 @@ class UIViewController;
 
 // The look the registration screens share.
 
-/// The screen's own bar: the bar colour "vexa-navBarColor", a white tint, `title` on its top item
-/// and the title style of `applyTitleStyle`.
+/// The screen's own bar: a dark bar (`enableTextColor`), a white tint, `title` on its top item and
+/// the title style of `applyTitleStyle`.
 void styleRegistrationBar(UINavigationBar& bar, const std::string& title);
 /// The asset `name` drawn in `enableTextColor`.
 void showTintedImage(UIImageView& view, const std::string& name);
