@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
+#include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 #include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
@@ -71,6 +72,10 @@ const SignOffRow kSignOffRows[] = {
     {OperationKey::certificate_confirm, std::nullopt,
      [](UIViewController& screen, const SignOff&) {
        closes<CertificateInfo>(screen, [](CertificateInfo& detail) { detail.sendActivateResponse(); });
+     }},
+    {OperationKey::change_scal, std::nullopt,
+     [](UIViewController& screen, const SignOff&) {
+       closes<ChangeSCAL>(screen, [](ChangeSCAL& change) { change.changeScalRequest(); });
      }},
     {OperationKey::credentials_approve, std::nullopt,
      [](UIViewController& screen, const SignOff&) {

@@ -1,7 +1,9 @@
 // The credential paths: the owner's credentials ("/credentials/list", "/credentials/info"), their
-// activation on the device ("/credentials/activate/request", "/response"), the management paths
-// whose screens come later (schema-checked, answering 0), a credential added by an authority's
-// activation code ("/credentials/sendActivationCode"), the owner's approval of an added or
+// activation on the device ("/credentials/activate/request", "/response"), their management (the
+// multisign change with its device-key signature, the passphrase change and its reset with a
+// code sent to the owner; "/credentials/changeEmail" schema-checked, answering 0), a credential
+// added by an authority's activation code ("/credentials/sendActivationCode"), the owner's
+// approval of an added or
 // upgraded credential ("/credentials/approve") and the authorize-key signature that an approval
 // answered 3243 asks for ("/credentials/sendAuthorizeKeySignature", also after a request's
 // confirmation).
@@ -16,6 +18,8 @@
 #include "service/routes/Owners.h"
 #include "service/routes/Routes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace standin {
@@ -98,7 +102,6 @@ Reply sendAuthorizeKeySignature(Call& call, StandIn& standIn, const Issuer& issu
 
 namespace held {
 inline constexpr int activatedAlready = 3905;  // nothing to activate: not a DORV key waiting for this device
-inline constexpr int wrongPassphrase = 3909;
 }  // namespace held
 
 struct HeldCredential {
@@ -242,19 +245,145 @@ Handler acknowledged(RequestIDShape shape, bool namesCredential = true) {
   };
 }
 
+// MARK: The management of a credential
+
+/// The kind of the passphrase-reset codes in the outbox and in `setCodeRule`.
+constexpr char kPassphraseResetKind[] = "resetPassphrase";
+constexpr int kPassphraseTries = 5;
+/// A wrong current passphrase: "remainingCounter" tries are left.
+constexpr int kWrongPassphrase = 3031;
+/// A wrong reset code: "remainingCounter" tries are left.
+constexpr int kWrongResetCode = 1004;
+constexpr int kResetRefused = 3028;
+
+void prepareManagementTables(StandIn& standIn) {
+  standIn.database().execute(
+      "CREATE TABLE IF NOT EXISTS credential_changes (response_id TEXT PRIMARY KEY, cid INTEGER, scal INTEGER,"
+      " multisign INTEGER);"
+      "CREATE TABLE IF NOT EXISTS passphrase_resets (response_id TEXT PRIMARY KEY, cid INTEGER, used INTEGER);"
+      "CREATE TABLE IF NOT EXISTS passphrase_failures (cid INTEGER PRIMARY KEY, failures INTEGER)");
+}
+
+std::string changeSubject(const std::string& responseID) { return "change:" + responseID; }
+
+std::optional<int64_t> wholeNumber(const JSON& value) {
+  if (value.is_number_integer()) return value.get<int64_t>();
+  if (value.is_string() && isDecimal(value.get<std::string>())) return std::stoll(value.get<std::string>());
+  return std::nullopt;
+}
+
+Reply changeRequest(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::leadingBlank)) return *refused;
+  const std::string id = call.body["credentialID"].get<std::string>();
+  if (!isDecimal(id)) return failure(9400, "credentialID is the identifier in decimal", {}, 400);
+  auto held = callersCredential(standIn, call, std::stoll(id));
+  if (!held) return notFoundReply();
+  const JSON& change = call.body["change"];
+  auto scal = wholeNumber(change.value("SCAL", JSON()));
+  auto multisign = wholeNumber(change.value("multisign", JSON()));
+  if (!change["SCAL"].is_string() || !change["multisign"].is_string() || !scal || !multisign ||
+      (*scal != 1 && *scal != 2))
+    return failure(9400, "change holds SCAL 1 or 2 and multisign, decimal texts", {}, 400);
+  const std::string responseID = newUUID();
+  standIn.database().execute("INSERT INTO credential_changes (response_id, cid, scal, multisign) VALUES (?, ?, ?, ?)",
+                             {responseID, held->id, *scal, *multisign});
+  ChallengeForm form;
+  form.hashOID = stringOr(held->challenge, "hashOID", form.hashOID);
+  form.pss = boolOr(held->challenge, "pss", false);
+  return success(JSON{{"responseID", responseID},
+                      {"authData", issueChallenge(standIn, "authData", changeSubject(responseID), form)}});
+}
+
+Reply changeResponse(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::leadingBlank)) return *refused;
+  const std::string responseID = stringOr(call.body, "requestID").substr(1);
+  auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
+  if (!held) return notFoundReply();
+  auto rows = standIn.database().query(
+      "SELECT scal, multisign FROM credential_changes WHERE response_id = ? AND cid = ?", {responseID, held->id});
+  if (rows.empty()) return failure(notFound, "The change request was not found");
+  const std::string device = call.token->device;
+  if (!checkChallenge(standIn, "authData", changeSubject(responseID), registeredKey(standIn, device),
+                      stringOr(call.body, "authSignature")))
+    return failure(badSignature, "The signature does not verify");
+  if (standIn.deviceLedger().checkDeviceOTP(device, stringOr(call.body, "otp"), /*rotate=*/false) != OTPCheck::ok)
+    return failure(wrongCode, "The one-time code is not correct");
+  spendChallenges(standIn, changeSubject(responseID));
+  standIn.database().execute("DELETE FROM credential_changes WHERE response_id = ?", {responseID});
+  standIn.database().execute("UPDATE credentials SET scal = ?, multisign = ? WHERE cid = ?",
+                             {integerOf(rows[0][0]).value_or(1), integerOf(rows[0][1]).value_or(1), held->id});
+  JSON members = JSON::object();
+  if (auto next = standIn.deviceLedger().rotateDeviceOTP(device)) members["otpEncrypted"] = *next;
+  return success(std::move(members));
+}
+
+void setPassphrase(StandIn& standIn, int64_t id, const std::string& passphrase) {
+  standIn.database().execute("UPDATE credentials SET passphrase = ? WHERE cid = ?", {hashPassword(passphrase), id});
+  standIn.database().execute("DELETE FROM passphrase_failures WHERE cid = ?", {id});
+}
+
 Reply changePassphrase(Call& call, StandIn& standIn) {
   if (auto refused = requestIDRefusal(call, RequestIDShape::plain)) return *refused;
   auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
   if (!held) return notFoundReply();
-  if (!credentialPassphraseIs(standIn, held->id, stringOr(call.body, "oldPassphrase")))
-    return failure(held::wrongPassphrase, "The passphrase is not correct");
-  standIn.database().execute("UPDATE credentials SET passphrase = ? WHERE cid = ?",
-                             {hashPassword(stringOr(call.body, "newPassphrase")), held->id});
+  Database& db = standIn.database();
+  if (!credentialPassphraseIs(standIn, held->id, stringOr(call.body, "oldPassphrase"))) {
+    db.execute(
+        "INSERT INTO passphrase_failures (cid, failures) VALUES (?, 1)"
+        " ON CONFLICT(cid) DO UPDATE SET failures = failures + 1",
+        {held->id});
+    auto rows = db.query("SELECT failures FROM passphrase_failures WHERE cid = ?", {held->id});
+    const int64_t failures = rows.empty() ? 1 : integerOf(rows[0][0]).value_or(1);
+    return failure(kWrongPassphrase, "The passphrase is not correct",
+                   JSON{{"remainingCounter", std::max<int64_t>(0, kPassphraseTries - failures)}});
+  }
+  setPassphrase(standIn, held->id, stringOr(call.body, "newPassphrase"));
   return success();
 }
 
-/// "/credentials/changeEmail" and "/credentials/resetPassphrase": the request step names the
-/// credential with the request identifier, the confirm step with the first step's identifier.
+/// The request sends a code to the owner's outbox; the confirm checks it as typed with the
+/// request's "responseID" and stores the new passphrase.
+Reply resetPassphrase(Call& call, StandIn& standIn) {
+  const std::string type = stringOr(call.body, "requestType");
+  Database& db = standIn.database();
+  if (type == "request") {
+    if (auto refused = requestIDRefusal(call, RequestIDShape::plain)) return *refused;
+    auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
+    if (!held) return notFoundReply();
+    const CodeRule rule = standIn.codeLedger().codeRule(kPassphraseResetKind);
+    double wait = 0;
+    if (!standIn.codeLedger().issueCode(held->owner, kPassphraseResetKind, rule, &wait))
+      return failure(3029, "A code was sent a moment ago",
+                     JSON{{"nextOtpDelay", static_cast<int64_t>(std::ceil(wait))}});
+    const std::string responseID = newUUID();
+    db.execute("INSERT INTO passphrase_resets (response_id, cid, used) VALUES (?, ?, 0)", {responseID, held->id});
+    JSON members = codeFormatMembers(rule);
+    members["responseID"] = responseID;
+    return success(std::move(members));
+  }
+  if (type != "confirm") return failure(9400, "requestType is \"request\" or \"confirm\"", {}, 400);
+  if (auto refused = requestIDRefusal(call, RequestIDShape::responseID)) return *refused;
+  if (!call.body.contains("authorizeCode") || !call.body.contains("newPassphrase"))
+    return failure(9400, "a confirmation carries authorizeCode and newPassphrase", {}, 400);
+  auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
+  if (!held) return notFoundReply();
+  auto rows = db.query("SELECT cid FROM passphrase_resets WHERE response_id = ? AND used = 0",
+                       {stringOr(call.body, "requestID")});
+  if (rows.empty() || integerOf(rows[0][0]).value_or(0) != held->id)
+    return failure(kResetRefused, "The passphrase reset request is not valid");
+  // The code as the owner read it, separators included.
+  const CodeVerdict verdict =
+      standIn.codeLedger().checkCode(held->owner, kPassphraseResetKind, stringOr(call.body, "authorizeCode"), true);
+  if (verdict.result == CodeCheck::wrong && verdict.remaining > 0)
+    return failure(kWrongResetCode, "The code is not correct", JSON{{"remainingCounter", verdict.remaining}});
+  if (verdict.result != CodeCheck::ok) return failure(kResetRefused, "The code can no longer be used");
+  db.execute("UPDATE passphrase_resets SET used = 1 WHERE response_id = ?", {stringOr(call.body, "requestID")});
+  setPassphrase(standIn, held->id, stringOr(call.body, "newPassphrase"));
+  return success();
+}
+
+/// "/credentials/changeEmail": the request step names the credential with the request
+/// identifier, the confirm step with the first step's identifier.
 Handler twoStep() {
   return [](Call& call, StandIn& standIn) -> Reply {
     const std::string type = stringOr(call.body, "requestType");
@@ -437,6 +566,8 @@ std::optional<std::string> issueCredentialCode(StandIn& standIn, const Credentia
 
 void addCredentialRoutes(StandIn& standIn) {
   prepareApprovalTables(standIn);
+  prepareManagementTables(standIn);
+  standIn.codeLedger().setCodeRule(kPassphraseResetKind, CodeRule{"XXX-XXX", 300, 5, 60});
   prepareAddedCredentialTables(standIn);
   const auto now = static_cast<int64_t>(standIn.now());
   Issuer issuer = TestCA::make("Stand-in Signing CA", now - 86400, now + 10 * 365 * 86400);
@@ -486,11 +617,9 @@ void addCredentialRoutes(StandIn& standIn) {
         {requestID, lang, {"oldPassphrase", JSONType::string}, {"newPassphrase", JSONType::string}, integerID},
         changePassphrase);
   route("/credentials/change/request",
-        {requestID, lang, {"credentialID", JSONType::string}, {"change", JSONType::object}},
-        acknowledged(RequestIDShape::leadingBlank));
+        {requestID, lang, {"credentialID", JSONType::string}, {"change", JSONType::object}}, changeRequest);
   route("/credentials/change/response",
-        {requestID, lang, integerID, {"authSignature", JSONType::string}, {"otp", JSONType::string}},
-        acknowledged(RequestIDShape::leadingBlank));
+        {requestID, lang, integerID, {"authSignature", JSONType::string}, {"otp", JSONType::string}}, changeResponse);
   route("/credentials/changeEmail",
         {requestID,
          lang,
@@ -507,7 +636,7 @@ void addCredentialRoutes(StandIn& standIn) {
          integerID,
          {"authorizeCode", JSONType::string, false},
          {"newPassphrase", JSONType::string, false}},
-        twoStep());
+        resetPassphrase);
   route("/credentials/sendActivationCode",
         {requestID,
          lang,
