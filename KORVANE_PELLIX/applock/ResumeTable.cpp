@@ -1,7 +1,9 @@
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
 
 #include "KORVANE_PELLIX/account/ChangePassword.h"
+#include "KORVANE_PELLIX/account/EmailStep2.h"
 #include "KORVANE_PELLIX/account/OwnerHistoryController.h"
+#include "KORVANE_PELLIX/account/SendSupportController.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
@@ -92,6 +94,12 @@ const std::vector<ResumeRow>& resumeTable() {
                                        [](OwnerHistoryController& history) { history.listAll(); }),
       resumeOn<ChangePassword>(OperationKey::change_password, /*back=*/false,
                                [](ChangePassword& change) { change.submitPasswordChange(); }),
+      resumeOn<EmailStep2>(OperationKey::change_email_step_1, /*back=*/true,
+                           [](EmailStep2& email) { email.retryChangeEmailStep1(); }),
+      resumeOn<EmailStep2>(OperationKey::change_email_step_2, /*back=*/true,
+                           [](EmailStep2& email) { email.confirmEmailChange(); }),
+      resumeOn<SendSupportController>(OperationKey::send_log, /*back=*/true,
+                                      [](SendSupportController& support) { support.sendSupportReport(); }),
       resumeOn<ChangeSCAL>(OperationKey::change_scal_request, /*back=*/true,
                            [](ChangeSCAL& change) { change.changeScalRequest(); }),
       resumeOn<ChangeSCAL>(OperationKey::change_scal_response, /*back=*/true,

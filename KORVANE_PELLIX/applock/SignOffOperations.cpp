@@ -73,6 +73,13 @@ const SignOffRow kSignOffRows[] = {
      [](UIViewController& screen, const SignOff&) {
        closes<CertificateInfo>(screen, [](CertificateInfo& detail) { detail.sendActivateResponse(); });
      }},
+    // The settings screen's new lock type, stored only once its sign-off has passed.
+    {OperationKey::setupUnlock, std::nullopt,
+     [](UIViewController& screen, const SignOff& signOff) {
+       const int code = signOff.method == SignOffMethod::pin ? 1 : 2;
+       closes<SettingsViewController>(screen,
+                                      [code](SettingsViewController& settings) { settings.selectLockType(code); });
+     }},
     {OperationKey::change_scal, std::nullopt,
      [](UIViewController& screen, const SignOff&) {
        closes<ChangeSCAL>(screen, [](ChangeSCAL& change) { change.changeScalRequest(); });

@@ -1,7 +1,7 @@
 // The credential paths: the owner's credentials ("/credentials/list", "/credentials/info"), their
 // activation on the device ("/credentials/activate/request", "/response"), their management (the
 // multisign change with its device-key signature, the passphrase change and its reset with a
-// code sent to the owner; "/credentials/changeEmail" schema-checked, answering 0), a credential
+// code sent to the owner; "/credentials/changeEmail" with its two codes), a credential
 // added by an authority's activation code ("/credentials/sendActivationCode"), the owner's
 // approval of an added or
 // upgraded credential ("/credentials/approve") and the authorize-key signature that an approval
@@ -10,6 +10,7 @@
 
 #include "service/CodeLedger.h"
 #include "service/Database.h"
+#include "service/DeviceCrypto.h"
 #include "service/DeviceLedger.h"
 #include "service/StandInServer.h"
 #include "service/TestCA.h"
@@ -230,21 +231,6 @@ Reply activateResponse(Call& call, StandIn& standIn) {
   return success(std::move(members));
 }
 
-/// A management path whose screen comes later: the form and the credential checked, then 0.
-Handler acknowledged(RequestIDShape shape, bool namesCredential = true) {
-  return [shape, namesCredential](Call& call, StandIn& standIn) -> Reply {
-    if (auto refused = requestIDRefusal(call, shape)) return *refused;
-    if (namesCredential) {
-      const JSON& id = call.body["credentialID"];
-      const int64_t number = id.is_string()
-                                 ? (isDecimal(id.get<std::string>()) ? std::stoll(id.get<std::string>()) : -1)
-                                 : id.get<int64_t>();
-      if (!callersCredential(standIn, call, number)) return notFoundReply();
-    }
-    return success();
-  };
-}
-
 // MARK: The management of a credential
 
 /// The kind of the passphrase-reset codes in the outbox and in `setCodeRule`.
@@ -341,6 +327,70 @@ Reply changePassphrase(Call& call, StandIn& standIn) {
   return success();
 }
 
+constexpr char kChangeEmailKind[] = "changeEmail";
+/// A wrong code of the e-mail change; "remainingCounter" says how many tries are left.
+constexpr int kWrongEmailCode = 1004;
+
+/// The request step of "/credentials/changeEmail": one code to the credential's address and one
+/// to the new address, both by the kind's rule, and a pending change named by "responseID".
+Reply requestEmailChange(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::plain)) return *refused;
+  auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
+  if (!held) return notFoundReply();
+  const std::string fresh = stringOr(call.body, "newEmail");
+  if (fresh.empty()) return failure(9400, "a request carries newEmail", {}, 400);
+  const std::string current = held->info.is_object() ? stringOr(held->info, "authorizationEmail") : "";
+  const CodeRule rule = standIn.codeRule(kChangeEmailKind);
+  standIn.issueCode(current, kChangeEmailKind, rule);
+  standIn.issueCode(fresh, kChangeEmailKind, rule);
+  const std::string responseID = newUUID();
+  standIn.database().execute(
+      "INSERT INTO email_changes (response_id, cid, old_email, new_email, used) VALUES (?, ?, ?, ?, 0)",
+      {responseID, held->id, current, fresh});
+  std::string separator;
+  for (char c : rule.format)
+    if (c != 'X' && separator.empty()) separator = std::string(1, c);
+  return success(JSON{{"responseID", responseID},
+                      {"otpFormat", rule.format},
+                      {"hasSeparator", !separator.empty()},
+                      {"separatorChar", separator},
+                      {"nextOtpDelay", static_cast<int64_t>(rule.resendDelay)}});
+}
+
+/// The confirm step: the first step's "responseID" as "requestID" and both codes as the owner
+/// read them, separators included; the credential's address changes only when both are right.
+Reply confirmEmailChange(Call& call, StandIn& standIn) {
+  if (!call.body.contains("otpOldEmail") || !call.body["otpOldEmail"].is_string() ||
+      !call.body.contains("otpNewEmail") || !call.body["otpNewEmail"].is_string())
+    return failure(9400, "a confirmation carries otpOldEmail and otpNewEmail", {}, 400);
+  if (auto refused = requestIDRefusal(call, RequestIDShape::responseID)) return *refused;
+  auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
+  if (!held) return notFoundReply();
+  Database& db = standIn.database();
+  auto rows = db.query("SELECT old_email, new_email FROM email_changes WHERE response_id = ? AND cid = ? AND used = 0",
+                       {stringOr(call.body, "requestID"), held->id});
+  if (rows.empty()) return failure(3000, "The e-mail change request is not valid");
+  const std::string current = textOf(rows[0][0]).value_or("");
+  const std::string fresh = textOf(rows[0][1]).value_or("");
+  for (const auto& [to, field] : {std::pair{current, "otpOldEmail"}, std::pair{fresh, "otpNewEmail"}}) {
+    const CodeVerdict verdict = standIn.checkCode(to, kChangeEmailKind, call.body[field], /*strict=*/true);
+    if (verdict.result != CodeCheck::ok)
+      return failure(kWrongEmailCode, "The code is not correct", JSON{{"remainingCounter", verdict.remaining}});
+  }
+  db.execute("UPDATE email_changes SET used = 1 WHERE response_id = ?", {stringOr(call.body, "requestID")});
+  JSON info = held->info.is_object() ? held->info : JSON::object();
+  info["authorizationEmail"] = fresh;
+  db.execute("UPDATE credentials SET info = ? WHERE cid = ?", {info.dump(), held->id});
+  return success();
+}
+
+Reply changeEmail(Call& call, StandIn& standIn) {
+  const std::string type = stringOr(call.body, "requestType");
+  if (type == "request") return requestEmailChange(call, standIn);
+  if (type == "confirm") return confirmEmailChange(call, standIn);
+  return failure(9400, "requestType is \"request\" or \"confirm\"", {}, 400);
+}
+
 /// The request sends a code to the owner's outbox; the confirm checks it as typed with the
 /// request's "responseID" and stores the new passphrase.
 Reply resetPassphrase(Call& call, StandIn& standIn) {
@@ -380,17 +430,6 @@ Reply resetPassphrase(Call& call, StandIn& standIn) {
   db.execute("UPDATE passphrase_resets SET used = 1 WHERE response_id = ?", {stringOr(call.body, "requestID")});
   setPassphrase(standIn, held->id, stringOr(call.body, "newPassphrase"));
   return success();
-}
-
-/// "/credentials/changeEmail": the request step names the credential with the request
-/// identifier, the confirm step with the first step's identifier.
-Handler twoStep() {
-  return [](Call& call, StandIn& standIn) -> Reply {
-    const std::string type = stringOr(call.body, "requestType");
-    if (type != "request" && type != "confirm")
-      return failure(9400, "requestType is \"request\" or \"confirm\"", {}, 400);
-    return acknowledged(type == "request" ? RequestIDShape::plain : RequestIDShape::responseID)(call, standIn);
-  };
 }
 
 // MARK: A credential added by an activation code
@@ -566,6 +605,10 @@ std::optional<std::string> issueCredentialCode(StandIn& standIn, const Credentia
 
 void addCredentialRoutes(StandIn& standIn) {
   prepareApprovalTables(standIn);
+  standIn.database().execute(
+      "CREATE TABLE IF NOT EXISTS email_changes (response_id TEXT PRIMARY KEY, cid INTEGER NOT NULL, "
+      "old_email TEXT NOT NULL, new_email TEXT NOT NULL, used INTEGER NOT NULL)");
+  standIn.setCodeRule(kChangeEmailKind, CodeRule{"XXX-XXX", 300, 3, 60});
   prepareManagementTables(standIn);
   standIn.codeLedger().setCodeRule(kPassphraseResetKind, CodeRule{"XXX-XXX", 300, 5, 60});
   prepareAddedCredentialTables(standIn);
@@ -628,7 +671,7 @@ void addCredentialRoutes(StandIn& standIn) {
          {"otpNewEmail", JSONType::string, false},
          {"requestType", JSONType::string},
          integerID},
-        twoStep());
+        changeEmail);
   route("/credentials/resetPassphrase",
         {requestID,
          lang,

@@ -57,6 +57,7 @@ void registerAgreementScreen(UIClassRegistry& r) {
 // The camera and conference views are made in code: no platform class to register here.
 void registerCaptureClasses() {
   auto& r = UIClassRegistry::shared();
+  registerLinkWebPage<TermsWeb>(r);
   r.registerClass<VEXAFaceMatchController, UIViewController>()
       .outlet("viewMain", &VEXAFaceMatchController::viewMain)
       .outlet("navItem", &VEXAFaceMatchController::navItem)
@@ -77,10 +78,6 @@ void registerCaptureClasses() {
       .action("tapBack", &MeetingRoomVC::tapBack);
   registerAgreementScreen<ConsentViewController>(r);
   registerAgreementScreen<TermViewController>(r);
-  r.registerClass<TermsWeb, UIViewController>()
-      .outlet("webView", &TermsWeb::webView)
-      .outlet("navItem", &TermsWeb::navItem)
-      .action("goBack_clicked:", &TermsWeb::goBack_clicked);
   r.registerClass<RegisterViewController, UIViewController>()
       .outlet("logo_top", &RegisterViewController::logo_top)
       .outlet("logo_center", &RegisterViewController::logo_center)

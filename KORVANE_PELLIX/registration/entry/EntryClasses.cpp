@@ -2,6 +2,7 @@
 #include "KORVANE_PELLIX/registration/entry/CitizenDetailViewController.h"
 #include "KORVANE_PELLIX/registration/entry/MRZEditableController.h"
 #include "KORVANE_PELLIX/registration/entry/PhoneOTPController.h"
+#include "KORVANE_PELLIX/registration/entry/PrivacyWeb.h"
 #include "KORVANE_PELLIX/registration/entry/VEXAInputMRZInfoController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
@@ -37,4 +38,5 @@ void registerEntryClasses() {
       .action("btnBackTap:", &CitizenDetailViewController::btnBackTap)
       .action("btnConTap:", &CitizenDetailViewController::btnConTap);
   r.registerClass<PhoneOTPController, UIViewController>();
+  registerLinkWebPage<PrivacyWeb>(r);
 }
