@@ -134,6 +134,10 @@ void NFCStep2ViewController::startChipReading() {
 
 void NFCStep2ViewController::showChipData(std::optional<NFCInfo> info) {
   if (!info) return showIdle();
+  if (!existenceSettled_) {
+    chipBeforeExistence_ = std::move(info);
+    return;
+  }
   auto review = UIViewController::make<CitizenDetailViewController>();
   review->result = std::move(info);
   review->isUsernameExist = isExistCardInRSSP;
@@ -221,20 +225,24 @@ void NFCStep2ViewController::changeToPhotoMethod() {
 }
 
 void NFCStep2ViewController::handleCheckExistReply(std::optional<Data> body) {
-  if (!body) return;
-  DispatchQueue::main().async([weak = weakSelf(this), body = std::move(*body)] {
+  DispatchQueue::main().async([weak = weakSelf(this), body = std::move(body)] {
     auto screen = weak.lock();
     if (!screen) return;
-    auto reply = JSON::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-    if (reply.is_discarded()) {
-      log("checkExist: the reply is not JSON", LogLevel::error);
-      return;
+    if (body) {
+      auto reply = JSON::parse(body->begin(), body->end(), nullptr, /*allow_exceptions=*/false);
+      if (reply.is_discarded()) {
+        log("checkExist: the reply is not JSON", LogLevel::error);
+      } else if (reply.is_object() && integerField(reply, "error").value_or(0) == 0) {
+        const bool exist = boolField(reply, "exist").value_or(false);
+        IdentityUpdate::shared()->setRsspCCCDIsExist(exist);
+        screen->isExistCardInRSSP = exist;
+      }
     }
-    if (!reply.is_object()) return;
-    if (auto error = integerField(reply, "error"); error && *error != 0) return;
-    const bool exist = boolField(reply, "exist").value_or(false);
-    IdentityUpdate::shared()->setRsspCCCDIsExist(exist);
-    screen->isExistCardInRSSP = exist;
+    screen->existenceSettled_ = true;
+    if (auto chip = std::move(screen->chipBeforeExistence_)) {
+      screen->chipBeforeExistence_.reset();
+      screen->showChipData(std::move(chip));
+    }
   });
 }
 

@@ -57,7 +57,8 @@ class NFCStep2ViewController : public UIViewController, public NFCTagReaderSessi
   void confirmChangeMethod();
   void changeToPhotoMethod();
   /// The existence check's reply: "exist" as a Boolean (false when missing or of another kind);
-  /// no body, a body that does not parse or a non-zero "error" change nothing.
+  /// no body, a body that does not parse or a non-zero "error" change nothing. Any reply, or
+  /// none, settles the check: the chip data read before it is shown then.
   void handleCheckExistReply(std::optional<Data> body);
 
   void tapTryAgain(UIButton& sender);
@@ -72,4 +73,7 @@ class NFCStep2ViewController : public UIViewController, public NFCTagReaderSessi
  private:
   /// The reload button idle: the retry text, enabled.
   void showIdle();
+  // The chip may answer before the service does; its data waits for the check's answer.
+  bool existenceSettled_ = false;
+  std::optional<NFCInfo> chipBeforeExistence_;
 };

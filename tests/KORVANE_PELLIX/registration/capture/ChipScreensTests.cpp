@@ -392,18 +392,20 @@ TEST_F(ChipScreenTest, TheExistenceReplyDecidesWhatTheReviewIsToldAndNoAnswerHan
   start->dismiss(false);
   ASSERT_TRUE(harness.runUntil([&] { return !start->presentedViewController(); }));
 
-  // An answer still held when the chip answers: the review hears true, and says so.
+  // The chip answers while the service's answer is still held: the review waits for it, so a
+  // new card is never taken for a registered one.
   fault("/owners/checkExist", FaultAction::hold());
   knownSubject();
-  presentChipScreen(true);  // the chip answers at once: the review replaces it
-  harness.runUntil([&] { return driver().topAlert() != nullptr; });
-  ASSERT_TRUE(driver().topAlert()) << driver().dumpControllers();
-  EXPECT_EQ(driver().topAlert()->message(), localizedText("text.sendcapture.checkexist.notifi"));
-  auto reviewed = std::dynamic_pointer_cast<CitizenDetailViewController>(start->presentedViewController());
-  ASSERT_TRUE(reviewed);
-  EXPECT_TRUE(reviewed->isUsernameExist);
-  EXPECT_EQ(reviewed->btnCon.lock()->label->text(), localizedText("button.title.citizen.cancel"));
+  auto waiting = presentChipScreen(true);
+  ASSERT_TRUE(waiting);
+  harness.advance(2);
+  driver().runUntilIdle();
+  EXPECT_EQ(start->presentedViewController(), waiting) << "no review before the service answers";
   harness.service().releaseHeld();
+  auto reviewed = waitFor<CitizenDetailViewController>();
+  ASSERT_TRUE(reviewed) << driver().dumpControllers();
+  EXPECT_FALSE(reviewed->isUsernameExist) << "the service's own answer";
+  EXPECT_FALSE(driver().topAlert());
 }
 
 TEST_F(ChipScreenTest, LeavingTheChipRoadAsksAndResetsAndANewIdentityWithoutASubjectStaysIdle) {
