@@ -3,10 +3,13 @@
 #include "KORVANE_PELLIX/registration/entry/MRZEditableController.h"
 #include "KORVANE_PELLIX/registration/entry/PhoneOTPController.h"
 #include "KORVANE_PELLIX/registration/entry/PrivacyWeb.h"
+#include "KORVANE_PELLIX/registration/entry/SignatureCell.h"
 #include "KORVANE_PELLIX/registration/entry/VEXAInputMRZInfoController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
+#include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
+#include "KORVANE_PELLIX/ui/widgets/SignatureView.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UINavigationBar.h"
@@ -39,4 +42,12 @@ void registerEntryClasses() {
       .action("btnConTap:", &CitizenDetailViewController::btnConTap);
   r.registerClass<PhoneOTPController, UIViewController>();
   registerLinkWebPage<PrivacyWeb>(r);
+  r.registerClass<SignatureCell, UITableViewCell>()
+      .outlet("signaturePad", &SignatureCell::signaturePad)
+      .outlet("btn_clear", &SignatureCell::btn_clear)
+      .outlet("lbl_notifi", &SignatureCell::lbl_notifi)
+      .outlet("lbl_Date", &SignatureCell::lbl_Date)
+      .outlet("lbl_Owner", &SignatureCell::lbl_Owner)
+      .outlet("lbl_fullName", &SignatureCell::lbl_fullName)
+      .action("clearWithSender:", &SignatureCell::clearWithSender);
 }
