@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/registration/capture/VEXAFaceMatchController.h"
 
+#include "KORVANE_PELLIX/registration/capture/FaceLiveNessViewController.h"
 #include "KORVANE_PELLIX/account/SettingsViewController.h"
 #include "KORVANE_PELLIX/applock/IdentityNonToken.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
@@ -356,7 +357,17 @@ void VEXAFaceMatchController::handOver() {
         IdentityUpdate::shared()->setJwt(jwt);
       else
         IdentityCreate::shared()->setJwt(jwt);
-      return close();
+      auto choice = std::weak_ptr<FaceLiveNessViewController>(
+          std::dynamic_pointer_cast<FaceLiveNessViewController>(presentingViewController()));
+      return close([choice, known = *known] {
+        auto method = choice.lock();
+        if (!method) return;
+        if (!known) return method->nonExistCardFaceScanComletion();
+        auto below = std::weak_ptr<UIViewController>(method->presentingViewController());
+        method->dismiss(/*animated=*/false, [below] {
+          if (auto presenter = below.lock()) FaceLiveNessViewController::presentPhoneUpdate(presenter);
+        });
+      });
     }
     case FaceMethod::KYC_NON_CHIP:
       return close([image = resultImage] {
