@@ -1,10 +1,10 @@
 #include "KORVANE_PELLIX/registration/capture/FaceLiveNessViewController.h"
 
 #include "KORVANE_PELLIX/core/AppColors.h"
-#include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/core/CheckInternet.h"
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
+#include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/registration/capture/ChipRoadLook.h"
 #include "KORVANE_PELLIX/registration/capture/NFCStep1ViewController.h"
 #include "KORVANE_PELLIX/registration/entry/ConfirmViewController.h"
@@ -151,24 +151,26 @@ void FaceLiveNessViewController::presentPhoneUpdate(const std::shared_ptr<UIView
 void FaceLiveNessViewController::nonExistCardFaceScanComletion() {
   const std::string owner = phoneToMsisdn(Navexv2::shared()->phone());
   showSpinner(*this);
-  Navexv2::shared()->checkExist(selfController(), owner, std::nullopt,
-                                Completion<std::optional<Data>>("FaceLiveNessViewController.checkExist",
-                                                                onMain(weakSelf(this), [](FaceLiveNessViewController& screen,
-                                                                                          std::optional<Data> body) {
-                                                                  screen.handleCheckExistReply(std::move(body));
-                                                                })));
+  Navexv2::shared()->checkExist(
+      selfController(), owner, std::nullopt,
+      Completion<std::optional<Data>>(
+          "FaceLiveNessViewController.checkExist",
+          onMain(weakSelf(this), [](FaceLiveNessViewController& screen, std::optional<Data> body) {
+            screen.handleCheckExistReply(std::move(body));
+          })));
 }
 
 void FaceLiveNessViewController::handleCheckExistReply(std::optional<Data> body) {
   hideSpinner(*this);
-  auto exist = readOwnerExistence(*this, body, "KORVANE_PELLIX/FaceLiveNessViewController nonExistCardFaceScanComletion()");
+  auto exist =
+      readOwnerExistence(*this, body, "KORVANE_PELLIX/FaceLiveNessViewController nonExistCardFaceScanComletion()");
   if (!exist) return;
-  dismissThen(*this, [exist = *exist](const std::shared_ptr<UIViewController>& below) {
-    presentConfirmation(exist, below);
-  });
+  dismissThen(*this,
+              [exist = *exist](const std::shared_ptr<UIViewController>& below) { presentConfirmation(exist, below); });
 }
 
-void FaceLiveNessViewController::presentConfirmation(bool isExistUser, const std::shared_ptr<UIViewController>& presenter) {
+void FaceLiveNessViewController::presentConfirmation(bool isExistUser,
+                                                     const std::shared_ptr<UIViewController>& presenter) {
   if (!presenter) return;
   auto form = UIViewController::make<ConfirmViewController>();
   auto session = IdentityCreate::shared();

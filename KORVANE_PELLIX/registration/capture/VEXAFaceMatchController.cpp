@@ -1,6 +1,5 @@
 #include "KORVANE_PELLIX/registration/capture/VEXAFaceMatchController.h"
 
-#include "KORVANE_PELLIX/registration/capture/FaceLiveNessViewController.h"
 #include "KORVANE_PELLIX/account/SettingsViewController.h"
 #include "KORVANE_PELLIX/applock/IdentityNonToken.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
@@ -12,6 +11,7 @@
 #include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
+#include "KORVANE_PELLIX/registration/capture/FaceLiveNessViewController.h"
 #include "KORVANE_PELLIX/registration/service/IdentityCreate.h"
 #include "KORVANE_PELLIX/registration/service/IdentityUpdate.h"
 #include "KORVANE_PELLIX/registration/service/Navexv2.h"

@@ -103,8 +103,7 @@ void ConfirmViewController::viewDidLoad() {
 void ConfirmViewController::loadChipData() {
   if (!result) return;
   auto [card, passport] = Navexv2::shared()->passportData(*result);
-  if (!result->faceImage.empty())
-    idImage = UIImage::fromData(Data(result->faceImage.begin(), result->faceImage.end()));
+  if (!result->faceImage.empty()) idImage = UIImage::fromData(Data(result->faceImage.begin(), result->faceImage.end()));
   const std::string upperEmail = displayUppercased(email);
   const std::vector<std::string> terms = {text("text.method.biometric.prompt.confirm_term")};
   if (passport) {
@@ -133,23 +132,22 @@ void ConfirmViewController::loadChipData() {
             {}};
     return;
   }
-  header = {registrationLabels(),
-            {text("text.method.biometric.fullname"), text("text.method.biometric.gender"),
-             text("text.method.biometric.prompt.nationality"), text("text.method.biometric.prompt.ethnic"),
-             text("text.method.biometric.prompt.religion"), text("text.method.biometric.dob"),
-             text("text.method.biometric.prompt.place_of_origin"),
-             text("text.method.biometric.prompt.place_of_residence"),
-             text("text.method.biometric.prompt.personal_identification"),
-             text("text.register.document.card.parent.name"), text("text.method.biometric.prompt.name_of_spouse")},
-            {text("text.method.biometric.prompt.document_type"), text("text.method.biometric.personalnumber"),
-             text("text.method.biometric.prompt.ex_document_number"),
-             text("text.method.biometric.prompt.issuing_country"), text("text.method.biometric.issuance_date"),
-             text("text.method.biometric.doe")},
-            {text("text.method.biometric.prompt.contact_name"), text("text.method.biometric.prompt.contact_address"),
-             text("text.method.biometric.prompt.contact_phone"), text("text.method.biometric.email")},
-            terms,
-            {},
-            {""}};
+  header = {
+      registrationLabels(),
+      {text("text.method.biometric.fullname"), text("text.method.biometric.gender"),
+       text("text.method.biometric.prompt.nationality"), text("text.method.biometric.prompt.ethnic"),
+       text("text.method.biometric.prompt.religion"), text("text.method.biometric.dob"),
+       text("text.method.biometric.prompt.place_of_origin"), text("text.method.biometric.prompt.place_of_residence"),
+       text("text.method.biometric.prompt.personal_identification"), text("text.register.document.card.parent.name"),
+       text("text.method.biometric.prompt.name_of_spouse")},
+      {text("text.method.biometric.prompt.document_type"), text("text.method.biometric.personalnumber"),
+       text("text.method.biometric.prompt.ex_document_number"), text("text.method.biometric.prompt.issuing_country"),
+       text("text.method.biometric.issuance_date"), text("text.method.biometric.doe")},
+      {text("text.method.biometric.prompt.contact_name"), text("text.method.biometric.prompt.contact_address"),
+       text("text.method.biometric.prompt.contact_phone"), text("text.method.biometric.email")},
+      terms,
+      {},
+      {""}};
   if (!card) return;
   name = card->full_name;
   data = {{username, phone, upperEmail, organization},
@@ -311,13 +309,15 @@ void ConfirmViewController::didSelectRow(UITableView& table, IndexPath indexPath
   table.deselectRow(indexPath, /*animated=*/true);
   const long section = indexPath.section;
   const long row = indexPath.row;
-  const bool editable = (section == 0 && (row == 0 || row == 3)) || (section == kContactSection && row >= 0 && row <= 3);
+  const bool editable =
+      (section == 0 && (row == 0 || row == 3)) || (section == kContactSection && row >= 0 && row <= 3);
   if (!editable || section >= static_cast<long>(header.size()) || row >= static_cast<long>(header[section].size()))
     return;
   auto editor = UIViewController::make<InputConfirmViewController>();
   editor->kind = header[section][row];
   editor->data = data;
-  if (section == kContactSection && header[section][row] == text("text.method.biometric.email")) editor->result = result;
+  if (section == kContactSection && header[section][row] == text("text.method.biometric.email"))
+    editor->result = result;
   presentOverFullScreen(*this, editor);
 }
 

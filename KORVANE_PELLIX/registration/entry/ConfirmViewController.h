@@ -54,9 +54,12 @@ class ConfirmViewController : public UIViewController,
   std::vector<std::vector<std::string>> header;
   /// Row values by section. A passport's contact values keep the card's places (name, address,
   /// phone, e-mail) so the editor writes each where it belongs; its rows show 0, 2 and 3.
-  std::vector<std::vector<std::string>> data = {std::vector<std::string>(4),  std::vector<std::string>(11),
-                                                std::vector<std::string>(6),  std::vector<std::string>(4),
-                                                std::vector<std::string>(1),  {},
+  std::vector<std::vector<std::string>> data = {std::vector<std::string>(4),
+                                                std::vector<std::string>(11),
+                                                std::vector<std::string>(6),
+                                                std::vector<std::string>(4),
+                                                std::vector<std::string>(1),
+                                                {},
                                                 {}};
 
   void loadChipData();

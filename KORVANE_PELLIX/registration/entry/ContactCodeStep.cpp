@@ -34,7 +34,8 @@ bool onlyDecimalDigits(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-ContactCodeStep::ContactCodeStep(UIFactoryKey key) : UIViewController(key), timeInterval(Navexv2::shared()->counter()) {}
+ContactCodeStep::ContactCodeStep(UIFactoryKey key)
+    : UIViewController(key), timeInterval(Navexv2::shared()->counter()) {}
 
 void ContactCodeStep::setupCodeStep(const std::string& placeholderKey, const std::string& changeKey) {
   placeholderKey_ = placeholderKey;

@@ -92,9 +92,9 @@ void EmailOTPController::tapSendOTP(UIButton&) {
     screen->stopCountdown();
     auto known = Navexv2::shared()->isExistCard();
     if (!known) return hideSpinner(*screen);
-    Completion<bool> sent("EmailOTPController.sendEmailOTP",
-                          onMain(weakSelf(screen.get()),
-                                 [](EmailOTPController& shown, bool success) { shown.handleOTPSent(success); }));
+    Completion<bool> sent(
+        "EmailOTPController.sendEmailOTP",
+        onMain(weakSelf(screen.get()), [](EmailOTPController& shown, bool success) { shown.handleOTPSent(success); }));
     if (*known)
       IdentityUpdate::shared()->sendEmailOTP(address, screen->purpose, std::move(sent));
     else
@@ -122,12 +122,12 @@ void EmailOTPController::continueHandle() {
   DispatchQueue::main().async([weak = weakSelf(this)] {
     if (auto screen = weak.lock()) showSpinner(*screen);
   });
-  Navexv2::shared()->checkExist(selfController(), phoneToMsisdn(Navexv2::shared()->phone()), std::nullopt,
-                                Completion<std::optional<Data>>(
-                                    "EmailOTPController.checkExist",
-                                    onMain(weakSelf(this), [](EmailOTPController& screen, std::optional<Data> body) {
-                                      screen.handleUsernameCheck(std::move(body));
-                                    })));
+  Navexv2::shared()->checkExist(
+      selfController(), phoneToMsisdn(Navexv2::shared()->phone()), std::nullopt,
+      Completion<std::optional<Data>>("EmailOTPController.checkExist",
+                                      onMain(weakSelf(this), [](EmailOTPController& screen, std::optional<Data> body) {
+                                        screen.handleUsernameCheck(std::move(body));
+                                      })));
 }
 
 void EmailOTPController::handleUsernameCheck(std::optional<Data> body) {

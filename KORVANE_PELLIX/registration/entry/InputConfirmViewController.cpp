@@ -116,9 +116,9 @@ bool InputConfirmViewController::editsUsername() const { return kind == localize
 
 void InputConfirmViewController::applyPlaceholder() {
   if (auto field = txtInput.lock())
-    field->setAttributedPlaceholder(NSAttributedString(
-        kind, {{NSAttributedStringKeys::font, appFont(AppFontKind::regular, 14)},
-               {NSAttributedStringKeys::foregroundColor, enableTextColor()}}));
+    field->setAttributedPlaceholder(
+        NSAttributedString(kind, {{NSAttributedStringKeys::font, appFont(AppFontKind::regular, 14)},
+                                  {NSAttributedStringKeys::foregroundColor, enableTextColor()}}));
 }
 
 void InputConfirmViewController::textFieldDidBeginEditing(UITextField& textField) {
@@ -149,12 +149,13 @@ void InputConfirmViewController::btnSaveTap(UIButton&) {
     return handBack(/*username=*/false, typed);
   }
   if (typed.empty()) return;
-  Navexv2::shared()->checkExist(selfController(), trimmed(typed), std::nullopt,
-                                Completion<std::optional<Data>>(
-                                    "InputConfirmViewController.checkExist",
-                                    onMain(weakSelf(this), [](InputConfirmViewController& screen, std::optional<Data> body) {
-                                      screen.handleUsernameReply(std::move(body));
-                                    })));
+  Navexv2::shared()->checkExist(
+      selfController(), trimmed(typed), std::nullopt,
+      Completion<std::optional<Data>>(
+          "InputConfirmViewController.checkExist",
+          onMain(weakSelf(this), [](InputConfirmViewController& screen, std::optional<Data> body) {
+            screen.handleUsernameReply(std::move(body));
+          })));
 }
 
 void InputConfirmViewController::handleUsernameReply(std::optional<Data> body) {
@@ -169,8 +170,7 @@ void InputConfirmViewController::handleUsernameReply(std::optional<Data> body) {
   auto error = integerField(reply, "error");
   if (error && *error != 0) {
     hideSpinner(*this);
-    if (auto description = stringField(reply, "errorDescription"))
-      makeToast(*view(), *description, HRToastConfig{});
+    if (auto description = stringField(reply, "errorDescription")) makeToast(*view(), *description, HRToastConfig{});
     return;
   }
   auto exist = boolField(reply, "exist");

@@ -33,9 +33,12 @@ class InputConfirmViewController : public UIViewController, public UITextFieldDe
   std::string kind;
   std::string text;
   std::optional<NFCInfo> result;
-  std::vector<std::vector<std::string>> data = {std::vector<std::string>(4),  std::vector<std::string>(11),
-                                                std::vector<std::string>(6),  std::vector<std::string>(4),
-                                                std::vector<std::string>(1),  {},
+  std::vector<std::vector<std::string>> data = {std::vector<std::string>(4),
+                                                std::vector<std::string>(11),
+                                                std::vector<std::string>(6),
+                                                std::vector<std::string>(4),
+                                                std::vector<std::string>(1),
+                                                {},
                                                 {}};
   std::weak_ptr<ContinueButton> btnSave;
   std::weak_ptr<UITextField> txtInput;

@@ -129,8 +129,8 @@ void PhoneOTPController::tapSendOTP(UIButton&) {
   }
   log("start createSendOTP", LogLevel::info);
   showSpinner(*this);
-  IdentityCreate::shared()->checkPhoneExist(msisdn,
-                                            onMainCompletion("PhoneOTPController.checkPhoneExist", weakSelf(this), sent));
+  IdentityCreate::shared()->checkPhoneExist(
+      msisdn, onMainCompletion("PhoneOTPController.checkPhoneExist", weakSelf(this), sent));
 }
 
 void PhoneOTPController::startCountdown() {
@@ -171,16 +171,16 @@ void PhoneOTPController::verify() {
         }));
     return;
   }
-  IdentityCreate::shared()->verifyPhoneOtp(
-      code, onMainCompletion("PhoneOTPController.verify", weakSelf(this), [msisdn](PhoneOTPController& screen, bool ok) {
-        hideSpinner(screen);
-        Navexv2::shared()->setCounter(60);
-        Navexv2::shared()->setPhone(msisdn);
-        if (!ok) return;
-        IdentityCreate::shared()->setRemainingCounter(5);
-        IdentityUpdate::shared()->setRemainingCounter(5);
-        screen.handOnToEmail(/*verifiedKnown=*/false);
-      }));
+  IdentityCreate::shared()->verifyPhoneOtp(code, onMainCompletion("PhoneOTPController.verify", weakSelf(this),
+                                                                  [msisdn](PhoneOTPController& screen, bool ok) {
+                                                                    hideSpinner(screen);
+                                                                    Navexv2::shared()->setCounter(60);
+                                                                    Navexv2::shared()->setPhone(msisdn);
+                                                                    if (!ok) return;
+                                                                    IdentityCreate::shared()->setRemainingCounter(5);
+                                                                    IdentityUpdate::shared()->setRemainingCounter(5);
+                                                                    screen.handOnToEmail(/*verifiedKnown=*/false);
+                                                                  }));
 }
 
 void PhoneOTPController::handOnToEmail(bool verifiedKnown) {
