@@ -194,4 +194,59 @@ TEST_F(ChipRegistrationTest, ANewCardHolderRegistersWithTheCreationSessionsEvide
   EXPECT_TRUE(road.activateFrom(*activation));
 }
 
+TEST_F(ChipRegistrationTest, AKnownPassportHolderKeepsPhoneAndAddressAndIsToldTheNameIsTaken) {
+  backend->placeChip(chipOf(true));
+  backend->addIdentity({"", kPassportNumber, kMsisdn, "an@example.com", "", ""});
+  // Somebody registered under the phone number already: the form says so at once.
+  harness.service().seedOwner(standin::OwnerSeed{kMsisdn, "Other-Passw0rd", "", "", false, standin::JSON::object()});
+  auto scanner = toScanner(/*passport=*/true);
+  ASSERT_TRUE(scanner);
+  ASSERT_TRUE(showToCamera(kPassportZone, [&] { return top<NFCStep1ViewController>() != nullptr; }));
+  auto review = readChipAfterExistenceCheck<CitizenDetailViewController>(top<NFCStep1ViewController>()->btnCon);
+  ASSERT_TRUE(review) << driver().dumpControllers();
+  ASSERT_TRUE(harness.runUntil([&] { return review->btnCon.lock()->isEnabled(); }));
+  ASSERT_TRUE(tapButton(review->btnCon));
+  auto method = waitFor<FaceLiveNessViewController>();
+  ASSERT_TRUE(method);
+  harness.advance(0.5);
+  for (const auto& choice : {method->btn_email, method->btn_phone, method->btn_face})
+    EXPECT_TRUE(UITestDriver::isVisible(*choice.lock())) << "a known identity has three choices";
+  EXPECT_EQ(method->btn_phone.lock()->label->text(), localizedText("register.navex.v2.alert.button.phone"));
+
+  passFaceCheck(method);
+  auto phone = waitFor<PhoneOTPController>();
+  ASSERT_TRUE(phone) << driver().dumpControllers();
+  EXPECT_EQ(presentedChain(driver()).back(), "PhoneOTPController") << "the method screen went with the face check";
+  EXPECT_EQ(phone->purpose, Purpose::ADJUST);
+  EXPECT_EQ(phone->inputTextField.lock()->text(), kMsisdn);
+  EXPECT_FALSE(phone->inputTextField.lock()->isEnabled()) << "kept: the number is not edited";
+  EXPECT_TRUE(UITestDriver::isVisible(*phone->btn_noChange.lock()));
+  ASSERT_TRUE(tapButton(phone->buttonContinue));
+  auto email = waitFor<EmailOTPController>();
+  ASSERT_TRUE(email);
+  EXPECT_EQ(email->purpose, Purpose::ADJUST);
+  EXPECT_EQ(email->inputTextField.lock()->text(), "an@example.com");
+  ASSERT_TRUE(tapButton(email->buttonContinue));
+  // The form shows with its alert over it.
+  ASSERT_TRUE(harness.runUntil([&] { return driver().topAlert() != nullptr; })) << driver().dumpControllers();
+  driver().runUntilIdle();
+  auto form = std::dynamic_pointer_cast<ConfirmViewController>(driver().topAlert()->presentingViewController());
+  ASSERT_TRUE(form) << driver().dumpControllers();
+  EXPECT_EQ(harness.service().last("/owners/checkExist")->parsedBody["username"], kMsisdn);
+  EXPECT_TRUE(form->isExistUser);
+  EXPECT_EQ(form->jwt, IdentityUpdate::shared()->jwt()) << "the update session's token after the face check";
+  ASSERT_EQ(form->header.size(), 7u);
+  EXPECT_EQ(form->header[1].size(), 5u);
+  EXPECT_EQ(form->header[2].size(), 6u);
+  EXPECT_EQ(form->header[3].size(), 3u);
+  EXPECT_EQ(form->data[2][0], localizedText("text.method.biometric.passport"));
+  EXPECT_EQ(driver().topAlert()->message(), localizedText("text.method.biometric.prompt.username_existed"));
+  ASSERT_TRUE(driver().tapAlertAction(localizedText("text.register.prompt.sendcapture.ok")));
+  harness.advance(1);
+  auto table = form->tableView.lock();
+  auto first = table->cellForRow({0, 0});
+  ASSERT_TRUE(first) << "the alert's action goes to the user name";
+  EXPECT_TRUE(UITestDriver::isVisible(*first));
+}
+
 }  // namespace
