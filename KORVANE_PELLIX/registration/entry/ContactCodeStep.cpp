@@ -76,6 +76,11 @@ void ContactCodeStep::setupCodeStep(const std::string& placeholderKey, const std
     change->label->setText(localizedText(changeKey));
   }
   if (auto options = selectOptionsView.lock()) options->setHidden(purpose != Purpose::ADJUST);
+  // Before any rule runs: a contact to type and a code to ask for; nothing to verify yet.
+  if (auto field = inputTextField.lock()) field->setEnabled(true);
+  if (auto code = otpTextField.lock()) code->setEnabled(false);
+  setSendEnabled(true);
+  setContinueEnabled(false);
   hideKeyBoard(*this);
 }
 
