@@ -31,6 +31,7 @@
 #include "platform/foundation/ProcessInfo.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationBar.h"
@@ -298,10 +299,16 @@ std::optional<CGFloat> ConfirmViewController::heightForFooter(UITableView&, long
 std::shared_ptr<UIView> ConfirmViewController::viewForHeader(UITableView& table, long section) {
   if (section < 0 || section >= static_cast<long>(sections.size()) || sections[section].empty()) return nullptr;
   auto holder = UIView::make(CGRect{0, 0, table.bounds().size.width, 36});
-  auto label = UIView::make<UILabelPadding_Main>(CGRect{0, 0, table.bounds().size.width, 36});
+  auto label = UIView::make<UILabelPadding_Main>();
   label->setText(sections[section]);
-  label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
   holder->addSubview(label);
+  label->setTranslatesAutoresizingMaskIntoConstraints(false);
+  NSLayoutConstraint::activate({
+      label->leadingAnchor().constraintEqualTo(holder->leadingAnchor()),
+      label->trailingAnchor().constraintEqualTo(holder->trailingAnchor()),
+      label->topAnchor().constraintEqualTo(holder->topAnchor()),
+      label->bottomAnchor().constraintEqualTo(holder->bottomAnchor()),
+  });
   return holder;
 }
 
@@ -332,7 +339,8 @@ void ConfirmViewController::didFinish(WunDrawSignatureView& pad) {
   if (!image) return;
   signatureImg = image;
   enableButtonIfNeeded();
-  if (auto table = tableView.lock()) table->reloadData();
+  // No reload here: nothing the table shows changed, and a reload forgets the measured row heights,
+  // so a form scrolled down to its signature would show blank rows under the finger.
 }
 
 void ConfirmViewController::clearSign(UIButton&) {

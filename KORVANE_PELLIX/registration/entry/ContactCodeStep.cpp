@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/Localization.h"
+#include "KORVANE_PELLIX/registration/capture/ChipRoadLook.h"
 #include "KORVANE_PELLIX/registration/capture/NFCStep1ViewController.h"
 #include "KORVANE_PELLIX/registration/service/IdentityCreate.h"
 #include "KORVANE_PELLIX/registration/service/IdentityUpdate.h"
@@ -39,6 +40,7 @@ ContactCodeStep::ContactCodeStep(UIFactoryKey key)
 
 void ContactCodeStep::setupCodeStep(const std::string& placeholderKey, const std::string& changeKey) {
   placeholderKey_ = placeholderKey;
+  if (auto bar = navBar.lock()) styleRegistrationBar(*bar, Navexv2::shared()->navigationTitle());
   auto self = std::static_pointer_cast<ContactCodeStep>(selfController());
   if (auto field = inputTextField.lock()) field->setDelegate(std::static_pointer_cast<UITextFieldDelegate>(self));
   if (auto code = otpTextField.lock()) {

@@ -467,4 +467,28 @@ TEST_F(ChipVerificationScreenTest, TheUserNameEditorChecksTheFormAndTheServiceAn
   EXPECT_EQ(form->data[3][1], " 1 New Street ");
 }
 
+TEST_F(ChipVerificationScreenTest, AKnownIdentitysNewVerifiedAddressOpensTheFormWithTheTakenNameAlert) {
+  // A known identity after its face check: the update session's subject and token.
+  auto subject = backend->createSubject(kMsisdn, "").value();
+  auto phone = backend->createProcess(subject, ProcessType::MOBILE_AUTHENTICATION, Purpose::CREATE, "", kMsisdn, "");
+  auto verified = backend->verifyOtp(backend->lastCode(kMsisdn).value_or(""), subject, phone.value());
+  ASSERT_TRUE(verified.isSuccess());
+  IdentityUpdate::shared()->setSubjectCreate(subject);
+  IdentityUpdate::shared()->setJwt(verified.value().perform_result.final_result.claim_sources.JWT);
+  IdentityUpdate::shared()->setRemainingCounter(2);
+  Navexv2::shared()->setCounter(45);
+  auto step = emailStep(true, Purpose::ADJUST, "record@example.com");
+  ASSERT_TRUE(driver().tap(step->btn_change.lock()));
+  auto form = passEmailStep<UIViewController>(step, kNewEmail);
+  ASSERT_TRUE(harness.runUntil([&] { return driver().topAlert() != nullptr; })) << driver().dumpControllers();
+  auto shown = std::dynamic_pointer_cast<ConfirmViewController>(driver().topAlert()->presentingViewController());
+  ASSERT_TRUE(shown) << "the form, under its alert";
+  EXPECT_TRUE(shown->isExistUser);
+  EXPECT_EQ(shown->jwt, IdentityUpdate::shared()->jwt());
+  EXPECT_EQ(Navexv2::shared()->email(), kNewEmail);
+  EXPECT_EQ(Navexv2::shared()->counter(), 60);
+  EXPECT_EQ(IdentityUpdate::shared()->remainingCounter(), 5);
+  EXPECT_EQ(IdentityCreate::shared()->remainingCounter(), 5);
+}
+
 }  // namespace
