@@ -38,8 +38,10 @@ bool refusedRightAfterRenewal(UIViewController& screen, const std::string& key) 
   return at != renewed.end() && uptime() - at->second < kRenewalRefusedAgainWindow;
 }
 
-void renewAtOnce(const std::string& key, UIViewController& screen, Completion<> retry,
-                 std::function<void()> unresumed) {
+}  // namespace
+
+void renewSessionAtOnce(const std::string& key, UIViewController& screen, Completion<> retry,
+                        std::function<void()> unresumed) {
   if (refusedRightAfterRenewal(screen, key)) {
     log("KORVANE_PELLIX/Reauthentication " + key + " was refused again right after its renewal", LogLevel::error);
     retry.abandon("refused again after a renewal: the owner logs in");
@@ -61,8 +63,6 @@ void renewAtOnce(const std::string& key, UIViewController& screen, Completion<> 
                                  std::move(unresumed));
 }
 
-}  // namespace
-
 void reauthenticate(const std::string& key, UIViewController& screen, Completion<> retry,
                     std::function<void()> unresumed) {
   auto lock = storedLockType();
@@ -72,7 +72,7 @@ void reauthenticate(const std::string& key, UIViewController& screen, Completion
     return;
   }
   switch (*lock) {
-    case LockType::NOLOCK: return renewAtOnce(key, screen, std::move(retry), std::move(unresumed));
+    case LockType::NOLOCK: return renewSessionAtOnce(key, screen, std::move(retry), std::move(unresumed));
     case LockType::PIN:
     case LockType::TOUCHID: {
       auto type = *lock == LockType::PIN ? SecurityScreenType::PinSercurity : SecurityScreenType::TouchSercurity;

@@ -11,6 +11,8 @@
 #include "KORVANE_PELLIX/credentials/screens/CertListController.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
+#include "KORVANE_PELLIX/orders/OrderInformation.h"
+#include "KORVANE_PELLIX/orders/OrderListViewController.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
@@ -78,6 +80,19 @@ const std::vector<ResumeRow>& resumeTable() {
                                        [](OwnerHistoryController& history) { history.listAll(); }),
       resumeOn<ChangePassword>(OperationKey::change_password, /*back=*/false,
                                [](ChangePassword& change) { change.submitPasswordChange(); }),
+      resumeOn<OrderListViewController>(OperationKey::orders_list, /*back=*/true,
+                                        [](OrderListViewController& list) { list.retryOrdersList(); }),
+      resumeOn<OrderInformation>(OperationKey::orders_info, /*back=*/true,
+                                 [](OrderInformation& order) {
+                                   if (!order.orderUUID_string) return;
+                                   onMain(weakSelf(&order), [](OrderInformation& shown) {
+                                     if (shown.orderUUID_string) shown.loadOrderInfo(*shown.orderUUID_string);
+                                   })();
+                                 }),
+      resumeOn<OrderInformation>(OperationKey::order_info_payment_provider, /*back=*/true,
+                                 [](OrderInformation& order) { order.requestPaymentProviders(); }),
+      resumeOn<OrderInformation>(OperationKey::order_info_check_out_payment, /*back=*/true,
+                                 [](OrderInformation& order) { order.checkOut(); }),
   };
   return table;
 }

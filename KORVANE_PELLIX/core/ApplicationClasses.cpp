@@ -14,4 +14,5 @@ void registerApplicationClasses() {
   registerAccountClasses();
   registerCredentialsClasses();
   registerCaptureClasses();
+  registerOrdersClasses();
 }

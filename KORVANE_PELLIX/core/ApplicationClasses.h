@@ -20,3 +20,4 @@ void registerApplockClasses();         // applock
 void registerAccountClasses();         // account
 void registerCredentialsClasses();     // credentials/screens
 void registerCaptureClasses();         // registration/capture
+void registerOrdersClasses();          // orders

@@ -94,17 +94,23 @@ void PaymentGateway::openPaymentScreen(Screen screen) {
 }
 
 void PaymentGateway::finish(const std::string& action, bool fromWorker) {
-  auto screen = presentedScreen();
+  std::weak_ptr<PaymentGatewayViewController> weak = presentedScreen();
+  // As a component returning to its host: the notification first, while its screen is still on
+  // top of the host, then the screen closes with the animated dismissal.
+  auto close = [weak] {
+    if (auto screen = weak.lock()) screen->dismiss(/*animated=*/true);
+  };
   auto post = [action] {
     NotificationCenter::defaultCenter().post(PaymentGatewayCompletedNotification,
                                              std::make_shared<PaymentGatewayResult>(action));
   };
-  std::weak_ptr<PaymentGatewayViewController> weak = screen;
-  DispatchQueue::main().async([weak, post, fromWorker] {
-    if (auto screen = weak.lock()) screen->dismiss(/*animated=*/false);
-    if (fromWorker)
-      DispatchQueue::global().async(post);
-    else
+  if (fromWorker)
+    return DispatchQueue::global().async([post, close] {
       post();
+      DispatchQueue::main().async(close);
+    });
+  DispatchQueue::main().async([post, close] {
+    post();
+    close();
   });
 }

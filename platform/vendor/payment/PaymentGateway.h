@@ -68,8 +68,8 @@ class PaymentGateway {
   /// Every configuration call, in order, as "name=value".
   std::vector<std::string> calls() const;
   std::shared_ptr<PaymentGatewayViewController> presentedScreen() const;
-  /// The payment ends with `action`: the gateway's screen closes and the notification is posted,
-  /// on main or, with `fromWorker`, from a worker thread.
+  /// The payment ends with `action`: the notification is posted, on main or, with `fromWorker`,
+  /// from a worker thread, and then the gateway's screen closes, animated.
   void finish(const std::string& action, bool fromWorker = false);
   bool isSandboxEnabled() const;
 
