@@ -242,7 +242,9 @@ std::optional<CGFloat> OrderInformation::heightForRow(UITableView&, IndexPath in
   switch (indexPath.section) {
     case credential: return 56;
     case result: return 64;
-    default: return UITableViewAutomaticDimension;
+    default:
+      // A value longer than the right column's line takes a second one.
+      return valueAt(indexPath.section, indexPath.row).size() > 24 ? 64 : 45;
   }
 }
 
@@ -287,6 +289,8 @@ std::shared_ptr<UITableViewCell> OrderInformation::cellForRow(UITableView& table
     case requester: {
       auto cell = table.dequeueReusableCell(kDualCell, indexPath);
       auto dual = std::dynamic_pointer_cast<LabelDualCell2>(cell);
+      // Nothing here leads further: no chevron.
+      if (auto forward = dual ? dual->forwardView.lock() : nullptr) forward->setHidden(true);
       if (dual && !value.empty()) {
         if (auto right = dual->rightLabel.lock()) right->setText(value);
         if (auto left = dual->leftLabel.lock()) left->setText(titleAt(indexPath.section, indexPath.row));

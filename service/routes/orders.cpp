@@ -123,11 +123,16 @@ Reply checkout(Call& call, StandIn& standIn) {
   if (!order) return failure(orderCode::notFound, "no such order");
   if (stringOr(*order, "status") != "CONFIRMED" || call.body["paymentProvider"] != step->provider)
     return failure(orderCode::notPayable, "the order cannot be paid so");
+  // The gateway's page, and the page its pay link leads to, which tells the service the order
+  // is paid as the gateway's notice would.
   const std::string page = "/pay/" + uuid;
   standIn.addPage(page, 200, "text/html",
                   "<html><head><title>Payment</title></head><body><h1>Pay order " + uuid +
                       "</h1><p>Amount due: " + std::to_string(integerOr(*order, "amount", 0)) + " " +
-                      stringOr(*order, "currencyCode") + "</p></body></html>");
+                      stringOr(*order, "currencyCode") + "</p><a href=\"" + page + "/paid\">Pay</a></body></html>");
+  standIn.addPage(page + "/paid", 200, "text/html",
+                  "<html><head><title>Paid</title></head><body><p>Order " + uuid + " paid.</p></body></html>",
+                  [&standIn, uuid] { markOrderPaid(standIn, uuid); });
   return success(JSON{{"responseID", newUUID()}, {"paymentUrl", standIn.origin() + page}});
 }
 

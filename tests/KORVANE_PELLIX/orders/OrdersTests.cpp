@@ -14,6 +14,7 @@
 #include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/render/ScriptPlayer.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -23,7 +24,10 @@
 #include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -83,7 +87,7 @@ class OrdersTest : public ApprovalTest {
   void pay(const std::shared_ptr<OrderInformation>& shown) {
     tapPay(shown);
     harness.advance(0.3);
-    ASSERT_TRUE(waitUntil([] { return PaymentGateway::shared()->presentedScreen() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return shown->presentedViewController() != nullptr; }));
     harness.advance(1);  // its presentation slides in
     ASSERT_TRUE(waitUntil([&] { return top<PaymentGatewayViewController>() != nullptr; }));
   }
@@ -491,3 +495,48 @@ TEST_F(WebPageTest, APageOfTheDemoServiceLoadsWithSystemTrust) {
 }
 
 }  // namespace
+
+// MARK: The roads as a script plays them
+
+// A screenshot per step: where the screens are looked at (KP_ORDERS_SHOTS names a folder that
+// keeps them).
+class OrderRoadTest : public OrdersTest {
+ protected:
+  ScriptPlayer::Result play(const std::string& name, const std::string& script) {
+    const char* kept = std::getenv("KP_ORDERS_SHOTS");
+    auto folder = (kept ? std::filesystem::path(kept) : harness.env().containerPath()) / name;
+    std::istringstream in(script);
+    return ScriptPlayer::play(in, folder, harness.window());
+  }
+};
+
+TEST_F(OrderRoadTest, ThePaymentRoad) {
+  order({{"typeDesc", "Renewal of a signing certificate with a long name"}}, "PAID");
+  const std::string uuid = order();
+  order({{"typeDesc", "Upgrade to a company certificate"}, {"amount", 250}, {"currencyCode", "USD"}});
+  open(UIViewController::make<OrderListViewController>());
+  auto first = play(
+      "pay-1", "expect Order Owner\nshot\ntapid btn_show_status\nshot\ntap " + localizedText("label.order.status.all") +
+                   "\nwait 1\nshot\ntapid btn_show_status\ntap " + localizedText("label.order.status.confirmed") +
+                   "\nwait 1\ntap Personal signing certificate\n"
+                   "expect Personal 1Y\nshot\nscroll down\nshot\ntapid btn_continue\nwait 1\n"
+                   "expect Dorv Tarnwell Pay\nwait 1\nshot\ntapid gateway_pay\nwait 1\nexpect Paid\nshot\n"
+                   "scroll down\nshot\n");
+  EXPECT_EQ(first.errors, std::vector<std::string>{});
+  EXPECT_EQ(standin::storedOrder(harness.service(), uuid).value_or(JSON::object())["status"], "PAID");
+}
+
+TEST_F(OrderRoadTest, AFailedPaymentAndAnEmptyList) {
+  auto info = information(order());
+  pay(info);
+  PaymentGateway::shared()->finish("FaildBackAction");
+  auto failed =
+      play("failed", "wait 0.5\nexpect " + localizedText("result.order.payment.failure") + "\nshot\nwait 2\nshot\n");
+  EXPECT_EQ(failed.errors, std::vector<std::string>{});
+  info->dismiss(false);
+  harness.driver().runUntilIdle();
+  open(UIViewController::make<OrderListViewController>());
+  auto empty = play("empty", "tapid btn_show_status\ntap " + localizedText("label.order.status.expired") + "\nexpect " +
+                                 localizedText("label.order.empty") + "\nshot\n");
+  EXPECT_EQ(empty.errors, std::vector<std::string>{});
+}
