@@ -4,7 +4,7 @@
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
-#include "KORVANE_PELLIX/core/Log.h"
+#include "KORVANE_PELLIX/core/RandomString.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
 #include "KORVANE_PELLIX/ui/infrastructure/RecoveryCodeTextField.h"
@@ -15,33 +15,12 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakSelf.h"
-#include "platform/security/SecBase.h"
-#include "platform/security/SecRandom.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationItem.h"
 
 #include <algorithm>
-#include <array>
 
-std::string randomDigitString(int length) {
-  std::string out;
-  out.reserve(static_cast<size_t>(std::max(length, 0)));
-  std::array<uint8_t, 32> bytes{};
-  while (static_cast<int>(out.size()) < length) {
-    // No code at all rather than one from a weaker source.
-    if (SecRandomCopyBytes(kSecRandomDefault, bytes.size(), bytes.data()) != errSecSuccess) {
-      log("randomDigitString: the secure random source failed", LogLevel::error);
-      return {};
-    }
-    for (uint8_t byte : bytes) {
-      // 250 is the largest multiple of 10 a byte holds: above it some digits would come more often.
-      if (byte >= 250) continue;
-      out.push_back(static_cast<char>('0' + byte % 10));
-      if (static_cast<int>(out.size()) == length) break;
-    }
-  }
-  return out;
-}
+std::string randomDigitString(int length) { return randomString(length, "0123456789"); }
 
 std::string groupedRecoveryCode(const std::string& digits) {
   const size_t every = digits.size() == 12 ? 4 : 3;

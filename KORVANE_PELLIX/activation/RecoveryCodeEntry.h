@@ -18,7 +18,7 @@ class UIView;
 void registerRecoveryClasses();
 
 /// `length` random decimal digits, each drawn uniformly from the platform's secure random source
-/// (a byte that would favour some digits is drawn again); "" (logged) when that source fails.
+/// (`randomString`); "" (logged) when that source fails.
 std::string randomDigitString(int length);
 /// `digits` as a recovery code shows them: "-" before every third digit of six ("123-456"), every
 /// fourth of twelve ("1234-5678-9012").

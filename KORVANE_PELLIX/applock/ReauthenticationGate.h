@@ -37,6 +37,12 @@ inline constexpr double kRenewalRefusedAgainWindow = 120;
 /// Main thread.
 void reauthenticate(const std::string& key, UIViewController& screen, Completion<> retry,
                     std::function<void()> unresumed = {});
+/// The "NOLOCK" step of the gate, whatever the lock type: the session renewed under `key` and then
+/// `retry`, or the login screen with `key` (an expired refresh token, or `screen` raising `key`
+/// again within `kRenewalRefusedAgainWindow` of a renewal made for it). For the operations that
+/// renew directly. Main thread.
+void renewSessionAtOnce(const std::string& key, UIViewController& screen, Completion<> retry,
+                        std::function<void()> unresumed = {});
 
 /// The "NOLOCK" step of `reauthenticate`, for the operations that renew the session directly,
 /// without the lock gate: the login screen with `key` when the refresh token has expired or

@@ -10,9 +10,13 @@
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/credentials/screens/CertListController.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
+#include "KORVANE_PELLIX/credentials/screens/EnterCertAC.h"
+#include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
 #include "KORVANE_PELLIX/orders/OrderInformation.h"
 #include "KORVANE_PELLIX/orders/OrderListViewController.h"
+#include "KORVANE_PELLIX/pkisim/SimActivationCode.h"
+#include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
@@ -38,6 +42,12 @@ const std::vector<ResumeRow>& resumeTable() {
   static const std::vector<ResumeRow> table = {
       resumeAnywhere(OperationKey::go_home, /*back=*/true, refreshHomeOnTop),
       resumeAnywhere(OperationKey::GenerateAcccessToken, /*back=*/true, refreshHomeOnTop),
+      resumeOn<EnterCertAC>(OperationKey::credentials_sendAC, /*back=*/true,
+                            [](EnterCertAC& add) { add.sendActivationCode(); }),
+      resumeOn<EnterCertAC>(OperationKey::systems_getCA, /*back=*/true,
+                            [](EnterCertAC& add) { add.retryGetCertificateAuthorities(); }),
+      resumeOn<InfoCertAC>(OperationKey::credentials_approve, /*back=*/false,
+                           [](InfoCertAC& confirmation) { confirmation.approveCredential(); }),
       resumeOn<CertificateInfo>(OperationKey::credentials_activate_request, /*back=*/true,
                                 [](CertificateInfo& detail) { detail.sendActivateRequest(); }),
       resumeOn<CertificateInfo>(OperationKey::credentials_activate_response, /*back=*/true,
@@ -93,6 +103,14 @@ const std::vector<ResumeRow>& resumeTable() {
                                  [](OrderInformation& order) { order.requestPaymentProviders(); }),
       resumeOn<OrderInformation>(OperationKey::order_info_check_out_payment, /*back=*/true,
                                  [](OrderInformation& order) { order.checkOut(); }),
+      resumeOn<SimActivationCode>(OperationKey::activate_sim_init, /*back=*/true,
+                                  &SimActivationCode::activateInitialize),
+      resumeOn<SimActivationCode>(OperationKey::activate_sim_request, /*back=*/true,
+                                  &SimActivationCode::activateRequest),
+      resumeOn<SimCertList>(OperationKey::activate_sim_response, /*back=*/true, &SimCertList::activateResponse),
+      resumeOn<SimCertList>(OperationKey::sim_reload_request, /*back=*/true, &SimCertList::reloadRequest),
+      // The reload response again with the screen's request identifier, code and signature.
+      resumeOn<SimCertList>(OperationKey::sim_reload_response, /*back=*/true, &SimCertList::sendReloadResponse),
   };
   return table;
 }

@@ -6,6 +6,8 @@
 #include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
+#include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
+#include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
@@ -69,6 +71,20 @@ const SignOffRow kSignOffRows[] = {
     {OperationKey::certificate_confirm, std::nullopt,
      [](UIViewController& screen, const SignOff&) {
        closes<CertificateInfo>(screen, [](CertificateInfo& detail) { detail.sendActivateResponse(); });
+     }},
+    {OperationKey::credentials_approve, std::nullopt,
+     [](UIViewController& screen, const SignOff&) {
+       closes<InfoCertAC>(screen, [](InfoCertAC& confirmation) { confirmation.approveCredential(); });
+     }},
+    // A SIM's binding or reload, signed off on its certificate list.
+    {OperationKey::bind_response, std::nullopt,
+     [](UIViewController& screen, const SignOff&) {
+       animateTransitionFromLeft(screen);
+       closes<SimCertList>(screen, [](SimCertList& sims) { sims.activateResponse(); });
+     }},
+    {OperationKey::reload_response, std::nullopt,
+     [](UIViewController& screen, const SignOff&) {
+       closes<SimCertList>(screen, [](SimCertList& sims) { sims.sendReloadResponse(); });
      }},
     // The change-PIN steps go over the PIN sign-off, which stays below them.
     {OperationKey::change_pin, SignOffMethod::pin,

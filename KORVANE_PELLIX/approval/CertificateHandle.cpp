@@ -21,6 +21,7 @@
 #include "platform/uikit/UIViewController.h"
 
 #include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,16 +66,30 @@ void appendToSim(const std::string& iccid, const std::vector<std::string>& certi
   for (const auto& certificate : certificates) store->insertToIccid(iccid, certificate);
 }
 
-/// Queued on the main queue: the session renewed under `key`, then `retry`; with an expired
-/// refresh token the login screen tagged with `key` instead. The screen may have gone meanwhile:
-/// the renewal and the retry still run, so a half-done approval is finished.
-void renewSession(Screen from, std::string key, std::function<void()> retry) {
-  DispatchQueue::main().async([from = std::move(from), key = std::move(key), retry = std::move(retry)] {
+/// A resend that carries the caller's answer: let go (a renewal that fails, the login screen
+/// instead), it lets the answer go with the same reason.
+struct CarriedResend {
+  std::function<void(CertificateHandle::Answer)> send;
+  CertificateHandle::Answer answer;
+  void operator()() { send(std::move(answer)); }
+  void abandon(std::string_view reason) { answer.abandon(reason); }
+};
+
+/// Queued on the main queue: the session renewed under `key`, then `resend`; with an expired
+/// refresh token the login screen tagged with `key` instead, which resumes the operation by that
+/// key, so `resend` is let go. The screen may have gone meanwhile: the renewal and the resend
+/// still run, so a half-done approval is finished.
+void renewSession(Screen from, std::string key, Completion<> resend) {
+  auto held = std::make_shared<Completion<>>(std::move(resend));
+  DispatchQueue::main().async([from = std::move(from), key = std::move(key), held] {
     auto screen = from.lock();
     auto login = LoginHelper::shared();
-    if (login->isRefreshTokenValid())
-      return login->reloginWithRefreshToken(screen, key, Completion<>("CertificateHandle renewal " + key, retry));
-    if (screen) return goToLogin(*screen, key);
+    if (login->isRefreshTokenValid()) return login->reloginWithRefreshToken(screen, key, std::move(*held));
+    if (screen) {
+      held->abandon("the refresh token has expired: the login screen resumes " + key);
+      return goToLogin(*screen, key);
+    }
+    held->abandon("the session cannot be renewed without a screen");
     log("CertificateHandle: the session of " + key + " cannot be renewed without a screen", LogLevel::error);
   });
 }
@@ -141,21 +156,30 @@ void CertificateHandle::handleApproveReply(Screen from, JSON request, std::strin
   if (code == 0) {
     auto certificates = textArray(reply, "certificates");
     if (certificates && !iccid.empty()) appendToSim(iccid, *certificates);
-  } else if (code == 3000 || refusesTheAccessToken(code)) {
-    renewSession(from, kApproveKey, [weak, from, request] {
-      if (auto self = weak.lock())
-        self->sendApproval(from, request, /*resent=*/true, ignoredAnswer("CertificateHandle.approve resent"));
-    });
+  } else if ((code == 3000 || refusesTheAccessToken(code)) && !resent) {
+    // The caller hears the resend, not this refusal: told "not done" now, the owner would see an
+    // approval that then succeeds as cancelled. A resend refused again is not renewed again: its
+    // reply goes to the caller, so a service that keeps refusing is not asked without end.
+    return renewSession(from, kApproveKey,
+                        Completion<>("CertificateHandle.approve resend",
+                                     CarriedResend{[weak, from, request](Answer answer) {
+                                                     auto self = weak.lock();
+                                                     if (!self) return answer.abandon("the client is gone");
+                                                     self->sendApproval(from, request, /*resent=*/true,
+                                                                        std::move(answer));
+                                                   },
+                                                   std::move(completion)}));
   } else if (code == 3243) {
-    // A caller waits for the first answer and answers the challenge itself. A resent approval
-    // has nobody waiting: unanswered, the credential would stay half-approved at the service.
-    if (resent)
+    // A caller answers the challenge itself. A resend nobody waits for is answered here:
+    // unanswered, the credential would stay half-approved at the service.
+    if (resent && !completion.isPending()) {
       DispatchQueue::main().async([weak, from, reply, iccid] {
         if (auto self = weak.lock())
           self->answerAuthorizeKeyChallenge(from.lock(), reply, iccid,
                                             ignoredAnswer("CertificateHandle.answerAuthorizeKeyChallenge resent"));
       });
-  } else {
+    }
+  } else if (code != 3000 && !refusesTheAccessToken(code)) {
     toastOnTopScreen(*outcome.errorDescription);
   }
   completion(true, std::move(reply));
@@ -187,6 +211,12 @@ void CertificateHandle::answerAuthorizeKeyChallenge(const std::shared_ptr<UIView
 void CertificateHandle::sendAuthorizeKeySignature(const std::shared_ptr<UIViewController>& from, std::string requestID,
                                                   std::optional<std::string> iccid, std::string authorizeKeySignature,
                                                   Answer completion) {
+  sendAuthorizeKey(from, std::move(requestID), std::move(iccid), std::move(authorizeKeySignature), /*resent=*/false,
+                   std::move(completion));
+}
+
+void CertificateHandle::sendAuthorizeKey(Screen from, std::string requestID, std::optional<std::string> iccid,
+                                         std::string authorizeKeySignature, bool resent, Answer completion) {
   auto otp = currentOTP();
   if (!otp) return completion.abandon("no current one-time code: nothing is sent");
   JSON body{{"requestID", requestID},
@@ -194,37 +224,44 @@ void CertificateHandle::sendAuthorizeKeySignature(const std::shared_ptr<UIViewCo
             {"authorizeKeySignature", authorizeKeySignature},
             {"otp", std::move(*otp)},
             {"certificates", "single"}};
-  Screen screen = from;
+  Screen screen = std::move(from);
   callService("/credentials/sendAuthorizeKeySignature", body,
               ServiceAuth::accessToken(SecurityToken::shared()->accessToken), ServiceTrust::pinned(shared_from_this()),
               Completion<ServiceOutcome>("CertificateHandle.sendAuthorizeKeySignature",
                                          [weak = weakSelf(this), screen, requestID = std::move(requestID),
                                           iccid = std::move(iccid), signature = std::move(authorizeKeySignature),
-                                          completion = std::move(completion)](ServiceOutcome outcome) mutable {
+                                          resent, completion = std::move(completion)](ServiceOutcome outcome) mutable {
                                            auto self = weak.lock();
                                            if (!self) return completion.abandon("the client is gone");
                                            self->handleAuthorizeKeyReply(screen, std::move(requestID), std::move(iccid),
-                                                                         std::move(signature), std::move(completion),
-                                                                         std::move(outcome));
+                                                                         std::move(signature), resent,
+                                                                         std::move(completion), std::move(outcome));
                                          }),
               sessionOf(60));
 }
 
 void CertificateHandle::handleAuthorizeKeyReply(Screen from, std::string requestID, std::optional<std::string> iccid,
-                                                std::string signature, Answer completion, ServiceOutcome outcome) {
+                                                std::string signature, bool resent, Answer completion,
+                                                ServiceOutcome outcome) {
   if (!outcome.replied()) return completion.abandon("the authorize-key signature got no reply: nothing is reported");
   if (!outcome.reply || !outcome.error)
     return completion.abandon("the authorize-key reply is unreadable: nothing is reported");
   JSON& reply = *outcome.reply;
   const int64_t code = *outcome.error;
   auto weak = weakSelf(this);
-  if (refusesTheAccessToken(code)) {
-    renewSession(from, kAuthorizeKeyKey, [weak, from, requestID, iccid, signature] {
-      if (auto self = weak.lock())
-        self->sendAuthorizeKeySignature(from.lock(), requestID, iccid, signature,
-                                        ignoredAnswer("CertificateHandle.sendAuthorizeKeySignature resent"));
-    });
-  } else if (code == 0) {
+  if (refusesTheAccessToken(code) && !resent) {
+    // As the approval's: the caller hears the resend, and a resend refused again is its answer.
+    return renewSession(from, kAuthorizeKeyKey,
+                        Completion<>("CertificateHandle.sendAuthorizeKeySignature resend",
+                                     CarriedResend{[weak, from, requestID, iccid, signature](Answer answer) {
+                                                     auto self = weak.lock();
+                                                     if (!self) return answer.abandon("the client is gone");
+                                                     self->sendAuthorizeKey(from, requestID, iccid, signature,
+                                                                            /*resent=*/true, std::move(answer));
+                                                   },
+                                                   std::move(completion)}));
+  }
+  if (code == 0) {
     DispatchQueue::main().async([weak, iccid, reply] {
       if (auto self = weak.lock()) self->storeIssuedSimCertificates(iccid, reply);
     });

@@ -15,14 +15,16 @@ struct ServiceOutcome;
 /// with the device-key signatures over the confirmation screen's data, and, when the service
 /// answers 3243, the authorize-key signature ("/credentials/sendAuthorizeKeySignature"). It
 /// stores the PKI SIM certificates the service issues, and renews the session itself when the
-/// access token is refused, then sends the same call again with an empty completion. Neither
-/// call shows or hides the spinner; both post with the owner's access token and no cluster,
-/// pinned, waiting for connectivity, with a 60-second request time-out.
+/// access token is refused, then sends the same call again, once, with the caller's completion:
+/// the caller hears the resend and never the refusal; a resend refused again is answered as it
+/// came. Neither call shows or hides the spinner; both post with the owner's access token and no
+/// cluster, pinned, waiting for connectivity, with a 60-second request time-out.
 ///
 /// A completion gets (true, reply) on the session's queue for every readable reply, whatever
 /// its code. Where nothing is sent or nothing readable comes back (no PIN, no one-time code, a
-/// transport failure, a reply that is no object with an integer "error") it is abandoned with
-/// the reason. `from` is held weakly and touched on the main queue only.
+/// transport failure, a reply that is no object with an integer "error", a renewal that fails or
+/// opens the login screen, which resumes the operation by its key) it is abandoned with the
+/// reason. `from` is held weakly and touched on the main queue only.
 class CertificateHandle : public PinningSSLDelegate, public std::enable_shared_from_this<CertificateHandle> {
  public:
   static std::shared_ptr<CertificateHandle> shared();
@@ -34,7 +36,8 @@ class CertificateHandle : public PinningSSLDelegate, public std::enable_shared_f
   /// "assignKeyData", "iccid"), 120-second session. A SIM credential needs the stored SIM PIN.
   /// The reply's "otpEncrypted" is kept whatever the code; 0 appends the issued "certificates"
   /// to the SIM's list; 3000 and 3208 to 3210 renew the session ("credentials_approve") and send
-  /// again; 3243 is the caller's; any other code is a toast of its description on the top screen.
+  /// again; 3243 is the caller's (one nobody waits for is answered here); any other code is a
+  /// toast of its description on the top screen.
   virtual void approve(const std::shared_ptr<UIViewController>& from, const JSON& request, Answer completion);
   /// On a later main-queue turn: signs the 3243 reply's "authorizeKeyData" with the device key
   /// and sends it for its "responseID". The completion gets (false, {}) for a reply without
@@ -44,7 +47,8 @@ class CertificateHandle : public PinningSSLDelegate, public std::enable_shared_f
                                            std::optional<std::string> iccid, Answer completion);
   /// "/credentials/sendAuthorizeKeySignature" (60-second session). 0 appends the issued
   /// "certificates" to the list of `iccid` on the main queue; 3208 to 3210 renew the session
-  /// ("cre_upgrade_sendAuthorizeSignature") and send again; other codes are the caller's.
+  /// ("cre_upgrade_sendAuthorizeSignature") and send again, as the approval does; other codes are
+  /// the caller's.
   virtual void sendAuthorizeKeySignature(const std::shared_ptr<UIViewController>& from, std::string requestID,
                                          std::optional<std::string> iccid, std::string authorizeKeySignature,
                                          Answer completion);
@@ -57,7 +61,9 @@ class CertificateHandle : public PinningSSLDelegate, public std::enable_shared_f
   void sendApproval(std::weak_ptr<UIViewController> from, JSON request, bool resent, Answer completion);
   void handleApproveReply(std::weak_ptr<UIViewController> from, JSON request, std::string iccid, bool resent,
                           Answer completion, ServiceOutcome outcome);
+  void sendAuthorizeKey(std::weak_ptr<UIViewController> from, std::string requestID, std::optional<std::string> iccid,
+                        std::string authorizeKeySignature, bool resent, Answer completion);
   void handleAuthorizeKeyReply(std::weak_ptr<UIViewController> from, std::string requestID,
-                               std::optional<std::string> iccid, std::string signature, Answer completion,
+                               std::optional<std::string> iccid, std::string signature, bool resent, Answer completion,
                                ServiceOutcome outcome);
 };

@@ -31,8 +31,9 @@ std::shared_ptr<UITableViewCell> detailCell(UITableView& table, IndexPath indexP
   auto dual = std::dynamic_pointer_cast<LabelDualCell2>(cell);
   if (!dual) return cell;
   const auto& value = (*rows.values)[row];
-  if (auto left = dual->leftLabel.lock()) left->setText(displayUppercased((*rows.titles)[row]));
-  if (auto right = dual->rightLabel.lock()) right->setText(displayUppercased(value));
+  auto shown = [&](const std::string& text) { return rows.upperCased ? displayUppercased(text) : text; };
+  if (auto left = dual->leftLabel.lock()) left->setText(shown((*rows.titles)[row]));
+  if (auto right = dual->rightLabel.lock()) right->setText(shown(value));
   dual->setUserInteractionEnabled(false);
   dual->setHidden(rows.hidesEmptyValues && value.empty());
   return cell;

@@ -15,13 +15,14 @@ class UILabel_padding_push_vc;
 /// The height of a header band over rows.
 inline constexpr CGFloat kDetailHeaderHeight = 35;
 
-/// What one detail table shows: its rows, its header's text and whether an empty value hides its
-/// row (the row keeps its height).
+/// What one detail table shows: its rows, its header's text, whether an empty value hides its
+/// row (the row keeps its height) and whether the texts show upper-cased or as they are.
 struct DetailTable {
   const std::vector<std::string>* titles = nullptr;
   const std::vector<std::string>* values = nullptr;
   const char* headerKey = nullptr;
   bool hidesEmptyValues = false;
+  bool upperCased = true;
 
   long rowCount() const { return values ? static_cast<long>(values->size()) : 0; }
 };
@@ -37,7 +38,7 @@ void showDetailTable(const std::shared_ptr<UITableView>& table, const std::share
                   std::static_pointer_cast<UITableViewDataSource>(screen));
 }
 
-/// The row's cell, upper-cased and untouchable; a row beyond either list is a plain empty cell.
+/// The row's cell, untouchable; a row beyond either list is a plain empty cell.
 std::shared_ptr<UITableViewCell> detailCell(UITableView& table, IndexPath indexPath, const DetailTable& rows);
 
 /// `kDetailHeaderHeight` over a table with rows, else the least height a header may have.

@@ -13,6 +13,7 @@ void registerApplicationClasses() {
   registerApplockClasses();
   registerAccountClasses();
   registerCredentialsClasses();
+  registerPkisimClasses();
   registerCaptureClasses();
   registerOrdersClasses();
 }

@@ -19,5 +19,6 @@ void registerSessionClasses();         // session
 void registerApplockClasses();         // applock
 void registerAccountClasses();         // account
 void registerCredentialsClasses();     // credentials/screens
+void registerPkisimClasses();          // pkisim
 void registerCaptureClasses();         // registration/capture
 void registerOrdersClasses();          // orders

@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
 
 #include "KORVANE_PELLIX/core/Log.h"
+#include "KORVANE_PELLIX/pkisim/SimCertificateTexts.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/UserDefaults.h"
@@ -10,10 +11,6 @@
 namespace {
 
 constexpr const char* kBegin = "-----BEGIN CERTIFICATE-----";
-
-std::string describe(ASN1Error error) {
-  return error == ASN1Error::outOfBuffer ? "the data ends inside an element" : "it is no certificate";
-}
 
 /// The stored bytes: data, as written now, or the text an earlier version stored.
 std::optional<Data> storedBytes(const std::string& key) {
@@ -27,15 +24,10 @@ std::optional<Data> storedBytes(const std::string& key) {
 std::optional<X509Certificate> certificateOf(const std::string& text) {
   auto bytes = dataFromBase64(text);
   if (!bytes) return std::nullopt;
-  try {
-    // PEM text is read through its DER, anything else as DER.
-    return X509Certificate::fromData(*bytes);
-  } catch (ASN1Error error) {
-    log("Error when parser Cert :" + describe(error), LogLevel::error);
-  } catch (const std::exception& error) {
-    log(std::string("Error when parser Cert :") + error.what(), LogLevel::error);
-  }
-  return std::nullopt;
+  std::string reason;
+  auto certificate = readCertificate(*bytes, reason);
+  if (!certificate) log("Error when parser Cert :" + reason, LogLevel::error);
+  return certificate;
 }
 
 }  // namespace

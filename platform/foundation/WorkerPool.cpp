@@ -1,5 +1,7 @@
 #include "platform/foundation/WorkerPool.h"
 
+#include <chrono>
+
 namespace {
 thread_local int tlRunningGeneration = -1;
 }
@@ -14,6 +16,7 @@ struct WorkerPool::State {
   std::atomic<bool> stopped{false};
   std::mutex jobsMutex;  // guards jobs, threads, idle
   std::condition_variable jobsChanged;
+  std::condition_variable becameIdle;
   std::deque<Job> jobs;
   std::vector<std::thread> threads;
   size_t idle = 0;
@@ -22,6 +25,7 @@ struct WorkerPool::State {
     std::unique_lock lock(state->jobsMutex);
     for (;;) {
       ++state->idle;
+      if (state->jobs.empty() && state->idle == state->threads.size()) state->becameIdle.notify_all();
       state->jobsChanged.wait(lock, [&] { return state->stopped.load() || !state->jobs.empty(); });
       --state->idle;
       if (state->stopped.load()) return;
@@ -85,6 +89,13 @@ void WorkerPool::shutdown() {
     else
       thread.join();
   }
+}
+
+bool WorkerPool::waitUntilIdle(double seconds) const {
+  std::unique_lock lock(state_->jobsMutex);
+  return state_->becameIdle.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+    return state_->stopped.load() || (state_->jobs.empty() && state_->idle == state_->threads.size());
+  });
 }
 
 int WorkerPool::runningGeneration() { return tlRunningGeneration; }

@@ -40,6 +40,8 @@ class WorkerPool {
   /// (the last owner let go there), that worker is left to end by itself.
   void shutdown();
   bool isShutDown() const;
+  /// Waits, at most `seconds` of real time, until no job is queued or running. True when none is.
+  bool waitUntilIdle(double seconds) const;
 
   /// The generation of the job running on this thread, or -1 off the pool.
   static int runningGeneration();

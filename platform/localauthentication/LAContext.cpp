@@ -132,9 +132,11 @@ struct LAContext::Pending : std::enable_shared_from_this<LAContext::Pending> {
   std::shared_ptr<DispatchQueue> queue;
   std::function<void()> didDismiss;
 
-  /// Replies on the context's queue, the first time only.
+  /// Replies on the context's queue, the first time only. An answered prompt lets go of the
+  /// scene hook it held, even while its context (or a kept answer) lives on.
   void send(std::optional<LAError> error) {
     if (replied.exchange(true)) return;
+    didDismiss = nullptr;
     queue->async([self = this->shared_from_this(), error] {
       // Let go of the block once it ran, as the system does: a reply that holds its context
       // would otherwise keep it, and itself, alive for ever.

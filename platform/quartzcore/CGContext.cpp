@@ -20,7 +20,23 @@ struct GState {
   std::shared_ptr<CGImage> mask;
   CGRect maskRect;
   CGAffineTransform maskCTM;
+  cairo_surface_t* group = nullptr;  // the pushed group's surface (cairo's) while the mask is pending
 };
+
+// A surface like `from`, with its pixels and device offset.
+cairo_surface_t* copyOf(cairo_surface_t* from) {
+  cairo_surface_t* copy = cairo_image_surface_create(
+      cairo_image_surface_get_format(from), cairo_image_surface_get_width(from), cairo_image_surface_get_height(from));
+  double dx = 0, dy = 0;
+  cairo_surface_get_device_offset(from, &dx, &dy);
+  cairo_surface_set_device_offset(copy, dx, dy);
+  cairo_t* c = cairo_create(copy);
+  cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(c, from, 0, 0);
+  cairo_paint(c);
+  cairo_destroy(c);
+  return copy;
+}
 
 cairo_surface_t* surfaceFor(const CGImage& image) {
   // Cairo reads the pixels in place; the image outlives every use within one call.
@@ -88,20 +104,45 @@ struct CGContext::Impl {
                             : gs().join == CGLineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
                                                              : CAIRO_LINE_JOIN_MITER);
   }
+  // Paints the source set on `c` through the mask of `st`.
+  void paintThroughMask(cairo_t* c, const GState& st) const {
+    cairo_save(c);
+    CGAffineTransform m = st.maskCTM.concatenating(base);
+    cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
+    cairo_set_matrix(c, &cm);
+    cairo_translate(c, st.maskRect.minX(), st.maskRect.minY());
+    cairo_scale(c, st.maskRect.width() / st.mask->width(), st.maskRect.height() / st.mask->height());
+    cairo_surface_t* ms = surfaceFor(*st.mask);
+    cairo_mask_surface(c, ms, 0, 0);
+    cairo_surface_destroy(ms);
+    cairo_restore(c);
+  }
   void finishMask(GState& st) {
     if (!st.mask || !cr) return;
     cairo_pop_group_to_source(cr);
-    cairo_save(cr);
-    CGAffineTransform m = st.maskCTM.concatenating(base);
-    cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
-    cairo_set_matrix(cr, &cm);
-    cairo_translate(cr, st.maskRect.minX(), st.maskRect.minY());
-    cairo_scale(cr, st.maskRect.width() / st.mask->width(), st.maskRect.height() / st.mask->height());
-    cairo_surface_t* ms = surfaceFor(*st.mask);
-    cairo_mask_surface(cr, ms, 0, 0);
-    cairo_surface_destroy(ms);
-    cairo_restore(cr);
+    paintThroughMask(cr, st);
     st.mask.reset();
+    st.group = nullptr;
+  }
+  // What the bitmap shows with every pending mask clip applied (a new reference); the clips
+  // stay pending, so drawing goes on as before.
+  cairo_surface_t* shownSurface() const {
+    std::vector<const GState*> masked;
+    for (auto& st : stack)
+      if (st.mask && st.group) masked.push_back(&st);
+    if (masked.empty()) return cairo_surface_reference(surface);
+    cairo_surface_t* composed = nullptr;  // the inner levels so far, onto their parent
+    for (size_t i = masked.size(); i-- > 0;) {
+      cairo_surface_flush(masked[i]->group);
+      cairo_surface_t* under = copyOf(i == 0 ? surface : masked[i - 1]->group);
+      cairo_t* c = cairo_create(under);
+      cairo_set_source_surface(c, composed ? composed : masked[i]->group, 0, 0);
+      paintThroughMask(c, *masked[i]);
+      cairo_destroy(c);
+      if (composed) cairo_surface_destroy(composed);
+      composed = under;
+    }
+    return composed;
   }
 };
 
@@ -155,6 +196,7 @@ void* CGContext::cairoContext() const { return impl_->closed ? nullptr : impl_->
 void CGContext::saveGState() {
   GState copy = impl_->gs();
   copy.mask.reset();
+  copy.group = nullptr;
   impl_->stack.push_back(copy);
   if (impl_->cr) cairo_save(impl_->cr);
 }
@@ -324,6 +366,7 @@ void CGContext::clip(const CGRect& rect, const std::shared_ptr<CGImage>& mask) {
   st.maskRect = rect.standardized();
   st.maskCTM = st.ctm;
   cairo_push_group(impl_->cr);
+  st.group = cairo_get_group_target(impl_->cr);
 }
 
 void CGContext::draw(const std::shared_ptr<CGImage>& image, const CGRect& rect) {
@@ -379,15 +422,19 @@ void CGContext::closePDF() {
 std::shared_ptr<CGImage> CGContext::makeImage() const {
   if (!impl_->surface || impl_->pdf) return nullptr;
   cairo_surface_flush(impl_->surface);
-  int w = cairo_image_surface_get_width(impl_->surface), h = cairo_image_surface_get_height(impl_->surface);
-  int stride = cairo_image_surface_get_stride(impl_->surface);
-  bool opaque = cairo_image_surface_get_format(impl_->surface) == CAIRO_FORMAT_RGB24;
-  const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
+  // Drawing under a mask clip still waits in its group: the image shows it through the mask.
+  cairo_surface_t* shown = impl_->shownSurface();
+  cairo_surface_flush(shown);
+  int w = cairo_image_surface_get_width(shown), h = cairo_image_surface_get_height(shown);
+  int stride = cairo_image_surface_get_stride(shown);
+  bool opaque = cairo_image_surface_get_format(shown) == CAIRO_FORMAT_RGB24;
+  const unsigned char* data = cairo_image_surface_get_data(shown);
   std::vector<uint32_t> px(size_t(w) * size_t(h));
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
     for (int x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = opaque ? (row[x] | 0xff000000u) : row[x];
   }
+  cairo_surface_destroy(shown);
   return CGImage::make(w, h, std::move(px));
 }
 

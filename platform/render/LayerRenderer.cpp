@@ -466,7 +466,49 @@ bool LayerRenderer::writePNG(const CGImage& image, const std::filesystem::path& 
 std::shared_ptr<CGImage> LayerRenderer::snapshot(UIWindow& window, CGFloat scale) {
   window.layoutIfNeeded();
   window.displayIfNeeded();
-  return render(*window.layer(), window.bounds().size, scale);
+  auto image = render(*window.layer(), window.bounds().size, scale);
+  // Windows above it (the keyboard's) are drawn over it, as the screen shows them.
+  auto shown = UIWindow::windows();
+  auto at = std::find_if(shown.begin(), shown.end(), [&](auto& w) { return w.get() == &window; });
+  if (!image || at == shown.end()) return image;
+  for (auto it = std::next(at); it != shown.end(); ++it) {
+    auto& above = **it;
+    if (above.windowLevel() <= window.windowLevel()) continue;
+    above.layoutIfNeeded();
+    above.displayIfNeeded();
+    CGRect f = above.frame(), own = window.frame();
+    auto layer = render(*above.layer(), above.bounds().size, scale);
+    if (!layer) continue;
+    int dx = int(std::lround((f.origin.x - own.origin.x) * scale)),
+        dy = int(std::lround((f.origin.y - own.origin.y) * scale));
+    auto pixels = image->pixels();
+    const auto& top = layer->pixels();
+    for (int y = 0; y < layer->height(); ++y) {
+      int ty = y + dy;
+      if (ty < 0 || ty >= image->height()) continue;
+      for (int x = 0; x < layer->width(); ++x) {
+        int tx = x + dx;
+        if (tx < 0 || tx >= image->width()) continue;
+        uint32_t s = top[size_t(y) * size_t(layer->width()) + size_t(x)];
+        unsigned sa = s >> 24;
+        if (sa == 0) continue;
+        uint32_t& d = pixels[size_t(ty) * size_t(image->width()) + size_t(tx)];
+        if (sa == 255) {
+          d = s;
+          continue;
+        }
+        // Premultiplied "over".
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          unsigned sc = (s >> shift) & 0xff, dc = (d >> shift) & 0xff;
+          out |= std::min(255u, sc + (dc * (255 - sa) + 127) / 255) << shift;
+        }
+        d = out;
+      }
+    }
+    image = CGImage::make(image->width(), image->height(), std::move(pixels));
+  }
+  return image;
 }
 
 bool LayerRenderer::screenshot(UIWindow& window, const std::filesystem::path& path, CGFloat scale) {

@@ -3,6 +3,7 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/String.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/render/LayerRenderer.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIDatePicker.h"
@@ -83,7 +84,19 @@ std::optional<std::string> expectText(UITestDriver& driver, const std::string& a
   return "\"" + text + "\" did not show within " + limit + " s";
 }
 
+// A finger waits for the screen to stop moving: while the phone ignores touches (a navigation
+// transition under way) the clock moves a frame at a time, a second at most.
+constexpr double kMostTouchWait = 1;
+std::optional<std::string> waitForTouches(UITestDriver& driver) {
+  for (double waited = 0; UITestDriver::isIgnoringTouches() && waited < kMostTouchWait;
+       waited += ScriptPlayer::frameSeconds)
+    driver.advance(ScriptPlayer::frameSeconds);
+  if (UITestDriver::isIgnoringTouches()) return "touches are still ignored a second on: the screen keeps changing";
+  return std::nullopt;
+}
+
 std::optional<std::string> tapText(UITestDriver& driver, const std::string& text) {
+  if (auto why = waitForTouches(driver)) return why;
   auto view = driver.findShowing(text);
   if (!view) return "nothing to tap showing \"" + text + "\"";
   if (auto* control = dynamic_cast<UIControl*>(view.get()); control && !control->isEnabled())
@@ -261,6 +274,22 @@ std::optional<std::string> pickDateStep(UITestDriver& driver, const std::string&
   return std::nullopt;
 }
 
+// Work a step handed to other threads (a prompt's answer, a key made, a file read) is back long
+// before a person's next touch: the next step waits for it, and for what it posts to the main
+// queue, so a script does not race the machine's load. Transfers run on threads of their own and
+// are not waited for: their replies are `expect`ed.
+void settle(UITestDriver& driver) {
+  auto workers = Environment::current().workerPool();
+  constexpr double kMostSeconds = 2;
+  constexpr int kRounds = 20;
+  for (int round = 0; workers && round < kRounds; ++round) {
+    bool idle = workers->waitUntilIdle(0);
+    if (!idle) workers->waitUntilIdle(kMostSeconds / kRounds);
+    driver.runUntilIdle();
+    if (idle) return;
+  }
+}
+
 }  // namespace
 
 const std::vector<std::string>& ScriptPlayer::verbs() {
@@ -296,7 +325,10 @@ ScriptPlayer::Result ScriptPlayer::play(std::istream& script, const std::filesys
     } else if (verb == "tap") {
       if (auto why = tapText(driver, argument)) fail(*why);
     } else if (verb == "tapid") {
-      if (!driver.tap(driver.findIdentifier(argument))) fail("nothing to tap with identifier \"" + argument + "\"");
+      if (auto why = waitForTouches(driver))
+        fail(*why);
+      else if (!driver.tap(driver.findIdentifier(argument)))
+        fail("nothing to tap with identifier \"" + argument + "\"");
     } else if (verb == "tapat") {
       size_t gap = argument.find(' ');
       auto x = number(argument.substr(0, gap));
@@ -306,6 +338,8 @@ ScriptPlayer::Result ScriptPlayer::play(std::istream& script, const std::filesys
         fail("not a point: \"" + argument + "\"");
       else if (!shown || !shown->bounds().contains(CGPoint{*x, *y}))
         fail("the point " + argument + " is outside the window");
+      else if (auto why = waitForTouches(driver))
+        fail(*why);
       else
         driver.tap(CGPoint{*x, *y});
     } else if (verb == "type") {
@@ -344,6 +378,7 @@ ScriptPlayer::Result ScriptPlayer::play(std::istream& script, const std::filesys
     // What the step set off gets one frame's time before the picture, as on a screen, so a key's
     // circle shows filled and a check mark drawn; `wait` has let its own time pass, and `shot`
     // only takes the picture.
+    settle(driver);
     if (verb != "wait" && verb != "shot") driver.advance(frameSeconds);
     ++result.steps;
     char name[32];

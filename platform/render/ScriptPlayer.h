@@ -46,7 +46,11 @@ class UIWindow;
 ///                       text with blanks is written in "quotes"
 ///   pickdate [<text>] <YYYY-MM-DD>
 ///                       spin the date picker found so to that day, keeping its time of day
-/// and the caller's own `steps`, by verb. After each step but `wait` and `shot` the clock moves
+/// and the caller's own `steps`, by verb. After each step the player waits (2 s at most) for the
+/// work it handed to worker threads and runs what that posted back, so the next step sees what a
+/// person would by then whatever the machine's load. A touch (`tap`, `tapid`, `tapat`) waits, a
+/// frame at a time on the clock and a second at most, while the phone ignores touches (a
+/// navigation transition under way). After each step but `wait` and `shot` the clock moves
 /// one frame (`frameSeconds`) before the screenshot, so animations the step started show past
 /// their first frame. A step that cannot be done (nothing to tap, a disabled control, an unknown
 /// verb, a bad number, a text that never showed) is reported in `errors` with its line number,

@@ -312,19 +312,21 @@ struct LayoutEngine::Impl {
     want({SlotKind::content, &v, 3}, term(c.h), Rel::greaterThanOrEqual);
   }
 
+  CGRect solvedRect(const UIView& v) {
+    const Box& b = record(&v)->box;
+    return {solver.value(b.x), solver.value(b.y), solver.value(b.w), solver.value(b.h)};
+  }
+
+  // The safe area of the solved frames: the superview's unsafe edges the view overlaps, plus its own.
   UIEdgeInsets safeInsetsFromSolution(const UIView& v) {
     UIEdgeInsets own = v.safeAreaInsets_;
     auto* window = dynamic_cast<UIWindow*>(root);
     if (!window || fitting) return own;
     if (&v == root) return window->safeAreaInsets_;
-    UIEdgeInsets unsafe = window->safeAreaInsets_;
-    CGRect wb = root->bounds();
-    const Box& b = record(&v)->box;
-    double x = solver.value(b.x), y = solver.value(b.y), w = solver.value(b.w), h = solver.value(b.h);
-    auto clamp = [](double value, double most) { return std::clamp(value, 0.0, std::max(0.0, most)); };
-    return {own.top + clamp(wb.minY() + unsafe.top - y, h), own.left + clamp(wb.minX() + unsafe.left - x, w),
-            own.bottom + clamp(y + h - (wb.maxY() - unsafe.bottom), h),
-            own.right + clamp(x + w - (wb.maxX() - unsafe.right), w)};
+    auto parent = v.superview();
+    if (!parent || !record(parent.get())) return own;
+    CGRect p = parent.get() == root ? root->bounds() : solvedRect(*parent);
+    return inheritedSafeArea(own, safeInsetsFromSolution(*parent), p, solvedRect(v));
   }
 
   void wantGuides(UIView& v) {
@@ -430,9 +432,47 @@ struct LayoutEngine::Impl {
 
   void reportConflict(const Slot& slot) {
     if (fitting || !slot.constraint || slot.constraint->isGenerated() || slot.constraint->conflictReported_) return;
-    slot.constraint->conflictReported_ = true;
-    std::fprintf(stderr, "Unable to simultaneously satisfy constraints; breaking %s\n",
-                 slot.constraint->description().c_str());
+    auto& c = *slot.constraint;
+    c.conflictReported_ = true;
+    std::string text = "Unable to simultaneously satisfy constraints; breaking " + c.description() + "\n";
+    // A framed view that is constrained as well fights its own mask: name the mask's constraints
+    // of the broken one's axis, as the phone lists them.
+    bool vertical = isVerticalAttribute(c.firstAttribute());
+    for (const NSLayoutItem* item : {&c.firstItemRef(), &c.secondItemRef()}) {
+      auto v = item->view.lock();
+      if (!v || v.get() == root || !v->superview() || !v->translatesAutoresizingMaskIntoConstraints()) continue;
+      unsigned m = v->superview()->autoresizesSubviews() ? unsigned(v->autoresizingMask()) : 0u;
+      auto flags = [](bool a, bool b, bool c2) {
+        return std::string{a ? '&' : '-', b ? '&' : '-', c2 || !(a || b) ? '&' : '-'};
+      };
+      std::string prefix = "  conflicts with <NSAutoresizingMaskLayoutConstraint h=" +
+                           flags(m & UIViewAutoresizingFlexibleLeftMargin, m & UIViewAutoresizingFlexibleWidth,
+                                 m & UIViewAutoresizingFlexibleRightMargin) +
+                           " v=" +
+                           flags(m & UIViewAutoresizingFlexibleTopMargin, m & UIViewAutoresizingFlexibleHeight,
+                                 m & UIViewAutoresizingFlexibleBottomMargin) +
+                           " " + layoutItemName(*item) + ".";
+      CGRect f = v->frame();
+      auto line = [&](const char* what, CGFloat value) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", double(value));
+        text += prefix + what + " == " + number + " @1000>\n";
+      };
+      if (vertical) {
+        line("minY", f.minY());
+        line("height", f.size.height);
+      } else {
+        line("minX", f.minX());
+        line("width", f.size.width);
+      }
+    }
+    std::fputs(text.c_str(), stderr);
+  }
+
+  static bool isVerticalAttribute(NSLayoutAttribute a) {
+    using At = NSLayoutAttribute;
+    return a == At::top || a == At::bottom || a == At::height || a == At::centerY || a == At::lastBaseline ||
+           a == At::firstBaseline || a == At::topMargin || a == At::bottomMargin || a == At::centerYWithinMargins;
   }
 
   void insert(Slot& slot) {

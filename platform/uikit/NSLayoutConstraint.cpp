@@ -3,6 +3,7 @@
 #include "platform/uikit/UIView.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -100,24 +101,69 @@ void NSLayoutConstraint::setPriority(UILayoutPriority p) {
   changed();
 }
 
-std::string NSLayoutConstraint::description() const {
-  std::ostringstream out;
-  auto name = [](const NSLayoutItem& i) -> std::string {
-    if (auto v = i.view.lock())
-      return v->className() + (v->accessibilityIdentifier().empty() ? "" : "#" + v->accessibilityIdentifier());
-    if (auto g = i.guide.lock()) return "UILayoutGuide:" + g->identifier();
-    return "nil";
+namespace {
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+}  // namespace
+
+const char* layoutAttributeName(NSLayoutAttribute attribute) {
+  switch (attribute) {
+    case NSLayoutAttribute::left: return "left";
+    case NSLayoutAttribute::right: return "right";
+    case NSLayoutAttribute::top: return "top";
+    case NSLayoutAttribute::bottom: return "bottom";
+    case NSLayoutAttribute::leading: return "leading";
+    case NSLayoutAttribute::trailing: return "trailing";
+    case NSLayoutAttribute::width: return "width";
+    case NSLayoutAttribute::height: return "height";
+    case NSLayoutAttribute::centerX: return "centerX";
+    case NSLayoutAttribute::centerY: return "centerY";
+    case NSLayoutAttribute::lastBaseline: return "lastBaseline";
+    case NSLayoutAttribute::firstBaseline: return "firstBaseline";
+    case NSLayoutAttribute::leftMargin: return "leftMargin";
+    case NSLayoutAttribute::rightMargin: return "rightMargin";
+    case NSLayoutAttribute::topMargin: return "topMargin";
+    case NSLayoutAttribute::bottomMargin: return "bottomMargin";
+    case NSLayoutAttribute::leadingMargin: return "leadingMargin";
+    case NSLayoutAttribute::trailingMargin: return "trailingMargin";
+    case NSLayoutAttribute::centerXWithinMargins: return "centerXWithinMargins";
+    case NSLayoutAttribute::centerYWithinMargins: return "centerYWithinMargins";
+    case NSLayoutAttribute::notAnAttribute: return "notAnAttribute";
+  }
+  return "notAnAttribute";
+}
+
+std::string layoutItemName(const NSLayoutItem& item) {
+  auto named = [](const std::string& kind, const std::string& identifier, const void* address) {
+    if (!identifier.empty()) return kind + ":" + identifier;
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", address);
+    return kind + ":" + text;
   };
-  out << "<NSLayoutConstraint";
-  if (!identifier_.empty()) out << " '" << identifier_ << "'";
-  out << " " << name(first_) << "." << int(firstAttribute_)
-      << (relation_ == NSLayoutRelation::equal             ? " == "
-          : relation_ == NSLayoutRelation::lessThanOrEqual ? " <= "
-                                                           : " >= ");
-  if (secondAttribute_ != NSLayoutAttribute::notAnAttribute)
-    out << name(second_) << "." << int(secondAttribute_) << " * " << multiplier_ << " + ";
-  out << constant_ << " @" << priority_ << ">";
-  return out.str();
+  if (auto v = item.view.lock()) return named(v->className(), v->accessibilityIdentifier(), v.get());
+  if (auto g = item.guide.lock()) return named("UILayoutGuide", g->identifier(), g.get());
+  return "nil";
+}
+
+std::string NSLayoutConstraint::description() const {
+  // The phone's form: "<NSLayoutConstraint 'id' UILabel:title.trailing == UIView:card.trailing - 16 @1000>".
+  std::string out = "<NSLayoutConstraint";
+  if (!identifier_.empty()) out += " '" + identifier_ + "'";
+  out += " " + layoutItemName(first_) + "." + layoutAttributeName(firstAttribute_);
+  out += relation_ == NSLayoutRelation::equal             ? " == "
+         : relation_ == NSLayoutRelation::lessThanOrEqual ? " <= "
+                                                          : " >= ";
+  if (secondAttribute_ != NSLayoutAttribute::notAnAttribute) {
+    if (multiplier_ != 1) out += number(multiplier_) + "*";
+    out += layoutItemName(second_) + "." + layoutAttributeName(secondAttribute_);
+    if (constant_ != 0) out += (constant_ < 0 ? " - " : " + ") + number(std::abs(constant_));
+  } else {
+    out += number(constant_);
+  }
+  return out + " @" + number(priority_) + ">";
 }
 
 std::vector<std::shared_ptr<NSLayoutConstraint>> NSLayoutConstraint::constraintsWithVisualFormat(

@@ -53,6 +53,11 @@ struct NSLayoutItem {
   bool operator==(const NSLayoutItem& o) const;
 };
 
+/// "leading", "width", ...: how constraint logs name an attribute.
+const char* layoutAttributeName(NSLayoutAttribute attribute);
+/// "UILabel:title" (class and accessibility identifier, else the address) or "UILayoutGuide:<id>".
+std::string layoutItemName(const NSLayoutItem& item);
+
 /// A linear relation between two items' attributes: first = second × multiplier + constant.
 /// Items are held weakly; the constraint belongs to the nearest common ancestor while active.
 class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstraint> {

@@ -32,7 +32,7 @@ PangoFontDescription* describe(const UIFont& font) {
   PangoFontDescription* d = pango_font_description_new();
   pango_font_description_set_family(d, font.familyName().c_str());
   PangoWeight w = PANGO_WEIGHT_NORMAL;
-  switch (font.weight()) {
+  switch (font.faceWeight()) {
     case UIFontWeight::ultraLight: w = PANGO_WEIGHT_ULTRALIGHT; break;
     case UIFontWeight::thin: w = PANGO_WEIGHT_THIN; break;
     case UIFontWeight::light: w = PANGO_WEIGHT_LIGHT; break;

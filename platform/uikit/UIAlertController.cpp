@@ -4,6 +4,8 @@
 #include "platform/uikit/UILabel.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 struct DidDisappearExtension {
@@ -106,14 +108,32 @@ void UIAlertController::rebuild() {
   addLabel(message_, attributedMessage_, UIFont::systemFont(13));
   y += 20;
   std::weak_ptr<UIAlertController> weak = std::static_pointer_cast<UIAlertController>(selfController());
-  for (auto& action : actions_) {
+  // As the phone lays them out: two actions side by side, cancel on the left; more stack, and
+  // cancel goes last.
+  std::vector<std::shared_ptr<UIAlertAction>> ordered;
+  for (auto& a : actions_)
+    if (a->style() != UIAlertActionStyle::cancel) ordered.push_back(a);
+  for (auto& a : actions_)
+    if (a->style() == UIAlertActionStyle::cancel) ordered.push_back(a);
+  bool sideBySide = style_ == UIAlertControllerStyle::alert && ordered.size() == 2;
+  if (sideBySide && ordered.back()->style() == UIAlertActionStyle::cancel) std::swap(ordered[0], ordered[1]);
+  if (!ordered.empty()) {
     auto separator = UIView::make({0, y, w, 0.5});
     separator->setBackgroundColor(UIColor(0.24, 0.24, 0.26, 0.29));
     box->addSubview(separator);
-    auto button = UIButton::button(UIButtonType::system, {0, y, w, 44});
+  }
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    auto& action = ordered[i];
+    CGRect frame = sideBySide ? CGRect{w / 2 * CGFloat(i), y, w / 2, 44} : CGRect{0, y, w, 44};
+    if (i > 0) {
+      auto separator = UIView::make(sideBySide ? CGRect{w / 2, y, 0.5, 44} : CGRect{0, y, w, 0.5});
+      separator->setBackgroundColor(UIColor(0.24, 0.24, 0.26, 0.29));
+      box->addSubview(separator);
+    }
+    auto button = UIButton::button(UIButtonType::system, frame);
     button->setTitle(action->title(), UIControlStateNormal);
-    if (action->style() == UIAlertActionStyle::cancel)
-      button->titleLabel()->setFont(UIFont::systemFont(17, UIFontWeight::semibold));
+    button->titleLabel()->setFont(UIFont::systemFont(
+        17, action->style() == UIAlertActionStyle::cancel ? UIFontWeight::semibold : UIFontWeight::regular));
     if (action->style() == UIAlertActionStyle::destructive)
       button->setTitleColor(UIColor::systemRed(), UIControlStateNormal);
     button->setEnabled(action->isEnabled());
@@ -126,7 +146,7 @@ void UIAlertController::rebuild() {
         },
         UIControlEventTouchUpInside);
     box->addSubview(button);
-    y += 44;
+    if (!sideBySide || i + 1 == ordered.size()) y += 44;
   }
   box->setFrame({x, (b.size.height - y) / 2, w, y});
   root->addSubview(box);

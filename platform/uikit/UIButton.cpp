@@ -9,6 +9,8 @@ std::shared_ptr<UILabel> UIButton::titleLabel() {
     titleLabel_ = UIView::make<UILabel>();
     titleLabel_->setFont(UIFont::systemFont(15));
     titleLabel_->setTextAlignment(NSTextAlignment::center);
+    // The phone's buttons cut a long title in the middle.
+    titleLabel_->setLineBreakMode(NSLineBreakMode::byTruncatingMiddle);
     addSubview(titleLabel_);
     refresh();
   }
@@ -148,9 +150,19 @@ void UIButton::refresh() {
   setNeedsLayout();
 }
 
-CGSize UIButton::titleSize() const {
+CGSize UIButton::titleSize(CGFloat room) const {
   if (!titleLabel_ || titleLabel_->isHidden()) return {0, 0};
-  return titleLabel_->intrinsicContentSize();
+  CGSize one = titleLabel_->intrinsicContentSize();
+  // A wrapping title is as tall as its lines at the room it gets.
+  if (titleLabel_->numberOfLines() != 1 && room > 0 && room < one.width)
+    return {room, titleLabel_->sizeThatFits({room, 0}).height};
+  return one;
+}
+
+UIEdgeInsets UIButton::effectiveContentInsets() const {
+  // Without insets of its own a classic button pads its title 6 points above and below.
+  if (contentInsets_ == UIEdgeInsets{} && titleLabel_ && !titleLabel_->isHidden()) return {6, 0, 6, 0};
+  return contentInsets_;
 }
 
 CGSize UIButton::imageSize() const {
@@ -158,10 +170,10 @@ CGSize UIButton::imageSize() const {
   return img ? img->size() : CGSize{0, 0};
 }
 
-CGRect UIButton::contentRect(const CGRect& b) const { return inset(b, contentInsets_); }
+CGRect UIButton::contentRect(const CGRect& b) const { return inset(b, effectiveContentInsets()); }
 
 CGRect UIButton::imageRect(const CGRect& content) const {
-  CGSize is = imageSize(), ts = titleSize();
+  CGSize is = imageSize(), ts = titleSize(std::max<CGFloat>(0, content.size.width - is.width));
   CGFloat total = is.width + ts.width;
   CGFloat x = content.origin.x + (content.size.width - total) / 2;
   if (contentHorizontalAlignment() == UIControlContentHorizontalAlignment::left ||
@@ -172,9 +184,10 @@ CGRect UIButton::imageRect(const CGRect& content) const {
 }
 
 CGRect UIButton::titleRect(const CGRect& content) const {
-  CGSize is = imageSize(), ts = titleSize();
+  CGSize is = imageSize();
   // A title wider than the room left gets the room (its label may shrink the font to fit).
   CGFloat room = std::max<CGFloat>(0, content.size.width - is.width);
+  CGSize ts = titleSize(room);
   CGFloat w = std::min(ts.width, room);
   CGFloat total = is.width + w;
   CGFloat x = content.origin.x + (content.size.width - total) / 2 + is.width;
@@ -199,8 +212,16 @@ void UIButton::layoutSubviews() {
 
 CGSize UIButton::intrinsicContentSize() const {
   CGSize is = imageSize(), ts = titleSize();
-  return {is.width + ts.width + contentInsets_.left + contentInsets_.right,
-          std::max(is.height, ts.height) + contentInsets_.top + contentInsets_.bottom};
+  UIEdgeInsets in = effectiveContentInsets();
+  return {is.width + ts.width + in.left + in.right, std::max(is.height, ts.height) + in.top + in.bottom};
+}
+
+std::optional<CGSize> UIButton::intrinsicContentSizeAtWidth(CGFloat width) const {
+  if (!titleLabel_ || titleLabel_->isHidden() || titleLabel_->numberOfLines() == 1) return std::nullopt;
+  UIEdgeInsets in = effectiveContentInsets();
+  CGSize is = imageSize();
+  CGSize ts = titleSize(std::max<CGFloat>(0, width - in.left - in.right - is.width));
+  return CGSize{intrinsicContentSize().width, std::max(is.height, ts.height) + in.top + in.bottom};
 }
 
 bool UIButton::initWithCoder(NSCoder& coder) { return UIControl::initWithCoder(coder); }

@@ -12,7 +12,8 @@
 enum class UIButtonType { custom, system, detailDisclosure, infoLight, infoDark, contactAdd, close };
 
 /// A control showing a title and an image per state; a state without its own value shows the
-/// normal one. The title label and image view are made on first use.
+/// normal one. The title label and image view are made on first use; the title truncates in the
+/// middle unless told otherwise.
 class UIButton : public UIControl {
  public:
   template <class T = UIButton>
@@ -62,7 +63,11 @@ class UIButton : public UIControl {
   virtual CGRect imageRect(const CGRect& contentRect) const;
 
   void layoutSubviews() override;
+  /// The title and image, plus the content insets: without insets of its own a shown title is
+  /// padded 6 points above and below, as the phone's classic buttons are.
   CGSize intrinsicContentSize() const override;
+  /// A wrapping title (`numberOfLines` not 1) makes the button as tall as its lines at `width`.
+  std::optional<CGSize> intrinsicContentSizeAtWidth(CGFloat width) const override;
   CGSize sizeThatFits(CGSize) const override { return intrinsicContentSize(); }
   bool initWithCoder(NSCoder& coder) override;
 
@@ -80,7 +85,9 @@ class UIButton : public UIControl {
     return std::nullopt;
   }
   void refresh();
-  CGSize titleSize() const;
+  /// The title on one line, or wrapped within `room` when it wraps and needs more.
+  CGSize titleSize(CGFloat room = 0) const;
+  UIEdgeInsets effectiveContentInsets() const;
   CGSize imageSize() const;
 
   UIButtonType buttonType_ = UIButtonType::custom;

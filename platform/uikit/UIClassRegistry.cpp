@@ -6,6 +6,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPickerView.h"
@@ -100,6 +101,11 @@ const std::string* UIClassRegistry::nibText(const std::string& name) const {
 
 const UIClassInfo* NSClassFromString(const std::string& name) { return UIClassRegistry::shared().find(name); }
 void UIClassRegistry::registerBuiltinControls() {
+  registerClass<UIWindow, UIView>();
+  // The keyboard's window and views, under the names code probing for the keyboard looks for.
+  registerClass<UIRemoteKeyboardWindow, UIWindow>();
+  registerClass<UIInputSetContainerView, UIView>();
+  registerClass<UIInputSetHostView, UIView>();
   registerClass<UITextField, UIControl>();
   registerClass<UIScrollView, UIView>();
   registerClass<UITableView, UIScrollView>();

@@ -101,10 +101,25 @@ std::optional<UIFont> UIFont::named(const std::string& name, CGFloat size) {
 }
 
 UIFont UIFont::systemFont(CGFloat size, UIFontWeight weight) {
-  std::string suffix = weight == UIFontWeight::medium ? "Medium"
-                       : weight == UIFontWeight::bold ? "Semibold"
-                                                      : "Regular";
-  return UIFont(".SFUI-" + suffix, "Roboto", size, weight, true);
+  static constexpr const char* suffixes[] = {"Ultralight", "Thin", "Light", "Regular", "Medium",
+                                             "Semibold",   "Bold", "Heavy", "Black"};
+  return UIFont(std::string(".SFUI-") + suffixes[static_cast<int>(weight)], "Roboto", size, weight, true);
+}
+
+UIFontWeight UIFont::faceWeight() const {
+  if (!system_) return weight_;
+  // The system font's family lacks some weights (Roboto has no semibold or heavy face): the next
+  // heavier face draws them, else the heaviest there is.
+  static const std::vector<UIFontWeight> installed = [] {
+    std::set<UIFontWeight> weights;
+    for (auto& [name, face] : systemFaces())
+      if (face.family == "Roboto") weights.insert(face.weight);
+    return std::vector<UIFontWeight>(weights.begin(), weights.end());
+  }();
+  if (installed.empty()) return weight_;
+  for (UIFontWeight w : installed)
+    if (w >= weight_) return w;
+  return installed.back();
 }
 
 UIFont UIFont::preferredFont(UIFontTextStyle style) {
@@ -151,7 +166,7 @@ CGFloat UIFont::lineHeight() const { return ascender() + descender(); }
 
 std::string UIFont::pangoDescription() const {
   // Pango reads sizes in points at 96 dpi unless told otherwise; we give it absolute pixels.
-  return family_ + " " + weightName(weight_);
+  return family_ + " " + weightName(faceWeight());
 }
 
 UIFont UIFontMetrics::scaledFont(const UIFont& font) const { return font.withSize(scaledValue(font.pointSize())); }

@@ -22,8 +22,8 @@ enum class UIFontTextStyle {
   callout
 };
 
-/// A font by PostScript name and size; a value compared by both. The system font is Roboto at
-/// the asked weight, which is what the program draws with.
+/// A font by PostScript name, size and weight; a value compared by all three. The system font is
+/// Roboto at the asked weight (".SFUI-<Weight>"), each weight its own font.
 class UIFont {
  public:
   /// Nothing when no installed font has that PostScript name (the platform's failable initialiser).
@@ -44,6 +44,9 @@ class UIFont {
   CGFloat pointSize() const { return size_; }
   UIFontWeight weight() const { return weight_; }
   bool isSystemFont() const { return system_; }
+  /// The weight of the face that draws the font: the asked one, or for the system font the next
+  /// heavier installed face where its family has none of that weight.
+  UIFontWeight faceWeight() const;
   UIFont withSize(CGFloat size) const;
   /// Line metrics from the face (ascender above, descender below the baseline, both positive).
   CGFloat ascender() const;
@@ -52,7 +55,7 @@ class UIFont {
   /// "Roboto Medium 14" style, what Pango reads.
   std::string pangoDescription() const;
 
-  bool operator==(const UIFont& o) const { return name_ == o.name_ && size_ == o.size_; }
+  bool operator==(const UIFont& o) const { return name_ == o.name_ && size_ == o.size_ && weight_ == o.weight_; }
 
  private:
   UIFont(std::string name, std::string family, CGFloat size, UIFontWeight weight, bool system)

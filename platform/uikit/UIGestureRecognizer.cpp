@@ -4,6 +4,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
+#include "platform/uikit/UIViewState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,8 @@ struct UITouchSession {
   std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers;
   std::vector<UIGestureRecognizer*> recognized;
   bool viewCancelled = false;
+  // From the coordinates the touch is given in to those of the window that took it.
+  CGPoint windowOffset;
 
   static UITouchSession& current() {
     return *Environment::current().shared<UITouchSession>([] { return std::make_shared<UITouchSession>(); });
@@ -155,6 +158,24 @@ std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers(const UIVie
 void UIGestureRecognizer::sendTouchBegan(UIWindow& window, CGPoint point) {
   auto& s = UITouchSession::current();
   if (s.touch) sendTouchCancelled();
+  // The phone takes no new touch while a navigation transition runs.
+  if (UIViewState::current().isIgnoringTouches()) return;
+  // The front-most window that takes the touch gets it: the keyboard's lies over the app's.
+  UIWindow* target = &window;
+  s.windowOffset = {0, 0};
+  auto shown = UIWindow::windows();
+  auto listed = std::find_if(shown.begin(), shown.end(), [&](auto& w) { return w.get() == &window; });
+  if (listed == shown.end()) shown.clear();
+  for (auto it = shown.rbegin(); it != shown.rend() && it->get() != &window; ++it) {
+    CGPoint offset{window.frame().origin.x - (*it)->frame().origin.x,
+                   window.frame().origin.y - (*it)->frame().origin.y};
+    if ((*it)->windowLevel() >= window.windowLevel() && (*it)->hitTest({point.x + offset.x, point.y + offset.y})) {
+      target = it->get();
+      s.windowOffset = offset;
+      break;
+    }
+  }
+  point = {point.x + s.windowOffset.x, point.y + s.windowOffset.y};
   s.touch = std::make_shared<UITouch>();
   s.touch->locationInWindow = point;
   s.touch->previousLocationInWindow = point;
@@ -167,8 +188,8 @@ void UIGestureRecognizer::sendTouchBegan(UIWindow& window, CGPoint point) {
   taps.began = point;
   taps.wandered = false;
   s.touch->tapCount = taps.count;
-  s.touch->window = std::static_pointer_cast<UIWindow>(window.shared_from_this());
-  s.view = window.hitTest(point);
+  s.touch->window = std::static_pointer_cast<UIWindow>(target->shared_from_this());
+  s.view = target->hitTest(point);
   s.touch->view = s.view;
   if (!s.view) return;
   for (auto v = s.view; v; v = v->superview())
@@ -192,6 +213,7 @@ void UIGestureRecognizer::sendTouchMoved(CGPoint point) {
   if (!s.touch || !s.view) return;
   auto touch = s.touch;
   auto view = s.view;
+  point = {point.x + s.windowOffset.x, point.y + s.windowOffset.y};
   touch->previousLocationInWindow = touch->locationInWindow;
   touch->locationInWindow = point;
   touch->phase = UITouch::Phase::moved;
@@ -209,6 +231,7 @@ void UIGestureRecognizer::sendTouchEnded(CGPoint point) {
   if (!s.touch) return;
   auto touch = s.touch;
   auto view = s.view;
+  point = {point.x + s.windowOffset.x, point.y + s.windowOffset.y};
   touch->previousLocationInWindow = touch->locationInWindow;
   touch->locationInWindow = point;
   touch->phase = UITouch::Phase::ended;

@@ -3,6 +3,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIViewState.h"
 
 namespace {
 constexpr CGFloat kBarHeight = 44;
@@ -65,16 +66,37 @@ void UINavigationController::layoutTop() {
   if (!isViewLoaded() || !shown_) return;
   auto v = viewIfLoaded();
   auto tv = shown_->view();
-  CGFloat y = barHidden_ ? 0 : kBarHeight;
-  tv->setFrame({0, y, v->bounds().size.width, v->bounds().size.height - y});
-  if (tv->superview() != v) v->insertSubviewBelow(tv, navigationBar());
-  navigationBar()->setFrame({0, 0, v->bounds().size.width, kBarHeight});
+  CGRect b = v->bounds();
+  // The bar sits below the status bar; its background reaches up behind it.
+  CGFloat top = v->safeAreaInsets().top;
+  auto bar = navigationBar();
+  bar->setFrame({0, top, b.size.width, kBarHeight});
+  if (!backdrop_) {
+    backdrop_ = UIView::make();
+    backdrop_->setUserInteractionEnabled(false);
+  }
+  backdrop_->setFrame({0, 0, b.size.width, top});
+  backdrop_->setBackgroundColor(bar->backgroundColor());
+  backdrop_->setHidden(barHidden_ || top <= 0);
+  if (backdrop_->superview() != v) v->insertSubviewBelow(backdrop_, bar);
+  // A translucent bar (the phone's default) lies over its screen, which is safe below it; an
+  // opaque one has the screen start under it.
+  if (barHidden_ || bar->isTranslucent()) {
+    tv->setFrame(b);
+    tv->setSafeAreaInsets({barHidden_ ? 0 : kBarHeight, 0, 0, 0});
+  } else {
+    tv->setFrame({0, top + kBarHeight, b.size.width, b.size.height - top - kBarHeight});
+    tv->setSafeAreaInsets({});
+  }
+  if (tv->superview() != v) v->insertSubviewBelow(tv, backdrop_);
 }
 
 void UINavigationController::viewDidLayoutSubviews() { layoutTop(); }
 
 void UINavigationController::scheduleTransition(bool animated) {
   transitionAnimated_ = animated;
+  // Touches wait until the new screen has appeared, so a second back tap cannot pop another.
+  if (!touchBlock_) touchBlock_ = UIViewState::current().ignoreTouches();
   if (transitionPosted_) return;
   transitionPosted_ = true;
   std::weak_ptr<UIViewController> weakSelf = selfController();
@@ -83,31 +105,50 @@ void UINavigationController::scheduleTransition(bool animated) {
   });
 }
 
+void UINavigationController::finishTransition() {
+  auto end = std::move(pendingEnd_);
+  pendingEnd_ = nullptr;
+  if (end) end();
+  if (!transitionPosted_ && !pendingEnd_) touchBlock_.reset();
+}
+
 void UINavigationController::runTransition() {
   transitionPosted_ = false;
+  // One still under way ends first, so every will-call gets its did-call.
+  if (pendingEnd_) {
+    auto end = std::move(pendingEnd_);
+    pendingEnd_ = nullptr;
+    end();
+  }
   auto from = shown_, to = topViewController();
-  if (from == to) return;
+  if (from == to) return finishTransition();
   bool animated = transitionAnimated_;
   if (!isViewLoaded()) {
     shown_ = to;
-    return;
+    return finishTransition();
   }
   bool appeared = isAppeared();
   if (appeared && from) from->beginAppearanceTransition(false, animated);
   if (appeared && to) to->beginAppearanceTransition(true, animated);
-  if (from && from->viewIfLoaded()) from->viewIfLoaded()->removeFromSuperview();
+  if (from && from->viewIfLoaded()) {
+    from->viewIfLoaded()->removeFromSuperview();
+    from->viewIfLoaded()->setSafeAreaInsets({});
+  }
   shown_ = to;
   layoutTop();
   viewIfLoaded()->layoutIfNeeded();
-  if (!appeared) return;
-  auto end = [from, to] {
+  if (!appeared) return finishTransition();
+  pendingEnd_ = [from, to] {
     if (from) from->endAppearanceTransition();
     if (to) to->endAppearanceTransition();
   };
-  if (animated)
-    DispatchQueue::main().asyncAfter(UIPresentationAnimationDuration, end);
-  else
-    end();
+  if (!animated) return finishTransition();
+  uint64_t generation = ++transitionGeneration_;
+  std::weak_ptr<UIViewController> weakSelf = selfController();
+  DispatchQueue::main().asyncAfter(UIPresentationAnimationDuration, [weakSelf, generation] {
+    auto self = std::static_pointer_cast<UINavigationController>(weakSelf.lock());
+    if (self && self->transitionGeneration_ == generation) self->finishTransition();
+  });
 }
 
 void UINavigationController::pushViewController(std::shared_ptr<UIViewController> controller, bool animated) {

@@ -5,6 +5,11 @@
 
 #include <algorithm>
 
+void UIScrollView::initWithFrame(CGRect frame) {
+  UIView::initWithFrame(frame);
+  setClipsToBounds(true);
+}
+
 void UIScrollView::setContentOffset(CGPoint offset) {
   CGRect b = bounds();
   if (b.origin == offset) return;
@@ -40,10 +45,12 @@ void UIScrollView::scrollBy(CGPoint delta) {
 void UIScrollView::scrollRectToVisible(const CGRect& r, bool) {
   CGRect b = bounds();
   CGPoint o = b.origin;
-  if (r.origin.y < o.y)
-    o.y = r.origin.y;
-  else if (r.origin.y + r.size.height > o.y + b.size.height)
-    o.y = r.origin.y + r.size.height - b.size.height;
+  // What the insets cover (a keyboard's height at the bottom) does not count as shown.
+  CGFloat top = o.y + contentInset_.top, shown = b.size.height - contentInset_.top - contentInset_.bottom;
+  if (r.origin.y < top)
+    o.y = r.origin.y - contentInset_.top;
+  else if (r.origin.y + r.size.height > top + shown)
+    o.y = r.origin.y + r.size.height - shown - contentInset_.top;
   CGPoint max = maximumContentOffset();
   o.y = std::clamp(o.y, -contentInset_.top, std::max(-contentInset_.top, max.y));
   setContentOffset(o);

@@ -26,6 +26,8 @@ class UIScrollViewDelegate {
 class UIScrollView : public UIView {
  public:
   using UIView::UIView;
+  /// Clips to its bounds, as on the phone.
+  void initWithFrame(CGRect frame) override;
   CGPoint contentOffset() const { return bounds().origin; }
   void setContentOffset(CGPoint offset);
   void setContentOffset(CGPoint offset, bool /*animated*/) { setContentOffset(offset); }

@@ -1,9 +1,12 @@
 #include "platform/uikit/UITableView.h"
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/OSLog.h"
 #include "platform/uikit/UINib.h"
+#include "platform/uikit/UIScreen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +19,11 @@ void report(const std::string& message) {
 
 std::string describe(IndexPath ip) {
   return "row " + std::to_string(ip.row) + " of section " + std::to_string(ip.section);
+}
+
+const UIColor& defaultSeparatorColor() {
+  static const UIColor color(60 / 255.0, 60 / 255.0, 67 / 255.0, 0.29);
+  return color;
 }
 }  // namespace
 
@@ -63,8 +71,9 @@ void UITableView::setTableDelegate(std::weak_ptr<UITableViewDelegate> d) {
 }
 
 void UITableView::registerNib(const std::string& nibName, const std::string& reuseIdentifier) {
-  registry_[reuseIdentifier] = [nibName](const std::string& id) -> std::shared_ptr<UITableViewCell> {
-    auto nib = UINib::make(nibName);
+  // The file is read once, here; every cell is made from what it said then.
+  auto nib = UINib::make(nibName);
+  registry_[reuseIdentifier] = [nib](const std::string& id) -> std::shared_ptr<UITableViewCell> {
     if (!nib) return nullptr;
     for (auto& o : nib->instantiate(nullptr))
       if (auto cell = std::dynamic_pointer_cast<UITableViewCell>(o)) {
@@ -113,6 +122,9 @@ void UITableView::enqueue(const std::shared_ptr<UITableViewCell>& cell) {
 void UITableView::reloadData() {
   needsReload_ = true;
   selected_.reset();
+  // The counts, the geometry and the content size are the new data's at once; the cells follow
+  // at the next layout or when asked for.
+  loadCountsIfNeeded();
   setNeedsLayout();
 }
 
@@ -138,12 +150,43 @@ void UITableView::loadCountsIfNeeded() {
     for (long s = 0; s < sections; ++s) counts_.push_back(std::max(0L, ds->numberOfRows(*this, s)));
   }
   geometryValid_ = false;
-  layoutCells();
+  cellsStale_ = true;
+  syncContentSize();
+}
+
+void UITableView::loadCellsIfNeeded() {
+  loadCountsIfNeeded();
+  if (cellsStale_) layoutCells();
+}
+
+void UITableView::syncContentSize() {
+  computeGeometry();
+  CGSize size{bounds().size.width, geometry_.total};
+  if (size != contentSize()) setContentSize(size);
+}
+
+long UITableView::numberOfSections() const {
+  const_cast<UITableView*>(this)->loadCountsIfNeeded();
+  return long(counts_.size());
 }
 
 long UITableView::numberOfRows(long section) const {
+  const_cast<UITableView*>(this)->loadCountsIfNeeded();
   if (section < 0 || section >= long(counts_.size())) return 0;
   return counts_[size_t(section)];
+}
+
+bool UITableView::refuseStale(IndexPath ip, const char* operation) const {
+  if (inRange(ip)) return false;
+  // The phone raises here; a test stops, as it does for a touch off the main thread.
+  std::string message = std::string(operation) + ": " + describe(ip) + " is beyond the table's data (" +
+                        std::to_string(counts_.size()) + " sections)";
+  report(message);
+  if (Environment::current().isOffMainFatal()) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::abort();
+  }
+  return true;
 }
 
 bool UITableView::inRange(IndexPath ip) const {
@@ -257,12 +300,8 @@ void UITableView::computeGeometry() const {
   geometry_ = std::move(g);
 }
 
-CGSize UITableView::contentSize() const {
-  computeGeometry();
-  return {bounds().size.width, geometry_.total};
-}
-
 CGRect UITableView::rectForRow(IndexPath ip) const {
+  const_cast<UITableView*>(this)->loadCountsIfNeeded();
   computeGeometry();
   if (!inRange(ip)) return CGRect::null();
   return {0, geometry_.rowTop[size_t(ip.section)][size_t(ip.row)], bounds().size.width,
@@ -377,15 +416,49 @@ void UITableView::placeSectionViews() {
   }
 }
 
+void UITableView::placeFillers() {
+  // A plain table without a footer view ruled on below its last row, a line a row height apart.
+  std::vector<CGFloat> bottoms;
+  CGRect visible = bounds();
+  if (style_ == UITableViewStyle::plain && separatorStyle_ == UITableViewCellSeparatorStyle::singleLine &&
+      !footerView_) {
+    CGFloat step = rowHeight_ > 0 ? rowHeight_ : 44;
+    CGFloat first = std::max<CGFloat>(1, std::ceil((visible.minY() - geometry_.total) / step));
+    for (CGFloat k = first; bottoms.size() < 256; ++k) {
+      CGFloat y = geometry_.total + k * step;
+      if (y > visible.maxY() + 1e-6) break;
+      bottoms.push_back(y);
+    }
+  }
+  while (fillers_.size() > bottoms.size()) {
+    fillers_.back()->removeFromSuperview();
+    fillers_.pop_back();
+  }
+  CGFloat hairline = 1 / UIScreen::main().scale();
+  CGFloat width = std::max<CGFloat>(0, visible.size.width - separatorInset_.left - separatorInset_.right);
+  for (size_t i = 0; i < bottoms.size(); ++i) {
+    if (i == fillers_.size()) {
+      auto line = UIView::make();
+      line->setUserInteractionEnabled(false);
+      insertSubview(line, (backgroundView_ ? 1 : 0) + i);
+      fillers_.push_back(line);
+    }
+    fillers_[i]->setBackgroundColor(separatorColor_.value_or(defaultSeparatorColor()));
+    fillers_[i]->setFrame({separatorInset_.left, bottoms[i] - hairline, width, hairline});
+  }
+}
+
 void UITableView::layoutCells() {
-  if (needsReload_) return loadCountsIfNeeded();
+  loadCountsIfNeeded();
+  cellsStale_ = false;
   // A shown self-sizing row that measured other than its estimate moves the rows below it.
   for (int round = 0; round < 4 && placeCells(); ++round) geometryValid_ = false;
   placeSectionViews();
+  placeFillers();
 }
 
 std::shared_ptr<UITableViewCell> UITableView::cellForRow(IndexPath ip) {
-  loadCountsIfNeeded();
+  loadCellsIfNeeded();
   if (!inRange(ip)) {
     report("Asked for " + describe(ip) + " beyond the table's data");
     return nullptr;
@@ -395,14 +468,14 @@ std::shared_ptr<UITableViewCell> UITableView::cellForRow(IndexPath ip) {
 }
 
 std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() {
-  loadCountsIfNeeded();
+  loadCellsIfNeeded();
   std::vector<std::shared_ptr<UITableViewCell>> out;
   for (auto& [ip, cell] : visible_) out.push_back(cell);
   return out;
 }
 
 std::vector<IndexPath> UITableView::indexPathsForVisibleRows() {
-  loadCountsIfNeeded();
+  loadCellsIfNeeded();
   std::vector<IndexPath> out;
   for (auto& [ip, cell] : visible_) out.push_back(ip);
   return out;
@@ -425,11 +498,12 @@ std::optional<IndexPath> UITableView::indexPathForRow(CGPoint p) const {
 }
 
 void UITableView::selectRow(std::optional<IndexPath> ip, bool animated, UITableViewScrollPosition position) {
-  loadCountsIfNeeded();
+  loadCellsIfNeeded();
+  if (ip && refuseStale(*ip, "selectRow")) return;
   if (selected_)
     if (auto it = visible_.find(*selected_); it != visible_.end()) it->second->setSelected(false, animated);
   selected_.reset();
-  if (!ip || !inRange(*ip)) return;
+  if (!ip) return;
   selected_ = ip;
   if (auto it = visible_.find(*ip); it != visible_.end()) it->second->setSelected(true, animated);
   if (position != UITableViewScrollPosition::none) scrollToRow(*ip, position, animated);
@@ -442,7 +516,7 @@ void UITableView::deselectRow(IndexPath ip, bool animated) {
 }
 
 void UITableView::tapRow(IndexPath ip) {
-  loadCountsIfNeeded();
+  loadCellsIfNeeded();
   if (!allowsSelection_ || !inRange(ip)) return;
   if (auto it = visible_.find(ip); it != visible_.end() && !it->second->isUserInteractionEnabled()) return;
   auto keep = selfView();
@@ -458,8 +532,8 @@ void UITableView::tapRow(IndexPath ip) {
 
 void UITableView::scrollToRow(IndexPath ip, UITableViewScrollPosition position, bool animated) {
   loadCountsIfNeeded();
+  if (refuseStale(ip, "scrollToRow")) return;
   CGRect r = rectForRow(ip);
-  if (r.isNull()) return;
   CGFloat y = r.origin.y;
   CGRect b = bounds();
   if (position == UITableViewScrollPosition::none) {
@@ -503,16 +577,19 @@ void UITableView::setSectionHeaderTopPadding(CGFloat p) {
 void UITableView::setSeparatorStyle(UITableViewCellSeparatorStyle s) {
   separatorStyle_ = s;
   for (auto& [ip, cell] : visible_) styleSeparator(*cell, ip);
+  setNeedsLayout();
 }
 
 void UITableView::setSeparatorColor(std::optional<UIColor> c) {
   separatorColor_ = std::move(c);
   for (auto& [ip, cell] : visible_) styleSeparator(*cell, ip);
+  setNeedsLayout();
 }
 
 void UITableView::setSeparatorInset(UIEdgeInsets i) {
   separatorInset_ = i;
   for (auto& [ip, cell] : visible_) styleSeparator(*cell, ip);
+  setNeedsLayout();
 }
 
 void UITableView::setTableHeaderView(std::shared_ptr<UIView> v) {
@@ -553,6 +630,8 @@ void UITableView::layoutSubviews() {
   if (footerView_)
     footerView_->setFrame({0, geometry_.total - footerView_->frame().size.height, w, footerView_->frame().size.height});
   layoutCells();
+  // The scroll view's own setter, so a subclass or an observer sees every new size.
+  syncContentSize();
 }
 
 void UITableView::touchesEnded(const UITouches& touches) {

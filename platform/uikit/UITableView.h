@@ -106,8 +106,10 @@ class UITableView : public UIScrollView {
   std::shared_ptr<UITableViewCell> dequeueReusableCell(const std::string& reuseIdentifier, IndexPath indexPath);
 
   // Data.
+  /// Asks the data source for its counts (and the delegate for heights) at once: the counts,
+  /// rects and `contentSize` are the new data's on return; the cells follow at the next layout.
   virtual void reloadData();
-  long numberOfSections() const { return long(counts_.size()); }
+  long numberOfSections() const;
   long numberOfRows(long section) const;
   std::shared_ptr<UITableViewCell> cellForRow(IndexPath indexPath);
   std::vector<std::shared_ptr<UITableViewCell>> visibleCells();
@@ -123,6 +125,8 @@ class UITableView : public UIScrollView {
 
   // Selection.
   std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
+  /// An index path beyond the counts (where the phone raises) is logged as an error and changes
+  /// nothing; in a test environment it stops the process, as `scrollToRow`'s does.
   void selectRow(std::optional<IndexPath> indexPath, bool animated, UITableViewScrollPosition position);
   void deselectRow(IndexPath indexPath, bool animated);
   bool allowsSelection() const { return allowsSelection_; }
@@ -155,7 +159,6 @@ class UITableView : public UIScrollView {
   std::shared_ptr<UIView> backgroundView() const { return backgroundView_; }
   void setBackgroundView(std::shared_ptr<UIView> v);
 
-  CGSize contentSize() const override;
   void layoutSubviews() override;
   void touchesEnded(const UITouches& touches) override;
 
@@ -169,6 +172,11 @@ class UITableView : public UIScrollView {
     CGFloat total = 0;
   };
   void loadCountsIfNeeded();
+  void loadCellsIfNeeded();
+  void syncContentSize();
+  /// True, after the error report, for an index path beyond the counts.
+  bool refuseStale(IndexPath ip, const char* operation) const;
+  void placeFillers();
   void computeGeometry() const;
   void invalidateHeights();
   void layoutCells();
@@ -188,6 +196,9 @@ class UITableView : public UIScrollView {
   std::map<IndexPath, std::shared_ptr<UITableViewCell>> visible_;
   std::vector<long> counts_;
   bool needsReload_ = true;
+  // Reloaded counts whose cells are not placed yet.
+  bool cellsStale_ = true;
+  std::vector<std::shared_ptr<UIView>> fillers_;
   mutable bool geometryValid_ = false;
   mutable Geometry geometry_;
   // What the delegate answered for each row this load (a negative value: self-sizing).

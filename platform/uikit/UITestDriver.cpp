@@ -80,6 +80,8 @@ std::shared_ptr<UIWindow> UITestDriver::window() const {
   if (window_) return window_;
   if (auto k = UIWindow::keyWindow()) return k;
   auto all = UIWindow::windows();
+  // The keyboard's window is the system's, never the one a test acts on.
+  std::erase_if(all, [](auto& w) { return dynamic_cast<UIRemoteKeyboardWindow*>(w.get()) != nullptr; });
   return all.empty() ? nullptr : all.back();
 }
 
@@ -155,15 +157,22 @@ std::shared_ptr<UIView> UITestDriver::findShowing(const std::string& text) const
 }
 
 bool UITestDriver::isVisible(const UIView& view) {
-  if (!view.window()) return false;
+  auto window = view.window();
+  if (!window) return false;
   CGRect r = view.convertRectTo(view.bounds(), nullptr);
   for (const UIView* v = &view; v; v = v->superview().get()) {
-    if (v->isHidden() || v->alpha() < 0.01) return false;
+    // What is drawn now: a fade under way shows its current opacity, not where it is going.
+    auto layer = v->layer();
+    auto drawn = layer->animationKeys().empty() ? nullptr : layer->presentationNow();
+    if (drawn ? drawn->isHidden() || drawn->opacity() < 0.01 : v->isHidden() || v->alpha() < 0.01) return false;
     if (v != &view && v->clipsToBounds()) {
       CGRect clip = v->convertRectTo(v->bounds(), nullptr);
       if (!clip.intersects(r)) return false;
+      r = r.intersection(clip);
     }
   }
+  // The keyboard is a window above: what lies wholly under it is not seen.
+  if (auto keyboard = UIKeyboard::shared().frameOver(*window); keyboard && keyboard->contains(r)) return false;
   return true;
 }
 
@@ -212,9 +221,10 @@ bool UITestDriver::tap(const std::shared_ptr<UIView>& view) {
   auto w = view ? view->window() : nullptr;
   if (!w) return false;
   layout();
-  if (!isVisible(*view)) return false;
+  if (!isVisible(*view) || isIgnoringTouches()) return false;
   CGRect b = view->bounds();
   CGPoint p = view->convertPointTo({b.midX(), b.midY()}, nullptr);
+  if (auto keyboard = UIKeyboard::shared().frameOver(*w); keyboard && keyboard->contains(p)) return false;
   auto hit = w->hitTest(p);
   if (!hit) return false;
   // The finger lands on the view or inside it; or, where the view takes no touches itself (a
@@ -228,6 +238,8 @@ bool UITestDriver::tap(const std::shared_ptr<UIView>& view) {
   runUntilIdle();
   return true;
 }
+
+bool UITestDriver::isIgnoringTouches() { return UIViewState::current().isIgnoringTouches(); }
 
 bool UITestDriver::tap(CGPoint p) {
   auto w = window();

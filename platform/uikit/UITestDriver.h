@@ -74,8 +74,11 @@ class UITestDriver {
 
   // Acting. False when there was nothing to act on.
   /// Touches the middle of `view`; false, touching nothing, when it is not shown or something else
-  /// lies over that point (a view that takes no touches passes it to its container).
+  /// lies over that point (a view that takes no touches passes it to its container), or while the
+  /// phone ignores touches (a navigation transition under way).
   bool tap(const std::shared_ptr<UIView>& view);
+  /// True while the phone ignores new touches.
+  static bool isIgnoringTouches();
   bool tap(CGPoint pointInWindow);
   bool tapText(const std::string& text) { return tap(findText(text)); }
   /// A drag from `from` by `delta` in `steps` moves, `seconds` long on the clock.

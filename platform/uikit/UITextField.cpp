@@ -182,7 +182,7 @@ bool UITextField::becomeFirstResponder() {
   selection_ = {utf16Count(text_), 0};
   if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
   sendActions(UIControlEventEditingDidBegin);
-  UIKeyboard::shared().show();
+  UIKeyboard::shared().show(keyboardType_);
   setNeedsLayout();
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/uikit/NSAttributedString.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 
 #include <memory>
@@ -11,17 +12,6 @@
 
 class UITextField;
 
-enum class UIKeyboardType {
-  default_,
-  asciiCapable,
-  numbersAndPunctuation,
-  URL,
-  numberPad,
-  phonePad,
-  namePhonePad,
-  emailAddress,
-  decimalPad
-};
 enum class UIReturnKeyType {
   default_,
   go,

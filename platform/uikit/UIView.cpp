@@ -6,6 +6,7 @@
 #include "platform/uikit/LayoutEngine.h"
 #include "platform/uikit/NSCoder.h"
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIScene.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
@@ -32,8 +33,14 @@ CGPoint UITouch::previousLocation(const UIView* in) const {
 bool UIResponder::becomeFirstResponder() {
   if (!canBecomeFirstResponder()) return false;
   auto& st = UIViewState::current();
-  if (auto old = st.firstResponder.lock(); old && old.get() != this)
-    if (!old->resignFirstResponder()) return false;
+  if (auto old = st.firstResponder.lock(); old && old.get() != this) {
+    // The keyboard stays up while it passes from one input to the next.
+    auto& keyboard = UIKeyboard::shared();
+    keyboard.beginHandOff();
+    bool resigned = old->resignFirstResponder();
+    keyboard.endHandOff();
+    if (!resigned) return false;
+  }
   st.firstResponder = weak_from_this();
   return true;
 }
@@ -415,7 +422,17 @@ void UIView::moveToWindow(const std::shared_ptr<UIWindow>& w) {
   if (w)
     for (auto& v : keep) v->applyAppearance();
   for (auto& v : keep) v->didMoveToWindow();
-  if (!w) return;
+  if (!w) {
+    // A first responder that leaves the window gives up its status, and the keyboard goes with it.
+    auto& st = UIViewState::current();
+    if (auto first = std::dynamic_pointer_cast<UIView>(st.firstResponder.lock());
+        first && std::find(keep.begin(), keep.end(), first) != keep.end()) {
+      first->resignFirstResponder();
+      if (first->isFirstResponder()) st.firstResponder.reset();
+      if (!st.firstResponder.lock()) UIKeyboard::shared().hide();
+    }
+    return;
+  }
   for (auto& v : keep) v->traitsMayHaveChanged(v->lastTraits_);
   for (auto& v : keep)
     if (v->needsLayout_) UIViewState::current().schedulePass();
@@ -745,16 +762,23 @@ void UIView::setLayoutMargins(UIEdgeInsets m) {
 
 UIEdgeInsets UIView::safeAreaInsets() const {
   if (dynamic_cast<const UIWindow*>(this)) return safeAreaInsets_;
-  auto w = window();
-  if (!w) return safeAreaInsets_;
-  UIEdgeInsets unsafe = w->safeAreaInsets_, out = safeAreaInsets_;
-  CGRect r = convertRectTo(bounds(), nullptr), wb = w->bounds();
+  auto parent = superview();
+  if (!window() || !parent) return safeAreaInsets_;
+  // What of the superview's unsafe edges the view overlaps, plus its own: a bar's height given
+  // to a screen reaches every view inside it.
+  UIEdgeInsets in = parent->safeAreaInsets();
+  CGRect p = parent->convertRectTo(parent->bounds(), nullptr), r = convertRectTo(bounds(), nullptr);
+  return inheritedSafeArea(safeAreaInsets_, in, p, r);
+}
+
+UIEdgeInsets inheritedSafeArea(UIEdgeInsets own, UIEdgeInsets parentInsets, CGRect parent, CGRect rect) {
   auto clamp = [](CGFloat value, CGFloat most) { return std::clamp<CGFloat>(value, 0, std::max<CGFloat>(0, most)); };
-  out.top += clamp(wb.minY() + unsafe.top - r.minY(), r.height());
-  out.left += clamp(wb.minX() + unsafe.left - r.minX(), r.width());
-  out.bottom += clamp(r.maxY() - (wb.maxY() - unsafe.bottom), r.height());
-  out.right += clamp(r.maxX() - (wb.maxX() - unsafe.right), r.width());
-  return out;
+  // Only an edge the superview itself has unsafe passes on.
+  if (parentInsets.top > 0) own.top += clamp(parent.minY() + parentInsets.top - rect.minY(), rect.height());
+  if (parentInsets.left > 0) own.left += clamp(parent.minX() + parentInsets.left - rect.minX(), rect.width());
+  if (parentInsets.bottom > 0) own.bottom += clamp(rect.maxY() - (parent.maxY() - parentInsets.bottom), rect.height());
+  if (parentInsets.right > 0) own.right += clamp(rect.maxX() - (parent.maxX() - parentInsets.right), rect.width());
+  return own;
 }
 
 void UIView::setSafeAreaInsets(UIEdgeInsets i) {
@@ -984,6 +1008,11 @@ void UIWindow::initWithFrame(CGRect frame) {
 void UIWindow::makeKeyAndVisible() {
   checkMainThread("UIWindow.makeKeyAndVisible");
   makeKey();
+  makeVisible();
+}
+
+void UIWindow::makeVisible() {
+  checkMainThread("UIWindow.makeVisible");
   setHidden(false);
   auto& st = UIViewState::current();
   auto self = std::static_pointer_cast<UIWindow>(selfView());
@@ -1036,6 +1065,8 @@ std::vector<std::shared_ptr<UIWindow>> UIWindow::windows() {
   std::vector<std::shared_ptr<UIWindow>> out;
   for (auto& w : UIViewState::current().windows)
     if (auto s = w.lock(); s && !s->isHidden()) out.push_back(s);
+  // By level, then in the order they were shown.
+  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a->windowLevel() < b->windowLevel(); });
   return out;
 }
 

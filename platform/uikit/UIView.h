@@ -479,6 +479,10 @@ class UIView : public UIResponder, public CALayerDelegate {
   std::vector<std::string> appearanceOverrides_;
 };
 
+/// The safe-area insets of a view at `rect` (window coordinates) whose superview lies at `parent`
+/// with `parentInsets`, plus its `own`.
+UIEdgeInsets inheritedSafeArea(UIEdgeInsets own, UIEdgeInsets parentInsets, CGRect parent, CGRect rect);
+
 /// The root of a view tree that is shown: it runs the tree's layout passes. Windows are listed
 /// in the environment (weakly) while they are visible.
 class UIWindow : public UIView {
@@ -486,6 +490,8 @@ class UIWindow : public UIView {
   using UIView::UIView;
   void initWithFrame(CGRect frame) override;
   void makeKeyAndVisible();
+  /// Shows the window (listed in `windows()`) without making it key.
+  void makeVisible();
   void makeKey();
   bool isKeyWindow() const;
   CGFloat windowLevel() const { return level_; }
@@ -496,7 +502,7 @@ class UIWindow : public UIView {
   static void setEnvironmentStyle(UIUserInterfaceStyle s);
   static UIUserInterfaceLayoutDirection applicationLayoutDirection();
   static void setApplicationLayoutDirection(UIUserInterfaceLayoutDirection d);
-  /// Visible windows, bottom first.
+  /// Visible windows, bottom first: by level, then in the order they were shown.
   static std::vector<std::shared_ptr<UIWindow>> windows();
   static std::shared_ptr<UIWindow> keyWindow();
   /// The main screen's size and scale (`UIScreen::main()`).

@@ -233,6 +233,13 @@ void UIViewController::runPresentation(std::shared_ptr<UIViewController> vc, boo
   }
   bool covers = coversPresenter(vc->presentationStyle_);
   record("present " + describe(vc.get()) + " on " + describe(this) + (animated ? " animated" : ""));
+  // The presented screen takes the keyboard: an input editing under it gives up its status now
+  // and gets it back once that screen is dismissed, as on the phone.
+  if (auto first = std::dynamic_pointer_cast<UIView>(UIViewState::current().firstResponder.lock());
+      first && first->window() == window) {
+    vc->restoresFirstResponder_ = first;
+    window->endEditing(true);
+  }
   auto presentedView = vc->view();
   if (covers) beginAppearanceTransition(false, animated);
   vc->beginAppearanceTransition(true, animated);
@@ -331,6 +338,10 @@ void UIViewController::runDismissal(bool animated, std::function<void()> complet
       (*it)->beingDismissed_ = false;
     }
     if (reveal) self->endAppearanceTransition();
+    if (auto editing = std::dynamic_pointer_cast<UIView>(stack.front()->restoresFirstResponder_.lock());
+        editing && editing->window() && !UIViewState::current().firstResponder.lock())
+      editing->becomeFirstResponder();
+    stack.front()->restoresFirstResponder_.reset();
     // The dismissed keep their presenter link through the completion, then lose it (unless
     // presented again meanwhile).
     DispatchQueue::main().async([self, stack, serials, completion = std::move(completion)] {

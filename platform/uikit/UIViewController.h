@@ -169,6 +169,9 @@ class UIViewController : public UIResponder, public UIViewLayoutObserver {
   bool beingPresented_ = false;
   bool beingDismissed_ = false;
   bool presenterHidden_ = false;
+  // The input that was editing under this controller when it was presented: it edits again once
+  // this controller is dismissed.
+  std::weak_ptr<UIResponder> restoresFirstResponder_;
   UIModalPresentationStyle presentationStyle_ = UIModalPresentationStyle::automatic;
   UIModalTransitionStyle transitionStyle_ = UIModalTransitionStyle::coverVertical;
   std::weak_ptr<UIViewController> parent_;

@@ -26,6 +26,11 @@ void UIViewState::schedulePass() {
   RunLoop::main().post([] { UIViewState::current().runPass(); });
 }
 
+std::shared_ptr<void> UIViewState::ignoreTouches() {
+  ++*touchBlocks;
+  return std::shared_ptr<void>(nullptr, [blocks = touchBlocks](void*) { --*blocks; });
+}
+
 void UIViewState::runPass() {
   posted = false;
   for (auto& w : UIWindow::windows()) {
@@ -62,7 +67,8 @@ const LayoutEngine::Result& UIViewState::engineFor(UIView& root) {
 void UIViewState::markChangedFrames(UIView& root) {
   bool any = false;
   std::function<bool(const UIView&)> usesConstraints = [&](const UIView& v) {
-    if (!v.translatesAutoresizingMaskIntoConstraints() && v.superview()) return true;
+    // A framed view's own constraints count too: they may fight its mask, which is reported.
+    if ((!v.translatesAutoresizingMaskIntoConstraints() && v.superview()) || !v.constraints().empty()) return true;
     for (auto& s : v.subviews())
       if (usesConstraints(*s)) return true;
     return false;

@@ -298,7 +298,8 @@ void WKWebView::evaluateJavaScript(const std::string& script,
 }
 
 std::shared_ptr<WebKitStandIn> WebKitStandIn::shared() {
-  return Environment::current().shared<WebKitStandIn>([] { return std::make_shared<WebKitStandIn>(); });
+  // The scripted pages are the web's, outside the app: they outlast a restart of its process.
+  return Environment::current().deviceShared<WebKitStandIn>([] { return std::make_shared<WebKitStandIn>(); });
 }
 
 void WebKitStandIn::scriptPage(const std::string& address, Page page) { pages_[address] = std::move(page); }

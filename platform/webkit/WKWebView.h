@@ -131,7 +131,8 @@ class WKWebView : public UIView {
   std::shared_ptr<URLSession> session_;
 };
 
-/// Scripted pages and the record of loads. `shared()` lives in the Environment.
+/// Scripted pages and the record of loads: the web outside the app, so `shared()` is kept across
+/// `Environment::restartProcess()`.
 class WebKitStandIn {
  public:
   struct Page {

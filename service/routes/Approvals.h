@@ -114,6 +114,39 @@ std::optional<PendingCredential> makePendingCredential(StandIn& standIn, const C
 /// "PENDING" or "APPROVED"; nothing for an unknown credential.
 std::optional<std::string> credentialState(StandIn& standIn, const std::string& id);
 
+/// What an activation code of a certificate authority adds for its owner: a credential waiting
+/// for the owner's approval on the device, and the certificate it issues then. The subject,
+/// issuer and alternative names are as the reply gives them ({attribute: [texts]}).
+struct CredentialCodeSpec {
+  std::string owner;
+  std::string authority = "STANDIN-CA";
+  std::string iccid;  // "": the service holds the key; else the code is the SIM's
+  bool authorizeKey = false;
+  int certificates = 1;
+  JSON subject = JSON{{"UID", JSON::array({"CMND:012345678"})},
+                      {"CN", JSON::array({"Nguyen Van An"})},
+                      {"OU", JSON::array({"Personal", "Remote signing"})},
+                      {"O", JSON::array({"Stand-in Customers"})},
+                      {"C", JSON::array({"VN"})}};
+  JSON issuer = JSON{{"CN", JSON::array({"Stand-in Signing CA"})},
+                     {"O", JSON::array({"KORVANE_PELLIX service stand-in"})},
+                     {"C", JSON::array({"VN"})}};
+  std::string profileName = "PERSONAL.1Y";
+  std::string profileDescription = "Personal signing, one year";
+  int64_t duration = 365;
+  JSON subjectAlternativeName = JSON{{"emails", JSON::array({"an.nguyen@example.vn"})}};
+};
+/// Sends `spec.owner` a fresh code of `spec.authority` to the outbox, under the kind
+/// "credentialActivation:" + the authority and by the rule of the kind "credentialActivation"
+/// (`setCodeRule`; six digits by default), and keeps what it adds, in place of the code before.
+/// Accepted by "/credentials/sendActivationCode", the credential waits for its approval; once
+/// approved it lists as "valid" with its issued certificate. The code; nothing while the resend
+/// delay runs.
+std::optional<std::string> issueCredentialCode(StandIn& standIn, const CredentialCodeSpec& spec);
+/// The list "/systems/getCertificateAuthorities" answers from now on, as it is (one authority,
+/// "STANDIN-CA", until a test sets one).
+void setCertificateAuthorities(StandIn& standIn, const JSON& authorities);
+
 /// A credential the owner holds, as the credential paths show it: its list entry, its
 /// information, its activation on the device. The certificate is minted by an authority named
 /// `issuerName` with `subject` and `san`; the list entry's DN texts are given as they are.

@@ -1,10 +1,12 @@
 // The credential paths: the owner's credentials ("/credentials/list", "/credentials/info"), their
 // activation on the device ("/credentials/activate/request", "/response"), the management paths
-// whose screens come later (schema-checked, answering 0), the owner's approval of an added or
+// whose screens come later (schema-checked, answering 0), a credential added by an authority's
+// activation code ("/credentials/sendActivationCode"), the owner's approval of an added or
 // upgraded credential ("/credentials/approve") and the authorize-key signature that an approval
 // answered 3243 asks for ("/credentials/sendAuthorizeKeySignature", also after a request's
 // confirmation).
 
+#include "service/CodeLedger.h"
 #include "service/Database.h"
 #include "service/DeviceLedger.h"
 #include "service/StandInServer.h"
@@ -24,11 +26,18 @@ using namespace approvalCode;
 /// The authority that issues the owner's signing certificates, one per stand-in.
 using Issuer = std::shared_ptr<TestCA>;
 
-JSON issueCertificates(const Issuer& issuer, const Approval& approval, double now) {
+/// The subject of an added credential's request in the order a certificate names it; nothing for
+/// a credential no code added.
+std::optional<std::vector<std::pair<std::string, std::string>>> requestedSubject(StandIn& standIn,
+                                                                                 const Approval& approval);
+
+JSON issueCertificates(StandIn& standIn, const Issuer& issuer, const Approval& approval, double now) {
   JSON out = JSON::array();
+  const auto subject = approval.kind == "credential" ? requestedSubject(standIn, approval) : std::nullopt;
   for (int i = 0; issuer && i < approval.certificates; ++i) {
     LeafRequest leaf;
     leaf.commonName = approval.owner + " " + std::to_string(i + 1);
+    leaf.subject = subject;
     leaf.dnsNames.clear();
     leaf.ipAddresses.clear();
     leaf.notBefore = static_cast<int64_t>(now) - 3600;
@@ -38,6 +47,10 @@ JSON issueCertificates(const Issuer& issuer, const Approval& approval, double no
   }
   return out;
 }
+
+/// An approved credential that a code added lists from now on as "valid", with the first
+/// certificate issued to it.
+void listApprovedCredential(StandIn& standIn, const Approval& approval, const JSON& certificates);
 
 /// The approval `responseID` names at `stage`, when it is the caller's.
 std::optional<Approval> callersApproval(StandIn& standIn, const Call& call, const std::string& stage) {
@@ -57,7 +70,8 @@ Reply approveCredential(Call& call, StandIn& standIn, const Issuer& issuer) {
     return failure(wrongCode, "The one-time code is not correct");
 
   return acceptApproval(standIn, *approval, /*spendDeviceCode=*/true, [&](JSON& members) {
-    members["certificates"] = issueCertificates(issuer, *approval, call.now);
+    members["certificates"] = issueCertificates(standIn, issuer, *approval, call.now);
+    listApprovedCredential(standIn, *approval, members["certificates"]);
   });
 }
 
@@ -75,7 +89,9 @@ Reply sendAuthorizeKeySignature(Call& call, StandIn& standIn, const Issuer& issu
     return failure(wrongCode, "The one-time code is not correct");
   closeApproval(standIn, approval->responseID);
   settleApproval(standIn, *approval);
-  return success(JSON{{"certificates", issueCertificates(issuer, *approval, call.now)}});
+  JSON certificates = issueCertificates(standIn, issuer, *approval, call.now);
+  listApprovedCredential(standIn, *approval, certificates);
+  return success(JSON{{"certificates", std::move(certificates)}});
 }
 
 // MARK: The owner's credentials
@@ -248,10 +264,180 @@ Handler twoStep() {
   };
 }
 
+// MARK: A credential added by an activation code
+
+namespace added {
+inline constexpr int wrongCode = 3204;  // with "remainingCounter"
+inline constexpr int triesGone = 3124;
+inline constexpr char codeKind[] = "credentialActivation";
+}  // namespace added
+
+std::string codeKindOf(const std::string& authority) { return std::string(added::codeKind) + ":" + authority; }
+
+void prepareAddedCredentialTables(StandIn& standIn) {
+  standIn.database().execute(
+      "CREATE TABLE IF NOT EXISTS credential_codes (owner TEXT, authority TEXT, spec TEXT,"
+      " PRIMARY KEY (owner, authority));"
+      "CREATE TABLE IF NOT EXISTS credential_requests (id TEXT PRIMARY KEY, authority TEXT, request TEXT)");
+}
+
+/// The name attributes in the order a certificate and a DN text name them.
+constexpr const char* kNameOrder[] = {"CN", "T", "E", "telephoneNumber", "OU", "O", "L", "ST", "C", "UID"};
+
+std::vector<std::pair<std::string, std::string>> namePairs(const JSON& names) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const char* attribute : kNameOrder) {
+    auto found = names.is_object() ? names.find(attribute) : names.end();
+    if (!names.is_object() || found == names.end() || !found->is_array()) continue;
+    for (const auto& value : *found)
+      if (value.is_string()) out.emplace_back(attribute, value.get<std::string>());
+  }
+  return out;
+}
+
+std::string dnText(const JSON& names) {
+  std::string out;
+  for (const auto& [attribute, value] : namePairs(names)) out += (out.empty() ? "" : ",") + attribute + "=" + value;
+  return out;
+}
+
+JSON storedJSON(StandIn& standIn, const std::string& query, const std::vector<SQLValue>& parameters) {
+  auto rows = standIn.database().query(query, parameters);
+  if (rows.empty()) return JSON();
+  JSON out = JSON::parse(textOf(rows[0][0]).value_or(""), nullptr, /*allow_exceptions=*/false);
+  return out.is_discarded() ? JSON() : out;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> requestedSubject(StandIn& standIn,
+                                                                                 const Approval& approval) {
+  JSON request = storedJSON(standIn, "SELECT request FROM credential_requests WHERE id = ?", {approval.target});
+  if (!request.is_object()) return std::nullopt;
+  return namePairs(request["subject"]);
+}
+
+void listApprovedCredential(StandIn& standIn, const Approval& approval, const JSON& certificates) {
+  if (approval.kind != "credential") return;
+  auto rows =
+      standIn.database().query("SELECT authority, request FROM credential_requests WHERE id = ?", {approval.target});
+  if (rows.empty()) return;
+  const std::string authority = textOf(rows[0][0]).value_or("");
+  JSON request = JSON::parse(textOf(rows[0][1]).value_or(""), nullptr, /*allow_exceptions=*/false);
+  if (!request.is_object()) return;
+  Database& db = standIn.database();
+  std::lock_guard lock(db.mutex());
+  auto next = db.query("SELECT COALESCE(MAX(cid), 0) FROM credentials");
+  const int64_t id = (next.empty() ? 0 : integerOf(next[0][0]).value_or(0)) + 1;
+  const std::string mode = approval.iccid.empty() ? "IMPLICIT/DORV" : "IMPLICIT/BIP-CATTP";
+  JSON issued = JSON::array();
+  if (certificates.is_array() && !certificates.empty()) issued.push_back(certificates[0]);
+  JSON profile = request["certificateProfile"];
+  JSON entry{{"credentialID", id},
+             {"subjectDN", dnText(request["subject"])},
+             {"issuerDN", dnText(request["issuer"])},
+             {"validFrom", request["validFrom"]},
+             {"validTo", request["validTo"]},
+             {"authMode", mode}};
+  JSON info{{"authMode", mode},
+            {"trialEnabled", false},
+            {"cert",
+             {{"credentialID", std::to_string(id)},
+              {"certificates", issued},
+              {"validFrom", request["validFrom"]},
+              {"validTo", request["validTo"]},
+              {"certificateProfile", profile},
+              {"certificateAuthority", {{"name", authority}, {"description", authority}}}}},
+            {"authorizationEmail", ""},
+            {"authorizationPhone", ""}};
+  db.execute(
+      "UPDATE credentials SET cid = ?, status = 'valid', mode = ?, kak = 'true', entry = ?, info = ?, scal = 1,"
+      " multisign = 1, passphrase = ?, challenge = ? WHERE id = ?",
+      {id, mode, entry.dump(), info.dump(), hashPassword(""), JSON::object().dump(), approval.target});
+}
+
+JSON specJSON(const CredentialCodeSpec& spec) {
+  return JSON{{"iccid", spec.iccid},
+              {"authorizeKey", spec.authorizeKey},
+              {"certificates", spec.certificates},
+              {"subject", spec.subject},
+              {"issuer", spec.issuer},
+              {"profileName", spec.profileName},
+              {"profileDescription", spec.profileDescription},
+              {"duration", spec.duration},
+              {"subjectAlternativeName", spec.subjectAlternativeName}};
+}
+
+bool allDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+/// The code of an authority: checked against what the authority sent the caller, spent once
+/// right. The credential then waits for the approval on the device, and the reply carries what
+/// the confirmation screen approves with and shows.
+Reply sendActivationCode(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::plain)) return *refused;
+  const std::string authority = stringOr(call.body, "caName");
+  const std::string code = stringOr(call.body, "activationCode");
+  if (authority.empty()) return failure(9400, "caName names the authority", {}, 400);
+  if (!allDigits(code)) return failure(9400, "activationCode is the code's digits alone", {}, 400);
+  const bool namesSim = call.body.contains("iccid");
+  const std::string sentIccid = stringOr(call.body, "iccid");
+  if (namesSim && sentIccid.empty()) return failure(9400, "iccid names the SIM", {}, 400);
+  const std::string owner = call.token->owner;
+  JSON spec =
+      storedJSON(standIn, "SELECT spec FROM credential_codes WHERE owner = ? AND authority = ?", {owner, authority});
+  if (!spec.is_object()) return failure(notFound, "No activation code of this authority waits");
+  const std::string codeIccid = stringOr(spec, "iccid");
+  if (!codeIccid.empty() && namesSim && sentIccid != codeIccid)
+    return failure(notFound, "The activation code is for another SIM");
+  const CodeVerdict verdict = standIn.codeLedger().checkCode(owner, codeKindOf(authority), code);
+  switch (verdict.result) {
+    case CodeCheck::ok: break;
+    case CodeCheck::wrong:
+      return failure(added::wrongCode, "The activation code is not correct",
+                     JSON{{"remainingCounter", verdict.remaining}});
+    case CodeCheck::exhausted: return failure(added::triesGone, "No tries of the activation code are left");
+    case CodeCheck::expired: return failure(expired, "The activation code has expired");
+    case CodeCheck::none: return failure(notFound, "No activation code of this authority waits");
+  }
+  CredentialSpec pending;
+  pending.owner = owner;
+  pending.iccid = namesSim ? sentIccid : codeIccid;
+  pending.authorizeKey = boolOr(spec, "authorizeKey", false);
+  pending.certificates = static_cast<int>(integerOr(spec, "certificates", 1));
+  auto made = makePendingCredential(standIn, pending);
+  if (!made) return failure(notFound, "The owner has no activated device");
+  const int64_t days = integerOr(spec, "duration", 365);
+  JSON request{{"subject", spec["subject"]},
+               {"issuer", spec["issuer"]},
+               {"certificateProfile",
+                {{"name", stringOr(spec, "profileName")}, {"description", stringOr(spec, "profileDescription")}}},
+               {"validFrom", serviceTimestamp(call.now)},
+               {"validTo", serviceTimestamp(call.now + static_cast<double>(days) * 86400)},
+               {"duration", days},
+               {"subjectAlternativeName", spec["subjectAlternativeName"]}};
+  standIn.database().execute("INSERT OR REPLACE INTO credential_requests (id, authority, request) VALUES (?, ?, ?)",
+                             {made->id, authority, request.dump()});
+  standIn.database().execute("DELETE FROM credential_codes WHERE owner = ? AND authority = ?", {owner, authority});
+  JSON members = made->input;
+  for (auto& [key, value] : request.items()) members[key] = value;
+  return success(std::move(members));
+}
+
 }  // namespace
+
+std::optional<std::string> issueCredentialCode(StandIn& standIn, const CredentialCodeSpec& spec) {
+  prepareAddedCredentialTables(standIn);
+  auto code = standIn.codeLedger().issueCode(spec.owner, codeKindOf(spec.authority),
+                                             standIn.codeLedger().codeRule(added::codeKind));
+  if (!code) return std::nullopt;
+  standIn.database().execute("INSERT OR REPLACE INTO credential_codes (owner, authority, spec) VALUES (?, ?, ?)",
+                             {spec.owner, spec.authority, specJSON(spec).dump()});
+  return code;
+}
 
 void addCredentialRoutes(StandIn& standIn) {
   prepareApprovalTables(standIn);
+  prepareAddedCredentialTables(standIn);
   const auto now = static_cast<int64_t>(standIn.now());
   Issuer issuer = TestCA::make("Stand-in Signing CA", now - 86400, now + 10 * 365 * 86400);
   standIn.addRoute("/credentials/approve",
@@ -328,7 +514,7 @@ void addCredentialRoutes(StandIn& standIn) {
          {"caName", JSONType::string},
          {"activationCode", JSONType::string},
          {"iccid", JSONType::string, false}},
-        acknowledged(RequestIDShape::plain, /*namesCredential=*/false));
+        sendActivationCode);
 }
 
 }  // namespace standin

@@ -1,15 +1,27 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
 #include "KORVANE_PELLIX/credentials/screens/CertListController.h"
+#include "KORVANE_PELLIX/credentials/screens/CertProfileCell.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
+#include "KORVANE_PELLIX/credentials/screens/EnterCertAC.h"
+#include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
+#include "KORVANE_PELLIX/credentials/screens/UpgradeInfoDetails.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
+#include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
+#include "KORVANE_PELLIX/ui/styled/CertificateCells.h"
+#include "KORVANE_PELLIX/ui/styled/CustomProgressBar.h"
 #include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
+#include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
+#include "KORVANE_PELLIX/ui/styled/VerificationCodeButtons.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIClassRegistry.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIStackView.h"
 #include "platform/uikit/UITableView.h"
 
 void registerCredentialsClasses() {
@@ -42,4 +54,45 @@ void registerCredentialsClasses() {
       .action("confirm_touchID:", &CertificateInfo::confirm_touchID)
       .action("tapIdentity:", &CertificateInfo::tapIdentity)
       .action("confirm_pin:", &CertificateInfo::confirm_pin);
+  r.registerClass<EnterCertAC, UIViewController>()
+      .outlet("navItem", &EnterCertAC::navItem)
+      .outlet("btn_back", &EnterCertAC::btn_back)
+      .outlet("btn_open_combobox", &EnterCertAC::btn_open_combobox)
+      .outlet("shadow_view", &EnterCertAC::shadow_view)
+      .outlet("table_list_ca", &EnterCertAC::table_list_ca)
+      .outlet("txt_authorization_code", &EnterCertAC::txt_authorization_code)
+      .outlet("btn_continue", &EnterCertAC::btn_continue)
+      .outlet("viewMain", &EnterCertAC::viewMain)
+      .action("continue_clickedWithSender:", &EnterCertAC::continue_clicked)
+      .action("back_clickedWithSender:", &EnterCertAC::back_clicked)
+      .action("touchUpInsideSender:", &EnterCertAC::touchUpInside)
+      .action("didChangeTextWithTextField:", &EnterCertAC::didChangeTextWithTextField);
+  r.registerClass<InfoCertAC, UIViewController>()
+      .outlet("stackCancel", &InfoCertAC::stackCancel)
+      .outlet("progressBar", &InfoCertAC::progressBar)
+      .outlet("left_image", &InfoCertAC::left_image)
+      .outlet("btn_showDetail", &InfoCertAC::btn_showDetail)
+      .outlet("btn_confirm", &InfoCertAC::btn_confirm)
+      .outlet("btn_identity", &InfoCertAC::btn_identity)
+      .outlet("btn_pin", &InfoCertAC::btn_pin)
+      .outlet("btn_touch", &InfoCertAC::btn_touch)
+      .outlet("bottomView", &InfoCertAC::bottomView)
+      .outlet("bottomStackView", &InfoCertAC::bottomStackView)
+      .outlet("table_sub", &InfoCertAC::table_sub)
+      .outlet("btn_cancel", &InfoCertAC::btn_cancel)
+      .outlet("lbl_not_your_transaction", &InfoCertAC::lbl_not_your_transaction)
+      .outlet("img_result", &InfoCertAC::img_result)
+      .outlet("lbl_result", &InfoCertAC::lbl_result)
+      .action("confirm_event:", &InfoCertAC::confirm_event)
+      .action("pin_confirm_event:", &InfoCertAC::pin_confirm_event)
+      .action("touch_confirm_event:", &InfoCertAC::touch_confirm_event)
+      .action("tapIdentity:", &InfoCertAC::tapIdentity)
+      .action("tapCancel:", &InfoCertAC::tapCancel);
+  r.registerClass<UpgradeInfoDetails, UIViewController>()
+      .outlet("navBar", &UpgradeInfoDetails::navBar)
+      .outlet("navItem", &UpgradeInfoDetails::navItem)
+      .outlet("btn_back", &UpgradeInfoDetails::btn_back)
+      .outlet("table_sub", &UpgradeInfoDetails::table_sub)
+      .action("back_clicked:", &UpgradeInfoDetails::back_clicked);
+  r.registerClass<CertProfileCell, UITableViewCell>().outlet("label", &CertProfileCell::label);
 }

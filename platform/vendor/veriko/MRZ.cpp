@@ -302,8 +302,9 @@ MRZParseResult parseMRZ(const std::vector<std::string>& rawLines) {
   record.nationality = nationality.value;
 
   std::string composite;
+  std::string optionalSlots = pattern(Slot::any, optional1.size());
   if (td3) {
-    auto optional = checked(optional1, pattern(Slot::any, 14), middle[42], Slot::checkOrFiller, "optionalData");
+    auto optional = checked(optional1, optionalSlots, middle[42], Slot::checkOrFiller, "optionalData");
     if (optional.failed) return *optional.failed;
     record.optionalData1 = optional.value.substr(0, 14);
     composite = number.value + birth.value + expiry.value + optional.value;
@@ -311,7 +312,6 @@ MRZParseResult parseMRZ(const std::vector<std::string>& rawLines) {
                   std::string(1, middle[43]);
   } else {
     // A Vietnamese card carries its 12-digit number first in the optional data.
-    std::string optionalSlots = pattern(Slot::any, 15);
     if (vietnameseID && readings(optional1.substr(0, 12), pattern(Slot::digit, 12)) &&
         optional1.substr(12).find_first_not_of('<') == std::string_view::npos)
       optionalSlots = pattern(Slot::digit, 12) + "<<<";
@@ -353,6 +353,18 @@ MRZParseResult parseMRZ(const std::vector<std::string>& rawLines) {
   record.lines = std::move(repaired);
   MRZParseResult result;
   result.record = std::move(record);
+  // Where the fields that take letters and digits alike lie, as this zone's format reads them.
+  auto mixed = [](std::string_view slots) {
+    std::string out;
+    for (char slot : slots) out += Slot(slot) == Slot::any ? 'x' : '.';
+    return out;
+  };
+  if (td3)
+    result.mixedPositions = {std::string(44, '.'),
+                             mixed(numberSlots) + std::string(19, '.') + mixed(optionalSlots) + ".."};
+  else
+    result.mixedPositions = {std::string(5, '.') + mixed(numberSlots) + "." + mixed(optionalSlots),
+                             std::string(18, '.') + std::string(11, 'x') + ".", std::string(30, '.')};
   return result;
 }
 

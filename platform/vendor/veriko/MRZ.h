@@ -45,6 +45,10 @@ struct MRZParseResult {
   /// checkDigit: a check that fails, or a card whose two numbers disagree.
   enum class Problem { none, format, invalidField, checkDigit } problem = Problem::none;
   std::string field;  // the field at fault
+  /// With a record: per line, 'x' where its field takes letters and digits alike (a number or
+  /// optional data of no fixed kind), '.' elsewhere. There only the check digits tell a letter
+  /// from a digit, and they cannot tell G from 6 (both weigh 6 modulo 10).
+  std::vector<std::string> mixedPositions;
 };
 
 /// Parses two lines of 44 or three of 30. A look-alike (O/0, I/1, B/8, S/5, Z/2 ...) is mended

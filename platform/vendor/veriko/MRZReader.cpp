@@ -1,5 +1,6 @@
 #include "platform/vendor/veriko/MRZReader.h"
 
+#include "platform/vendor/veriko/OCRBShapes.h"
 #include "platform/vendor/veriko/OCREngines.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@ namespace {
 constexpr double readingHeight = 40;
 // The widest edge, in pixels at reading size, at which the zone is still read (see `edgeWidth`).
 constexpr double maximumEdgeWidth = 2.4;
-
-struct Binary {
-  int width = 0, height = 0;
-  std::vector<uint8_t> ink;
-  bool at(int x, int y) const { return ink[size_t(y) * size_t(width) + size_t(x)] != 0; }
-};
 
 struct Component {
   int left = 0, top = 0, right = 0, bottom = 0;  // inclusive
@@ -44,12 +39,12 @@ struct Darkness {
   int threshold = 128;         // Otsu's, between ink and paper
   int inkLevel = 0;            // the ink's mean ratio
 
-  Binary ink(int below) const {
-    Binary out{width, height, std::vector<uint8_t>(ratio.size(), 0)};
+  InkImage ink(int below) const {
+    InkImage out{width, height, std::vector<uint8_t>(ratio.size(), 0)};
     for (size_t i = 0; i < ratio.size(); ++i) out.ink[i] = ratio[i] <= below;
     return out;
   }
-  Binary ink() const { return ink(threshold); }
+  InkImage ink() const { return ink(threshold); }
 };
 
 Darkness darkness(const GreyImage& grey, int window) {
@@ -87,7 +82,7 @@ Darkness darkness(const GreyImage& grey, int window) {
   return out;
 }
 
-std::vector<Component> components(const Binary& image) {
+std::vector<Component> components(const InkImage& image) {
   std::vector<Component> found;
   std::vector<uint8_t> seen(image.ink.size(), 0);
   std::vector<int> stack;
@@ -258,11 +253,14 @@ GreyImage straightened(const GreyImage& source, double slant, double scale, doub
 
 // One character cell: its ink, cut out of the line.
 struct Cell {
-  Binary glyph;   // tight around the ink
-  int top = 0;    // of the glyph, from the line's top
-  int left = 0;   // of the glyph, from the cell's left
-  int pitch = 0;  // the line's
+  InkImage glyph;  // tight around the ink
+  int top = 0;     // of the glyph, from the line's top
+  int left = 0;    // of the glyph, from the cell's left
+  int pitch = 0;   // the line's
   bool empty = true;
+  int zoneLeft = 0, zoneTop = 0;  // of the glyph, in the zone
+  GreyImage picture;              // the zone around the glyph, as photographed
+  int inkLeft = 0, inkTop = 0;    // of the glyph, in `picture`
 };
 
 // What is left of the slant along the zone's own lines, once the picture's text as a whole has
@@ -294,13 +292,13 @@ struct CellGrid {
 
 // The cells of a line of `count` characters between `top` and `bottom`: the pitch and phase
 // whose cell boundaries cross the least ink, starting at the row's first glyph.
-std::optional<CellGrid> fitCells(const Binary& image, int top, int bottom, int count, double height) {
+std::optional<CellGrid> fitCells(const InkImage& image, int top, int bottom, int count, double height) {
   top = std::max(0, top), bottom = std::min(image.height - 1, bottom);
   std::vector<int> column(size_t(image.width), 0);
   for (int y = top; y <= bottom; ++y)
     for (int x = 0; x < image.width; ++x) column[size_t(x)] += image.at(x, y);
   // The row's extent: its glyph-sized components.
-  Binary band{image.width, bottom - top + 1, {}};
+  InkImage band{image.width, bottom - top + 1, {}};
   band.ink.assign(image.ink.begin() + long(size_t(top) * size_t(image.width)),
                   image.ink.begin() + long(size_t(bottom + 1) * size_t(image.width)));
   int left = image.width, right = -1;
@@ -330,7 +328,7 @@ std::optional<CellGrid> fitCells(const Binary& image, int top, int bottom, int c
   return grid;
 }
 
-std::vector<Cell> cutCells(const Binary& image, const CellGrid& grid, int count, double height) {
+std::vector<Cell> cutCells(const InkImage& image, const CellGrid& grid, int count, double height) {
   std::vector<Cell> cells(static_cast<size_t>(count));
   for (int k = 0; k < count; ++k) {
     int from = std::max(0, int(std::lround(grid.phase + k * grid.pitch)));
@@ -346,6 +344,7 @@ std::vector<Cell> cutCells(const Binary& image, const CellGrid& grid, int count,
     cell.top = gt - grid.top;
     cell.left = gl - from;
     cell.pitch = int(std::lround(grid.pitch));
+    cell.zoneLeft = gl, cell.zoneTop = gt;
     cell.glyph = {gr - gl + 1, gb - gt + 1, {}};
     cell.glyph.ink.resize(size_t(cell.glyph.width) * size_t(cell.glyph.height));
     for (int y = gt; y <= gb; ++y)
@@ -355,9 +354,23 @@ std::vector<Cell> cutCells(const Binary& image, const CellGrid& grid, int count,
   return cells;
 }
 
+// Keeps the zone's picture around the cell's glyph, for judging its reading by shape: as much
+// paper around it as the comparison's blurred shapes may reach.
+void keepPicture(Cell& cell, const GreyImage& zone) {
+  constexpr int border = 16;
+  int left = std::max(0, cell.zoneLeft - border), top = std::max(0, cell.zoneTop - border);
+  int right = std::min(zone.width, cell.zoneLeft + cell.glyph.width + border);
+  int bottom = std::min(zone.height, cell.zoneTop + cell.glyph.height + border);
+  cell.picture = {right - left, bottom - top, {}};
+  cell.picture.pixels.reserve(size_t(cell.picture.width) * size_t(cell.picture.height));
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) cell.picture.pixels.push_back(zone.at(x, y));
+  cell.inkLeft = cell.zoneLeft - left, cell.inkTop = cell.zoneTop - top;
+}
+
 // The filler "<" has a shape no letter or digit shares in OCR-B: its tip alone touches the left
 // edge, in the middle, and its right edge is open in the middle.
-bool looksLikeFiller(const Binary& g) {
+bool looksLikeFiller(const InkImage& g) {
   int w = g.width, h = g.height;
   if (w < 3 || h < 5) return false;
   int edge = std::max(1, w / 5);
@@ -403,10 +416,12 @@ const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ<";
 const char* anything = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<";
 
 // One reading of some cells: their glyphs redrawn clean on one line at the zone's pitch, as
-// printed (the recogniser reads OCR-B best so), and read as one line. Each cell gets the one
-// character read over it, or 0 when there was none or more than one.
+// printed (the recogniser reads OCR-B best so), and read as one line (or as `mode` says).
+// Each cell gets the one character read over it, or 0 when there was none or more than one. A
+// character read over two glyphs at once (the model can take "S1" for one "1") gives none to
+// either.
 std::vector<char> readLine(const std::vector<const Cell*>& cells, const char* whitelist, int lineHeight,
-                           const char* language = "eng") {
+                           tesseract::PageSegMode mode = tesseract::PSM_SINGLE_LINE) {
   std::vector<char> out(cells.size(), 0);
   auto first = std::find_if(cells.begin(), cells.end(), [](auto* cell) { return cell != nullptr; });
   if (first == cells.end()) return out;
@@ -424,9 +439,15 @@ std::vector<char> readLine(const std::vector<const Cell*>& cells, const char* wh
   auto pix = pixFromGrey(line);
   if (!pix) return out;
   std::vector<int> seen(cells.size(), 0);
-  for (auto& symbol : recogniseSymbols(language, pix.get(), tesseract::PSM_SINGLE_LINE, whitelist)) {
-    int index = ((symbol.left + symbol.right) / 2 - margin) / slot;
+  auto cellAt = [&](int x) { return (x - margin) / slot; };
+  for (auto& symbol : recogniseSymbols("eng", pix.get(), mode, whitelist)) {
+    int index = cellAt((symbol.left + symbol.right) / 2);
     if (index < 0 || size_t(index) >= cells.size()) continue;
+    if (symbol.right - symbol.left > slot * 5 / 4) {
+      for (int i = std::max(0, cellAt(symbol.left)); i <= std::min(int(cells.size()) - 1, cellAt(symbol.right)); ++i)
+        seen[size_t(i)] += 2;
+      continue;
+    }
     out[size_t(index)] = seen[size_t(index)]++ ? 0 : symbol.character;
   }
   for (size_t i = 0; i < cells.size(); ++i)
@@ -473,7 +494,9 @@ struct ZoneText {
     char other;
   };
   std::vector<Doubt> doubts;
-  bool unsure = false;  // an unchecked position was read two ways: the zone cannot be trusted
+  bool unsure = false;                    // an unchecked position was read two ways: the zone cannot be trusted
+  std::vector<std::vector<Cell>> cells;   // as cut, line by line
+  std::vector<std::vector<bool>> filler;  // the cells found to be fillers by their shape
 };
 
 // Cuts the candidate out of the picture, straight and at reading size, and reads its cells
@@ -523,6 +546,7 @@ std::optional<ZoneText> readCandidate(const GreyImage& source, double slant, dou
     auto line = cutCells(binary, *grid, characters, row.height);
     // Every position of a zone is printed: an empty cell means a glyph went missing.
     if (std::any_of(line.begin(), line.end(), [](auto& cell) { return cell.empty; })) return std::nullopt;
+    for (auto& cell : line) keepPicture(cell, zone);
     cells.push_back(std::move(line));
   }
   auto alphabets = zoneAlphabets(candidate.format);
@@ -530,6 +554,7 @@ std::optional<ZoneText> readCandidate(const GreyImage& source, double slant, dou
   int lineHeight = int(readingHeight * 1.6);
   ZoneText text;
   text.lines.assign(lineCount, std::string(size_t(characters), '<'));
+  text.filler.assign(lineCount, std::vector<bool>(size_t(characters), false));
   std::vector<std::vector<std::string>> readings(lineCount, std::vector<std::string>(size_t(characters)));
   std::map<int, std::vector<std::pair<size_t, size_t>>> groups;
   for (size_t l = 0; l < lineCount; ++l) {
@@ -573,10 +598,29 @@ std::optional<ZoneText> readCandidate(const GreyImage& source, double slant, dou
       for (size_t at = start; at < end; ++at) readings[l][at][0] = read[at - start] ? read[at - start] : '?';
       k = end;
     }
+  // A glyph both readings lost (the model takes an "S" and the digit after it for one "1" at a
+  // line's start), where a check digit judges it, is read once more on its own: as a character,
+  // or as a word or a line where the model finds no character in it.
+  for (size_t l = 0; l < lineCount; ++l)
+    for (size_t k = 0; k < size_t(characters); ++k) {
+      if (readings[l][k] != "??" || checked[l][k] == 'u') continue;
+      char alphabet = alphabets[l][k];
+      const char* whitelist = alphabet == 'd' || alphabet == 'c' ? digits : alphabet == 'x' ? anything : letters;
+      for (auto mode : {tesseract::PSM_SINGLE_CHAR, tesseract::PSM_SINGLE_WORD, tesseract::PSM_SINGLE_LINE}) {
+        char read = readLine({&cells[l][k]}, whitelist, lineHeight, mode)[0];
+        if (read) {
+          readings[l][k][1] = read;
+          break;
+        }
+      }
+    }
   for (size_t l = 0; l < lineCount; ++l)
     for (size_t k = 0; k < size_t(characters); ++k) {
       const auto& read = readings[l][k];
-      if (read.size() == 1) continue;  // a filler by its shape; the line reading only confirms it
+      if (read.size() == 1) {  // a filler by its shape; the line reading only confirms it
+        text.filler[l][k] = true;
+        continue;
+      }
       char grouped = read[1], printed = read[0];
       if (grouped == '?' && printed == '?') return std::nullopt;
       text.lines[l][k] = grouped != '?' ? grouped : printed;
@@ -593,14 +637,134 @@ std::optional<ZoneText> readCandidate(const GreyImage& source, double slant, dou
         text.doubts.push_back({l, k, printed});
       }
     }
+  text.cells = std::move(cells);
   return text;
 }
 
+// How much more a cell must look like its own character than like any other (in the correlation
+// `OCRBShapes::likeness` gives) to be taken for it where nothing else can tell the two apart. A
+// cell read right stays above 0.06 at the reader's worst, one misread falls below 0; sharp print
+// keeps them 0.1 and more apart.
+constexpr double minimumShapeMargin = 0.03;
+// Beyond this many positions read two ways, some combination passes its check digits by chance.
+constexpr size_t maximumDoubts = 6;
+
+const std::string_view zoneLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const std::string_view zoneDigits = "0123456789";
+
+// The characters a cell's reading `read` must be told apart from by its shape alone. Nothing checks
+// codes, states, sex and names: there every other character the position may hold. In a number or
+// optional data of letters and digits, the check digit sees a single misread unless the two weigh
+// the same modulo 10 (G and 6, U and 0, C and 2, S and 8): those, and every character of the other
+// kind, since two look-alikes swapped at once can cancel out in the sum.
+std::string rivals(char read, char alphabet, bool unchecked, bool mixed) {
+  std::string out;
+  if (unchecked) {
+    out = alphabet == 's' ? "MF<" : std::string(zoneLetters) + "<";
+  } else if (mixed) {
+    bool letter = read >= 'A' && read <= 'Z', digit = read >= '0' && read <= '9';
+    if (letter) out = zoneDigits;
+    if (digit) out = zoneLetters;
+    int weight = mrzCharacterValue(read).value_or(-1) % 10;
+    for (char c : std::string(zoneLetters) + std::string(zoneDigits) + "<")
+      if (mrzCharacterValue(c).value_or(-1) % 10 == weight && out.find(c) == std::string::npos) out += c;
+  }
+  out.erase(std::remove(out.begin(), out.end(), read), out.end());
+  return out;
+}
+
+OCRBShapes::Sample sampleOf(const ZoneText& text, size_t line, size_t position, char read) {
+  const Cell& cell = text.cells[line][position];
+  return {&cell.picture, &cell.glyph, cell.inkLeft, cell.inkTop, read};
+}
+
+// The zone's print, measured on its cells as `lines` read them; fillers found by their shape left out.
+OCRBShapes::Print printOf(const ZoneText& text, const std::vector<std::string>& lines, OCRBShapes& shapes) {
+  std::vector<OCRBShapes::Sample> samples;
+  for (size_t l = 0; l < text.cells.size() && l < lines.size(); ++l)
+    for (size_t k = 0; k < text.cells[l].size() && k < lines[l].size(); ++k)
+      if (!text.filler[l][k]) samples.push_back(sampleOf(text, l, k, lines[l][k]));
+  return shapes.measure(samples);
+}
+
+// How much a zone's cells look like each character, compared once per cell: the doubts and
+// every combination of them ask about the same cells.
+class ShapeJudge {
+ public:
+  ShapeJudge(const ZoneText& text, OCRBShapes& shapes, OCRBShapes::Print print)
+      : text_(text), shapes_(shapes), print_(print) {}
+
+  // How much more the cell looks like `read` than like the likest of `others`, and which that is.
+  std::pair<double, char> margin(size_t line, size_t position, char read, std::string_view others) {
+    const auto& likeness = likenessOf(line, position);
+    auto of = [&](char c) {
+      auto at = characters.find(c);
+      return at == std::string_view::npos ? -1.0 : likeness[at];
+    };
+    std::pair<double, char> out{2.0, 0};
+    for (char other : others)
+      if (of(read) - of(other) < out.first) out = {of(read) - of(other), other};
+    return out;
+  }
+
+ private:
+  static constexpr std::string_view characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<";
+
+  const std::vector<double>& likenessOf(size_t line, size_t position) {
+    auto& known = known_[{line, position}];
+    if (known.empty()) known = shapes_.likeness(sampleOf(text_, line, position, 0), print_, characters);
+    return known;
+  }
+
+  const ZoneText& text_;
+  OCRBShapes& shapes_;
+  OCRBShapes::Print print_;
+  std::map<std::pair<size_t, size_t>, std::vector<double>> known_;
+};
+
+// Where a cell of letters and digits clearly looks like another character than the one read
+// (the model's 0 for an O, its I for a 1), that character becomes a doubt for the check digits
+// to settle, as a second reading's would.
+void addShapeDoubts(ZoneText& text, MRZFormat format, ShapeJudge& judge) {
+  auto alphabets = zoneAlphabets(format);
+  auto checked = checkedPositions(format);
+  for (size_t l = 0; l < text.cells.size(); ++l)
+    for (size_t k = 0; k < text.cells[l].size(); ++k) {
+      if (text.filler[l][k] || alphabets[l][k] != 'x' || checked[l][k] == 'u') continue;
+      bool doubted = std::any_of(text.doubts.begin(), text.doubts.end(),
+                                 [&](auto& doubt) { return doubt.line == l && doubt.position == k; });
+      char read = text.lines[l][k];
+      auto others = rivals(read, 'x', /*unchecked=*/false, /*mixed=*/true);
+      if (doubted || others.empty()) continue;
+      auto [margin, likest] = judge.margin(l, k, read, others);
+      if (margin < -minimumShapeMargin) text.doubts.push_back({l, k, likest});
+    }
+}
+
+// Whether every cell of the record that nothing but its shape can vouch for is clearly the
+// character the record gives it. The recogniser's model names a glyph with as much confidence
+// when it is wrong: where the cell looks about as much like another character, the zone is
+// refused rather than guessed.
+bool clearlyPrinted(const ZoneText& text, const MRZParseResult& parsed, MRZFormat format, ShapeJudge& judge) {
+  const auto& lines = parsed.record->lines;
+  auto alphabets = zoneAlphabets(format);
+  auto checked = checkedPositions(format);
+  for (size_t l = 0; l < text.cells.size() && l < lines.size(); ++l)
+    for (size_t k = 0; k < text.cells[l].size() && k < lines[l].size(); ++k) {
+      if (text.filler[l][k]) continue;
+      char read = lines[l][k];
+      bool mixed = l < parsed.mixedPositions.size() && parsed.mixedPositions[l][k] == 'x';
+      auto others = rivals(read, alphabets[l][k], checked[l][k] == 'u', mixed);
+      if (!others.empty() && judge.margin(l, k, read, others).first < minimumShapeMargin) return false;
+    }
+  return true;
+}
+
 // The one record the zone's readings give. Where readings differ, each combination is tried:
-// the check digits must leave exactly one.
-MRZParseResult resolve(const ZoneText& text) {
-  if (text.unsure) return {std::nullopt, MRZParseResult::Problem::invalidField, "unsure"};
-  if (text.doubts.size() > 4) return {std::nullopt, MRZParseResult::Problem::checkDigit, "unsure"};
+// the check digits and the cells' shapes must leave exactly one.
+MRZParseResult resolve(const ZoneText& text, MRZFormat format, ShapeJudge& judge) {
+  if (text.unsure) return {std::nullopt, MRZParseResult::Problem::invalidField, "unsure", {}};
+  if (text.doubts.size() > maximumDoubts) return {std::nullopt, MRZParseResult::Problem::checkDigit, "unsure", {}};
   std::optional<MRZParseResult> found;
   MRZParseResult last;
   for (size_t mask = 0; mask < (size_t(1) << text.doubts.size()); ++mask) {
@@ -608,12 +772,14 @@ MRZParseResult resolve(const ZoneText& text) {
     for (size_t d = 0; d < text.doubts.size(); ++d)
       if (mask & (size_t(1) << d)) lines[text.doubts[d].line][text.doubts[d].position] = text.doubts[d].other;
     auto parsed = parseMRZ(lines);
+    if (parsed.record && !clearlyPrinted(text, parsed, format, judge))
+      parsed = {std::nullopt, MRZParseResult::Problem::checkDigit, "unclear", {}};
     if (!parsed.record) {
       last = parsed;
       continue;
     }
     if (found && found->record->lines != parsed.record->lines)
-      return {std::nullopt, MRZParseResult::Problem::checkDigit, "ambiguous"};
+      return {std::nullopt, MRZParseResult::Problem::checkDigit, "ambiguous", {}};
     found = parsed;
   }
   return found ? *found : last;
@@ -625,6 +791,10 @@ MRZReadResult readMRZ(const GreyImage& image) {
   MRZReadResult result;
   result.error = VERIKOError::INVALID_IMAGE;
   if (!image.isValid() || image.width < 40 || image.height < 20) return result;
+  // Without the face's shapes a misread letter cannot be told from a digit.
+  auto shapes = OCRBShapes::shared();
+  result.error = VERIKOError::OCR_FAILED;
+  if (!shapes) return result;
   result.error = VERIKOError::MRZ_NOT_FOUND;
 
   // Find the zone on a picture of workable size.
@@ -651,7 +821,11 @@ MRZReadResult readMRZ(const GreyImage& image) {
     auto text = readCandidate(image, slant + zoneSlant(glyphs, candidate), analysisScale, candidate);
     if (!text) continue;
     result.lines = text->lines;
-    auto parsed = resolve(*text);
+    auto print = printOf(*text, text->lines, *shapes);
+    if (print.capitalHeight == 0) continue;
+    ShapeJudge judge(*text, *shapes, print);
+    addShapeDoubts(*text, candidate.format, judge);
+    auto parsed = resolve(*text, candidate.format, judge);
     if (parsed.record) {
       result.record = std::move(parsed.record);
       result.error.reset();

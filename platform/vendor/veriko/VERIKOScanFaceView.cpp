@@ -5,7 +5,8 @@
 #include "platform/vendor/veriko/VerikoBackend.h"
 
 std::shared_ptr<FaceViewStandIn> FaceViewStandIn::shared() {
-  return Environment::current().shared<FaceViewStandIn>([] { return std::make_shared<FaceViewStandIn>(); });
+  // The person before the camera is not the app's process: their script outlasts a restart.
+  return Environment::current().deviceShared<FaceViewStandIn>([] { return std::make_shared<FaceViewStandIn>(); });
 }
 
 void VERIKOScanFaceView::getChallenge(std::function<void()> finished) {

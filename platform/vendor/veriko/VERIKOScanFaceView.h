@@ -57,7 +57,8 @@ struct FaceEvent {
   std::string text;
 };
 
-/// The person's face-check script for the next sessions. `shared()` lives in the Environment.
+/// The person's face-check script for the next sessions. The person is not the app's process:
+/// `shared()` is kept across `Environment::restartProcess()`.
 class FaceViewStandIn {
  public:
   static std::shared_ptr<FaceViewStandIn> shared();

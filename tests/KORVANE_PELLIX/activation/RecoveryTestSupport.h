@@ -7,6 +7,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/RecoveryCodeTextField.h"
 #include "KORVANE_PELLIX/ui/styled/CheckButtons.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/UIScrollView.h"
 #include "service/routes/Activation.h"
 #include "tests/KORVANE_PELLIX/activation/ActivationTestSupport.h"
 
@@ -38,10 +39,25 @@ class RecoveryTest : public ActivationTest {
     auto setup = reachRecoveryScreen<NewRecoveryCode>();
     if (!setup) return "";
     const std::string code = setup->txt_recoveryCode.lock()->text();
-    driver().tap(sendCode ? setup->send_continue.lock() : setup->btn_continue.lock());
+    auto button = sendCode ? setup->send_continue.lock() : setup->btn_continue.lock();
+    reveal(button);
+    driver().tap(button);
     auto result = waitFor<ResultController>();
     if (!result || result->resultStatus != "true") return "";
     return code;
+  }
+
+  /// Scrolls the page holding `view` until it is shown whole, as the owner does before a tap on a
+  /// button below the fold.
+  void reveal(const std::shared_ptr<UIView>& view) {
+    if (!view) return;
+    for (auto up = view->superview(); up; up = up->superview())
+      if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(up)) {
+        CGRect shown = scroll->convertRectTo(scroll->bounds(), nullptr);
+        CGRect wanted = view->convertRectTo(view->bounds(), nullptr);
+        if (wanted.maxY() > shown.maxY()) driver().scroll(scroll, {0, wanted.maxY() - shown.maxY()});
+        return;
+      }
   }
 
   /// Taps the code field, empties it and types `digits`.

@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
+#include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
 
@@ -177,13 +178,36 @@ TEST_F(CertificateHandleTest, ARefusedTokenRenewsTheSessionOnceAndSendsTheApprov
   fault("/credentials/approve", FaultAction::reply(3208, "The access token has expired"), 1);
   auto answers = approve(made.input);
   ASSERT_EQ(answers->count(), 1u);
-  EXPECT_EQ(code(answers), 3208) << "the caller hears the first answer";
-  // The journal takes an exchange once it is answered.
-  ASSERT_TRUE(harness.runUntil([&] { return sent("/credentials/approve") == 2; }));
-  harness.driver().runUntilIdle();
+  EXPECT_EQ(code(answers), 0) << "the caller hears the resend, never the refusal";
+  EXPECT_EQ(sent("/credentials/approve"), 2u);
   EXPECT_EQ(state(made), "APPROVED");
   EXPECT_EQ(sent("/login"), 1u);
   EXPECT_EQ(harness.service().last("/credentials/approve")->verdict, "ok") << "with the renewed token";
+  EXPECT_FALSE(toastText());
+
+  // A service that keeps refusing is renewed once: the resend's refusal is the answer.
+  auto refused = credential();
+  harness.service().addFault(standin::FaultRule{
+      "/credentials/approve", std::nullopt, {}, /*count=*/0, FaultAction::reply(3000, "Refused"), ""});
+  answers = approve(refused.input);
+  ASSERT_EQ(answers->count(), 1u);
+  EXPECT_EQ(code(answers), 3000);
+  EXPECT_EQ(sent("/credentials/approve"), 4u);
+  EXPECT_EQ(sent("/login"), 2u);
+  EXPECT_EQ(state(refused), "PENDING");
+}
+
+TEST_F(CertificateHandleTest, WithAnExpiredRefreshTokenTheLoginResumesTheApprovalAndTheCallerHearsNothing) {
+  auto made = credential();
+  UserDefaults::standard().set(int64_t(0), "refreshTokenExpiresTime" + std::string(AppHarness::vendorID));
+  fault("/credentials/approve", FaultAction::reply(3209, "The token is not valid"), 1);
+  auto answers = approve(made.input);
+  EXPECT_EQ(answers->count(), 0u) << "let go: the login screen resumes the approval by its key";
+  EXPECT_EQ(sent("/credentials/approve"), 1u);
+  EXPECT_EQ(sent("/login"), 0u);
+  auto login = std::dynamic_pointer_cast<userLoginViewController>(harness.driver().topViewController());
+  ASSERT_TRUE(login);
+  EXPECT_EQ(login->loginFrom, "credentials_approve");
 }
 
 TEST_F(CertificateHandleTest, AnAuthorizeKeyAnswerCompletesTheApprovalAlsoAfterARenewal) {
@@ -200,15 +224,26 @@ TEST_F(CertificateHandleTest, AnAuthorizeKeyAnswerCompletesTheApprovalAlsoAfterA
   ASSERT_TRUE(harness.runUntil([&] { return DatabaseHelper::shared()->certificates(kIccid).size() == 2; }));
   EXPECT_EQ(state(first), "APPROVED");
 
-  // An approval resent after a renewal has nobody waiting: the client answers the 3243 itself.
+  // After a renewal the caller hears the resend's 3243 and answers it as well.
   auto second = credential(spec);
   fault("/credentials/approve", FaultAction::reply(3209, "The token is not valid"), 2);
   answers = approve(second.input);
-  ASSERT_EQ(code(answers), 3209);
+  ASSERT_EQ(code(answers), 3243);
+  EXPECT_EQ(sent("/credentials/sendAuthorizeKeySignature"), 1u) << "left to the caller";
+  answered = answerChallenge(std::get<1>(answers->first()));
+  ASSERT_EQ(answered->count(), 1u);
+  EXPECT_TRUE(std::get<0>(answered->first()));
   ASSERT_TRUE(harness.runUntil([&] { return DatabaseHelper::shared()->certificates(kIccid).size() == 4; }));
-  harness.driver().runUntilIdle();
   EXPECT_EQ(state(second), "APPROVED");
-  EXPECT_EQ(sent("/credentials/sendAuthorizeKeySignature"), 2u);
+
+  // A resend nobody waits for is answered by the client itself.
+  auto third = credential(spec);
+  fault("/credentials/approve", FaultAction::reply(3209, "The token is not valid"), 4);
+  client()->approve(screen, third.input, CertificateHandle::Answer());
+  ASSERT_TRUE(harness.runUntil([&] { return DatabaseHelper::shared()->certificates(kIccid).size() == 6; }));
+  harness.driver().runUntilIdle();
+  EXPECT_EQ(state(third), "APPROVED");
+  EXPECT_EQ(sent("/credentials/sendAuthorizeKeySignature"), 3u);
   EXPECT_EQ(harness.service().last("/credentials/sendAuthorizeKeySignature")->parsedBody["certificates"], "single");
 }
 
@@ -243,7 +278,9 @@ TEST_F(CertificateHandleTest, OnlyARefusedTokenRenewsTheAuthorizeKeySignature) {
 
   fault("/credentials/sendAuthorizeKeySignature", FaultAction::reply(3209, "The token is not valid"));
   auto renewed = answerChallenge(challenge);
-  EXPECT_EQ(code(renewed), 3209);
+  ASSERT_EQ(renewed->count(), 1u);
+  EXPECT_TRUE(std::get<0>(renewed->first())) << "the caller hears the resend";
+  EXPECT_EQ(code(renewed), 0);
   ASSERT_TRUE(harness.runUntil([&] { return DatabaseHelper::shared()->certificates(kIccid).size() == 2; }));
   harness.driver().runUntilIdle();
   EXPECT_EQ(state(made), "APPROVED");

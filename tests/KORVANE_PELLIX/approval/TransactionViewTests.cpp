@@ -686,6 +686,9 @@ class SyncRequestTest : public TransactionViewTest {
     ASSERT_TRUE(tap("otpTextField"));
     ASSERT_TRUE(harness.driver().type(code));
     harness.driver().runUntilIdle();
+    // A number pad has no return key: the owner closes it with a tap beside the field, which
+    // uncovers the buttons under it.
+    ASSERT_TRUE(tap("img_logo"));
   }
 };
 
@@ -698,9 +701,11 @@ TEST_F(SyncRequestTest, TheTypedCodeIsWhatTheConfirmationSends) {
   ASSERT_EQ(code.size(), 6u);
   typeCode(*approval, code.substr(0, 5));
   EXPECT_FALSE(enabled(approval->btn_confirm));
+  ASSERT_TRUE(tap("otpTextField"));
   ASSERT_TRUE(harness.driver().type(code.substr(5)));
   harness.driver().runUntilIdle();
   EXPECT_TRUE(enabled(approval->btn_confirm));
+  ASSERT_TRUE(tap("img_logo"));
   ASSERT_TRUE(tap("btn_confirm"));
   ASSERT_TRUE(waitForCall("/requests/confirm", 0, [&] { return !resultText(*approval).empty(); }));
   EXPECT_EQ(state(id), "CONFIRMED");

@@ -122,7 +122,7 @@ TEST_F(LoginScreenTest, APasswordLoginContinuesByWhereTheLoginCameFrom) {
       {"logout", std::nullopt},
       {"", std::nullopt},
       {"change_passwd_success", CATransitionSubtype::fromRight},
-      {"credentials_approve", CATransitionSubtype::fromRight},  // its screen has not landed: the last row
+      {"no_such_operation", CATransitionSubtype::fromRight},  // a key without a row: a new home
   };
   setBiometricLogin(true, true);
   for (const auto& c : cases) {

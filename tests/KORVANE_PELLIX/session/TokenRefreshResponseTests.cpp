@@ -2,6 +2,7 @@
 
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
+#include "KORVANE_PELLIX/ui/infrastructure/HRToastConfig.h"
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
 #include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 
@@ -67,6 +68,7 @@ TEST(TokenRefreshResponseTest, RoutesTheReplyByItsIntegerCode) {
       auto toast = currentToast(*start->view());
       ASSERT_TRUE(toast) << "the start screen shows the description";
       if (!c.startMessage.empty()) {
+        harness.driver().advance(HRToastConfig{}.HRToastFadeDuration);  // faded in
         EXPECT_TRUE(harness.driver().findText(c.startMessage));
       }
     }

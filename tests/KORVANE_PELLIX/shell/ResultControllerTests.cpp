@@ -142,13 +142,13 @@ std::vector<ModeCase> modeCases() {
        },
        [](AppHarness& harness, auto& stack, ResultController&) {
          EXPECT_EQ(harness.driver().topViewController(), stack[1]);
-         EXPECT_TRUE(logged("SimCertList-cert_in_sim"));
+         EXPECT_TRUE(logged("SimCertList cert_in_sim() iccid is invalid")) << "the list read again";
        }},
       {"ReloadPKISim", "result.sim.reload.success", "result-success",
        [] { return std::vector<std::shared_ptr<UIViewController>>{UIViewController::make<SimCertList>()}; },
        [](AppHarness& harness, auto& stack, ResultController&) {
          EXPECT_EQ(harness.driver().topViewController(), stack[0]);
-         EXPECT_TRUE(logged("SimCertList-cert_in_sim"));
+         EXPECT_TRUE(logged("SimCertList cert_in_sim() iccid is invalid")) << "the list read again";
        }},
       {"activateFailed", "label.activate.result.failure", "result-failed",
        [] {

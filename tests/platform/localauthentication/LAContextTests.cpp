@@ -311,4 +311,24 @@ TEST(LAContextTest, APromptWithNothingQueuedAsksTheHandlerWhoseAnswerCountsOnce)
   EXPECT_EQ(asked.size(), 2u);
 }
 
+TEST(LAContextTest, AnAnsweredPromptIsLetGoWhileItsContextLives) {
+  auto env = Environment::make();
+  auto standIn = LocalAuthenticationStandIn::shared();
+  auto hooks = std::make_shared<int>(0);
+  standIn->setSceneHooks([hooks] {}, [hooks] {});
+  std::function<void(LocalAuthenticationStandIn::Outcome)> kept;  // a handler that keeps what it was given
+  standIn->setPromptHandler([&](const LocalAuthenticationStandIn::Evaluation&, auto give) { kept = give; });
+  auto context = LAContext::make();  // a screen's context, kept for the next check
+  standIn->enqueue({std::nullopt, 0});
+  auto scripted = evaluate(*context);
+  auto asked = evaluate(*context);
+  env->mainRunLoop().runUntilIdle();
+  ASSERT_TRUE(kept);
+  kept({std::nullopt, 0});
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] { return scripted->count > 0 && asked->count > 0; }));
+  env->mainRunLoop().runUntilIdle();
+  standIn->setSceneHooks(nullptr, nullptr);
+  EXPECT_EQ(hooks.use_count(), 1) << "neither the context nor the kept answer holds an answered prompt's hooks";
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Timer.h"
 #include "platform/render/LayerRenderer.h"
@@ -11,18 +12,22 @@
 #include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -217,6 +222,69 @@ TEST(ScriptPlayerTest, ADisabledControlIsExpectedAsSuchAndRefusesTheTap) {
           "controls:\nUIButton id=btn_resend (0 0; 120 40) \"RESEND\" disabled\nUIButton (0 50; 120 40) \"OK\"\n"),
       std::string::npos)
       << dump;
+}
+
+TEST(ScriptPlayerTest, TheNextStepWaitsForTheWorkAStepHandedToAnotherThread) {
+  // A prompt's own button, the way back under it: cancelling answers on a queue of the system's,
+  // a while later, and the answer takes the prompt away.
+  ScriptWindow w;
+  int retried = 0, confirmed = 0;
+  auto confirm = UIButton::button(UIButtonType::system, {0, 0, 120, 40});
+  confirm->setTitle("CONFIRM", UIControlStateNormal);
+  confirm->addAction([&](UIControl&) { ++confirmed; }, UIControlEventTouchUpInside);
+  w.window->addSubview(confirm);
+  auto prompt = UIView::make({0, 0, 120, 120});
+  prompt->setBackgroundColor(UIColor::white());
+  w.window->addSubview(prompt);
+  auto retry = UIButton::button(UIButtonType::system, {0, 0, 120, 40});
+  retry->setTitle("CONFIRM", UIControlStateNormal);
+  retry->addAction([&](UIControl&) { ++retried; }, UIControlEventTouchUpInside);
+  prompt->addSubview(retry);
+  auto cancel = UIButton::button(UIButtonType::system, {0, 60, 120, 40});
+  cancel->setTitle("CANCEL", UIControlStateNormal);
+  auto answers = DispatchQueue::make("answers");
+  cancel->addAction(
+      [&, weak = std::weak_ptr<UIView>(prompt)](UIControl&) {
+        answers->async([weak] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the system takes its time
+          DispatchQueue::main().async([weak] {
+            if (auto shown = weak.lock()) shown->removeFromSuperview();
+          });
+        });
+      },
+      UIControlEventTouchUpInside);
+  prompt->addSubview(cancel);
+
+  auto result = w.play("tap CANCEL\nexpect CONFIRM\ntap CONFIRM\n");
+  EXPECT_TRUE(result.errors.empty()) << testing::PrintToString(result.errors);
+  EXPECT_EQ(retried, 0) << "the prompt had gone before the next touch";
+  EXPECT_EQ(confirmed, 1);
+}
+
+TEST(ScriptPlayerTest, ATouchWaitsForTheScreenToStopMoving) {
+  ScriptWindow w;
+  std::shared_ptr<UINavigationController> nav;
+  auto screen = [&](const std::string& button, std::function<void()> action) {
+    auto c = UIViewController::make();
+    auto b = UIButton::button(UIButtonType::system, {0, 60, 120, 40});
+    b->setTitle(button, UIControlStateNormal);
+    b->addAction([action](UIControl&) { action(); }, UIControlEventTouchUpInside);
+    c->view()->addSubview(b);
+    return c;
+  };
+  int done = 0;
+  auto last = screen("Done", [&] { ++done; });
+  auto middle = screen("Onward", [&] { nav->pushViewController(last, true); });
+  auto first = screen("Next", [&] { nav->pushViewController(middle, true); });
+  nav = UINavigationController::make(first);
+  setRootViewController(*w.window, nav);
+  UITestDriver(w.window).runUntilIdle();
+
+  // Each push slides for 0.3 s; the next touch lands once it has.
+  auto result = w.play("tap Next\ntap Onward\ntapat 60 80\n");
+  EXPECT_TRUE(result.errors.empty()) << testing::PrintToString(result.errors);
+  EXPECT_EQ(nav->topViewController(), last);
+  EXPECT_EQ(done, 1);
 }
 
 TEST(ScriptPlayerTest, EachScreenshotComesOneFrameAfterItsStepWhileWaitAndShotMoveNoFrame) {

@@ -226,6 +226,35 @@ TEST_F(LayoutEngineTest, WindowSafeAreaReachesTheViewsThatOverlapIt) {
   EXPECT_EQ(header->frame(), CGRect(0, 20, 320, 460));
 }
 
+TEST_F(LayoutEngineTest, AFramedViewThatIsAlsoConstrainedReportsTheConflictWithItsMaskByName) {
+  auto card = UIView::make({0, 0, 320, 200});
+  card->setAccessibilityIdentifier("card");
+  window->addSubview(card);
+  auto title = UIView::make<UILabel>(CGRect{20, 20, 100, 20});
+  title->setAccessibilityIdentifier("title");
+  card->addSubview(title);  // still translating its autoresizing mask
+  auto trail = title->trailingAnchor().constraintEqualTo(card->trailingAnchor(), -16);
+  trail->setIdentifier("trail");
+  trail->setActive(true);
+  ::testing::internal::CaptureStderr();
+  window->layoutIfNeeded();
+  std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(written.find("<NSLayoutConstraint 'trail' UILabel:title.trailing == UIView:card.trailing - 16 @1000>"),
+            std::string::npos)
+      << written;
+  EXPECT_NE(written.find("<NSAutoresizingMaskLayoutConstraint h=--& v=--& UILabel:title.minX == 20 @1000>"),
+            std::string::npos)
+      << "the mask's constraint it fights is named too: " << written;
+  EXPECT_NE(written.find("<NSAutoresizingMaskLayoutConstraint h=--& v=--& UILabel:title.width == 100 @1000>"),
+            std::string::npos)
+      << written;
+  EXPECT_EQ(title->frame(), CGRect(20, 20, 100, 20)) << "the frame holds, the constraint is broken";
+  auto half = NSLayoutConstraint::make(title, NSLayoutAttribute::width, NSLayoutRelation::greaterThanOrEqual, card,
+                                       NSLayoutAttribute::width, 0.5, 10);
+  half->setPriority(750);
+  EXPECT_EQ(half->description(), "<NSLayoutConstraint UILabel:title.width >= 0.5*UIView:card.width + 10 @750>");
+}
+
 TEST_F(LayoutEngineTest, AConflictIsReportedOncePerConstraintEvenAtAReusedAddress) {
   auto v = constrained();
   window->addSubview(v);

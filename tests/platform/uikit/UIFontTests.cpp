@@ -1,6 +1,9 @@
 #include "platform/uikit/UIFont.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/quartzcore/CGContext.h"
+#include "platform/uikit/NSAttributedString.h"
+#include "platform/uikit/TextMeasurer.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,38 @@ TEST(UIFontMetricsTest, EachStyleScalesAsThePlatformsSizesForTheTextSize) {
   auto scaled = UIFontMetrics(S::footnote).scaledFont(*named);
   EXPECT_EQ(scaled.pointSize(), 19);
   EXPECT_EQ(scaled.fontName(), named->fontName()) << "a scaled font keeps its face";
+}
+
+// The ink a text leaves: the sum of the alpha of every pixel it covers.
+double inkOf(const UIFont& font) {
+  auto ctx = CGContext::makeBitmap(400, 60, 1);
+  NSAttributedString text("Weight 0123", {{NSAttributedStringKeys::font, font}});
+  TextMeasurer::Request request;
+  request.text = &text;
+  TextMeasurer::current().draw(*ctx, request, {0, 0, 400, 60}, NSTextAlignment::left);
+  double ink = 0;
+  for (uint32_t p : ctx->makeImage()->pixels()) ink += p >> 24;
+  return ink;
+}
+
+TEST(UIFontTest, EverySystemWeightIsItsOwnFontAndDrawsAtTheNearestHeavierFace) {
+  auto env = Environment::make();
+  using W = UIFontWeight;
+  const W weights[] = {W::light, W::regular, W::medium, W::semibold, W::bold, W::heavy};
+  for (W a : weights)
+    for (W b : weights)
+      EXPECT_EQ(UIFont::systemFont(17, a) == UIFont::systemFont(17, b), a == b) << int(a) << " " << int(b);
+  EXPECT_EQ(UIFont::systemFont(17, W::semibold).weight(), W::semibold);
+  EXPECT_NE(UIFont::systemFont(17, W::semibold).fontName(), UIFont::systemFont(17, W::bold).fontName());
+  // Roboto has no semibold or heavy face: those draw with the next heavier one (bold, black).
+  double light = inkOf(UIFont::systemFont(36, W::light)), regular = inkOf(UIFont::systemFont(36, W::regular)),
+         medium = inkOf(UIFont::systemFont(36, W::medium)), semibold = inkOf(UIFont::systemFont(36, W::semibold)),
+         bold = inkOf(UIFont::systemFont(36, W::bold)), heavy = inkOf(UIFont::systemFont(36, W::heavy));
+  EXPECT_LT(light, regular);
+  EXPECT_LT(regular, medium);
+  EXPECT_LT(medium, semibold);
+  EXPECT_EQ(semibold, bold);
+  EXPECT_LT(bold, heavy);
 }
 
 }  // namespace

@@ -94,6 +94,24 @@ TEST_F(WebViewTest, HistoryFollowsLinksAndBackStepsUntilTheFirstPage) {
   EXPECT_EQ(loads[3].type, WKNavigationType::backForward);
 }
 
+TEST_F(WebViewTest, TheScriptedWebOutlivesARestartOfTheApp) {
+  webView->load(URLRequest(*URL::make("https://pay.example/one"), URLRequest::CachePolicy::useProtocolCachePolicy, 60));
+  settle();
+  WebKitStandIn::shared()->setScriptResult("window.paid", JSON(true));
+  webView.reset();
+  env->restartProcess();
+  // The pages are the web's, not the app's: a view of the new process finds them where they were.
+  auto again = UIView::make<WKWebView>(CGRect{0, 0, 320, 480});
+  again->load(URLRequest(*URL::make("https://pay.example/two"), URLRequest::CachePolicy::useProtocolCachePolicy, 60));
+  settle();
+  EXPECT_EQ(again->title(), "Page two");
+  std::optional<JSON> paid;
+  again->evaluateJavaScript("window.paid", [&](std::optional<JSON> value, std::optional<NSError>) { paid = value; });
+  settle();
+  EXPECT_EQ(paid, JSON(true));
+  EXPECT_EQ(WebKitStandIn::shared()->loads().size(), 2u) << "the web saw both loads";
+}
+
 TEST_F(WebViewTest, PageTextIsReadByScriptOnlyOnceThePageFinished) {
   std::vector<std::string> results;
   auto collect = [&](std::optional<JSON> value, std::optional<NSError> error) {

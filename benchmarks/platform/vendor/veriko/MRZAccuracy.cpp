@@ -1,8 +1,11 @@
-// How well the zone reader does on pictures a camera could give: generated Vietnamese cards and
-// passports in OCR-B at several glyph sizes, spoilt one way or several. Each zone counts as exact
-// (every field right), wrong (a record with any field wrong: the failure that matters) or refused.
-// Exits non-zero when a goal is missed: no wrong record at all, and at least 95% exact where the
-// capitals are 24 pixels or taller on clean or mildly spoilt pictures.
+// How well the zone reader does on pictures a camera could give: generated cards and passports in
+// OCR-B at several glyph sizes, spoilt one way or several. Zones come in turn as a Vietnamese card,
+// a Vietnamese passport (every series, "S" among them), another state's card and another state's
+// passport (numbers and optional data of letters and digits, names of look-alike letters). Each
+// zone counts as exact (every field right), wrong (a record with any field wrong: the failure that
+// matters) or refused. Exits non-zero when a goal is missed: no wrong record at all, and at least
+// 95% of the Vietnamese documents exact where the capitals are 24 pixels or taller on clean or
+// mildly spoilt pictures.
 
 #include "platform/foundation/Environment.h"
 #include "platform/vendor/veriko/DocumentReader.h"
@@ -49,6 +52,7 @@ const std::vector<Condition>& allConditions() {
         {"uneven-light", with([](auto& c) { c.unevenLight = true; }), false},
         {"low-contrast", with([](auto& c) { c.lowContrast = true; }), false},
         {"document", with([](auto& c) { c.documentLayout = true; }), false},
+        {"glare", with([](auto& c) { c.glare = true; }), false},
         {"mild", with([](auto& c) { c.rotationDegrees = 2, c.jpegQuality = 60, c.noiseSigma = 15; }), true},
         {"hard", with([](auto& c) {
            c.documentLayout = true, c.rotationDegrees = -3, c.blurRadius = 1, c.unevenLight = true;
@@ -61,6 +65,12 @@ const std::vector<Condition>& allConditions() {
 }
 
 enum class Outcome { exact, wrongName, wrongNumber, refused };
+
+// What the zone of a job shows, in turn.
+const char* const kinds[] = {"Vietnamese cards", "Vietnamese passports", "other cards", "other passports"};
+constexpr int kindCount = 4;
+bool vietnamese(int kind) { return kind < 2; }
+int kindOf(int index) { return index % kindCount; }
 
 struct Job {
   size_t condition;
@@ -82,7 +92,9 @@ bool sameNumbersAndDates(const MRZRecord& a, const MRZRecord& b) {
 
 std::pair<Outcome, std::string> run(const Job& job, uint32_t seed, const std::string& saveDir) {
   std::mt19937 random(seedOf(seed, job));
-  auto fields = randomVietnameseDocument(random, job.index % 2 ? MRZFormat::TD3 : MRZFormat::TD1);
+  int kind = kindOf(job.index);
+  auto format = kind % 2 ? MRZFormat::TD3 : MRZFormat::TD1;
+  auto fields = vietnamese(kind) ? randomVietnameseDocument(random, format) : randomForeignDocument(random, format);
   auto lines = zoneLines(fields);
   auto truth = parseMRZ(lines).record;
   const auto& condition = allConditions()[job.condition];
@@ -130,7 +142,7 @@ void usage() {
   std::printf(
       "veriko_mrz_accuracy [--count N] [--jobs N] [--seed N] [--sizes 16,20,24,32] [--condition NAME]...\n"
       "                    [--failures] [--save DIR]\n"
-      "  --count     zones per condition and size (half cards, half passports; default 72)\n"
+      "  --count     zones per condition and size, a quarter of each kind (default 96)\n"
       "  --jobs      reading processes (default 3)\n"
       "  --sizes     capital heights in pixels\n"
       "  --failures  print every zone not read exactly, with what was read\n"
@@ -143,7 +155,7 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int count = 72, jobs = 3;
+  int count = 96, jobs = 3;
   uint32_t seed = 1;
   std::vector<double> sizes = {16, 20, 24, 32};
   std::vector<size_t> conditions;
@@ -213,6 +225,7 @@ int main(int argc, char** argv) {
     childrenFailed = childrenFailed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
   }
   std::map<std::pair<size_t, double>, Tally> tallies;
+  Tally byKind[kindCount], goalByKind[kindCount];
   std::vector<std::string> failed;
   for (int j = 0; j < jobs; ++j) {
     FILE* in = std::fopen((resultsDir / std::to_string(j)).c_str(), "r");
@@ -223,11 +236,15 @@ int main(int argc, char** argv) {
       int outcome = 0, consumed = 0;
       if (std::sscanf(buffer, "%zu %d %n", &w, &outcome, &consumed) < 2 || w >= work.size()) continue;
       const auto& job = work[w];
+      if (outcome < 0 || outcome > int(Outcome::refused)) continue;
       tallies[{job.condition, job.glyphHeight}].counts[outcome]++;
+      byKind[kindOf(job.index)].counts[outcome]++;
+      if (allConditions()[job.condition].mild && job.glyphHeight >= 24) goalByKind[kindOf(job.index)].counts[outcome]++;
       if (outcome != int(Outcome::exact)) {
         static const char* labels[] = {"exact", "WRONG NAME", "WRONG NUMBER", "refused"};
         failed.push_back(std::string(allConditions()[job.condition].name) + " " + std::to_string(int(job.glyphHeight)) +
-                         "px #" + std::to_string(job.index) + " " + labels[outcome] + ": " + (buffer + consumed));
+                         "px #" + std::to_string(job.index) + " (" + kinds[kindOf(job.index)] + ") " + labels[outcome] +
+                         ": " + (buffer + consumed));
       }
     }
     std::fclose(in);
@@ -240,7 +257,7 @@ int main(int argc, char** argv) {
   std::printf("%-14s", "exact/wrong/refused %");
   for (double size : sizes) std::printf(" | %5dpx            ", int(size));
   std::printf("\n");
-  Tally all, goal;
+  Tally all;
   for (size_t c : conditions) {
     std::printf("%-21s", allConditions()[c].name);
     for (double size : sizes) {
@@ -248,17 +265,28 @@ int main(int argc, char** argv) {
       std::printf(" | %5.1f %5.1f %5.1f ", t.percent(Outcome::exact),
                   t.percent(Outcome::wrongName) + t.percent(Outcome::wrongNumber), t.percent(Outcome::refused));
       all.add(t);
-      if (allConditions()[c].mild && size >= 24) goal.add(t);
     }
     std::printf("\n");
   }
-  int wrong = all.counts[int(Outcome::wrongName)] + all.counts[int(Outcome::wrongNumber)];
+  auto wrongOf = [](const Tally& t) { return t.counts[int(Outcome::wrongName)] + t.counts[int(Outcome::wrongNumber)]; };
+  int wrong = wrongOf(all);
+  std::printf("\n%-22s %6s %7s %6s %8s | capitals of 24 px or more, clean or mild\n", "", "zones", "exact%", "wrong",
+              "refused%");
+  Tally goal;
+  for (int k = 0; k < kindCount; ++k) {
+    const auto &t = byKind[k], &g = goalByKind[k];
+    std::printf("%-22s %6d %7.1f %6d %8.1f | %5d %5.1f%% exact %d wrong\n", kinds[k], t.total(),
+                t.percent(Outcome::exact), wrongOf(t), t.percent(Outcome::refused), g.total(),
+                g.percent(Outcome::exact), wrongOf(g));
+    if (vietnamese(k)) goal.add(g);
+  }
   std::printf(
       "\n%d zones in %.0f s: %.1f%% exact, %d wrong (%d names, %d numbers or dates), %.1f%% refused\n"
-      "goal, capitals of 24 px or more, clean or mild: %.1f%% exact of %d (goal 95%%), %d wrong (goal 0)\n",
+      "goal, Vietnamese documents, capitals of 24 px or more, clean or mild: %.1f%% exact of %d (goal 95%%); "
+      "%d wrong in all (goal 0)\n",
       all.total(), seconds, all.percent(Outcome::exact), wrong, all.counts[int(Outcome::wrongName)],
       all.counts[int(Outcome::wrongNumber)], all.percent(Outcome::refused), goal.percent(Outcome::exact), goal.total(),
-      goal.counts[1] + goal.counts[2]);
+      wrong);
   // A reading process that crashed or could not write its results leaves zones uncounted.
   if (childrenFailed || size_t(all.total()) != work.size()) {
     std::printf("%zu of %zu zones have no result: a reading process failed\n", work.size() - size_t(all.total()),

@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 
 #include "KORVANE_PELLIX/core/Localization.h"
+#include "KORVANE_PELLIX/ui/infrastructure/HRToastConfig.h"
 #include "KORVANE_PELLIX/ui/infrastructure/IndicatorView.h"
 #include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 
@@ -72,6 +73,7 @@ TEST(SpinnerTest, OfflineItShowsTheNoInternetToastAndStoresNothing) {
   auto host = showSpinnerHost(harness);
   ASSERT_TRUE(harness.driver().tap(host->button));
   EXPECT_EQ(overlays(harness.driver()), 0u);
+  harness.driver().advance(HRToastConfig{}.HRToastFadeDuration);  // the toast has faded in
   EXPECT_TRUE(harness.driver().findText(localizedText("result.interet.not.available")));
   EXPECT_FALSE(UserDefaults::standard().object("SpinnerTimeoutCounter"));
 }

@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
 
+#include "KORVANE_PELLIX/ui/infrastructure/HRToastConfig.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "tests/KORVANE_PELLIX/ui/infrastructure/InfrastructureTestSupport.h"
 
@@ -113,7 +114,7 @@ TEST(ToastTest, ALongMessageWrapsWithoutLimitAndTheToastGrowsToFit) {
   std::string longText;
   for (int i = 0; i < 12; ++i) longText += "The service could not be reached this time. ";
   makeToast(*host->view(), longText, HRToastConfig{});
-  harness.driver().runUntilIdle();
+  harness.driver().advance(HRToastConfig{}.HRToastFadeDuration);  // faded in
   auto toast = currentToast(*host->view());
   EXPECT_GT(toast->frame().size.height, 4 * oneLine);
   EXPECT_NEAR(toast->frame().size.width, 312, 0.01);
@@ -139,6 +140,7 @@ TEST(ToastTest, ActivityToastsSizeTheirTextByLengthAndAHostShowsOneAtATime) {
     ASSERT_TRUE(box);
     makeToastActivity(view, UIColor::white(), "ignored", HRToastConfig{});
     EXPECT_EQ(toastActivityView(view), box);
+    harness.driver().advance(HRToastConfig{}.HRToastFadeDuration);  // faded in
     EXPECT_FALSE(harness.driver().findText("ignored"));
     auto label = std::dynamic_pointer_cast<UILabel>(harness.driver().findText(text));
     ASSERT_TRUE(label) << text;

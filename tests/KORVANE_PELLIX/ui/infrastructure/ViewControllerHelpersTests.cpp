@@ -190,7 +190,8 @@ TEST(ViewControllerHelpersTest, KeyboardTapsCloseTheKeyboardAndLetButtonsHaveThe
     driver.layout();
     ASSERT_TRUE(driver.tap(field));
     EXPECT_TRUE(field->isFirstResponder());
-    ASSERT_TRUE(driver.tap(CGPoint{195, 700}));
+    // Above the keyboard, which takes the touches that land on it.
+    ASSERT_TRUE(driver.tap(CGPoint{195, 320}));
     EXPECT_FALSE(field->isFirstResponder()) << "a tap outside the fields";
     ASSERT_TRUE(driver.tap(field));
     ASSERT_TRUE(driver.tap(host->button));
@@ -199,7 +200,7 @@ TEST(ViewControllerHelpersTest, KeyboardTapsCloseTheKeyboardAndLetButtonsHaveThe
     auto stubborn = std::make_shared<StubbornField>();
     field->setDelegate(stubborn);
     ASSERT_TRUE(driver.tap(field));
-    ASSERT_TRUE(driver.tap(CGPoint{195, 700}));
+    ASSERT_TRUE(driver.tap(CGPoint{195, 320}));
     EXPECT_EQ(field->isFirstResponder(), !forced);
   }
 }

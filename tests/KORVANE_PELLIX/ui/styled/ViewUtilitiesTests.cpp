@@ -2,6 +2,7 @@
 #include "KORVANE_PELLIX/core/AppImages.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
+#include "KORVANE_PELLIX/ui/infrastructure/HRToastConfig.h"
 #include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/quartzcore/CGImage.h"
 #include "platform/uikit/NSAttributedString.h"
@@ -81,6 +82,7 @@ TEST(RetryAfterToastTest, AWorkerThreadShowsTheExactText) {
                                localizedText("placeholder.otp.code.expire2");
   EXPECT_FALSE(host.harness.driver().findText(expected)) << "queued, not shown at once";
   host.layout();
+  host.harness.advance(HRToastConfig{}.HRToastFadeDuration);  // faded in
   EXPECT_TRUE(host.harness.driver().findText(expected)) << host.harness.driver().dumpViews();
   host.harness.advance(4);
   EXPECT_FALSE(host.harness.driver().findText(expected)) << "gone after its three seconds";

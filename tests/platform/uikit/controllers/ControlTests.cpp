@@ -1,5 +1,6 @@
 #include "ControllerTestSupport.h"
 
+#include "platform/quartzcore/CGImage.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
@@ -108,6 +109,35 @@ TEST(ControlTest, ButtonStatesFallBackToNormal) {
   s.button->setHighlighted(false);
   EXPECT_EQ(s.button->currentTitleColor(), UIColor::red());
   EXPECT_EQ(s.button->titleLabel()->text(), "Selected");
+}
+
+TEST(ControlTest, ButtonTitlesArePaddedTruncateInTheMiddleAndAWrappingOneIsTallAtOnce) {
+  ControlScreen s;
+  auto root = rootViewController(*s.window)->view();
+  auto ok = UIButton::button(UIButtonType::system);
+  ok->setTitle("OK", UIControlStateNormal);
+  CGFloat line = ok->titleLabel()->intrinsicContentSize().height;
+  EXPECT_EQ(ok->intrinsicContentSize().height, line + 12) << "a classic button pads its title 6 pt above and below";
+  ok->setContentEdgeInsets({2, 0, 2, 0});
+  EXPECT_EQ(ok->intrinsicContentSize().height, line + 4) << "insets of its own replace the padding";
+  auto icon = UIButton::button(UIButtonType::custom);
+  icon->setImage(UIImage::fromCGImage(CGImage::filled(20, 20, 1, 0, 0, 1)), UIControlStateNormal);
+  EXPECT_EQ(icon->intrinsicContentSize(), (CGSize{20, 20})) << "no title, no padding";
+  EXPECT_EQ(ok->titleLabel()->lineBreakMode(), NSLineBreakMode::byTruncatingMiddle);
+
+  auto wrapping = UIButton::button(UIButtonType::system);
+  wrapping->setTitle("A title long enough to need three lines here", UIControlStateNormal);
+  wrapping->titleLabel()->setNumberOfLines(0);
+  wrapping->setTranslatesAutoresizingMaskIntoConstraints(false);
+  root->addSubview(wrapping);
+  NSLayoutConstraint::activate({wrapping->leadingAnchor().constraintEqualTo(root->leadingAnchor(), 20),
+                                wrapping->topAnchor().constraintEqualTo(root->topAnchor(), 300),
+                                wrapping->widthAnchor().constraintEqualToConstant(120)});
+  root->layoutIfNeeded();
+  CGFloat wrapped = wrapping->titleLabel()->sizeThatFits({120, 0}).height;
+  EXPECT_GT(wrapped, 2 * line) << "the title wraps at the button's width";
+  EXPECT_EQ(wrapping->frame().size.height, wrapped + 12) << "on the first layout";
+  EXPECT_EQ(wrapping->titleLabel()->frame().size.height, wrapped) << "the label shows every line";
 }
 
 namespace {

@@ -225,6 +225,39 @@ TEST(DriverTest, ATapLandsOnlyWhereAPersonsFingerWouldAndAlertsHideWhatIsUnder) 
   EXPECT_EQ(taps, 2);
 }
 
+TEST(DriverTest, VisibilityIsWhatIsDrawnNowNotWhereAnAnimationIsGoing) {
+  Screen s;
+  s.show(s.controller("root"));
+  auto root = rootViewController(*s.window)->view();
+  auto appearing = UIView::make<UILabel>(CGRect{16, 100, 200, 30});
+  appearing->setText("Appearing");
+  appearing->setAlpha(0);
+  auto leaving = UIView::make<UILabel>(CGRect{16, 200, 200, 30});
+  leaving->setText("Leaving");
+  auto card = UIView::make(CGRect{0, 300, 390, 100});
+  auto inside = UIView::make<UILabel>(CGRect{16, 10, 200, 30});
+  inside->setText("Inside");
+  card->addSubview(inside);
+  for (auto& v : {std::shared_ptr<UIView>(appearing), std::shared_ptr<UIView>(leaving), card}) root->addSubview(v);
+  s.driver.layout();
+  s.driver.runUntilIdle();
+  UIView::animate(1.0, [&] {
+    appearing->setAlpha(1);
+    leaving->setAlpha(0);
+    card->setAlpha(0);
+  });
+  s.driver.runUntilIdle();
+  EXPECT_FALSE(s.driver.findText("Appearing")) << "still transparent on screen";
+  EXPECT_TRUE(s.driver.findText("Leaving")) << "still drawn";
+  EXPECT_TRUE(s.driver.findText("Inside")) << "its container is still drawn";
+  s.driver.advance(0.5);
+  EXPECT_TRUE(s.driver.findText("Appearing"));
+  s.driver.advance(0.5);
+  EXPECT_TRUE(s.driver.findText("Appearing"));
+  EXPECT_FALSE(s.driver.findText("Leaving"));
+  EXPECT_FALSE(s.driver.findText("Inside"));
+}
+
 TEST(ApplicationTest, SceneLifeCycleAndNotificationsInOrder) {
   App app({UIOpenURLContext{"korvane://open?transactionID=7", std::nullopt}});
   auto application = UIApplication::shared();

@@ -97,3 +97,32 @@ TEST(NavigationBarTest, ATitleViewLeftItemsAndHiddenBackButtonsAsAsked) {
   EXPECT_EQ(bar->topItem(), below);
   EXPECT_TRUE(s.driver.findText("A very long title of the screen below"));
 }
+
+TEST(NavigationBarTest, UnderANotchTheBarSitsBelowTheStatusBarAndItsScreenIsSafeBelowTheBar) {
+  Screen s;
+  s.window->setSafeAreaInsets({47, 0, 34, 0});
+  auto screen = s.controller("screen");
+  auto pinned = UIView::make();
+  pinned->setTranslatesAutoresizingMaskIntoConstraints(false);
+  auto deeper = UIView::make(CGRect{0, 0, 390, 200});  // a framed view at the top of the screen
+  screen->view()->addSubview(pinned);
+  screen->view()->addSubview(deeper);
+  NSLayoutConstraint::activate(
+      {pinned->topAnchor().constraintEqualTo(screen->view()->safeAreaLayoutGuide()->topAnchor()),
+       pinned->leadingAnchor().constraintEqualTo(screen->view()->leadingAnchor()),
+       pinned->trailingAnchor().constraintEqualTo(screen->view()->trailingAnchor()),
+       pinned->heightAnchor().constraintEqualToConstant(20)});
+  auto nav = UINavigationController::make(screen);
+  s.show(nav);
+  EXPECT_EQ(inWindow(nav->navigationBar()), CGRect(0, 47, 390, 44));
+  auto safeTop = [](const std::shared_ptr<UIView>& v) { return inWindow(v).minY() + v->safeAreaInsets().top; };
+  EXPECT_EQ(safeTop(screen->view()), 91);
+  EXPECT_EQ(inWindow(pinned).minY(), 91) << "a view pinned to the safe area starts under the bar";
+  EXPECT_EQ(safeTop(deeper), 91) << "the views inside the screen see the bar too";
+  EXPECT_EQ(inWindow(screen->view()).maxY() - screen->view()->safeAreaInsets().bottom, 844 - 34);
+
+  nav->setNavigationBarHidden(true, false);
+  s.driver.layout();
+  EXPECT_EQ(safeTop(screen->view()), 47) << "without the bar only the notch is unsafe";
+  EXPECT_EQ(inWindow(pinned).minY(), 47);
+}

@@ -183,8 +183,39 @@ TEST(AlertTest, TitleAndMessageTakeTheLinesTheyNeedAtTheAlertsWidth) {
     EXPECT_GT(l->bounds().size.height, 22) << "more than one line";
   }
   EXPECT_GE(body->frame().minY(), title->frame().maxY()) << "one under the other";
+  EXPECT_EQ(std::static_pointer_cast<UILabel>(title)->font().weight(), UIFontWeight::semibold);
+  EXPECT_EQ(std::static_pointer_cast<UILabel>(body)->font().weight(), UIFontWeight::regular);
   auto sign = s.driver.findText("Sign");
   ASSERT_TRUE(sign);
   EXPECT_GE(sign->frame().minY(), body->frame().maxY()) << "the buttons follow the text";
   EXPECT_LE(sign->frame().maxY(), box->bounds().size.height);
+}
+
+TEST(AlertTest, TwoActionsSitSideBySideCancelLeftAndMoreStackCancelLast) {
+  Screen s;
+  s.show(s.controller("root"));
+  auto frameOf = [&](const std::string& title) {
+    auto v = s.driver.findText(title);
+    return v ? v->frame() : CGRect::null();
+  };
+  auto two = UIAlertController::make("Sign?", std::nullopt, UIAlertControllerStyle::alert);
+  two->addAction(UIAlertAction::make("Sign", UIAlertActionStyle::default_));
+  two->addAction(UIAlertAction::make("Cancel", UIAlertActionStyle::cancel));
+  rootViewController(*s.window)->present(two, false);
+  s.driver.runUntilIdle();
+  CGRect cancel = frameOf("Cancel"), sign = frameOf("Sign");
+  EXPECT_EQ(cancel, CGRect(0, cancel.minY(), 135, 44)) << "cancel on the left half";
+  EXPECT_EQ(sign, CGRect(135, cancel.minY(), 135, 44)) << "beside it";
+  s.driver.tapAlertAction("Cancel");
+
+  auto three = UIAlertController::make("Sign?", std::nullopt, UIAlertControllerStyle::alert);
+  three->addAction(UIAlertAction::make("Cancel", UIAlertActionStyle::cancel));
+  three->addAction(UIAlertAction::make("Sign", UIAlertActionStyle::default_));
+  three->addAction(UIAlertAction::make("Refuse", UIAlertActionStyle::destructive));
+  rootViewController(*s.window)->present(three, false);
+  s.driver.runUntilIdle();
+  CGRect first = frameOf("Sign"), second = frameOf("Refuse"), last = frameOf("Cancel");
+  for (auto& r : {first, second, last}) EXPECT_EQ(r.size, (CGSize{270, 44}));
+  EXPECT_EQ(second.minY(), first.maxY());
+  EXPECT_EQ(last.minY(), second.maxY()) << "cancel last, whatever the order they were added in";
 }

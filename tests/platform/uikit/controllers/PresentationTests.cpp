@@ -285,7 +285,7 @@ TEST(PresentationTest, NavigationPushAndPopRunAtTheEndOfTheTaskLaidOutBeforeDidA
   EXPECT_EQ(*s.journal,
             (Journal{"first.willDisappear", "second.willAppear", "first.didDisappear", "second.didAppear"}));
   CGRect bounds = nav->view()->bounds();
-  EXPECT_EQ(viewSeen, CGRect(0, 44, bounds.size.width, bounds.size.height - 44)) << "laid out before did-appear";
+  EXPECT_EQ(viewSeen, bounds) << "laid out before did-appear, under the translucent bar";
   EXPECT_EQ(boxSeen, CGRect(10, 0, bounds.size.width - 20, 30));
   EXPECT_EQ(first->view()->superview(), nullptr);
 
@@ -403,4 +403,34 @@ TEST(PresentationTest, DismissingThroughFullScreenLevelsBringsTheDismisserBack) 
     for (size_t i = size_t(k.dismisser) + 1; i < chain.size(); ++i)
       EXPECT_EQ(chain[i]->view()->window(), nullptr) << k.name;
   }
+}
+
+TEST(PresentationTest, TouchesWaitForANavigationTransitionAndAppearanceCallsComeInPairs) {
+  Screen s;
+  auto a = s.controller("a"), b = s.controller("b"), c = s.controller("c");
+  auto nav = UINavigationController::make(a);
+  nav->pushViewController(b, false);
+  nav->pushViewController(c, false);
+  s.show(nav);
+  auto bar = nav->navigationBar();
+  ASSERT_TRUE(bar->backButton());
+  ASSERT_TRUE(s.driver.tap(bar->backButton()));  // an animated pop, 0.3 s on the clock
+  s.driver.advance(0.1);
+  EXPECT_FALSE(s.driver.tap(bar->backButton())) << "a second tap while the first pop runs goes nowhere";
+  s.driver.advance(0.3);
+  EXPECT_EQ(nav->topViewController(), b) << "two taps within one transition pop one screen";
+  EXPECT_EQ(*s.journal, (Journal{"c.willDisappear", "b.didLoad", "b.willAppear", "c.didDisappear", "b.didAppear"}));
+
+  // A change made in code while a transition runs ends the running one first.
+  s.journal->clear();
+  auto d = s.controller("d");
+  nav->pushViewController(d, true);
+  s.runMain();
+  nav->popViewController(true);
+  s.driver.advance(0.6);
+  EXPECT_EQ(*s.journal, (Journal{"b.willDisappear", "d.didLoad", "d.willAppear", "b.didDisappear", "d.didAppear",
+                                 "d.willDisappear", "b.willAppear", "d.didDisappear", "b.didAppear"}));
+  EXPECT_TRUE(s.driver.tap(bar->backButton())) << "touches come through again";
+  s.driver.advance(0.3);
+  EXPECT_EQ(nav->topViewController(), a);
 }

@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 
 #include "platform/uikit/TextMeasurer.h"
+#include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UITableView.h"
 
 #include <gtest/gtest.h>
@@ -374,4 +375,150 @@ TEST(TableViewTest, AHeaderSizedByItsConstraintsTakesTheirHeight) {
   EXPECT_EQ(table->rectForRow({0, 0}).origin.y, 48);
   ASSERT_TRUE(s.driver.findText("Signed documents"));
   EXPECT_EQ(s.driver.findText("Signed documents")->frame(), CGRect(16, 20, 160, 20));
+}
+
+namespace {
+// A content-size observer, as a table that sizes itself to its rows is.
+class SizeWatchingTable : public UITableView {
+ public:
+  using UITableView::UITableView;
+  std::vector<CGFloat> heights;
+  void setContentSize(CGSize size) override {
+    UITableView::setContentSize(size);
+    heights.push_back(size.height);
+  }
+};
+}  // namespace
+
+TEST(TableViewTest, AReloadAnswersTheNewCountsAtOnceThroughTheContentSizeSetter) {
+  Screen s;
+  s.show(s.controller("root"));
+  auto table = UIView::make<SizeWatchingTable>(CGRect{0, 0, 390, 440});
+  auto rows = std::make_shared<Rows>();
+  rows->items = {"a", "b", "c"};
+  table->registerClass<CountingCell>("InputCell");
+  table->setDataSource(rows);
+  table->setTableDelegate(rows);
+  rootViewController(*s.window)->view()->addSubview(table);
+  s.driver.layout();
+  ASSERT_FALSE(table->heights.empty()) << "the table's size goes through the scroll view's setter";
+  EXPECT_EQ(table->heights.back(), 3 * 44);
+  rows->items = {"a", "b", "c", "d", "e", "f", "g"};
+  table->reloadData();
+  // No layout pass in between: the counts and geometry are the reloaded data's.
+  EXPECT_EQ(table->numberOfSections(), 1);
+  EXPECT_EQ(table->numberOfRows(0), 7);
+  EXPECT_EQ(table->contentSize().height, 7 * 44);
+  EXPECT_EQ(table->heights.back(), 7 * 44) << "observers see it";
+  EXPECT_EQ(table->rectForRow({6, 0}), CGRect(0, 6 * 44, 390, 44));
+}
+
+TEST(TableViewDeathTest, AStaleIndexPathStopsATest) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TableScreen s(3);
+        s.table->scrollToRow({7, 0}, UITableViewScrollPosition::top, false);
+      },
+      "row 7 of section 0");
+  EXPECT_DEATH(
+      {
+        TableScreen s(3);
+        s.table->selectRow(IndexPath{0, 2}, false, UITableViewScrollPosition::none);
+      },
+      "row 0 of section 2");
+}
+
+TEST(TableViewTest, OutsideATestAStaleIndexPathIsLoggedAndChangesNothing) {
+  TableScreen s(30);
+  s.env->setOffMainFatal(false);
+  s.table->selectRow(IndexPath{1, 0}, false, UITableViewScrollPosition::none);
+  s.table->setContentOffset({0, 88});
+  OSLog::clearRecords();
+  s.table->scrollToRow({30, 0}, UITableViewScrollPosition::top, false);
+  s.table->selectRow(IndexPath{0, 1}, false, UITableViewScrollPosition::top);
+  EXPECT_EQ(Screen::logLinesContaining("row 30 of section 0"), 1);
+  EXPECT_EQ(Screen::logLinesContaining("row 0 of section 1"), 1);
+  for (auto& r : OSLog::records()) EXPECT_EQ(r.type, OSLogType::error) << r.message;
+  EXPECT_EQ(s.table->contentOffset().y, 88);
+  EXPECT_EQ(s.table->indexPathForSelectedRow(), (IndexPath{1, 0}));
+}
+
+TEST(TableViewTest, PlainTablesDrawFillerSeparatorsUnderTheLastRow) {
+  auto fillers = [](UITableView& table) {
+    std::vector<CGFloat> bottoms;
+    for (auto& v : table.subviews())
+      if (!std::dynamic_pointer_cast<UITableViewCell>(v) && v != table.tableFooterView() &&
+          UITestDriver::isVisible(*v) && v->frame().size.height < 1)
+        bottoms.push_back(v->frame().maxY());
+    return bottoms;
+  };
+  TableScreen plain(3);  // 132 points of rows in 440
+  EXPECT_EQ(fillers(*plain.table), (std::vector<CGFloat>{176, 220, 264, 308, 352, 396, 440}));
+  for (CGFloat y : fillers(*plain.table)) EXPECT_GT(y, plain.table->contentSize().height);
+  auto footer = UIView::make(CGRect{0, 0, 390, 0});
+  plain.table->setTableFooterView(footer);
+  plain.driver.layout();
+  EXPECT_TRUE(fillers(*plain.table).empty()) << "a footer view ends the table";
+  SectionScreen grouped(UITableViewStyle::grouped, 1, 1);
+  EXPECT_TRUE(fillers(*grouped.table).empty());
+  TableScreen none(3);
+  none.table->setSeparatorStyle(UITableViewCellSeparatorStyle::none);
+  none.driver.layout();
+  EXPECT_TRUE(fillers(*none.table).empty());
+}
+
+TEST(TableViewTest, ScrollViewsAndTablesClipToTheirBounds) {
+  TableScreen s(30);
+  auto scroll = UIView::make<UIScrollView>(CGRect{0, 500, 390, 100});
+  EXPECT_TRUE(scroll->clipsToBounds());
+  EXPECT_TRUE(s.table->clipsToBounds());
+  EXPECT_FALSE(UIView::make()->clipsToBounds());
+  auto inside = UIView::make<UILabel>(CGRect{0, 150, 100, 20});
+  inside->setText("Below the fold");
+  scroll->addSubview(inside);
+  rootViewController(*s.window)->view()->addSubview(scroll);
+  s.driver.layout();
+  EXPECT_FALSE(s.driver.findText("Below the fold")) << "outside the scroll view's bounds";
+  scroll->setContentSize({390, 300});
+  s.driver.scroll(scroll, {0, 100});
+  EXPECT_TRUE(s.driver.findText("Below the fold"));
+}
+
+namespace {
+struct NibRows : UITableViewDataSource {
+  long count = 40;
+  long numberOfRows(UITableView&, long) override { return count; }
+  std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, IndexPath ip) override {
+    return table.dequeueReusableCell("NibCell", ip);
+  }
+};
+}  // namespace
+
+TEST(TableViewTest, ARegisteredNibIsReadOncePerRegistration) {
+  Screen s;
+  s.show(s.controller("root"));
+  auto write = [](const std::string& text) {
+    UIClassRegistry::shared().registerNib("OnceCell",
+                                          R"(<interface><object class="UITableViewCell" id="cell" frame="0 0 390 44">)"
+                                          R"(<object class="UILabel" id="l" text=")" +
+                                              text + R"(" frame="16 0 200 44"/></object></interface>)");
+  };
+  write("First file");
+  auto table = UIView::make<UITableView>(CGRect{0, 0, 390, 440});
+  auto rows = std::make_shared<NibRows>();
+  table->registerNib("OnceCell", "NibCell");
+  write("Changed file");
+  table->setDataSource(rows);
+  rootViewController(*s.window)->view()->addSubview(table);
+  s.driver.layout();
+  s.driver.scroll(table, {0, 1200});
+  EXPECT_TRUE(s.driver.findText("First file"));
+  EXPECT_FALSE(s.driver.findText("Changed file")) << "every cell comes from the file as registered";
+  table->registerNib("OnceCell", "NibCell");
+  rows->count = 41;
+  table->reloadData();
+  table->scrollToRow({40, 0}, UITableViewScrollPosition::bottom, false);
+  s.driver.layout();
+  EXPECT_TRUE(s.driver.findText("First file")) << "reused cells";
 }

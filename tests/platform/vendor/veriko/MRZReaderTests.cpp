@@ -233,3 +233,73 @@ TEST(MRZReaderTest, OCRInfoReadsEveryDocumentKindOfThePhotoRoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// Other states' numbers and optional data mix letters and digits. On these clean pictures the
+// recogniser takes G for 6, S for 8 and O for 0 or back: G and 6, S and 8 weigh the same for
+// the check digits, and two O/0 swaps can cancel out. Their shapes tell them apart.
+TEST(MRZReaderTest, LettersAndDigitsInOneFieldAreReadByTheirShape) {
+  auto env = Environment::make();
+  const std::pair<std::vector<std::string>, double> zones[] = {
+      {{"P<KORDUBOIS<<QUOC<<<<<<<<<<<<<<<<<<<<<<<<<<<", "G8B3115U74KOR7201231M3702110<<<<<<<<<<<<<<<8"}, 32},
+      {{"I<D<<8GC5353<<6<<<<<<<<<<<<<<<", "5307243F2907228PHL<<<<<<<<<<<6", "TOIVO<<DUC<<<<<<<<<<<<<<<<<<<<"}, 24},
+      {{"C<PHLZDZSZ2Y147591U75CC02DO<<<", "7002014F3510133KHM<<<<<<<<<<<0", "BUI<<ZOE<<<<<<<<<<<<<<<<<<<<<<"}, 32},
+      {{"I<D<<79714SZ1D18QD27T74204<<<<", "9402124F3809112THA<<<<<<<<<<<2", "TIIT<<TOIVO<<<<<<<<<<<<<<<<<<<"}, 20},
+      {{"POGBRGUO<<IGOR<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<", "20D72S0712GBR7712027M3005039OIDQ641B3F<<<<72"}, 26},
+  };
+  for (const auto& [lines, glyphHeight] : zones) {
+    auto read = readMRZ(renderZoneSample(lines, glyphHeight, {}, 7));
+    ASSERT_TRUE(read.record) << joined(lines) << " refused: " << joined(read.lines);
+    EXPECT_EQ(joined(read.record->lines), joined(lines));
+  }
+}
+
+// Nothing checks a name. Under heavy noise the recogniser reads the I of MAI as T, in both of
+// its readings: a cell that is not clearly one letter is refused.
+TEST(MRZReaderTest, ANameLetterThatIsNotClearlyOneLetterIsRefused) {
+  auto env = Environment::make();
+  std::vector<std::string> lines = {"P<KOROLIVEIRA<<MINH<MAI<<<<<<<<<<<<<<<<<<<<<",
+                                    "73HK4DGUS0IDN5703203M3505296<<<<<<<<<<<<<<<2"};
+  PictureConditions noisy;
+  noisy.noiseSigma = 30;
+  auto read = readMRZ(renderZoneSample(lines, 16, noisy, 482808691));
+  EXPECT_TRUE(!read.record || read.record->givenNames == "MINH MAI") << read.record->givenNames;
+}
+
+// The model takes an "S" opening a line and the digit after it for one "1": the cells read
+// again alone.
+TEST(MRZReaderTest, VietnamesePassportsOfTheSSeriesAreRead) {
+  auto env = Environment::make();
+  const std::pair<ZoneFields, double> passports[] = {
+      {vietnamesePassport("S1767307", "043055920974", "HOANG", "THI XUAN"), 24},
+      {vietnamesePassport("S1202460", "044051334181", "HOANG", "CONG SON"), 24},
+      {vietnamesePassport("S7272650", "057079156909", "TRAN", "KHANH THAO"), 32},
+  };
+  for (const auto& [fields, glyphHeight] : passports) {
+    auto lines = zoneLines(fields);
+    auto read = readMRZ(renderZoneSample(lines, glyphHeight, {}, 7));
+    ASSERT_TRUE(read.record) << joined(lines) << " refused: " << joined(read.lines);
+    EXPECT_EQ(read.record->documentNumber, fields.documentNumber);
+  }
+}
+
+// Washed out or smeared, letters turn into others: such zones are refused, never guessed.
+TEST(MRZReaderTest, GlareAndHeavyBlurAreRefusedRatherThanGuessed) {
+  auto env = Environment::make();
+  PictureConditions glare, blur;
+  glare.glare = true;
+  blur.blurRadius = 2.5;
+  const std::vector<std::string> zones[] = {
+      {"P<KORDUBOIS<<QUOC<<<<<<<<<<<<<<<<<<<<<<<<<<<", "G8B3115U74KOR7201231M3702110<<<<<<<<<<<<<<<8"},
+      zoneLines(vietnameseCard("001090054321", "DO", "THI DUNG", "900512", "F", "300512")),
+  };
+  for (const auto& lines : zones)
+    for (const auto& conditions : {glare, blur}) {
+      auto read = readMRZ(renderZoneSample(lines, 24, conditions, 11));
+      if (!read.record) continue;
+      EXPECT_EQ(joined(read.record->lines), joined(lines)) << "a misread returned as a zone";
+    }
+}
+
+}  // namespace

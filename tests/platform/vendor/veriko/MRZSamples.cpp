@@ -150,9 +150,54 @@ ZoneFields randomVietnameseDocument(std::mt19937& random, MRZFormat format) {
                            std::to_string(century + (sex == "F" ? 1 : 0)) + birth.substr(0, 2) +
                            randomDigits(random, 6);
   if (format == MRZFormat::TD1) return vietnameseCard(cardNumber, surname, given, birth, sex, expiry);
-  static const std::vector<std::string> series = {"B", "C", "C", "C", "E", "K", "N", "P"};
+  static const std::vector<std::string> series = {"B", "C", "C", "C", "E", "K", "N", "P", "S", "S"};
   return vietnamesePassport(pick(random, series) + randomDigits(random, 7), cardNumber, surname, given, birth, sex,
                             expiry);
+}
+
+ZoneFields randomForeignDocument(std::mt19937& random, MRZFormat format) {
+  static const std::vector<std::string> states = {"UTO", "D<<", "FRA", "GBR", "NLD", "CHN", "KOR", "JPN", "USA", "CAN",
+                                                  "ITA", "ESP", "THA", "SGP", "PHL", "IDN", "MYS", "KHM", "LAO", "IRL"};
+  static const std::vector<std::string> surnames = {
+      "CAO",  "QUACH", "OTIS",     "TOIVO", "OQUENDO", "DIAZ",  "GOMEZ",   "BOOTH",  "IQBAL", "LIU", "ZHOU",
+      "COOK", "QUINN", "OLIVEIRA", "TIIT",  "GUO",     "SOUZA", "O<BRIEN", "DUBOIS", "QIU",   "BUI"};
+  static const std::vector<std::string> givens = {"MINH MAI", "GIO",   "TOMI",  "ODILE", "IGOR",  "QIAO",  "OTTO",
+                                                  "ZOE",      "LUIGI", "BOJAN", "TOIVO", "DUC",   "OTIS",  "CHLOE",
+                                                  "ISOLDE",   "QUOC",  "TIEN",  "GOTTI", "DIOGO", "IDRIS", "CAO"};
+  // Most of a number's letters are those a digit is taken for.
+  auto alphanumeric = [&](int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+      int kind = between(random, 0, 9);
+      if (kind < 4)
+        out += "GUCOISZBDQ"[between(random, 0, 9)];
+      else if (kind < 5)
+        out += char('A' + between(random, 0, 25));
+      else
+        out += char('0' + between(random, 0, 9));
+    }
+    return out;
+  };
+  ZoneFields f;
+  f.format = format;
+  f.issuingState = pick(random, states);
+  f.nationality = between(random, 0, 3) ? f.issuingState : pick(random, states);
+  f.documentNumber = alphanumeric(between(random, 6, 9));
+  f.birthDate = randomDate(random, 1950, 2005);
+  f.expiryDate = randomDate(random, 2025, 2040);
+  f.sex = std::string(1, "MF<"[between(random, 0, 2)]);
+  f.surname = pick(random, surnames);
+  f.givenNames = pick(random, givens);
+  if (format == MRZFormat::TD3) {
+    f.documentCode = between(random, 0, 3) ? "P" : "PO";
+    if (between(random, 0, 1)) f.optionalData1 = alphanumeric(between(random, 4, 14));
+  } else {
+    static const std::vector<std::string> codes = {"I", "ID", "IR", "AC", "C"};
+    f.documentCode = pick(random, codes);
+    if (between(random, 0, 1)) f.optionalData1 = alphanumeric(between(random, 4, 15));
+    if (between(random, 0, 2) == 0) f.optionalData2 = alphanumeric(between(random, 3, 11));
+  }
+  return f;
 }
 
 GreyImage renderZoneSample(const std::vector<std::string>& lines, double glyphHeight,
@@ -261,6 +306,20 @@ GreyImage renderZoneSample(const std::vector<std::string>& lines, double glyphHe
         double light = 0.42 + 0.58 * std::pow(1 - t, 1.3);
         auto& p = image.pixels[size_t(y) * size_t(width) + size_t(x)];
         p = uint8_t(std::clamp(p * light, 0.0, 255.0));
+      }
+  }
+  if (conditions.glare) {
+    // A lamp's reflection off the laminate: a bright patch somewhere over the zone, at its middle
+    // as bright as the paper.
+    double cx = zoneLeft + margin + zoneWidth * std::uniform_real_distribution<double>(0.2, 0.8)(random);
+    double cy = firstBaseline + margin + linePitch * double(lines.size() - 1) / 2 - glyphHeight / 2;
+    double radius = glyphHeight * 2.5;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        double d2 = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (radius * radius);
+        double wash = 0.95 * std::exp(-d2);
+        auto& p = image.pixels[size_t(y) * size_t(width) + size_t(x)];
+        p = uint8_t(std::clamp(p + (255 - p) * wash, 0.0, 255.0));
       }
   }
   if (conditions.blurRadius > 0) gaussianBlur(image, conditions.blurRadius);

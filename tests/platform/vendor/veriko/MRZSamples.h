@@ -39,8 +39,13 @@ ZoneFields vietnameseCard(const std::string& cardNumber, const std::string& surn
 ZoneFields vietnamesePassport(const std::string& number, const std::string& personalNumber, const std::string& surname,
                               const std::string& givenNames, const std::string& birth = "900115",
                               const std::string& sex = "F", const std::string& expiry = "300115");
-/// A made-up Vietnamese holder of either document, with real dates.
+/// A made-up Vietnamese holder of either document, with real dates; passport numbers of every
+/// series, "S" among them.
 ZoneFields randomVietnameseDocument(std::mt19937& random, MRZFormat format);
+/// A made-up holder of another state's card or passport: document numbers and optional data of
+/// letters and digits, rich in the letters a digit looks like (G, U, C, O, I, S, Z, B, D, Q), and
+/// names rich in letters that look like each other (Q and O, T and I).
+ZoneFields randomForeignDocument(std::mt19937& random, MRZFormat format);
 
 /// How a picture of a zone is spoilt, in the order a camera spoils it.
 struct PictureConditions {
@@ -51,6 +56,7 @@ struct PictureConditions {
   bool unevenLight = false;
   bool lowContrast = false;
   bool documentLayout = false;  // the card's back or the passport page around the zone
+  bool glare = false;           // a light's reflection washing out part of the zone
 };
 
 /// The zone in OCR-B with capitals `glyphHeight` pixels tall, on a picture just large enough or

@@ -222,3 +222,28 @@ TEST(MRZTest, TypedDatesThatDoNotExistAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only where a field takes letters and digits alike must the reader tell G from 6 by shape: not
+// in a Vietnamese card's numbers, nor after a Vietnamese passport number's letter.
+TEST(MRZTest, MixedPositionsAreTheFieldsOfLettersAndDigitsAlike) {
+  const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+      {{"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"},
+       {std::string(44, '.'), std::string(9, 'x') + std::string(19, '.') + std::string(14, 'x') + ".."}},
+      {zoneLines(vietnamesePassport("C7042301", "001185004321", "NGUYEN", "THI HIEU")),
+       {std::string(44, '.'), std::string(28, '.') + std::string(14, 'x') + ".."}},
+      {zoneLines(vietnameseCard("079012345678", "NGUYEN", "VAN AN")),
+       {std::string(30, '.'), std::string(18, '.') + std::string(11, 'x') + ".", std::string(30, '.')}},
+      {{"I<UTOD231458907<<<<<<<<<<<<<<<", "7408122F1204159UTO<<<<<<<<<<<6", "ERIKSSON<<ANNA<MARIA<<<<<<<<<<"},
+       {"....." + std::string(9, 'x') + "." + std::string(15, 'x'), std::string(18, '.') + std::string(11, 'x') + ".",
+        std::string(30, '.')}},
+  };
+  for (const auto& [lines, mixed] : cases) {
+    auto parsed = parseMRZ(lines);
+    ASSERT_TRUE(parsed.record) << lines[0] << " " << parsed.field;
+    EXPECT_EQ(parsed.mixedPositions, mixed) << lines[0];
+  }
+}
+
+}  // namespace

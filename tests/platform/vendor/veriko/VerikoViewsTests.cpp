@@ -210,6 +210,17 @@ TEST(VERIKOScanFaceViewTest, ScriptedEventsRunOnTheClockAndTheCheckGivesASignedT
   EXPECT_EQ(view->cordinateFinalizations(), 1);
 }
 
+TEST(VERIKOScanFaceViewTest, ThePersonsScriptOutlivesARestartOfTheApp) {
+  auto env = Environment::make();
+  FaceViewStandIn::shared()->setEvents({FaceEvent(0.5, FaceEvent::Kind::moreThanOneFace)});
+  FaceViewStandIn::shared()->challengeDelay = 3;
+  env->restartProcess();
+  // The person in front of the camera, and the camera, are not the app's process.
+  ASSERT_EQ(FaceViewStandIn::shared()->events().size(), 1u);
+  EXPECT_EQ(FaceViewStandIn::shared()->events().front().kind, FaceEvent::Kind::moreThanOneFace);
+  EXPECT_EQ(FaceViewStandIn::shared()->challengeDelay, 3);
+}
+
 struct DocumentListener : VERIKOScanDocumentViewDelegate {
   std::vector<std::string> events;
   std::string base64;

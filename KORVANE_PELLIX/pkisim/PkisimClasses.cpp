@@ -1,0 +1,87 @@
+#include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/pkisim/EnterPhoneNumber.h"
+#include "KORVANE_PELLIX/pkisim/IccidCell.h"
+#include "KORVANE_PELLIX/pkisim/ListCertCell.h"
+#include "KORVANE_PELLIX/pkisim/SimActivationCode.h"
+#include "KORVANE_PELLIX/pkisim/SimCertList.h"
+#include "KORVANE_PELLIX/pkisim/SimList.h"
+#include "KORVANE_PELLIX/pkisim/gradientUICellBackgroundView.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
+#include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
+#include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
+#include "KORVANE_PELLIX/ui/styled/Panels.h"
+#include "KORVANE_PELLIX/ui/styled/separator_full_witdh.h"
+#include "platform/uikit/UIClassRegistry.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIStackView.h"
+
+void registerPkisimClasses() {
+  auto& r = UIClassRegistry::shared();
+  r.registerClass<SimList, UIViewController>()
+      .outlet("btn_add_sim", &SimList::btn_add_sim)
+      .outlet("NavItem", &SimList::NavItem)
+      .outlet("table_sim", &SimList::table_sim)
+      .action("add_clicked:", &SimList::add_clicked)
+      .action("back_clicked:", &SimList::back_clicked);
+  r.registerClass<EnterPhoneNumber, UIViewController>()
+      .outlet("lbl_title", &EnterPhoneNumber::lbl_title)
+      .outlet("navBar", &EnterPhoneNumber::navBar)
+      .outlet("navItem", &EnterPhoneNumber::navItem)
+      .outlet("lbl_string", &EnterPhoneNumber::lbl_string)
+      .outlet("text_phone", &EnterPhoneNumber::text_phone)
+      .outlet("btn_continue", &EnterPhoneNumber::btn_continue)
+      .outlet("lineView", &EnterPhoneNumber::lineView)
+      .outlet("flagImage", &EnterPhoneNumber::flagImage)
+      .outlet("lbl_phoneCode", &EnterPhoneNumber::lbl_phoneCode)
+      .action("initialize_clicked:", &EnterPhoneNumber::initialize_clicked)
+      .action("back_clicked:", &EnterPhoneNumber::back_clicked)
+      .action("didChangeText:", &EnterPhoneNumber::didChangeText);
+  r.registerClass<SimActivationCode, UIViewController>()
+      .outlet("btn_resend", &SimActivationCode::btn_resend)
+      .outlet("btn_continue", &SimActivationCode::btn_continue)
+      .outlet("txt_authorization_code", &SimActivationCode::txt_authorization_code)
+      .outlet("navItem", &SimActivationCode::navItem)
+      .outlet("nav_bar", &SimActivationCode::nav_bar)
+      .outlet("img_top", &SimActivationCode::img_top)
+      .outlet("viewMain", &SimActivationCode::viewMain)
+      .action("continue_clicked:", &SimActivationCode::continue_clicked)
+      .action("resend_clicked:", &SimActivationCode::resend_clicked)
+      .action("back_clicked:", &SimActivationCode::back_clicked)
+      .action("didChangeText:", &SimActivationCode::didChangeText);
+  r.registerClass<SimCertList, UIViewController>()
+      .outlet("table_list_sim", &SimCertList::table_list_sim)
+      .outlet("navItem", &SimCertList::navItem)
+      .outlet("lbl_noCert", &SimCertList::lbl_noCert)
+      .outlet("btn_reload", &SimCertList::btn_reload)
+      .outlet("stackButton", &SimCertList::stackButton)
+      .outlet("btn_pin", &SimCertList::btn_pin)
+      .outlet("btn_touch", &SimCertList::btn_touch)
+      .outlet("btn_confirm", &SimCertList::btn_confirm)
+      .outlet("btn_identity", &SimCertList::btn_identity)
+      .outlet("btn_add_certificate", &SimCertList::btn_add_certificate)
+      .action("backToSetting:", &SimCertList::backToSetting)
+      .action("add_new_cert:", &SimCertList::add_new_cert)
+      .action("clicked_reload:", &SimCertList::clicked_reload)
+      .action("pin_clicked:", &SimCertList::pin_clicked)
+      .action("touch_clicked:", &SimCertList::touch_clicked)
+      .action("confirm_clicked:", &SimCertList::confirm_clicked)
+      .action("tapIdentity:", &SimCertList::tapIdentity);
+  r.registerClass<ListCertCell, UITableViewCell>()
+      .outlet("lbl_subjectDN", &ListCertCell::lbl_subjectDN)
+      .outlet("leftImage", &ListCertCell::leftImage)
+      .outlet("forward", &ListCertCell::forward)
+      .outlet("image_cert", &ListCertCell::image_cert)
+      .outlet("gradienCellView", &ListCertCell::gradienCellView)
+      .outlet("separator", &ListCertCell::separator);
+  r.registerClass<gradientUICellBackgroundView, UIView>();
+  r.registerClass<IccidCell, UITableViewCell>()
+      .outlet("lbl_iccid", &IccidCell::lbl_iccid)
+      .outlet("lable_phone_number", &IccidCell::lable_phone_number)
+      .outlet("rightImage", &IccidCell::rightImage)
+      .outlet("icon_sim", &IccidCell::icon_sim);
+}
