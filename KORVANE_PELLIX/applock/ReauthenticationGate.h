@@ -44,15 +44,6 @@ void reauthenticate(const std::string& key, UIViewController& screen, Completion
 void renewSessionAtOnce(const std::string& key, UIViewController& screen, Completion<> retry,
                         std::function<void()> unresumed = {});
 
-/// The "NOLOCK" step of `reauthenticate`, for the operations that renew the session directly,
-/// without the lock gate: the login screen with `key` when the refresh token has expired or
-/// `screen` raises `key` again within `kRenewalRefusedAgainWindow` of a renewal made here;
-/// otherwise the renewal with `key` as its tag, then `retry` on the main queue. `retry` holds
-/// `screen` strongly until the renewal has answered; `unresumed` as `reauthenticate`'s. Main
-/// thread.
-void renewSessionAtOnce(const std::string& key, UIViewController& screen, Completion<> retry,
-                        std::function<void()> unresumed = {});
-
 // One gate per refused operation, called on the screen that started it. A gate whose retry has
 // landed takes the values its retry needs; the others take the retry itself, the request sent
 // again with the values the screen or the retry holds.

@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/orders/WebPaymentController.h"
 
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
+#include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/WeakSelf.h"
@@ -39,8 +40,11 @@ void WebPaymentController::goBackOrClose() {
     web->goBack();
     return;
   }
+  auto confirmation = std::dynamic_pointer_cast<InfoCertAC>(presentingViewController());
   animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
+  dismiss(/*animated=*/false, [confirmation] {
+    if (confirmation) confirmation->finishWithResult(2, "");
+  });
 }
 
 void WebPaymentController::didFinish(WKWebView& web, WKNavigation*) {

@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/credentials/screens/CertListController.h"
+#include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
 #include "KORVANE_PELLIX/credentials/service/OrderInfoData.h"
 #include "KORVANE_PELLIX/orders/OrderInformation.h"
 #include "KORVANE_PELLIX/orders/OrderListViewController.h"
@@ -458,6 +459,16 @@ TEST_F(WebPageTest, AnEmptyAddressStaysBlankAndBackCloses) {
   shown->goBackOrClose();
   harness.driver().runUntilIdle();
   EXPECT_EQ(harness.driver().topViewController(), screen);
+}
+
+TEST_F(WebPageTest, ClosedOverTheConfirmationTheConfirmationEndsNotDone) {
+  auto confirmation = open(UIViewController::make<InfoCertAC>());
+  auto shown = UIViewController::make<WebPaymentController>();
+  open(shown, confirmation);
+  shown->goBackOrClose();
+  ASSERT_TRUE(waitUntil([&] { return !confirmation->lbl_result.lock()->isHidden(); }));
+  EXPECT_EQ(top<InfoCertAC>(), confirmation);
+  EXPECT_TRUE(confirmation->btn_confirm.lock()->isHidden());
 }
 
 TEST_F(WebPageTest, BackStepsThroughTheHistoryThenCloses) {
