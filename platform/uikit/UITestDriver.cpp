@@ -243,7 +243,7 @@ bool UITestDriver::isIgnoringTouches() { return UIViewState::current().isIgnorin
 
 bool UITestDriver::tap(CGPoint p) {
   auto w = window();
-  if (!w) return false;
+  if (!w || isIgnoringTouches()) return false;
   layout();
   UIGestureRecognizer::sendTouchBegan(*w, p);
   UIGestureRecognizer::sendTouchEnded(p);

@@ -79,6 +79,7 @@ class UITestDriver {
   bool tap(const std::shared_ptr<UIView>& view);
   /// True while the phone ignores new touches.
   static bool isIgnoringTouches();
+  /// Touches the window at that point; false, touching nothing, while the phone ignores touches.
   bool tap(CGPoint pointInWindow);
   bool tapText(const std::string& text) { return tap(findText(text)); }
   /// A drag from `from` by `delta` in `steps` moves, `seconds` long on the clock.

@@ -113,6 +113,10 @@ std::shared_ptr<UIView> UpgradeInfoDetails::viewForHeader(UITableView& table, lo
   return band;
 }
 
+std::optional<CGFloat> UpgradeInfoDetails::heightForRow(UITableView&, IndexPath) {
+  return UITableViewAutomaticDimension;
+}
+
 std::optional<CGFloat> UpgradeInfoDetails::heightForHeader(UITableView& table, long section) {
   return numberOfRows(table, section) > 0 ? kHeaderHeight : CGFloatLeastNonzeroMagnitude;
 }

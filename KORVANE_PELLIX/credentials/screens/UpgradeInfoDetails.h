@@ -60,6 +60,8 @@ class UpgradeInfoDetails : public UIViewController, public UITableViewDataSource
   long numberOfRows(UITableView& table, long section) override;
   std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, IndexPath indexPath) override;
   std::shared_ptr<UIView> viewForHeader(UITableView& table, long section) override;
+  /// As high as the row's texts: a long label or value wraps.
+  std::optional<CGFloat> heightForRow(UITableView& table, IndexPath indexPath) override;
   std::optional<CGFloat> heightForHeader(UITableView& table, long section) override;
   std::optional<CGFloat> heightForFooter(UITableView& table, long section) override;
 };

@@ -13,6 +13,7 @@
 #include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/UILabelPadding_Right.h"
 #include "KORVANE_PELLIX/ui/styled/CertificateCells.h"
 #include "KORVANE_PELLIX/ui/styled/DetailCells.h"
 #include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
@@ -688,7 +689,9 @@ TEST_F(AddCredentialTest, ARefusedSessionRenewsOnceAndTheScreenShowsTheRealOutco
 TEST_F(AddCredentialTest, TheDetailsShowEachSectionOnlyWithRows) {
   const JSON full{{"iccid", kIccid},
                   {"subject", {{"CN", JSON::array({"Owner"})}, {"OU", JSON::array({"A", "B"})}}},
-                  {"issuer", {{"CN", JSON::array({"Issuer CA"})}}},
+                  {"issuer",
+                   {{"CN", JSON::array({"Issuer CA of the Southern Provinces, Remote Signing Department, Qualified "
+                                        "Certificates for Natural Persons"})}}},
                   {"subjectAlternativeName", {{"emails", JSON::array({"o@example.vn"})}}},
                   {"certificateProfile", {{"name", ""}, {"description", "Personal, one year"}}},
                   {"duration", 365}};
@@ -725,6 +728,14 @@ TEST_F(AddCredentialTest, TheDetailsShowEachSectionOnlyWithRows) {
       EXPECT_EQ(details->leftdata[4], std::vector<std::string>{localizedText("label.certificate.profile.description")});
       EXPECT_EQ(details->rightdata[5], std::vector<std::string>{"365"});
       EXPECT_EQ(details->rightdata[1], (std::vector<std::string>{"Owner", "A", "B"}));
+      // A long value wraps, and its row is as high as its lines.
+      harness.driver().layout();
+      auto row = std::dynamic_pointer_cast<InfoCertACCell>(table->cellForRow(IndexPath{0, 2}));
+      ASSERT_TRUE(row);
+      auto value = row->label_right.lock();
+      const CGFloat needed = value->sizeThatFits(CGSize{value->bounds().size.width, 10000}).height;
+      EXPECT_GT(needed, 44) << "more lines than a plain row holds";
+      EXPECT_GE(value->bounds().size.height + 0.5, needed);
     }
     details->dismiss(false);
     harness.driver().runUntilIdle();

@@ -417,6 +417,7 @@ TEST(PresentationTest, TouchesWaitForANavigationTransitionAndAppearanceCallsCome
   ASSERT_TRUE(s.driver.tap(bar->backButton()));  // an animated pop, 0.3 s on the clock
   s.driver.advance(0.1);
   EXPECT_FALSE(s.driver.tap(bar->backButton())) << "a second tap while the first pop runs goes nowhere";
+  EXPECT_FALSE(s.driver.tap(CGPoint{30, 69})) << "nor at a point";
   s.driver.advance(0.3);
   EXPECT_EQ(nav->topViewController(), b) << "two taps within one transition pop one screen";
   EXPECT_EQ(*s.journal, (Journal{"c.willDisappear", "b.didLoad", "b.willAppear", "c.didDisappear", "b.didAppear"}));
