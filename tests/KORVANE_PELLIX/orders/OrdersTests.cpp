@@ -531,8 +531,8 @@ TEST_F(OrderRoadTest, ThePaymentRoad) {
                    "\nwait 1\nshot\ntapid btn_show_status\ntap " + localizedText("label.order.status.confirmed") +
                    "\nwait 1\ntap Personal signing certificate\n"
                    "expect Personal 1Y\nshot\nscroll down\nshot\ntapid btn_continue\nwait 1\n"
-                   "expect Dorv Tarnwell Pay\nwait 1\nshot\ntapid gateway_pay\nwait 1\nshot\n"
-                   "scroll down\nexpect Paid\nshot\n");
+                   "expect Dorv Tarnwell Pay\nwait 1\nshot\ntapid gateway_pay\nexpect Portal\nshot\n"
+                   "scroll Portal down\nexpect Paid\nshot\n");
   EXPECT_EQ(first.errors, std::vector<std::string>{});
   EXPECT_EQ(standin::storedOrder(harness.service(), uuid).value_or(JSON::object())["status"], "PAID");
 }
