@@ -13,8 +13,10 @@
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/render/ScriptPlayer.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImageView.h"
@@ -57,9 +59,17 @@ class OrdersTest : public ApprovalTest {
     harness.driver().runUntilIdle();
     return shown;
   }
+  /// Pumps until `condition` holds, then lets the service sessions' queues finish what they
+  /// were doing: a reply hides the spinner in one main-queue turn and reaches the screen in a
+  /// later one, queued from the session's queue.
   bool waitUntil(const std::function<bool()>& condition) {
     bool done = harness.runUntil(condition);
-    harness.driver().runUntilIdle();
+    auto workers = Environment::current().workerPool();
+    for (int round = 0; round < 20; ++round) {
+      bool idle = !workers || workers->waitUntilIdle(0.1);
+      harness.driver().runUntilIdle();
+      if (idle) break;
+    }
     return done;
   }
   size_t sent(const std::string& path) { return harness.service().requests(path).size(); }
@@ -78,11 +88,21 @@ class OrdersTest : public ApprovalTest {
   }
   static bool spinnerOn(UIViewController& shown) { return shown.view()->viewWithTag(kSpinnerOverlayTag) != nullptr; }
 
+  /// Waits until the screen has taken the providers' reply to request `count`: that reply's
+  /// identifier is the one it checks out with, a moment later on the clock.
+  bool providersTaken(const std::shared_ptr<OrderInformation>& shown, size_t count) {
+    return waitUntil([&] {
+      auto last = harness.service().last("/systems/getPaymentProviders");
+      if (sent("/systems/getPaymentProviders") != count || !last) return false;
+      JSON id = replyOf(*last)["responseID"];
+      return id.is_string() && !id.get<std::string>().empty() && shown->response_text_string->text() == id;
+    });
+  }
   /// Taps the pay button and waits until the providers' reply has been handled.
   void tapPay(const std::shared_ptr<OrderInformation>& shown) {
     const size_t asked = sent("/systems/getPaymentProviders");
     ASSERT_TRUE(harness.driver().tap(shown->btn_continue.lock()));
-    ASSERT_TRUE(waitUntil([&] { return sent("/systems/getPaymentProviders") == asked + 1 && !spinnerOn(*shown); }));
+    ASSERT_TRUE(providersTaken(shown, asked + 1));
   }
   /// Taps the pay button and waits for the gateway's screen.
   void pay(const std::shared_ptr<OrderInformation>& shown) {
@@ -414,7 +434,7 @@ TEST_F(OrdersTest, RefusedProvidersUnderThePinLockAskAgainAfterUnlocking) {
   ASSERT_TRUE(waitUntil([&] { return top<PinSercurity>() != nullptr; }));
   EXPECT_EQ(top<PinSercurity>()->typeSercurity, "order_info_payment_provider");
   enterDigits(harness, seed.pin);
-  ASSERT_TRUE(waitUntil([&] { return sent("/systems/getPaymentProviders") == 2; }));
+  ASSERT_TRUE(providersTaken(info, 2));
   harness.advance(0.3);
   ASSERT_TRUE(waitUntil([] { return PaymentGateway::shared()->presentedScreen() != nullptr; }));
 }
