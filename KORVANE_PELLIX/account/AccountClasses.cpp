@@ -1,14 +1,29 @@
+#include "KORVANE_PELLIX/account/AuthorizeForBioLoginVC.h"
 #include "KORVANE_PELLIX/account/ChangePassword.h"
+#include "KORVANE_PELLIX/account/EmailStep1.h"
+#include "KORVANE_PELLIX/account/EmailStep2.h"
+#include "KORVANE_PELLIX/account/ErrorSupportCell.h"
 #include "KORVANE_PELLIX/account/FilterController.h"
+#include "KORVANE_PELLIX/account/HelpWeb.h"
 #include "KORVANE_PELLIX/account/OwnerHistoryController.h"
+#include "KORVANE_PELLIX/account/PhoneStep1.h"
+#include "KORVANE_PELLIX/account/PhoneStep2.h"
+#include "KORVANE_PELLIX/account/SendSupportController.h"
+#include "KORVANE_PELLIX/account/SettingAndHelp.h"
+#include "KORVANE_PELLIX/account/SettingsViewController.h"
 #include "KORVANE_PELLIX/account/VexaResetPasswordController.h"
+#include "KORVANE_PELLIX/account/customTextView.h"
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
+#include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/CheckButtons.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
+#include "KORVANE_PELLIX/ui/styled/SettingButtons.h"
 #include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
+#include "KORVANE_PELLIX/ui/styled/SwitchRows.h"
 #include "KORVANE_PELLIX/ui/styled/ToolBar.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIClassRegistry.h"
@@ -17,9 +32,13 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIStackView.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextView.h"
 
 void registerAccountClasses() {
   auto& r = UIClassRegistry::shared();
+  registerLinkWebPage<HelpWeb>(r);
   r.registerClass<ChangePassword, UIViewController>()
       .outlet("txt_old", &ChangePassword::txt_old)
       .outlet("txt_new", &ChangePassword::txt_new)
@@ -84,4 +103,128 @@ void registerAccountClasses() {
       .action("toDatePickerCancelHandle:", &FilterController::toDatePickerCancelHandle)
       .action("toDatePickerDoneHandle:", &FilterController::toDatePickerDoneHandle)
       .action("finishClicked:", &FilterController::finishClicked);
+  using S = SettingsViewController;
+  r.registerClass<SettingsViewController, UIViewController>()
+      .outlet("viewLoading", &S::viewLoading)
+      .outlet("viewReload", &S::viewReload)
+      .outlet("lbl_app_security", &S::lbl_app_security)
+      .outlet("label_transactionSetting", &S::label_transactionSetting)
+      .outlet("lbl1", &S::lbl1)
+      .outlet("lbl2", &S::lbl2)
+      .outlet("lbl_name", &S::lbl_name)
+      .outlet("lbl_fullname", &S::lbl_fullname)
+      .outlet("navigationBAr", &S::navigationBAr)
+      .outlet("btn_biometric_login", &S::btn_biometric_login)
+      .outlet("btn_req_matched_verification_code", &S::btn_req_matched_verification_code)
+      .outlet("btn_req_pin_or_biometrics", &S::btn_req_pin_or_biometrics)
+      .outlet("btn_switch_approveLater_setting", &S::btn_switch_approveLater_setting)
+      .outlet("btn_open_history", &S::btn_open_history)
+      .outlet("btn_change_pin_code", &S::btn_change_pin_code)
+      .outlet("btn_recovery_account", &S::btn_recovery_account)
+      .outlet("btn_delete_account", &S::btn_delete_account)
+      .outlet("btn_manager_certificate", &S::btn_manager_certificate)
+      .outlet("btn_manager_sim", &S::btn_manager_sim)
+      .outlet("btn_manage_order", &S::btn_manage_order)
+      .outlet("btn_logout", &S::btn_logout)
+      .outlet("stackView", &S::stackView)
+      .outlet("navItem", &S::navItem)
+      .outlet("btn_app_security_unlock", &S::btn_app_security_unlock)
+      .outlet("btn_app_security_pin", &S::btn_app_security_pin)
+      .outlet("btn_app_security_biometric", &S::btn_app_security_biometric)
+      .outlet("btn_app_security_identity", &S::btn_app_security_identity)
+      .outlet("btn_changePass", &S::btn_changePass)
+      .action("detect_securityWithSender:", &S::handleLockButton)
+      .action("tapOnBiometricsLoginSwitch:", &S::biometricLoginSwitchTapped)
+      .action("valueChanged_login_biometricsWithSwitchState:", &S::biometricLoginSwitchChanged)
+      .action("changePassHandle:", &S::changePassHandle)
+      .action("openHistoryHandle:", &S::openHistoryHandle)
+      .action("clicked_changePin:", &S::clicked_changePin)
+      .action("recoverAccountAction:", &S::recoverAccountAction)
+      .action("deleteAccountHandle:", &S::deleteAccountHandle)
+      .action("btn_managerCertificate:", &S::btn_managerCertificate)
+      .action("manage_order_clickedWithSender:", &S::manage_order_clicked)
+      .action("sim_manager_clicked:", &S::sim_manager_clicked)
+      .action("btn_logout_clicked:", &S::btn_logout_clicked)
+      .action("back_click:", &S::back_click);
+  r.registerClass<AuthorizeForBioLoginVC, UIViewController>()
+      .outlet("txt_username", &AuthorizeForBioLoginVC::txt_username)
+      .outlet("txt_password", &AuthorizeForBioLoginVC::txt_password)
+      .outlet("btn_continue", &AuthorizeForBioLoginVC::btn_continue)
+      .outlet("lbl_message", &AuthorizeForBioLoginVC::lbl_message)
+      .outlet("navBar", &AuthorizeForBioLoginVC::navBar)
+      .outlet("navItem", &AuthorizeForBioLoginVC::navItem)
+      .outlet("tv_notifi", &AuthorizeForBioLoginVC::tv_notifi)
+      .action("tapContinue", &AuthorizeForBioLoginVC::tapContinue)
+      .action("tapBack:", &AuthorizeForBioLoginVC::tapBack);
+  r.registerClass<SettingAndHelp, UIViewController>()
+      .outlet("btn_sendSupport", &SettingAndHelp::btn_sendSupport)
+      .outlet("btn_privacy", &SettingAndHelp::btn_privacy)
+      .outlet("btn_help", &SettingAndHelp::btn_help)
+      .outlet("btn_setting", &SettingAndHelp::btn_setting)
+      .outlet("btn_terms", &SettingAndHelp::btn_terms)
+      .outlet("btn_change_lang", &SettingAndHelp::btn_change_lang)
+      .outlet("img_logo", &SettingAndHelp::img_logo)
+      .outlet("navigationBar", &SettingAndHelp::navigationBar)
+      .outlet("navItem", &SettingAndHelp::navItem)
+      .outlet("viewArea", &SettingAndHelp::viewArea)
+      .outlet("view_bottom", &SettingAndHelp::view_bottom)
+      .outlet("stackView", &SettingAndHelp::stackView)
+      .action("setting_clicked:", &SettingAndHelp::setting_clicked)
+      .action("help_clicked:", &SettingAndHelp::help_clicked)
+      .action("terms_clicked:", &SettingAndHelp::terms_clicked)
+      .action("privacy_click:", &SettingAndHelp::privacy_click)
+      .action("change_lang_clicked:", &SettingAndHelp::change_lang_clicked)
+      .action("sendSuportRequest:", &SettingAndHelp::sendSuportRequest)
+      .action("click_back:", &SettingAndHelp::click_back);
+  r.registerClass<SendSupportController, UIViewController>()
+      .outlet("viewAlert", &SendSupportController::viewAlert)
+      .outlet("tableViewError", &SendSupportController::tableViewError)
+      .outlet("navigationBar", &SendSupportController::navigationBar)
+      .outlet("nav_item", &SendSupportController::nav_item)
+      .outlet("combobox", &SendSupportController::combobox)
+      .outlet("txt_text_descript", &SendSupportController::txt_text_descript)
+      .outlet("btn_send", &SendSupportController::btn_send)
+      .outlet("back_clicked", &SendSupportController::back_clicked)
+      .action("back_handle:", &SendSupportController::back_handle)
+      .action("btn_send_clicked:", &SendSupportController::btn_send_clicked);
+  r.registerClass<ErrorSupportCell, UITableViewCell>()
+      .outlet("imageErr", &ErrorSupportCell::imageErr)
+      .outlet("labelErr", &ErrorSupportCell::labelErr);
+  r.registerClass<customTextView, UITextView>();
+  r.registerClass<EmailStep1, UIViewController>()
+      .outlet("txt_new_email", &EmailStep1::txt_new_email)
+      .outlet("btn_continue_inden", &EmailStep1::btn_continue_inden)
+      .outlet("img_logo", &EmailStep1::img_logo)
+      .outlet("viewMain", &EmailStep1::viewMain)
+      .outlet("navItem", &EmailStep1::navItem)
+      .action("clicked_sendNewEmail:", &EmailStep1::clicked_sendNewEmail)
+      .action("clicked_back:", &EmailStep1::clicked_back);
+  r.registerClass<EmailStep2, UIViewController>()
+      .outlet("otpOldEmail", &EmailStep2::otpOldEmail)
+      .outlet("otpNewEmail", &EmailStep2::otpNewEmail)
+      .outlet("btn_continue", &EmailStep2::btn_continue)
+      .outlet("btn_resend", &EmailStep2::btn_resend)
+      .outlet("viewMain", &EmailStep2::viewMain)
+      .outlet("navItem", &EmailStep2::navItem)
+      .action("clicked_resend:", &EmailStep2::clicked_resend)
+      .action("clicked_continue:", &EmailStep2::clicked_continue)
+      .action("step2to1_back:", &EmailStep2::step2to1_back);
+  r.registerClass<PhoneStep1, UIViewController>()
+      .outlet("txt_newPhone", &PhoneStep1::txt_newPhone)
+      .outlet("btn_continue", &PhoneStep1::btn_continue)
+      .outlet("viewMain", &PhoneStep1::viewMain)
+      .outlet("nav_item", &PhoneStep1::nav_item)
+      .action("clicked_changePhoneStep1:", &PhoneStep1::clicked_changePhoneStep1)
+      .action("clicked_back:", &PhoneStep1::clicked_back);
+  r.registerClass<PhoneStep2, UIViewController>()
+      .outlet("txt_oldPhone", &PhoneStep2::txt_oldPhone)
+      .outlet("txt_newPhone", &PhoneStep2::txt_newPhone)
+      .outlet("btn_continue", &PhoneStep2::btn_continue)
+      .outlet("btn_resend", &PhoneStep2::btn_resend)
+      .outlet("img_logo", &PhoneStep2::img_logo)
+      .outlet("viewMain", &PhoneStep2::viewMain)
+      .outlet("nav_item", &PhoneStep2::nav_item)
+      .action("clicked_resend:", &PhoneStep2::clicked_resend)
+      .action("clicked_continue:", &PhoneStep2::clicked_continue)
+      .action("clicked_back:", &PhoneStep2::clicked_back);
 }

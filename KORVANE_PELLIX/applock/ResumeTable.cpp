@@ -1,17 +1,23 @@
 #include "KORVANE_PELLIX/applock/ResumeTable.h"
 
 #include "KORVANE_PELLIX/account/ChangePassword.h"
+#include "KORVANE_PELLIX/account/EmailStep2.h"
 #include "KORVANE_PELLIX/account/OwnerHistoryController.h"
+#include "KORVANE_PELLIX/account/SendSupportController.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/approval/BarcodeScannerController.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
+#include "KORVANE_PELLIX/credentials/screens/CertDetailViewController.h"
 #include "KORVANE_PELLIX/credentials/screens/CertListController.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
+#include "KORVANE_PELLIX/credentials/screens/ChangePassphrase.h"
+#include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 #include "KORVANE_PELLIX/credentials/screens/EnterCertAC.h"
 #include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
+#include "KORVANE_PELLIX/credentials/screens/ResetPassPhraseStep2.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
 #include "KORVANE_PELLIX/orders/OrderInformation.h"
 #include "KORVANE_PELLIX/orders/OrderListViewController.h"
@@ -90,6 +96,29 @@ const std::vector<ResumeRow>& resumeTable() {
                                        [](OwnerHistoryController& history) { history.listAll(); }),
       resumeOn<ChangePassword>(OperationKey::change_password, /*back=*/false,
                                [](ChangePassword& change) { change.submitPasswordChange(); }),
+      resumeOn<EmailStep2>(OperationKey::change_email_step_1, /*back=*/true,
+                           [](EmailStep2& email) { email.retryChangeEmailStep1(); }),
+      resumeOn<EmailStep2>(OperationKey::change_email_step_2, /*back=*/true,
+                           [](EmailStep2& email) { email.confirmEmailChange(); }),
+      resumeOn<SendSupportController>(OperationKey::send_log, /*back=*/true,
+                                      [](SendSupportController& support) { support.sendSupportReport(); }),
+      resumeOn<ChangeSCAL>(OperationKey::change_scal_request, /*back=*/true,
+                           [](ChangeSCAL& change) { change.changeScalRequest(); }),
+      resumeOn<ChangeSCAL>(OperationKey::change_scal_response, /*back=*/true,
+                           [](ChangeSCAL& change) { change.changeScalResponse(); }),
+      resumeOn<ChangePassphrase>(OperationKey::change_passphrase, /*back=*/true,
+                                 [](ChangePassphrase& change) { change.changePassphrase(); }),
+      resumeOn<ResetPassPhraseStep2>(OperationKey::reset_passphrase_step_1, /*back=*/true,
+                                     [](ResetPassPhraseStep2& reset) {
+                                       if (reset.credentialID)
+                                         CertificateHelper::shared()->resetPassphraseRequest(
+                                             std::static_pointer_cast<UIViewController>(reset.shared_from_this()),
+                                             *reset.credentialID, reset.resetRequestCompletion());
+                                     }),
+      resumeOn<ResetPassPhraseStep2>(OperationKey::reset_passphrase_step_2, /*back=*/true,
+                                     [](ResetPassPhraseStep2& reset) { reset.resetPassphraseConfirm(); }),
+      resumeOn<CertDetailViewController>(OperationKey::parse_509, /*back=*/true,
+                                         [](CertDetailViewController& detail) { detail.retryParse509(); }),
       resumeOn<OrderListViewController>(OperationKey::orders_list, /*back=*/true,
                                         [](OrderListViewController& list) { list.retryOrdersList(); }),
       resumeOn<OrderInformation>(OperationKey::orders_info, /*back=*/true,

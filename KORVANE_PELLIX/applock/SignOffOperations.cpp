@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
+#include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 #include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/shell/HomeController.h"
@@ -71,6 +72,17 @@ const SignOffRow kSignOffRows[] = {
     {OperationKey::certificate_confirm, std::nullopt,
      [](UIViewController& screen, const SignOff&) {
        closes<CertificateInfo>(screen, [](CertificateInfo& detail) { detail.sendActivateResponse(); });
+     }},
+    // The settings screen's new lock type, stored only once its sign-off has passed.
+    {OperationKey::setupUnlock, std::nullopt,
+     [](UIViewController& screen, const SignOff& signOff) {
+       const int code = signOff.method == SignOffMethod::pin ? 1 : 2;
+       closes<SettingsViewController>(screen,
+                                      [code](SettingsViewController& settings) { settings.selectLockType(code); });
+     }},
+    {OperationKey::change_scal, std::nullopt,
+     [](UIViewController& screen, const SignOff&) {
+       closes<ChangeSCAL>(screen, [](ChangeSCAL& change) { change.changeScalRequest(); });
      }},
     {OperationKey::credentials_approve, std::nullopt,
      [](UIViewController& screen, const SignOff&) {

@@ -1,8 +1,11 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
 
+#include "platform/webkit/WKWebView.h"
+
 // Each folder with view or controller classes adds its `register<Folder>Classes()` here, in the
 // order of the layers (screen infrastructure first), and declares it in ApplicationClasses.h.
 void registerApplicationClasses() {
+  registerWebKitClasses();
   registerInfrastructureClasses();
   registerStyledClasses();
   registerWidgetsClasses();
@@ -15,5 +18,6 @@ void registerApplicationClasses() {
   registerCredentialsClasses();
   registerPkisimClasses();
   registerCaptureClasses();
+  registerEntryClasses();
   registerOrdersClasses();
 }

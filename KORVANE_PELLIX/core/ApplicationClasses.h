@@ -21,4 +21,5 @@ void registerAccountClasses();         // account
 void registerCredentialsClasses();     // credentials/screens
 void registerPkisimClasses();          // pkisim
 void registerCaptureClasses();         // registration/capture
+void registerEntryClasses();           // registration/entry
 void registerOrdersClasses();          // orders

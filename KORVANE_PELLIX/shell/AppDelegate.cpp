@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/shell/AppDelegate.h"
 
+#include "KORVANE_PELLIX/account/SendSupportController.h"
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
@@ -114,6 +115,7 @@ bool AppDelegate::didFinishLaunching(UIApplication&, const std::map<std::string,
   bars->setBarTintColor(navBarColor());
   applyTitleStyle(*bars);
   registerApplicationClasses();
+  installTextViewTouchRule();
   return true;
 }
 

@@ -22,8 +22,11 @@ bool RunLoop::isStale() const {
 }
 
 void RunLoop::post(std::function<void()> task) {
-  if (!task || isStale()) return;
+  if (!task) return;
+  // Judged under the lock `reset` sweeps under: a task let in after the sweep would never run
+  // nor be dropped, and a worker waiting on it (`sync`) would hang the environment's end.
   std::lock_guard lock(queueMutex_);
+  if (isStale()) return;
   tasks_.push_back(std::move(task));
   queueChanged_.notify_all();
 }
@@ -33,8 +36,9 @@ RunLoop::DeadlineID RunLoop::scheduleAt(TimeInterval uptime, std::function<void(
 }
 
 RunLoop::DeadlineID RunLoop::scheduleAtTicks(int64_t uptime, std::function<void()> action) {
-  if (!action || isStale()) return 0;
+  if (!action) return 0;
   std::lock_guard lock(queueMutex_);
+  if (isStale()) return 0;
   DeadlineID id = nextID_++;
   DeadlineKey key{uptime, id};
   deadlines_.emplace(key, std::move(action));

@@ -232,6 +232,9 @@ int64_t seedCredential(StandIn& standIn, const CredentialSeed& seed) {
     leaf.notBefore = now - 86400;
     leaf.notAfter = validTo;
     leaf.extendedKeyUsage = "clientAuth,emailProtection";
+    leaf.crlDistributionPoints = seed.crlURIs;
+    leaf.caIssuers = seed.caIssuerURIs;
+    leaf.ocsp = seed.ocspURIs;
     if (auto issued = authority ? authority->issue(leaf) : nullptr) certificates.push_back(base64(issued->der()));
   }
   JSON entry = seed.listEntry.value_or(JSON::object());

@@ -164,6 +164,10 @@ struct CredentialSeed {
   std::vector<std::pair<std::string, std::string>> subject{{"CN", "Credential Owner"}};
   std::string issuerName = "Stand-in Signing CA";
   bool withCertificate = true;
+  /// The certificate's CRL distribution points and authority-information access.
+  std::vector<std::string> crlURIs{"http://crl.standin.test/signing.crl"};
+  std::vector<std::string> caIssuerURIs{"http://ca.standin.test/signing.cer"};
+  std::vector<std::string> ocspURIs{"http://ocsp.standin.test"};
   /// Seconds since 1970; 0: a year after the stand-in's now.
   int64_t validTo = 0;
   int64_t scal = 1;

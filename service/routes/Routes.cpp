@@ -17,6 +17,7 @@ void addServiceRoutes(StandIn& standIn) {
   addRegistrationRoutes(standIn);
   addAccountRoutes(standIn);
   addQueryRoutes(standIn);
+  addPageRoutes(standIn);
   addPkiSimRoutes(standIn);
 }
 

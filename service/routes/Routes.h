@@ -40,6 +40,8 @@ void addRegistrationRoutes(StandIn& standIn);
 void addAccountRoutes(StandIn& standIn);
 /// "/queries/owner/history", "/queries/credential/history" (routes/queries.cpp).
 void addQueryRoutes(StandIn& standIn);
+/// The help and privacy pages ("/en/faq", "/vi/faq", "/en/privacy", "/vi/privacy").
+void addPageRoutes(StandIn& standIn);
 /// "/pki-sims/activate/initialize", "request", "response", "/pki-sims/reload/request",
 /// "response" (routes/pkisims.cpp).
 void addPkiSimRoutes(StandIn& standIn);

@@ -1,7 +1,8 @@
 // The owner's account paths under "/owners/": the change of the login password by a logged-in
 // owner and its reset with a code sent to the owner; whether a user name or an identity document
 // already has an owner ("/owners/checkExist"), and the owner registration of the chip road with
-// the identity service's evidence ("/owners/registration").
+// the identity service's evidence ("/owners/registration"); the deletion of the owner behind the
+// login password ("/owners/delete").
 
 #include "service/CodeLedger.h"
 #include "service/Database.h"
@@ -42,6 +43,19 @@ Reply changePassword(Call& call, StandIn& standIn) {
   if (auto refused = checkOwnerPassword(standIn, *owner, call.body["oldPassword"])) return *refused;
   setPassword(standIn, owner->username, call.body["newPassword"]);
   addHistoryRecord(standIn, historyRecord(owner->username, "CHANGE_PASSWORD", "Change password"));
+  return success();
+}
+
+/// The owner goes ("DELETED": its tokens are refused with 3213, its user name is free again),
+/// once the password, when one is sent, is the owner's.
+Reply deleteOwner(Call& call, StandIn& standIn) {
+  auto owner = findOwner(standIn, call.token->owner);
+  if (!owner) return failure(3209, "The token names no owner");
+  if (stringOr(call.body, "clientUUID") != owner->client)
+    return failure(9400, "clientUUID is not the owner's device", {}, 400);
+  if (call.body.contains("password"))
+    if (auto refused = checkOwnerPassword(standIn, *owner, call.body["password"])) return *refused;
+  standIn.setOwnerState(owner->username, "DELETED");
   return success();
 }
 
@@ -171,6 +185,14 @@ void addAccountRoutes(StandIn& standIn) {
                                                    {"authorizeCode", JSONType::string, false},
                                                    {"newPassword", JSONType::string, false}},
                                                   resetPassword});
+  standIn.addRoute("/owners/delete", Route{TokenForm::bearer,
+                                           "session",
+                                           Presence::optional,
+                                           {{"requestID", JSONType::string},
+                                            {"lang", JSONType::string},
+                                            {"clientUUID", JSONType::string},
+                                            {"password", JSONType::string, false}},
+                                           deleteOwner});
   prepareOwnerTables(standIn);
   standIn.addRoute("/owners/checkExist", Route{TokenForm::none,
                                                "",

@@ -1,13 +1,16 @@
 // The credential paths: the owner's credentials ("/credentials/list", "/credentials/info"), their
-// activation on the device ("/credentials/activate/request", "/response"), the management paths
-// whose screens come later (schema-checked, answering 0), a credential added by an authority's
-// activation code ("/credentials/sendActivationCode"), the owner's approval of an added or
+// activation on the device ("/credentials/activate/request", "/response"), their management (the
+// multisign change with its device-key signature, the passphrase change and its reset with a
+// code sent to the owner; "/credentials/changeEmail" with its two codes), a credential
+// added by an authority's activation code ("/credentials/sendActivationCode"), the owner's
+// approval of an added or
 // upgraded credential ("/credentials/approve") and the authorize-key signature that an approval
 // answered 3243 asks for ("/credentials/sendAuthorizeKeySignature", also after a request's
 // confirmation).
 
 #include "service/CodeLedger.h"
 #include "service/Database.h"
+#include "service/DeviceCrypto.h"
 #include "service/DeviceLedger.h"
 #include "service/StandInServer.h"
 #include "service/TestCA.h"
@@ -16,6 +19,8 @@
 #include "service/routes/Owners.h"
 #include "service/routes/Routes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace standin {
@@ -98,7 +103,6 @@ Reply sendAuthorizeKeySignature(Call& call, StandIn& standIn, const Issuer& issu
 
 namespace held {
 inline constexpr int activatedAlready = 3905;  // nothing to activate: not a DORV key waiting for this device
-inline constexpr int wrongPassphrase = 3909;
 }  // namespace held
 
 struct HeldCredential {
@@ -227,41 +231,205 @@ Reply activateResponse(Call& call, StandIn& standIn) {
   return success(std::move(members));
 }
 
-/// A management path whose screen comes later: the form and the credential checked, then 0.
-Handler acknowledged(RequestIDShape shape, bool namesCredential = true) {
-  return [shape, namesCredential](Call& call, StandIn& standIn) -> Reply {
-    if (auto refused = requestIDRefusal(call, shape)) return *refused;
-    if (namesCredential) {
-      const JSON& id = call.body["credentialID"];
-      const int64_t number = id.is_string()
-                                 ? (isDecimal(id.get<std::string>()) ? std::stoll(id.get<std::string>()) : -1)
-                                 : id.get<int64_t>();
-      if (!callersCredential(standIn, call, number)) return notFoundReply();
-    }
-    return success();
-  };
+// MARK: The management of a credential
+
+/// The kind of the passphrase-reset codes in the outbox and in `setCodeRule`.
+constexpr char kPassphraseResetKind[] = "resetPassphrase";
+constexpr int kPassphraseTries = 5;
+/// A wrong current passphrase: "remainingCounter" tries are left.
+constexpr int kWrongPassphrase = 3031;
+/// A wrong reset code: "remainingCounter" tries are left.
+constexpr int kWrongResetCode = 1004;
+constexpr int kResetRefused = 3028;
+
+void prepareManagementTables(StandIn& standIn) {
+  standIn.database().execute(
+      "CREATE TABLE IF NOT EXISTS credential_changes (response_id TEXT PRIMARY KEY, cid INTEGER, scal INTEGER,"
+      " multisign INTEGER);"
+      "CREATE TABLE IF NOT EXISTS passphrase_resets (response_id TEXT PRIMARY KEY, cid INTEGER, used INTEGER);"
+      "CREATE TABLE IF NOT EXISTS passphrase_failures (cid INTEGER PRIMARY KEY, failures INTEGER)");
+}
+
+std::string changeSubject(const std::string& responseID) { return "change:" + responseID; }
+
+std::optional<int64_t> wholeNumber(const JSON& value) {
+  if (value.is_number_integer()) return value.get<int64_t>();
+  if (value.is_string() && isDecimal(value.get<std::string>())) return std::stoll(value.get<std::string>());
+  return std::nullopt;
+}
+
+Reply changeRequest(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::leadingBlank)) return *refused;
+  const std::string id = call.body["credentialID"].get<std::string>();
+  if (!isDecimal(id)) return failure(9400, "credentialID is the identifier in decimal", {}, 400);
+  auto held = callersCredential(standIn, call, std::stoll(id));
+  if (!held) return notFoundReply();
+  const JSON& change = call.body["change"];
+  auto scal = wholeNumber(change.value("SCAL", JSON()));
+  auto multisign = wholeNumber(change.value("multisign", JSON()));
+  if (!change["SCAL"].is_string() || !change["multisign"].is_string() || !scal || !multisign ||
+      (*scal != 1 && *scal != 2))
+    return failure(9400, "change holds SCAL 1 or 2 and multisign, decimal texts", {}, 400);
+  const std::string responseID = newUUID();
+  standIn.database().execute("INSERT INTO credential_changes (response_id, cid, scal, multisign) VALUES (?, ?, ?, ?)",
+                             {responseID, held->id, *scal, *multisign});
+  ChallengeForm form;
+  form.hashOID = stringOr(held->challenge, "hashOID", form.hashOID);
+  form.pss = boolOr(held->challenge, "pss", false);
+  return success(JSON{{"responseID", responseID},
+                      {"authData", issueChallenge(standIn, "authData", changeSubject(responseID), form)}});
+}
+
+Reply changeResponse(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::leadingBlank)) return *refused;
+  const std::string responseID = stringOr(call.body, "requestID").substr(1);
+  auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
+  if (!held) return notFoundReply();
+  auto rows = standIn.database().query(
+      "SELECT scal, multisign FROM credential_changes WHERE response_id = ? AND cid = ?", {responseID, held->id});
+  if (rows.empty()) return failure(notFound, "The change request was not found");
+  const std::string device = call.token->device;
+  if (!checkChallenge(standIn, "authData", changeSubject(responseID), registeredKey(standIn, device),
+                      stringOr(call.body, "authSignature")))
+    return failure(badSignature, "The signature does not verify");
+  if (standIn.deviceLedger().checkDeviceOTP(device, stringOr(call.body, "otp"), /*rotate=*/false) != OTPCheck::ok)
+    return failure(wrongCode, "The one-time code is not correct");
+  spendChallenges(standIn, changeSubject(responseID));
+  standIn.database().execute("DELETE FROM credential_changes WHERE response_id = ?", {responseID});
+  standIn.database().execute("UPDATE credentials SET scal = ?, multisign = ? WHERE cid = ?",
+                             {integerOf(rows[0][0]).value_or(1), integerOf(rows[0][1]).value_or(1), held->id});
+  JSON members = JSON::object();
+  if (auto next = standIn.deviceLedger().rotateDeviceOTP(device)) members["otpEncrypted"] = *next;
+  return success(std::move(members));
+}
+
+void setPassphrase(StandIn& standIn, int64_t id, const std::string& passphrase) {
+  standIn.database().execute("UPDATE credentials SET passphrase = ? WHERE cid = ?", {hashPassword(passphrase), id});
+  standIn.database().execute("DELETE FROM passphrase_failures WHERE cid = ?", {id});
 }
 
 Reply changePassphrase(Call& call, StandIn& standIn) {
   if (auto refused = requestIDRefusal(call, RequestIDShape::plain)) return *refused;
   auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
   if (!held) return notFoundReply();
-  if (!credentialPassphraseIs(standIn, held->id, stringOr(call.body, "oldPassphrase")))
-    return failure(held::wrongPassphrase, "The passphrase is not correct");
-  standIn.database().execute("UPDATE credentials SET passphrase = ? WHERE cid = ?",
-                             {hashPassword(stringOr(call.body, "newPassphrase")), held->id});
+  Database& db = standIn.database();
+  if (!credentialPassphraseIs(standIn, held->id, stringOr(call.body, "oldPassphrase"))) {
+    db.execute(
+        "INSERT INTO passphrase_failures (cid, failures) VALUES (?, 1)"
+        " ON CONFLICT(cid) DO UPDATE SET failures = failures + 1",
+        {held->id});
+    auto rows = db.query("SELECT failures FROM passphrase_failures WHERE cid = ?", {held->id});
+    const int64_t failures = rows.empty() ? 1 : integerOf(rows[0][0]).value_or(1);
+    return failure(kWrongPassphrase, "The passphrase is not correct",
+                   JSON{{"remainingCounter", std::max<int64_t>(0, kPassphraseTries - failures)}});
+  }
+  setPassphrase(standIn, held->id, stringOr(call.body, "newPassphrase"));
   return success();
 }
 
-/// "/credentials/changeEmail" and "/credentials/resetPassphrase": the request step names the
-/// credential with the request identifier, the confirm step with the first step's identifier.
-Handler twoStep() {
-  return [](Call& call, StandIn& standIn) -> Reply {
-    const std::string type = stringOr(call.body, "requestType");
-    if (type != "request" && type != "confirm")
-      return failure(9400, "requestType is \"request\" or \"confirm\"", {}, 400);
-    return acknowledged(type == "request" ? RequestIDShape::plain : RequestIDShape::responseID)(call, standIn);
-  };
+constexpr char kChangeEmailKind[] = "changeEmail";
+/// A wrong code of the e-mail change; "remainingCounter" says how many tries are left.
+constexpr int kWrongEmailCode = 1004;
+
+/// The request step of "/credentials/changeEmail": one code to the credential's address and one
+/// to the new address, both by the kind's rule, and a pending change named by "responseID".
+Reply requestEmailChange(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::plain)) return *refused;
+  auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
+  if (!held) return notFoundReply();
+  const std::string fresh = stringOr(call.body, "newEmail");
+  if (fresh.empty()) return failure(9400, "a request carries newEmail", {}, 400);
+  const std::string current = held->info.is_object() ? stringOr(held->info, "authorizationEmail") : "";
+  const CodeRule rule = standIn.codeRule(kChangeEmailKind);
+  standIn.issueCode(current, kChangeEmailKind, rule);
+  standIn.issueCode(fresh, kChangeEmailKind, rule);
+  const std::string responseID = newUUID();
+  standIn.database().execute(
+      "INSERT INTO email_changes (response_id, cid, old_email, new_email, used) VALUES (?, ?, ?, ?, 0)",
+      {responseID, held->id, current, fresh});
+  std::string separator;
+  for (char c : rule.format)
+    if (c != 'X' && separator.empty()) separator = std::string(1, c);
+  return success(JSON{{"responseID", responseID},
+                      {"otpFormat", rule.format},
+                      {"hasSeparator", !separator.empty()},
+                      {"separatorChar", separator},
+                      {"nextOtpDelay", static_cast<int64_t>(rule.resendDelay)}});
+}
+
+/// The confirm step: the first step's "responseID" as "requestID" and both codes as the owner
+/// read them, separators included; the credential's address changes only when both are right.
+Reply confirmEmailChange(Call& call, StandIn& standIn) {
+  if (!call.body.contains("otpOldEmail") || !call.body["otpOldEmail"].is_string() ||
+      !call.body.contains("otpNewEmail") || !call.body["otpNewEmail"].is_string())
+    return failure(9400, "a confirmation carries otpOldEmail and otpNewEmail", {}, 400);
+  if (auto refused = requestIDRefusal(call, RequestIDShape::responseID)) return *refused;
+  auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
+  if (!held) return notFoundReply();
+  Database& db = standIn.database();
+  auto rows = db.query("SELECT old_email, new_email FROM email_changes WHERE response_id = ? AND cid = ? AND used = 0",
+                       {stringOr(call.body, "requestID"), held->id});
+  if (rows.empty()) return failure(3000, "The e-mail change request is not valid");
+  const std::string current = textOf(rows[0][0]).value_or("");
+  const std::string fresh = textOf(rows[0][1]).value_or("");
+  for (const auto& [to, field] : {std::pair{current, "otpOldEmail"}, std::pair{fresh, "otpNewEmail"}}) {
+    const CodeVerdict verdict = standIn.checkCode(to, kChangeEmailKind, call.body[field], /*strict=*/true);
+    if (verdict.result != CodeCheck::ok)
+      return failure(kWrongEmailCode, "The code is not correct", JSON{{"remainingCounter", verdict.remaining}});
+  }
+  db.execute("UPDATE email_changes SET used = 1 WHERE response_id = ?", {stringOr(call.body, "requestID")});
+  JSON info = held->info.is_object() ? held->info : JSON::object();
+  info["authorizationEmail"] = fresh;
+  db.execute("UPDATE credentials SET info = ? WHERE cid = ?", {info.dump(), held->id});
+  return success();
+}
+
+Reply changeEmail(Call& call, StandIn& standIn) {
+  const std::string type = stringOr(call.body, "requestType");
+  if (type == "request") return requestEmailChange(call, standIn);
+  if (type == "confirm") return confirmEmailChange(call, standIn);
+  return failure(9400, "requestType is \"request\" or \"confirm\"", {}, 400);
+}
+
+/// The request sends a code to the owner's outbox; the confirm checks it as typed with the
+/// request's "responseID" and stores the new passphrase.
+Reply resetPassphrase(Call& call, StandIn& standIn) {
+  const std::string type = stringOr(call.body, "requestType");
+  Database& db = standIn.database();
+  if (type == "request") {
+    if (auto refused = requestIDRefusal(call, RequestIDShape::plain)) return *refused;
+    auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
+    if (!held) return notFoundReply();
+    const CodeRule rule = standIn.codeLedger().codeRule(kPassphraseResetKind);
+    double wait = 0;
+    if (!standIn.codeLedger().issueCode(held->owner, kPassphraseResetKind, rule, &wait))
+      return failure(3029, "A code was sent a moment ago",
+                     JSON{{"nextOtpDelay", static_cast<int64_t>(std::ceil(wait))}});
+    const std::string responseID = newUUID();
+    db.execute("INSERT INTO passphrase_resets (response_id, cid, used) VALUES (?, ?, 0)", {responseID, held->id});
+    JSON members = codeFormatMembers(rule);
+    members["responseID"] = responseID;
+    return success(std::move(members));
+  }
+  if (type != "confirm") return failure(9400, "requestType is \"request\" or \"confirm\"", {}, 400);
+  if (auto refused = requestIDRefusal(call, RequestIDShape::responseID)) return *refused;
+  if (!call.body.contains("authorizeCode") || !call.body.contains("newPassphrase"))
+    return failure(9400, "a confirmation carries authorizeCode and newPassphrase", {}, 400);
+  auto held = callersCredential(standIn, call, call.body["credentialID"].get<int64_t>());
+  if (!held) return notFoundReply();
+  auto rows = db.query("SELECT cid FROM passphrase_resets WHERE response_id = ? AND used = 0",
+                       {stringOr(call.body, "requestID")});
+  if (rows.empty() || integerOf(rows[0][0]).value_or(0) != held->id)
+    return failure(kResetRefused, "The passphrase reset request is not valid");
+  // The code as the owner read it, separators included.
+  const CodeVerdict verdict =
+      standIn.codeLedger().checkCode(held->owner, kPassphraseResetKind, stringOr(call.body, "authorizeCode"), true);
+  if (verdict.result == CodeCheck::wrong && verdict.remaining > 0)
+    return failure(kWrongResetCode, "The code is not correct", JSON{{"remainingCounter", verdict.remaining}});
+  if (verdict.result != CodeCheck::ok) return failure(kResetRefused, "The code can no longer be used");
+  db.execute("UPDATE passphrase_resets SET used = 1 WHERE response_id = ?", {stringOr(call.body, "requestID")});
+  setPassphrase(standIn, held->id, stringOr(call.body, "newPassphrase"));
+  return success();
 }
 
 // MARK: A credential added by an activation code
@@ -437,6 +605,12 @@ std::optional<std::string> issueCredentialCode(StandIn& standIn, const Credentia
 
 void addCredentialRoutes(StandIn& standIn) {
   prepareApprovalTables(standIn);
+  standIn.database().execute(
+      "CREATE TABLE IF NOT EXISTS email_changes (response_id TEXT PRIMARY KEY, cid INTEGER NOT NULL, "
+      "old_email TEXT NOT NULL, new_email TEXT NOT NULL, used INTEGER NOT NULL)");
+  standIn.setCodeRule(kChangeEmailKind, CodeRule{"XXX-XXX", 300, 3, 60});
+  prepareManagementTables(standIn);
+  standIn.codeLedger().setCodeRule(kPassphraseResetKind, CodeRule{"XXX-XXX", 300, 5, 60});
   prepareAddedCredentialTables(standIn);
   const auto now = static_cast<int64_t>(standIn.now());
   Issuer issuer = TestCA::make("Stand-in Signing CA", now - 86400, now + 10 * 365 * 86400);
@@ -486,11 +660,9 @@ void addCredentialRoutes(StandIn& standIn) {
         {requestID, lang, {"oldPassphrase", JSONType::string}, {"newPassphrase", JSONType::string}, integerID},
         changePassphrase);
   route("/credentials/change/request",
-        {requestID, lang, {"credentialID", JSONType::string}, {"change", JSONType::object}},
-        acknowledged(RequestIDShape::leadingBlank));
+        {requestID, lang, {"credentialID", JSONType::string}, {"change", JSONType::object}}, changeRequest);
   route("/credentials/change/response",
-        {requestID, lang, integerID, {"authSignature", JSONType::string}, {"otp", JSONType::string}},
-        acknowledged(RequestIDShape::leadingBlank));
+        {requestID, lang, integerID, {"authSignature", JSONType::string}, {"otp", JSONType::string}}, changeResponse);
   route("/credentials/changeEmail",
         {requestID,
          lang,
@@ -499,7 +671,7 @@ void addCredentialRoutes(StandIn& standIn) {
          {"otpNewEmail", JSONType::string, false},
          {"requestType", JSONType::string},
          integerID},
-        twoStep());
+        changeEmail);
   route("/credentials/resetPassphrase",
         {requestID,
          lang,
@@ -507,7 +679,7 @@ void addCredentialRoutes(StandIn& standIn) {
          integerID,
          {"authorizeCode", JSONType::string, false},
          {"newPassphrase", JSONType::string, false}},
-        twoStep());
+        resetPassphrase);
   route("/credentials/sendActivationCode",
         {requestID,
          lang,

@@ -1,13 +1,19 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/credentials/screens/CertDetailViewController.h"
 #include "KORVANE_PELLIX/credentials/screens/CertListController.h"
 #include "KORVANE_PELLIX/credentials/screens/CertProfileCell.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
+#include "KORVANE_PELLIX/credentials/screens/ChangePassphrase.h"
+#include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 #include "KORVANE_PELLIX/credentials/screens/EnterCertAC.h"
 #include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
+#include "KORVANE_PELLIX/credentials/screens/ResetPassPhraseStep2.h"
 #include "KORVANE_PELLIX/credentials/screens/UpgradeInfoDetails.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
 #include "KORVANE_PELLIX/ui/styled/CertificateCells.h"
+#include "KORVANE_PELLIX/ui/styled/CheckButtons.h"
 #include "KORVANE_PELLIX/ui/styled/CustomProgressBar.h"
 #include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
 #include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
@@ -54,6 +60,63 @@ void registerCredentialsClasses() {
       .action("confirm_touchID:", &CertificateInfo::confirm_touchID)
       .action("tapIdentity:", &CertificateInfo::tapIdentity)
       .action("confirm_pin:", &CertificateInfo::confirm_pin);
+  r.registerClass<ChangeSCAL, UIViewController>()
+      .outlet("navItem", &ChangeSCAL::navItem)
+      .outlet("navBar", &ChangeSCAL::navBar)
+      .outlet("viewMain", &ChangeSCAL::viewMain)
+      .outlet("stackMain", &ChangeSCAL::stackMain)
+      .outlet("label_SCA", &ChangeSCAL::label_SCA)
+      .outlet("label_multisign", &ChangeSCAL::label_multisign)
+      .outlet("btn_scal_1", &ChangeSCAL::btn_scal_1)
+      .outlet("btn_scal_2", &ChangeSCAL::btn_scal_2)
+      .outlet("btn_sign_1", &ChangeSCAL::btn_sign_1)
+      .outlet("btn_sign_10", &ChangeSCAL::btn_sign_10)
+      .outlet("btn_sign_100", &ChangeSCAL::btn_sign_100)
+      .outlet("btn_sign_1000", &ChangeSCAL::btn_sign_1000)
+      .outlet("btn_sign_10000", &ChangeSCAL::btn_sign_10000)
+      .outlet("btn_checked_unlimited", &ChangeSCAL::btn_checked_unlimited)
+      .outlet("btn_sign_5", &ChangeSCAL::btn_sign_5)
+      .outlet("btn_confirm", &ChangeSCAL::btn_confirm)
+      .outlet("btn_touchID", &ChangeSCAL::btn_touchID)
+      .outlet("btn_pincode", &ChangeSCAL::btn_pincode)
+      .outlet("btn_identity", &ChangeSCAL::btn_identity)
+      .action("clicked_confirm:", &ChangeSCAL::clicked_confirm)
+      .action("clicked_touchID:", &ChangeSCAL::clicked_touchID)
+      .action("clicked_pincode:", &ChangeSCAL::clicked_pincode)
+      .action("tapIdentity:", &ChangeSCAL::tapIdentity)
+      .action("back_clicked:", &ChangeSCAL::back_clicked);
+  r.registerClass<ChangePassphrase, UIViewController>()
+      .outlet("text_oldPassphrase", &ChangePassphrase::text_oldPassphrase)
+      .outlet("text_newPassphrase", &ChangePassphrase::text_newPassphrase)
+      .outlet("text_confirmPassPhrase", &ChangePassphrase::text_confirmPassPhrase)
+      .outlet("navItem", &ChangePassphrase::navItem)
+      .outlet("lbl_result", &ChangePassphrase::lbl_result)
+      .outlet("btn_continue", &ChangePassphrase::btn_continue)
+      .outlet("viewMain", &ChangePassphrase::viewMain)
+      .outlet("img_logo", &ChangePassphrase::img_logo)
+      .action("btn_continue:", &ChangePassphrase::btn_continue_clicked)
+      .action("back_clicked:", &ChangePassphrase::back_clicked)
+      .action("enableButtonWithTextView:", &ChangePassphrase::enableButtonWithTextView)
+      .action("enableButtonWithTextField:", &ChangePassphrase::enableButtonWithTextField);
+  r.registerClass<ResetPassPhraseStep2, UIViewController>()
+      .outlet("navItem", &ResetPassPhraseStep2::navItem)
+      .outlet("viewMain", &ResetPassPhraseStep2::viewMain)
+      .outlet("txt_email_otp", &ResetPassPhraseStep2::txt_email_otp)
+      .outlet("txt_newPassphrase", &ResetPassPhraseStep2::txt_newPassphrase)
+      .outlet("txt_confirmPassphrase", &ResetPassPhraseStep2::txt_confirmPassphrase)
+      .outlet("lbl_result", &ResetPassPhraseStep2::lbl_result)
+      .outlet("btn_resend", &ResetPassPhraseStep2::btn_resend)
+      .outlet("btn_continue", &ResetPassPhraseStep2::btn_continue)
+      .outlet("img_logo", &ResetPassPhraseStep2::img_logo)
+      .action("clicked_resend:", &ResetPassPhraseStep2::clicked_resend)
+      .action("clicked_continue:", &ResetPassPhraseStep2::clicked_continue)
+      .action("clicked_back:", &ResetPassPhraseStep2::clicked_back)
+      .action("enableButtonWithTextField:", &ResetPassPhraseStep2::enableButtonWithTextField);
+  r.registerClass<CertDetailViewController, UIViewController>()
+      .outlet("scrollView", &CertDetailViewController::scrollView)
+      .outlet("viewMain", &CertDetailViewController::viewMain)
+      .outlet("navigationBar", &CertDetailViewController::navigationBar)
+      .action("backClick:", &CertDetailViewController::backClick);
   r.registerClass<EnterCertAC, UIViewController>()
       .outlet("navItem", &EnterCertAC::navItem)
       .outlet("btn_back", &EnterCertAC::btn_back)

@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
 #include "KORVANE_PELLIX/registration/capture/MeetingController.h"
 #include "KORVANE_PELLIX/registration/capture/MeetingRoomVC.h"
+#include "KORVANE_PELLIX/registration/capture/TermsWeb.h"
 #include "KORVANE_PELLIX/registration/capture/VEXAFaceMatchController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ResultAlertView.h"
@@ -15,6 +16,7 @@
 // The camera and conference views are made in code: no platform class to register here.
 void registerCaptureClasses() {
   auto& r = UIClassRegistry::shared();
+  registerLinkWebPage<TermsWeb>(r);
   r.registerClass<VEXAFaceMatchController, UIViewController>()
       .outlet("viewMain", &VEXAFaceMatchController::viewMain)
       .outlet("navItem", &VEXAFaceMatchController::navItem)

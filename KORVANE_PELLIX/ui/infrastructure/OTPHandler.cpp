@@ -89,7 +89,9 @@ void OTPHandler::applyOTPFormat(std::optional<OTPSentToast> toast, const std::sh
                     {"lengLeft", info.leftLeng},
                     {"lengRight", info.rightLeng},
                     {"leng", info.leng},
-                    {"isEmptyFormat", info.isEmptyFormat}},
+                    {"isEmptyFormat", info.isEmptyFormat},
+                    // A screen that resumes the countdown confirms the request this names.
+                    {"requestID", info.requestID}},
                context);
   startCountdown(reply, context, button, toast, isExpiry, std::nullopt);
 }

@@ -339,6 +339,11 @@ MRZParseResult parseMRZ(const std::vector<std::string>& rawLines) {
     // The card's own number is its 12-digit number's last nine: a zone where they differ was misread.
     if (vietnameseID && record.cardNumber && record.cardNumber->substr(3) != record.documentNumber)
       return failure(Problem::checkDigit, "cardNumber");
+    // A Vietnamese card's optional data is its 12-digit number or nothing. A digit of the number
+    // misread as a letter of the same weight (0 as A, K, U or "<") passes the composite check, and
+    // without this the card would be taken for an older card with only the nine-digit number.
+    if (vietnameseID && !record.cardNumber && record.optionalData1.find_first_not_of('<') != std::string::npos)
+      return failure(Problem::invalidField, "optionalData");
   }
 
   auto nameSlots = pattern(Slot::letterOrFiller, names.size());

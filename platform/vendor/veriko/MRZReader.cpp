@@ -15,6 +15,10 @@ namespace {
 constexpr double readingHeight = 40;
 // The widest edge, in pixels at reading size, at which the zone is still read (see `edgeWidth`).
 constexpr double maximumEdgeWidth = 2.4;
+// How many places that may hold a zone are looked at, lowest first, and how many of them are cut
+// into cells and given to the recogniser, before a picture is refused.
+constexpr size_t maximumCandidatesExamined = 12;
+constexpr size_t maximumCandidatesRead = 4;
 
 struct Component {
   int left = 0, top = 0, right = 0, bottom = 0;  // inclusive
@@ -817,9 +821,14 @@ MRZReadResult readMRZ(const GreyImage& image) {
   double slant = textSlant(glyphs, median(heights));
   double s = std::sin(slant), c = std::cos(slant);
   for (auto& g : glyphs) g = {g.x * c + g.y * s, -g.x * s + g.y * c, g.height};
+  // A page of capitals is rows of zone-like text all the way up: each frame of the camera would
+  // read them all. The zone lies at the bottom of its document, so the lowest candidates are its.
+  size_t examined = 0, read = 0;
   for (const auto& candidate : zoneCandidates(rowsOf(glyphs))) {
+    if (examined++ == maximumCandidatesExamined || read == maximumCandidatesRead) break;
     auto text = readCandidate(image, slant + zoneSlant(glyphs, candidate), analysisScale, candidate);
     if (!text) continue;
+    ++read;
     result.lines = text->lines;
     auto print = printOf(*text, text->lines, *shapes);
     if (print.capitalHeight == 0) continue;

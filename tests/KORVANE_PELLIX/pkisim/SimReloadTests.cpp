@@ -6,12 +6,15 @@
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/pkisim/SimList.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
+#include "KORVANE_PELLIX/shell/HomeController.h"
 #include "KORVANE_PELLIX/shell/ResultController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/localauthentication/LAContext.h"
 #include "tests/KORVANE_PELLIX/pkisim/SimTestSupport.h"
 #include "tests/KORVANE_PELLIX/registration/capture/CaptureTestSupport.h"
+#include "tests/KORVANE_PELLIX/support/ActivationRoad.h"
 
 namespace {
 
@@ -180,6 +183,81 @@ TEST_F(SimReloadTest, OfflineNothingIsSentAndAResponseRefusedOtherwiseClosesOnto
   EXPECT_FALSE(storedPin());
   EXPECT_TRUE(serviceTakes(sim.iccid, "11112222")) << "the PIN before stands";
   EXPECT_EQ(sent("/login"), 0u);
+}
+
+// A phone activated through its screens binds a SIM and reloads it, each signed off as its
+// settings ask after the activation: with the fingerprint.
+TEST(SimActivatedRoadTest, APhoneActivatedForRealBindsASimAndReloadsIt) {
+  AppHarness harness;
+  const ActivatedDeviceSeed seed;
+  auto home = activateDeviceForReal(harness, seed);
+  ASSERT_TRUE(home);
+  UITestDriver driver;
+  auto top = [&] { return driver.topViewController(); };
+  auto tapId = [&](const std::string& identifier) { return driver.tap(driver.findIdentifier(identifier)); };
+  auto signOff = [&] {
+    LocalAuthenticationStandIn::shared()->enqueue({});
+    ASSERT_TRUE(tapId("btn_touch")) << driver.dumpViews();
+    ASSERT_TRUE(harness.runUntil([&] { return std::dynamic_pointer_cast<ResultController>(top()) != nullptr; }))
+        << driver.dumpControllers();
+  };
+  auto openSimList = [&] {
+    auto list = UIViewController::make<SimList>();  // as the settings screen will open it
+    animateTransitionFromRight(*home);
+    presentOverFullScreen(*home, list);
+    driver.runUntilIdle();
+    return list;
+  };
+
+  auto list = openSimList();
+  ASSERT_TRUE(tapId("btn_add_sim"));
+  driver.runUntilIdle();
+  ASSERT_TRUE(tapId("text_phone"));
+  ASSERT_TRUE(driver.type("0912345678"));
+  driver.hideKeyboard();
+  ASSERT_TRUE(tapId("btn_continue"));
+  // The code screen once its code request was answered and its spinner gone.
+  ASSERT_TRUE(harness.runUntil([&] {
+    auto screen = std::dynamic_pointer_cast<SimActivationCode>(top());
+    return screen && !screen->response_id.empty() && !harness.window()->viewWithTag(kSpinnerOverlayTag);
+  })) << driver.dumpControllers();
+  driver.runUntilIdle();
+  std::string code = harness.service().outbox(kMsisdn).back().code;
+  std::erase(code, '-');
+  ASSERT_TRUE(tapId("txt_authorization_code"));
+  ASSERT_TRUE(driver.type(code));
+  driver.hideKeyboard();
+  ASSERT_TRUE(tapId("btn_continue"));
+  std::shared_ptr<SimCertList> binding;
+  ASSERT_TRUE(harness.runUntil([&] { return (binding = std::dynamic_pointer_cast<SimCertList>(top())) != nullptr; }))
+      << driver.dumpControllers();
+  driver.runUntilIdle();
+  signOff();
+  const std::string iccid = standin::iccidForNumber(kMsisdn);
+  EXPECT_TRUE(standin::simPinMatches(harness.service(), iccid, binding->pkiSimPinString));
+  harness.advance(3);
+  ASSERT_TRUE(harness.runUntil([&] { return top() == binding; }));
+  EXPECT_EQ(binding->arrayName.size(), 2u) << "the stored certificates";
+
+  // Back to home and the SIM list again, which reads the store when it opens.
+  ASSERT_TRUE(tapNavigationBack(driver, *binding));
+  driver.runUntilIdle();
+  ASSERT_TRUE(tapNavigationBack(driver, *list));
+  driver.runUntilIdle();
+  ASSERT_EQ(top(), home);
+  list = openSimList();
+  ASSERT_TRUE(driver.tapText(iccid)) << driver.dumpViews();
+  driver.runUntilIdle();
+  auto sims = std::dynamic_pointer_cast<SimCertList>(top());
+  ASSERT_TRUE(sims);
+  ASSERT_TRUE(tapId("btn_reload"));
+  ASSERT_TRUE(harness.runUntil([&] { return sims->btn_reload.lock()->isHidden(); })) << "the challenge signed";
+  driver.runUntilIdle();
+  const std::string pin = sims->pkiSimPinString;
+  signOff();
+  EXPECT_EQ(list->presentedViewController(), top()) << "the outcome over the SIM list";
+  EXPECT_EQ(VexaKeystore::shared()->load("pkiSimPin"), pin);
+  EXPECT_TRUE(standin::simPinMatches(harness.service(), iccid, pin));
 }
 
 TEST(SimResumeRowsTest, TheSimOperationsResumeOnTheirScreensAfterTheBackPush) {

@@ -182,7 +182,7 @@ TEST(ShellTest, ConfirmingVietnameseRestartsTheInterfaceInIt) {
   UITestDriver driver;
   auto session = SecurityToken::shared();
   ASSERT_TRUE(driver.tapText(localizedText("button.title.settings")));
-  ASSERT_TRUE(driver.tapText(localizedText("prompt.language")));
+  ASSERT_TRUE(driver.tap(driver.findIdentifier("btn_change_lang")));  // the row shows its caption in a label
   ASSERT_TRUE(std::dynamic_pointer_cast<ChooseLang>(top()));
 
   ASSERT_TRUE(driver.tapText("English"));

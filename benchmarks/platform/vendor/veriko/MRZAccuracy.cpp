@@ -4,8 +4,8 @@
 // passport (numbers and optional data of letters and digits, names of look-alike letters). Each
 // zone counts as exact (every field right), wrong (a record with any field wrong: the failure that
 // matters) or refused. Exits non-zero when a goal is missed: no wrong record at all, and at least
-// 95% of the Vietnamese documents exact where the capitals are 24 pixels or taller on clean or
-// mildly spoilt pictures.
+// 95% of the Vietnamese cards, and of the Vietnamese passports, exact where the capitals are 24
+// pixels or taller on clean or mildly spoilt pictures.
 
 #include "platform/foundation/Environment.h"
 #include "platform/vendor/veriko/DocumentReader.h"
@@ -272,27 +272,27 @@ int main(int argc, char** argv) {
   int wrong = wrongOf(all);
   std::printf("\n%-22s %6s %7s %6s %8s | capitals of 24 px or more, clean or mild\n", "", "zones", "exact%", "wrong",
               "refused%");
-  Tally goal;
+  // Each Vietnamese kind on its own: one read well must not hide the other.
+  bool exactMet = true;
   for (int k = 0; k < kindCount; ++k) {
     const auto &t = byKind[k], &g = goalByKind[k];
     std::printf("%-22s %6d %7.1f %6d %8.1f | %5d %5.1f%% exact %d wrong\n", kinds[k], t.total(),
                 t.percent(Outcome::exact), wrongOf(t), t.percent(Outcome::refused), g.total(),
                 g.percent(Outcome::exact), wrongOf(g));
-    if (vietnamese(k)) goal.add(g);
+    if (vietnamese(k) && g.total() > 0 && g.percent(Outcome::exact) < 95) exactMet = false;
   }
   std::printf(
       "\n%d zones in %.0f s: %.1f%% exact, %d wrong (%d names, %d numbers or dates), %.1f%% refused\n"
-      "goal, Vietnamese documents, capitals of 24 px or more, clean or mild: %.1f%% exact of %d (goal 95%%); "
-      "%d wrong in all (goal 0)\n",
+      "goal, Vietnamese cards and passports each, capitals of 24 px or more, clean or mild: %.1f%% and %.1f%% "
+      "exact (goal 95%%); %d wrong in all (goal 0)\n",
       all.total(), seconds, all.percent(Outcome::exact), wrong, all.counts[int(Outcome::wrongName)],
-      all.counts[int(Outcome::wrongNumber)], all.percent(Outcome::refused), goal.percent(Outcome::exact), goal.total(),
-      wrong);
+      all.counts[int(Outcome::wrongNumber)], all.percent(Outcome::refused), goalByKind[0].percent(Outcome::exact),
+      goalByKind[1].percent(Outcome::exact), wrong);
   // A reading process that crashed or could not write its results leaves zones uncounted.
   if (childrenFailed || size_t(all.total()) != work.size()) {
     std::printf("%zu of %zu zones have no result: a reading process failed\n", work.size() - size_t(all.total()),
                 work.size());
     return 1;
   }
-  bool met = wrong == 0 && (goal.total() == 0 || goal.percent(Outcome::exact) >= 95);
-  return met ? 0 : 1;
+  return wrong == 0 && exactMet ? 0 : 1;
 }

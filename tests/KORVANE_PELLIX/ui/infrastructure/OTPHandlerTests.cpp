@@ -134,7 +134,8 @@ TEST(OTPHandlerTest, AnnouncedCodeFormatsTheFieldsStoresItAndCountsDownOnTheButt
                                                           {"lengLeft", 3},
                                                           {"lengRight", 3},
                                                           {"leng", 7},
-                                                          {"isEmptyFormat", false}}));
+                                                          {"isEmptyFormat", false},
+                                                          {"requestID", "r"}}));
   EXPECT_EQ(deadline("5-DELAY_TIME"), start.addingTimeInterval(32));
   EXPECT_TRUE(OTPHandler::shared()->isCountingDown(5, false, std::nullopt));
 

@@ -1,0 +1,7 @@
+#include "KORVANE_PELLIX/registration/capture/TermsWeb.h"
+
+#include "KORVANE_PELLIX/core/RsspAPI.h"
+
+std::optional<std::string> TermsWeb::pageLink() const {
+  return contactOrConfiguredLink(&VexaCAInfomation::term, &AWSV4Info::termLink);
+}
