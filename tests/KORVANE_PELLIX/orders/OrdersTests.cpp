@@ -567,7 +567,8 @@ TEST_F(OrderRoadTest, AFailedPaymentAndAnEmptyList) {
   info->dismiss(false);
   harness.driver().runUntilIdle();
   open(UIViewController::make<OrderListViewController>());
-  auto empty = play("empty", "tapid btn_show_status\ntap " + localizedText("label.order.status.expired") + "\nexpect " +
+  auto empty = play("empty", "expect Personal signing certificate\ntapid btn_show_status\ntap " +
+                                 localizedText("label.order.status.expired") + "\nexpect " +
                                  localizedText("label.order.empty") + "\nshot\n");
   EXPECT_EQ(empty.errors, std::vector<std::string>{});
 }
