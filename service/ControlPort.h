@@ -38,10 +38,12 @@ JSON journalEntryToJSON(const JournalEntry& entry);
 /// "subject", "issuer", "email", "profile", "duration", "certificates", "authorizeKey"} (an
 /// authority's activation code, also in the owner's outbox: gives "activationCode");
 /// POST /authorities {"authorities": [{"name", "description", "productionEnabled"}]};
-/// POST /sims {"msisdn", "owner", "pin"} (the SIM of that number, bound to the owner when named:
-/// gives "iccid" and "certificates"); GET /owners?username= ("state", "fullName", "ownerInfo",
-/// "deviceActivated").
-/// Loopback only; it answers nothing that the journal does not already redact.
+/// POST /sims {"msisdn", "owner", "pin", "iccid", "certificates" (subject DN texts, minted by a
+/// SIM authority of the verb's own)} (the SIM of that number, bound to the owner when named:
+/// gives "iccid" and "certificates"); POST /history {"owner", "action", "actionDesc",
+/// "credentialID", "relyingParty", "responseCode", "responseMessage", "at" (seconds since 1970,
+/// now when not given)} (a record of the owner's activity history); GET /owners?username= ("state", "fullName",
+/// "ownerInfo", "deviceActivated"). Loopback only; it answers nothing that the journal does not already redact.
 ///
 /// It is also the demo's push route, as the device runs in another process: it becomes the
 /// service's push sink and keeps the newest 256 pushes; GET /pushes?after=ID gives those after ID

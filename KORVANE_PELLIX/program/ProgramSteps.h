@@ -25,4 +25,8 @@ void installBiometricPrompt();
 ///   code <owner>                             types the digits of the code the service last sent
 ///                                            the owner, as they read it off their messages (the
 ///                                            outbox at `control`, the demo service's control port)
+///   unhide <text>|<identifier>               shows what a screen hides that shows <text> (exactly), else
+///                                            has that accessibility identifier, and the hidden views
+///                                            around it, so a row the screen keeps hidden can be tapped
+///                                            (the SIM list's, the password change's, forgot-password)
 std::map<std::string, ScriptPlayer::Step> programSteps(std::optional<std::string> control = std::nullopt);

@@ -3,6 +3,7 @@
 #include "service/ControlPort.h"
 #include "service/StandIn.h"
 #include "service/routes/Approvals.h"
+#include "service/routes/History.h"
 #include "service/routes/PkiSimState.h"
 #include "service/routes/Registrations.h"
 #include "tests/service/FreshDeviceKey.h"
@@ -34,10 +35,11 @@ class ControlSeedTest : public ::testing::Test {
     return {answer->status, JSON::parse(answer->body, nullptr, false)};
   }
 
-  /// The service's own path, as the owner's phone calls it.
+  /// The service's own path, as the owner's phone calls it; a null "requestID" sends none.
   JSON ask(const std::string& path, JSON body) {
     body["lang"] = "EN";
     if (!body.contains("requestID")) body["requestID"] = " 1.0-16.4-vendor-a";
+    if (body["requestID"].is_null()) body.erase("requestID");
     const std::string text = body.dump();
     httplib::SSLClient client("127.0.0.1", service->port());
     client.enable_server_certificate_verification(false);  // the trust paths have their own tests
@@ -154,6 +156,20 @@ TEST_F(ControlSeedTest, TheCatalogueAndTheSimAreTheOnesTheOwnerIsServed) {
                                                      {"pkiSimPin", "13572468"}});
   EXPECT_EQ(reload["error"], 0) << reload;
 
+  // A SIM with its own ICCID and certificates, as the demo gives its owner.
+  auto [namedStatus, named] =
+      seed("/sims",
+           JSON{{"owner", "alice"},
+                {"msisdn", "84911111111"},
+                {"iccid", "8984040000000000017"},
+                {"certificates", JSON::array({"CN=Nguyen Van An,OU=SIM signing", "CN=Nguyen Van An,OU=SIM login"})}});
+  ASSERT_EQ(namedStatus, 200) << named;
+  EXPECT_EQ(named["iccid"], "8984040000000000017");
+  ASSERT_EQ(named["certificates"].size(), 2u);
+  EXPECT_EQ(findPkiSim(*service, "8984040000000000017")->certificates.front(), named["certificates"][0]);
+  EXPECT_EQ(seed("/sims", JSON{{"msisdn", "84911111111"}, {"iccid", "8984040000000000025"}}).first, 409)
+      << "the number's SIM has another ICCID";
+
   service->seedOwner(OwnerSeed{"bob", "pw", "", ""});
   EXPECT_EQ(seed("/sims", JSON{{"owner", "bob"}, {"msisdn", "84912345678"}}).first, 409) << "alice's SIM";
   auto [freeStatus, free] = seed("/sims", JSON{{"msisdn", "84987654321"}});
@@ -181,6 +197,29 @@ TEST_F(ControlSeedTest, ARegisteredOwnerReadsBackWithTheNameTheRegistrationGave)
   EXPECT_EQ(port->Get("/owners")->status, 400);
 }
 
+TEST_F(ControlSeedTest, AHistoryRecordIsInTheOwnersHistoryAtItsTime) {
+  ASSERT_EQ(seed("/history", JSON{{"owner", "alice"},
+                                  {"action", "SIGN"},
+                                  {"actionDesc", "Signed the lease"},
+                                  {"relyingParty", "Example Bank"},
+                                  {"at", static_cast<int64_t>(now) - 3600}})
+                .first,
+            200);
+  JSON body{{"user", "alice"},
+            {"userType", "USERNAME"},
+            {"pageNumber", 1},
+            {"recordCount", 10},
+            {"searchConditions", JSON::object()},
+            {"record", {{"relyingParty", true}}},
+            {"requestID", nullptr}};
+  JSON history = ask("/queries/owner/history", body);
+  ASSERT_EQ(history["error"], 0) << history;
+  ASSERT_EQ(history["records"].size(), 1u) << history;
+  EXPECT_EQ(history["records"][0]["actionDesc"], "Signed the lease");
+  EXPECT_EQ(history["records"][0]["relyingParty"], "Example Bank");
+  EXPECT_EQ(history["records"][0]["createDt"], historyTimestamp(now - 3600));
+}
+
 TEST_F(ControlSeedTest, BodiesOfTheWrongShapeAreRefusedAndSeedNothing) {
   const std::tuple<const char*, const char*, int> cases[] = {
       {"/credentials", R"([])", 400},
@@ -201,6 +240,11 @@ TEST_F(ControlSeedTest, BodiesOfTheWrongShapeAreRefusedAndSeedNothing) {
       {"/sims", R"({"msisdn":"84912345678","pin":"1234"})", 400},
       {"/sims", R"({"msisdn":"84912345678","owner":"nobody"})", 404},
       {"/sims", "not JSON", 400},
+      {"/sims", R"({"msisdn":"84912345678","iccid":"89-84"})", 400},
+      {"/sims", R"({"msisdn":"84912345678","certificates":["no DN"]})", 400},
+      {"/sims", R"({"msisdn":"84912345678","certificates":[]})", 400},
+      {"/history", R"({"owner":"alice"})", 400},
+      {"/history", R"({"owner":"alice","action":"SIGN","at":4102444800})", 400},
   };
   for (auto [path, body, expected] : cases) {
     auto answer = port->Post(path, body, "application/json");
