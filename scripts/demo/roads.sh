@@ -40,6 +40,12 @@ app --script "$root/scripts/demo/activation.script" --out "$out/activation"
 curl -fsS -X POST "$control/requests" \
   -d "{\"owner\": \"$owner\", \"type\": \"SIGN\", \"push\": false, \"details\": {\"messageCaption\": \"Sign the lease\", \"message\": \"Flat 4, 12 Tran Hung Dao\"}}" > /dev/null
 app --script "$root/scripts/demo/approval.script" --out "$out/approval"
+# Registration on fresh phones: the chip roads of a card and a passport to their chip data, and a
+# new card holder registered to the end.
+for road in registration-card registration-passport registration-new-card; do
+  "$build/KORVANE_PELLIX/KORVANE_PELLIX" --data-dir "$out/$road-phone" --service-dir "$out/service" \
+    --control "$control" --headless --scale 2 --script "$root/scripts/demo/$road.script" --out "$out/$road"
+done
 for road in credentials add-credential sim-reload sim-bind pin-password logout-history support inbox; do
   "$build/KORVANE_PELLIX/KORVANE_PELLIX" --data-dir "$out/$road-phone" --service-dir "$out/service" --seed-demo \
     --control "$control" --demo-user demo.owner --demo-password Demo-Passw0rd --demo-pin 135790 --demo-language en \
