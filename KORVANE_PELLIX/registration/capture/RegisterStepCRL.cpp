@@ -22,8 +22,6 @@ void RegisterStepCRL::viewDidLoad() {
   const std::string title = RegistrationHelper::shared()->navigationTitle();
   if (auto bar = nav_bar.lock()) styleRegistrationBar(*bar, title);
   if (auto item = nav_title.lock()) item->setTitle(title);
-  if (auto logo = logo_top.lock()) showTintedImage(*logo, "logo_top");
-  if (auto logo = logo_mid.lock()) showTintedImage(*logo, "logo_mid");
   if (auto label = lbl_title.lock()) {
     label->fontStyle = appFont(AppFontKind::medium, 15);
     label->setText(localizedText("text.register.info.title"));

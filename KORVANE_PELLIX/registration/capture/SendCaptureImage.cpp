@@ -106,6 +106,10 @@ bool SendCaptureImage::photographed(const std::weak_ptr<CaptureImageCustom>& sid
 }
 
 void SendCaptureImage::updateContinueButton() {
+  // A photo fits its box; the placeholder's camera stays its own size in the middle.
+  for (const auto& side : {img_frontend, img_backend})
+    if (auto view = side.lock())
+      view->setContentMode(photographed(side) ? UIViewContentMode::scaleAspectFit : UIViewContentMode::center);
   auto button = btn_continue.lock();
   if (!button) return;
   const bool ready = photographed(img_frontend) && (isPassport || photographed(img_backend));

@@ -94,6 +94,6 @@ Data renderPassportPage(const std::vector<std::string>& zone, const std::string&
 std::optional<Data> renderDemoSide(const std::string& side) {
   if (side == "card-front") return renderCardFront("NGUYỄN VĂN AN", "Hà Nội", "Quận 1, TP Hồ Chí Minh");
   if (side == "card-back") return renderCardBack(demoDocument(false).zone);
-  if (side == "passport") return renderPassportPage(demoDocument(true).zone, "Hà Nội");
+  if (side == "passport-page") return renderPassportPage(demoDocument(true).zone, "Hà Nội");
   return std::nullopt;
 }

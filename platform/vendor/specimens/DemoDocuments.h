@@ -27,6 +27,6 @@ Data renderCardFront(const std::string& name, const std::string& origin, const s
 Data renderCardBack(const std::vector<std::string>& zone);
 /// A passport's data page: the place of birth, the zone at the bottom.
 Data renderPassportPage(const std::vector<std::string>& zone, const std::string& birthPlace);
-/// The demo holder's card front ("card-front"), card back ("card-back") or passport page
-/// ("passport"); nothing for another name.
+/// The demo holder's card front ("card-front"), card back ("card-back") or passport data page
+/// ("passport-page"); nothing for another name.
 std::optional<Data> renderDemoSide(const std::string& side);
