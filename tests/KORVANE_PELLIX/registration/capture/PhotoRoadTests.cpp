@@ -114,7 +114,9 @@ TEST_F(PhotoRoadTest, APassportPageAloneIsRecognisedAsAPassport) {
   ASSERT_EQ(arguments.size(), 3u);
   EXPECT_EQ(arguments[1], "0") << "an empty back";
   EXPECT_EQ(arguments[2], "PASSPORT");
-  EXPECT_EQ(harness.service().last("/owners/checkExist")->parsedBody["identificationType"], "PASSPORT");
+  auto asked = harness.service().requests("/owners/checkExist");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front().parsedBody["identificationType"], "PASSPORT") << "the document's check, before the owner's";
   EXPECT_EQ(RegistrationHelper::shared()->backImage(), nullptr);
 }
 

@@ -19,6 +19,8 @@ class ContactEntryTest : public PhotoRoadTest {
     start->present(UIViewController::make<InputEmailController>(), /*animated=*/false);
     return waitFor<InputEmailController>();
   }
+  /// The spinner covers `screen` until the reply it waits for has been handled.
+  static bool spinning(UIViewController& screen) { return screen.view()->viewWithTag(1001) != nullptr; }
   bool continueEnabled(InputEmailController& contact) {
     driver().layout();
     return contact.btn_continue.lock()->isEnabled();
@@ -38,7 +40,7 @@ class ContactEntryTest : public PhotoRoadTest {
     const size_t before = harness.service().requests("/registrations/initialize").size();
     ASSERT_TRUE(tapButton(contact.btn_continue));
     harness.runUntil([&] { return harness.service().requests("/registrations/initialize").size() > before; });
-    harness.runUntil([&] { return top<RegisterOTPController>() || shownToastText(contact); }, 2);
+    harness.runUntil([&] { return !spinning(contact); });
     driver().runUntilIdle();
   }
 };
@@ -145,7 +147,7 @@ class CodeScreenTest : public ContactEntryTest {
     const size_t before = harness.service().requests("/registrations/verify").size();
     ASSERT_TRUE(tapButton(code.btn_continue));
     harness.runUntil([&] { return harness.service().requests("/registrations/verify").size() > before; });
-    harness.runUntil([&] { return top<CaptureGuideController>() || shownToastText(code); }, 2);
+    harness.runUntil([&] { return !spinning(code); });
     driver().runUntilIdle();
   }
 };
@@ -197,6 +199,7 @@ TEST_F(CodeScreenTest, AResendRestartsTheCountdownWithItsDelayAndKeepsTheFormat)
   EXPECT_EQ(OTPInfo(loadOtpInfo(identifyTimer::registration)).duration, 120);
   EXPECT_GE(countdown(), 121);
   EXPECT_LE(countdown(), 122);
+  harness.advance(4);  // the code-sent toast goes
   enter(*code, digitsOf(sentCode()));
   EXPECT_EQ(code->txt_otp.lock()->text(), sentCode()) << "the field keeps its format";
   verify(*code);
