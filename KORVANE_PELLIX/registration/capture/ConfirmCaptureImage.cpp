@@ -3,7 +3,7 @@
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/AppImages.h"
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
-#include "KORVANE_PELLIX/credentials/screens/ViewConstraints.h"
+#include "KORVANE_PELLIX/credentials/screens/TableViewExtensions.h"
 #include "KORVANE_PELLIX/registration/capture/SendCaptureImage.h"
 #include "KORVANE_PELLIX/registration/capture/VisionController.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
