@@ -1,5 +1,6 @@
 // The seeding verbs of the control port: an owner's credentials, an authority's activation code,
-// the authorities' catalogue, a PKI SIM bound to an owner, and an owner read back. Each writes
+// the authorities' catalogue, a PKI SIM bound to an owner, activity history records, and an owner
+// read back. Each writes
 // through the test API of the area that keeps the state, so what a verb seeds is what the
 // service's paths serve.
 
