@@ -148,5 +148,8 @@ int main(int argc, char** argv) {
   if (!options.cameraImage.empty())
     if (auto why = CameraPicture::shared()->show(options.cameraImage))
       std::printf("KORVANE_PELLIX: --camera-image: %s; the camera shows it once it reads\n", why->c_str());
+  if (!options.demoDocument.empty())
+    if (auto why = showDemoDocument(options.demoDocument, /*known=*/true))
+      std::printf("KORVANE_PELLIX: --demo-document: %s\n", why->c_str());
   return options.headless ? runHeadless(options) : runWindow(*env);
 }

@@ -4,12 +4,16 @@
 #include "KORVANE_PELLIX/program/CameraPicture.h"
 #include "KORVANE_PELLIX/program/DemoSeeding.h"
 #include "platform/foundation/CharacterSet.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/URL.h"
 #include "platform/localauthentication/LAContext.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/usernotifications/UNUserNotificationCenter.h"
+#include "platform/vendor/specimens/DemoDocuments.h"
+#include "platform/vendor/specimens/MRZImage.h"
 
 #include <sstream>
 #include <vector>
@@ -65,6 +69,15 @@ std::optional<std::string> biometrics(const std::string& argument, UITestDriver&
 std::optional<std::string> camera(const std::string& argument, UITestDriver& driver) {
   if (argument.empty()) return "camera <PNG file>";
   if (auto why = CameraPicture::shared()->show(argument)) return why;
+  driver.runUntilIdle();
+  return std::nullopt;
+}
+
+std::optional<std::string> document(const std::string& argument, UITestDriver& driver) {
+  auto parts = words(argument);
+  const bool known = parts.size() == 2 && parts[1] == "known";
+  if (parts.empty() || parts.size() > 2 || (parts.size() == 2 && !known)) return "document card|passport [known]";
+  if (auto why = showDemoDocument(parts[0], known)) return why;
   driver.runUntilIdle();
   return std::nullopt;
 }
@@ -127,6 +140,18 @@ std::optional<std::string> unhide(const std::string& argument, UITestDriver& dri
 
 }  // namespace
 
+std::optional<std::string> showDemoDocument(const std::string& kind, bool known) {
+  if (kind != "card" && kind != "passport") return "a demo document is a card or a passport, not " + kind;
+  const auto held = demoDocument(kind == "passport");
+  auto path = Environment::current().containerPath() / ("demo-" + kind + "-zone.png");
+  if (!writeData(renderZone(held.zone, 40), path)) return "cannot write " + path.string();
+  if (auto why = CameraPicture::shared()->show(path, CameraPicture::documentSide)) return why;
+  auto framework = VerikoBackend::shared();
+  framework->placeChip(held.chip);
+  if (known) framework->addIdentity(held.identity);
+  return std::nullopt;
+}
+
 void installBiometricPrompt() {
   LocalAuthenticationStandIn::shared()->setPromptHandler(
       [](const LocalAuthenticationStandIn::Evaluation& evaluation, std::function<void(Outcome)> answer) {
@@ -149,6 +174,7 @@ std::map<std::string, ScriptPlayer::Step> programSteps(std::optional<std::string
   return {{"push", push},
           {"biometrics", biometrics},
           {"camera", camera},
+          {"document", document},
           {"unhide", unhide},
           {"code", [control = std::move(control)](const std::string& argument, UITestDriver& driver) {
              return code(control, argument, driver);

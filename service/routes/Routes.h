@@ -44,5 +44,8 @@ void addPageRoutes(StandIn& standIn);
 /// "/pki-sims/activate/initialize", "request", "response", "/pki-sims/reload/request",
 /// "response" (routes/pkisims.cpp).
 void addPkiSimRoutes(StandIn& standIn);
+/// The help, privacy and terms pages ("/en/faq", "/vi/faq", "/en/privacy", "/vi/privacy", "/en/terms",
+/// "/vi/terms").
+void addPageRoutes(StandIn& standIn);
 
 }  // namespace standin

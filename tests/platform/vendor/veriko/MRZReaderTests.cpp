@@ -5,8 +5,8 @@
 #include "platform/vendor/veriko/VerikoBackend.h"
 #include "platform/vendor/veriko/VerikoICAO.h"
 
-#include "MRZImage.h"
 #include "MRZSamples.h"
+#include "platform/vendor/specimens/MRZImage.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "platform/vendor/veriko/VerikoConfiguration.h"
 #include "platform/vendor/veriko/VerikoICAO.h"
 
-#include "MRZImage.h"
+#include "platform/vendor/specimens/MRZImage.h"
 
 #include <gtest/gtest.h>
 
