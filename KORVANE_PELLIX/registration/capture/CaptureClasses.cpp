@@ -2,6 +2,7 @@
 #include "KORVANE_PELLIX/registration/capture/AuthenticationTermViewController.h"
 #include "KORVANE_PELLIX/registration/capture/ConsentViewController.h"
 #include "KORVANE_PELLIX/registration/capture/FaceLiveNessViewController.h"
+#include "KORVANE_PELLIX/registration/capture/FinalRegistrationController.h"
 #include "KORVANE_PELLIX/registration/capture/MeetingController.h"
 #include "KORVANE_PELLIX/registration/capture/MeetingRoomVC.h"
 #include "KORVANE_PELLIX/registration/capture/MrzTableViewCell.h"
@@ -58,6 +59,14 @@ void registerAgreementScreen(UIClassRegistry& r) {
 void registerCaptureClasses() {
   auto& r = UIClassRegistry::shared();
   registerLinkWebPage<TermsWeb>(r);
+  r.registerClass<FinalRegistrationController, UIViewController>()
+      .outlet("tb_info", &FinalRegistrationController::tb_info)
+      .outlet("navItem", &FinalRegistrationController::navItem)
+      .outlet("navBar", &FinalRegistrationController::navBar)
+      .outlet("btn_continue", &FinalRegistrationController::btn_continue)
+      .action("tapContinue:", &FinalRegistrationController::tapContinue)
+      .action("back:", &FinalRegistrationController::back)
+      .action("clearSign:", &FinalRegistrationController::clearSign);
   r.registerClass<VEXAFaceMatchController, UIViewController>()
       .outlet("viewMain", &VEXAFaceMatchController::viewMain)
       .outlet("navItem", &VEXAFaceMatchController::navItem)
