@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/registration/capture/FinalRegistrationController.h"
 
+#include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/DataHelpers.h"
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
@@ -93,7 +94,7 @@ void FinalRegistrationController::viewDidLoad() {
   setupTableAndRows();
   if (auto button = btn_continue.lock())
     button->addTarget(std::static_pointer_cast<FinalRegistrationController>(selfController()),
-                      &FinalRegistrationController::tapContinue, UIControlEvents::touchUpInside);
+                      &FinalRegistrationController::tapContinue, UIControlEventTouchUpInside);
   scheduleUsernameCheck();
 }
 
@@ -195,7 +196,7 @@ std::shared_ptr<UITableViewCell> FinalRegistrationController::cellForRow(UITable
   const auto row = static_cast<size_t>(indexPath.row);
   if (indexPath.section == 0) {
     auto cell = std::dynamic_pointer_cast<PortrailCell>(table.dequeueReusableCell("PortrailCell", indexPath));
-    if (!cell) return UITableViewCell::make();
+    if (!cell) return UITableViewCell::make(UITableViewCellStyle::default_, std::nullopt);
     if (auto portrait = RegistrationHelper::shared()->portraitImage())
       if (auto image = cell->portrailImage.lock()) image->setImage(portrait);
     cell->setUserInteractionEnabled(false);
@@ -204,7 +205,7 @@ std::shared_ptr<UITableViewCell> FinalRegistrationController::cellForRow(UITable
   if ((indexPath.section == 1 || indexPath.section == 2) && section < titleLabel.size() && section < data.size() &&
       row < titleLabel[section].size() && row < data[section].size()) {
     auto cell = std::dynamic_pointer_cast<LabelDualCell2>(table.dequeueReusableCell("LabelDualCell2", indexPath));
-    if (!cell) return UITableViewCell::make();
+    if (!cell) return UITableViewCell::make(UITableViewCellStyle::default_, std::nullopt);
     if (auto left = cell->leftLabel.lock()) left->setText(displayUppercased(titleLabel[section][row]));
     if (auto right = cell->rightLabel.lock()) right->setText(displayUppercased(data[section][row]));
     cell->setSelectionStyle(UITableViewCellSelectionStyle::none);
@@ -226,14 +227,14 @@ std::shared_ptr<UITableViewCell> FinalRegistrationController::cellForRow(UITable
   if (indexPath.section == 3) {
     auto cell =
         std::dynamic_pointer_cast<SingleLeftLabelCell>(table.dequeueReusableCell("SingleLeftLabelCell", indexPath));
-    if (!cell) return UITableViewCell::make();
+    if (!cell) return UITableViewCell::make(UITableViewCellStyle::default_, std::nullopt);
     if (auto label = cell->label.lock()) label->setText(text("text.register.document.prompt.confirm_term"));
     cell->layer()->setMasksToBounds(true);
     return cell;
   }
   if (indexPath.section == 4) {
     auto cell = std::dynamic_pointer_cast<SignatureCell>(table.dequeueReusableCell("SignatureCell", indexPath));
-    if (!cell) return UITableViewCell::make();
+    if (!cell) return UITableViewCell::make(UITableViewCellStyle::default_, std::nullopt);
     if (auto label = cell->lbl_Owner.lock()) label->setText(text("text.method.biometric.prompt.registrant"));
     if (auto label = cell->lbl_notifi.lock()) label->setText(text("text.method.biometric.prompt.sign"));
     if (auto clear = cell->btn_clear.lock()) {
@@ -241,18 +242,17 @@ std::shared_ptr<UITableViewCell> FinalRegistrationController::cellForRow(UITable
       clear->label->setSetTextColor(UIColor::red());
       // The same target and action are kept once, however often the row is handed out.
       clear->addTarget(std::static_pointer_cast<FinalRegistrationController>(selfController()),
-                       &FinalRegistrationController::clearSign, UIControlEvents::touchUpInside);
+                       &FinalRegistrationController::clearSign, UIControlEventTouchUpInside);
     }
     if (auto label = cell->lbl_Date.lock())
       label->setText(currentLanguageCode() == "EN" ? signatureDateTextEnglish() : signatureDateTextVietnamese());
     if (auto label = cell->lbl_fullName.lock())
       label->setText(hasRowShape() ? data[1][static_cast<size_t>(rawValue(MandatoryType::fullname))] : "");
-    if (auto pad = cell->signaturePad.lock())
-      pad->setBackgroundColor(UIColor::named("vexa-backgroundColor").withAlphaComponent(0));
+    if (auto pad = cell->signaturePad.lock()) pad->setBackgroundColor(mainBackgroundColor().withAlphaComponent(0));
     cell->delegate = std::static_pointer_cast<FinalRegistrationController>(selfController());
     return cell;
   }
-  return UITableViewCell::make();
+  return UITableViewCell::make(UITableViewCellStyle::default_, std::nullopt);
 }
 
 std::optional<CGFloat> FinalRegistrationController::heightForRow(UITableView&, IndexPath) {
@@ -273,7 +273,7 @@ std::shared_ptr<UIView> FinalRegistrationController::viewForHeader(UITableView&,
   auto band = UIView::make(CGRect{0, 0, width, 35});
   auto label = UIView::make<UILabelPadding_Main>(CGRect{0, 0, width, 35});
   label->setPadding(UIEdgeInsets{10, 10, 10, 10});
-  label->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
+  label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
   if (static_cast<size_t>(section) < header.size()) label->setText(header[static_cast<size_t>(section)]);
   band->addSubview(label);
   return band;
@@ -424,8 +424,8 @@ void FinalRegistrationController::handleFinalizeReply(bool ok, const JSON& reply
   const int64_t code = jsonErrorCode(reply);
   if (code == 0 || code == kHeldForReview) {
     UserDefaults::standard().set(true, "isRegisterSuccess");
-    const std::string message =
-        code == 0 ? text("text.register.result.successfully") : errorDescription(reply).value_or("");
+    const std::string message = code == 0 ? text("text.register.result.successfully")
+                                          : errorDescription(std::optional<JSON>(reply)).value_or("");
     auto window = view()->window();
     auto root = window ? window->rootViewController() : nullptr;
     if (!root) return;
@@ -441,5 +441,5 @@ void FinalRegistrationController::handleFinalizeReply(bool ok, const JSON& reply
     alreadyExistUser = true;
     return scheduleUsernameCheck();
   }
-  makeToast(*view(), errorDescription(reply).value_or(""), HRToastConfig{});
+  makeToast(*view(), errorDescription(std::optional<JSON>(reply)).value_or(""), HRToastConfig{});
 }

@@ -248,7 +248,7 @@ void EdittingDataController::viewDidLoad() {
     field->setAutocapitalizationType(UITextAutocapitalizationType::allCharacters);
     field->setPlaceholder(fieldTitle);
     field->setDelegate(std::weak_ptr<UITextFieldDelegate>(weakSelf(this)));
-    field->addTarget(self, &EdittingDataController::inputChanged, UIControlEvents::editingChanged);
+    field->addTarget(self, &EdittingDataController::inputChanged, UIControlEventEditingChanged);
   }
   setButtonText(btn_place, fieldTitle);
   if (auto item = navItem.lock()) item->setTitle(fieldTitle);
@@ -437,7 +437,8 @@ void EdittingDataController::checkExistenceAndSave(bool username) {
       auto self = weak.lock();
       if (!self) return;
       hideSpinner(*self);
-      if (jsonErrorCode(reply) != 0) return showMessageAlert(*self, "", errorDescription(reply).value_or(""), {});
+      if (jsonErrorCode(reply) != 0)
+        return showMessageAlert(*self, "", errorDescription(std::optional<JSON>(reply)).value_or(""), {});
       const auto exist = boolField(reply, "exist");
       if (!exist) return;
       auto field = self->txtInput.lock();
@@ -532,7 +533,7 @@ std::shared_ptr<UITableViewCell> EdittingDataController::cellForRow(UITableView&
   const auto at = static_cast<size_t>(indexPath.row);
   if (auto label = row->label.lock()) label->setText(at < genderData.size() ? genderData[at] : "");
   auto selected = UIView::make();
-  selected->setBackgroundColor(UIColor::named("vexa-highlightColor"));
+  selected->setBackgroundColor(highlightColor());
   row->setSelectedBackgroundView(selected);
   return cell;
 }
@@ -647,7 +648,7 @@ void EdittingDataController::textFieldDidEndEditing(UITextField& textField) {
     textField.setPlaceholder(text(kSearchHint));
   else if (txt_street.lock().get() == &textField)
     textField.setAttributedPlaceholder(
-        VEXAUIConfig::shared().attributedText(text(kStreetHint), false, UIColor::named("vexa-enable-textColor"), 14));
+        VEXAUIConfig::shared().attributedText(text(kStreetHint), false, enableTextColor(), 14));
   else
     textField.setPlaceholder(title());
 }
@@ -674,10 +675,10 @@ void EdittingDataController::setUpPlacePanel() {
       field->setPlaceholder(text(kSearchHint));
       field->setAutocorrectionType(UITextAutocorrectionType::no);
       field->setDelegate(std::weak_ptr<UITextFieldDelegate>(self));
-      field->addTarget(self, &EdittingDataController::searchTextChanged, UIControlEvents::editingChanged);
+      field->addTarget(self, &EdittingDataController::searchTextChanged, UIControlEventEditingChanged);
     }
   if (auto street = txt_street.lock()) {
-    const UIColor& colour = UIColor::named("vexa-enable-textColor");
+    const UIColor& colour = enableTextColor();
     street->setHidden(false);
     street->setDelegate(std::weak_ptr<UITextFieldDelegate>(self));
     street->setAutocapitalizationType(UITextAutocapitalizationType::allCharacters);

@@ -7,11 +7,19 @@
 #include "KORVANE_PELLIX/registration/entry/VEXAInputMRZInfoController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
+#include "KORVANE_PELLIX/ui/styled/CheckButtons.h"
+#include "KORVANE_PELLIX/ui/styled/DoneButton.h"
+#include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
+#include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
+#include "KORVANE_PELLIX/ui/styled/ToolBar.h"
+#include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIClassRegistry.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIStackView.h"
 
 void registerEntryClasses() {
   auto& r = UIClassRegistry::shared();
