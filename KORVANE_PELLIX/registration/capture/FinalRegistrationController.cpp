@@ -5,6 +5,7 @@
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
+#include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/registration/capture/ChipRoadLook.h"
 #include "KORVANE_PELLIX/registration/capture/OCRAddress.h"
@@ -34,10 +35,13 @@
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextView.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -79,6 +83,24 @@ std::string documentNumber(const DocumentData& document) {
 /// type words are out.
 std::string normalizedPlace(const std::string& reading) { return normalizeOCRAddress(reading).value_or(reading); }
 
+/// What a two-column row needs for its texts. Text views do not size themselves, so both texts are
+/// measured at their columns' widths as "LabelDualCell2" lays them out: the title in 40 % of the
+/// row, the value from there to the 30-point chevron, each inside 8 points above and below.
+CGFloat dualRowHeight(const std::string& title, const std::string& value, CGFloat width) {
+  auto measured = [](const std::string& shown, AppFontKind kind, CGFloat column) {
+    auto label = UIView::make<UILabel>();
+    label->setFont(appFont(kind, 14));
+    label->setNumberOfLines(0);
+    label->setText(shown);
+    return label->sizeThatFits({column, CGFloatGreatestFiniteMagnitude}).height + 16;
+  };
+  const CGFloat titleWidth = width * 0.4;
+  const CGFloat valueWidth = width - 10 - titleWidth - 5 - 30;
+  return std::max({CGFloat(34), measured(title, AppFontKind::medium, titleWidth),
+                   measured(value, AppFontKind::regular, valueWidth)}) +
+         11;
+}
+
 std::string birthDateForService(const std::string& shown) {
   return shown.empty() ? std::string() : dateConvertFromYearToDate("dd-MM-yyyy", "yyyy-MM-dd", shown);
 }
@@ -105,10 +127,12 @@ void FinalRegistrationController::setupTexts() {
     button->setupView();
   }
   const std::string title = RegistrationHelper::shared()->navigationTitle();
-  if (auto bar = navBar.lock())
+  if (auto bar = navBar.lock()) {
     styleRegistrationBar(*bar, title);
-  else if (auto item = navItem.lock())
+    templateBackArrow(*bar);
+  } else if (auto item = navItem.lock()) {
     item->setTitle(title);
+  }
 }
 
 void FinalRegistrationController::setupTableAndRows() {
@@ -255,7 +279,14 @@ std::shared_ptr<UITableViewCell> FinalRegistrationController::cellForRow(UITable
   return UITableViewCell::make(UITableViewCellStyle::default_, std::nullopt);
 }
 
-std::optional<CGFloat> FinalRegistrationController::heightForRow(UITableView&, IndexPath) {
+std::optional<CGFloat> FinalRegistrationController::heightForRow(UITableView& table, IndexPath indexPath) {
+  const auto section = static_cast<size_t>(indexPath.section);
+  const auto row = static_cast<size_t>(indexPath.row);
+  if ((indexPath.section == 1 || indexPath.section == 2) && section < titleLabel.size() && section < data.size() &&
+      row < titleLabel[section].size() && row < data[section].size())
+    return dualRowHeight(
+        displayUppercased(titleLabel[section][row]), displayUppercased(data[section][row]),
+        table.bounds().size.width > 0 ? table.bounds().size.width : UIScreen::main().bounds().size.width);
   return UITableViewAutomaticDimension;
 }
 
@@ -273,8 +304,10 @@ std::shared_ptr<UIView> FinalRegistrationController::viewForHeader(UITableView&,
   auto band = UIView::make(CGRect{0, 0, width, 35});
   auto label = UIView::make<UILabelPadding_Main>(CGRect{0, 0, width, 35});
   label->setPadding(UIEdgeInsets{10, 10, 10, 10});
-  label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
   if (static_cast<size_t>(section) < header.size()) label->setText(header[static_cast<size_t>(section)]);
+  // The label's look sizes it to its text as it is made: the band fills the header again.
+  label->setFrame(CGRect{0, 0, width, 35});
+  label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
   band->addSubview(label);
   return band;
 }

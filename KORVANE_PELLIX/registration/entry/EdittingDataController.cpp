@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
+#include "KORVANE_PELLIX/registration/capture/ChipRoadLook.h"
 #include "KORVANE_PELLIX/registration/capture/FinalRegistrationController.h"
 #include "KORVANE_PELLIX/registration/capture/RegistrationDates.h"
 #include "KORVANE_PELLIX/registration/entry/StoredAddressMatch.h"
@@ -36,6 +37,7 @@
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIStackView.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
@@ -134,6 +136,14 @@ void setEnabled(const std::weak_ptr<ButtonShowDropdown>& weak, bool enabled) {
   if (auto button = weak.lock()) {
     button->setEnabled(enabled);
     button->setNeedsLayout();
+  }
+}
+
+/// The button's own layout pass leaves its text's alignment alone: it is set on the label.
+void centreText(const std::weak_ptr<PlaceButton>& weak) {
+  if (auto place = weak.lock()) {
+    place->textAlignment = NSTextAlignment::center;
+    place->label->setTextAlignment(NSTextAlignment::center);
   }
 }
 
@@ -251,7 +261,12 @@ void EdittingDataController::viewDidLoad() {
     field->addTarget(self, &EdittingDataController::inputChanged, UIControlEventEditingChanged);
   }
   setButtonText(btn_place, fieldTitle);
-  if (auto item = navItem.lock()) item->setTitle(fieldTitle);
+  if (auto bar = navBar.lock()) {
+    styleRegistrationBar(*bar, fieldTitle);
+    templateBackArrow(*bar);
+  } else if (auto item = navItem.lock()) {
+    item->setTitle(fieldTitle);
+  }
   const std::string value = currentValue();
   if (!value.empty()) {
     if (auto field = txtInput.lock()) field->setText(value);
@@ -276,7 +291,9 @@ void EdittingDataController::viewDidLoad() {
     picker->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::dark);
   }
   // No shortcut bar over the keyboard.
-  for (const auto& weak : {txtInput, txt_street, txt_search_province, txt_search_district, txt_search_ward})
+  const std::weak_ptr<UITextField> fields[] = {txtInput, txt_street, txt_search_province, txt_search_district,
+                                               txt_search_ward};
+  for (const auto& weak : fields)
     if (auto field = weak.lock()) {
       field->inputAssistantItem().leadingBarButtonGroups.clear();
       field->inputAssistantItem().trailingBarButtonGroups.clear();
@@ -307,10 +324,7 @@ void EdittingDataController::setUpTexts() {
     setToolBarButton(done, "text.done", /*left=*/false);
   for (const auto& cancel : {btn_cancel_date, btn_cancel_ward, btn_cancel_provine, btn_cancel_district})
     setToolBarButton(cancel, "button.title.cancel", /*left=*/true);
-  if (auto place = btn_place.lock()) {
-    place->textAlignment = NSTextAlignment::center;
-    place->setNeedsLayout();
-  }
+  centreText(btn_place);
 }
 
 void EdittingDataController::setUpGenderList() {
@@ -343,11 +357,8 @@ void EdittingDataController::applyEditorVisibility() {
     if (!self || shown == Editor::none) return;
     const bool typed = shown == Editor::text;
     if (auto field = self->txtInput.lock()) field->setHidden(!typed);
-    if (auto place = self->btn_place.lock()) {
-      place->setHidden(typed);
-      place->textAlignment = NSTextAlignment::center;
-      place->setNeedsLayout();
-    }
+    if (auto place = self->btn_place.lock()) place->setHidden(typed);
+    centreText(self->btn_place);
   });
 }
 
@@ -615,7 +626,8 @@ void EdittingDataController::tapOnView(UITapGestureRecognizer& gesture) {
 bool EdittingDataController::gestureRecognizerShouldReceiveTouch(UIGestureRecognizer&, const UITouch& touch) {
   auto touched = touch.view.lock();
   UIView* hit = touched.get();
-  return !(dynamic_cast<UIButton*>(hit) || dynamic_cast<CustomTextField*>(hit) || dynamic_cast<Shadow_UIView*>(hit) ||
+  // Any text field, not only the application's own: a tap into the street field is no tap outside.
+  return !(dynamic_cast<UIButton*>(hit) || dynamic_cast<UITextField*>(hit) || dynamic_cast<Shadow_UIView*>(hit) ||
            dynamic_cast<CustomToolBar*>(hit) || dynamic_cast<PlaceView*>(hit));
 }
 
@@ -684,7 +696,10 @@ void EdittingDataController::setUpPlacePanel() {
     street->setAutocapitalizationType(UITextAutocapitalizationType::allCharacters);
     street->setAttributedPlaceholder(VEXAUIConfig::shared().attributedText(text(kStreetHint), false, colour, 14));
     street->setTextColor(colour);
+    street->setFont(appFont(AppFontKind::regular, 14));
     street->setTextAlignment(NSTextAlignment::left);
+    street->setLeftView(UIView::make(CGRect{0, 0, 10, 10}));
+    street->setLeftViewMode(UITextFieldViewMode::always);
     street->layer()->setBorderWidth(1);
     street->layer()->setBorderColor(colour.cgColor());
     street->layer()->setCornerRadius(5);

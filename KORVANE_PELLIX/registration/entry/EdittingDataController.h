@@ -33,6 +33,7 @@ class UIButton;
 class UIButton_Checked;
 class UIDatePicker;
 class UILabelPadding_Main;
+class UINavigationBar;
 class UINavigationItem;
 class UIStackView;
 class UITapGestureRecognizer;
@@ -75,6 +76,7 @@ class EdittingDataController : public UIViewController,
   std::vector<District> districtData;
   std::vector<Ward> wardData;
 
+  std::weak_ptr<UINavigationBar> navBar;
   std::weak_ptr<UINavigationItem> navItem;
   std::weak_ptr<CustomTextField> txtInput;
   std::weak_ptr<PlaceButton> btn_place;
@@ -95,7 +97,7 @@ class EdittingDataController : public UIViewController,
   std::weak_ptr<ButtonShowDropdown> btn_province;
   std::weak_ptr<ButtonShowDropdown> btn_district;
   std::weak_ptr<ButtonShowDropdown> btn_ward;
-  std::weak_ptr<CustomTextField> txt_street;
+  std::weak_ptr<UITextField> txt_street;
   std::weak_ptr<DoneButton> btn_done_place;
   std::weak_ptr<PlaceView> view_province;
   std::weak_ptr<PlaceView> view_district;

@@ -47,6 +47,7 @@ void registerEntryClasses() {
       .action("btnBackTap:", &CitizenDetailViewController::btnBackTap)
       .action("btnConTap:", &CitizenDetailViewController::btnConTap);
   r.registerClass<EdittingDataController, UIViewController>()
+      .outlet("navBar", &EdittingDataController::navBar)
       .outlet("navItem", &EdittingDataController::navItem)
       .outlet("txtInput", &EdittingDataController::txtInput)
       .outlet("btn_place", &EdittingDataController::btn_place)

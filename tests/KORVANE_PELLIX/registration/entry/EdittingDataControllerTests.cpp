@@ -62,7 +62,7 @@ class EditorTest : public PhotoEndTest {
     driver().layout();
     return editor.btn_continue.lock()->isEnabled();
   }
-  void typeInto(const std::weak_ptr<CustomTextField>& weak, const std::string& typed) {
+  void typeInto(const std::weak_ptr<UITextField>& weak, const std::string& typed) {
     auto field = weak.lock();
     driver().tap(field);
     driver().backspace(static_cast<int>(countCharacters(field->text())));
