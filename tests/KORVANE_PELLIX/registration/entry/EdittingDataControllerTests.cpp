@@ -10,8 +10,10 @@
 #include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
 #include "KORVANE_PELLIX/ui/styled/ToolBar.h"
 #include "platform/foundation/Calendar.h"
+#include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIDatePicker.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "tests/KORVANE_PELLIX/registration/capture/PhotoEndTestSupport.h"
 #include "tests/KORVANE_PELLIX/support/ToastText.h"
 
@@ -300,6 +302,8 @@ TEST_F(EditorTest, TheStoredAddressOpensThePanelOnWhatItNames) {
        "12 PHAN ĐÌNH PHÙNG",
        {"01", "001", "00001"}},
       {"SỐ 5 PHÚC XÁ BA ĐÌNH, HÀ NỘI", "HÀ NỘI", "BA ĐÌNH", "PHÚC XÁ", "SỐ 5", {"01", "001", "00001"}},
+      // "Q. " goes with the blank and comma before it; a dot too near the start stays.
+      {"P.5 PHÚC XÁ, Q. BA ĐÌNH, HÀ NỘI", "HÀ NỘI", "BA ĐÌNH", "PHÚC XÁ", "P.5", {"01", "001", "00001"}},
       {"NGÕ 7, KIM MÃ, VŨNG TÀU, HÀ NỘI", "HÀ NỘI", nullptr, nullptr, "", {"01", "0", "0"}},
       {"12 LÊ LỢI, ATLANTIS", nullptr, nullptr, nullptr, "", {"0", "0", "0"}},
       {"BA ĐÌNH, HÀ GIANG HÀ NỘI", "HÀ NỘI", "BA ĐÌNH", nullptr, "", {"01", "001", "0"}},
@@ -371,7 +375,11 @@ TEST_F(EditorTest, PickersSearchFoldedAndAnotherProvinceStartsTheRestAgain) {
   choose(editor->btn_ward, editor->picker_ward, editor->btn_done_ward, rowNamed(editor->wardData, "BẾN NGHÉ"));
   EXPECT_EQ(labelOf(editor->btn_ward), "BẾN NGHÉ");
   typeInto(editor->txt_street, "12 Lê Lợi");
+  harness.advance(0.3);
+  EXPECT_EQ(editor->bottomPlaceAnchor.lock()->constant(), UIKeyboard::shared().height()) << "above the keyboard";
   driver().tap(editor->btn_done_place.lock());
+  harness.advance(0.3);
+  EXPECT_EQ(editor->bottomPlaceAnchor.lock()->constant(), 0);
   EXPECT_TRUE(UITestDriver::isVisible(*editor->view_place.lock())) << "the first tap only puts the keyboard away";
   driver().tap(editor->btn_done_place.lock());
   harness.advance(0.3);
