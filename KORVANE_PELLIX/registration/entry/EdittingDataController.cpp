@@ -287,6 +287,7 @@ void EdittingDataController::viewDidLoad() {
   if (auto picker = picker_date.lock()) {
     picker->setDatePickerMode(UIDatePickerMode::date);
     picker->setPreferredDatePickerStyle(UIDatePickerStyle::wheels);
+    picker->setDate(Date());
     picker->setBackgroundColor(UIColor::black().withAlphaComponent(0.8));
     picker->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::dark);
   }
