@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
     seed.pin = options.demoPin;
     seed.deviceUUID = UUID().uuidString();
     if (!seedDemoDevice(*options.control, seed, options.demoPassword, options.demoLanguage)) return 1;
-    std::printf("KORVANE_PELLIX: demo owner %s, password %s, PIN %s\n", options.demoUser.c_str(),
-                options.demoPassword.c_str(), options.demoPin.c_str());
+    std::printf("KORVANE_PELLIX: demo owner %s, password %s (also the passphrase of both credentials), PIN %s\n",
+                options.demoUser.c_str(), options.demoPassword.c_str(), options.demoPin.c_str());
     return 0;
   }
 

@@ -1,5 +1,6 @@
 #include "service/ControlPort.h"
 
+#include "service/ControlSeeds.h"
 #include "service/QrPicture.h"
 #include "service/ServerSupport.h"
 #include "service/routes/Approvals.h"
@@ -314,6 +315,7 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
           JSON{{"kind", item.kind}, {"code", item.code}, {"format", item.format}, {"issuedAt", item.issuedAt}});
     reply(response, 200, out);
   });
+  addSeedVerbs(server, service);
   Impl* raw = impl.get();
   server.Get("/pushes", [raw, reply](const httplib::Request& request, httplib::Response& response) {
     int64_t after = 0;

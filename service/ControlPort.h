@@ -27,7 +27,20 @@ JSON journalEntryToJSON(const JournalEntry& entry);
 /// POST /messages {"owner", "message"} (an inbox message as "/messages/list" lists it),
 /// POST /pages {"path", "status", "body"} (a plain page, such as a meeting host's answer),
 /// GET /qr/<qrCodeUUID>/image (the PNG of its QR code), GET /requests?id=, GET /journal?path=, GET /outbox?to=.
-/// Loopback only; it answers nothing that the journal does not already redact.
+/// What the owner's screens read (ControlSeeds.h), for a known owner:
+/// POST /credentials {"owner", "status", "authMode", "kakChanged" (false: waits for its activation
+/// on the device), "subject" and "issuer" (DN texts, "CN=...,O=..."), "validDays" or "validTo"
+/// (seconds since 1970), "SCAL", "multisign", "email", "phone", "passphrase", "iccid",
+/// "trialEnabled", "profile" {"name", "description", "type"}, "authority" {"name", "description"}}
+/// (gives the integer "credentialID"); POST /credentials/code {"owner", "authority", "iccid",
+/// "subject", "issuer", "email", "profile", "duration", "certificates", "authorizeKey"} (an
+/// authority's activation code, also in the owner's outbox: gives "activationCode");
+/// POST /authorities {"authorities": [{"name", "description", "productionEnabled"}]};
+/// POST /sims {"msisdn", "owner", "pin"} (the SIM of that number, bound to the owner when named:
+/// gives "iccid" and "certificates"); POST /history {"owner", "action", "actionDesc",
+/// "credentialID", "relyingParty", "responseCode", "responseMessage", "at" (seconds since 1970,
+/// now when not given)} (a record of the owner's activity history); GET /owners?username= ("state", "fullName",
+/// "ownerInfo", "deviceActivated"). Loopback only; it answers nothing that the journal does not already redact.
 ///
 /// It is also the demo's push route, as the device runs in another process: it becomes the
 /// service's push sink and keeps the newest 256 pushes; GET /pushes?after=ID gives those after ID

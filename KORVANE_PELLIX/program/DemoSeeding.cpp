@@ -1,11 +1,14 @@
 #include "KORVANE_PELLIX/program/DemoSeeding.h"
 
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
+#include "KORVANE_PELLIX/pkisim/SimReplies.h"
 #include "KORVANE_PELLIX/registration/service/Navexv2.h"
 #include "KORVANE_PELLIX/shell/AppDelegate.h"
 #include "KORVANE_PELLIX/shell/LanguageList.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/shell/SceneDelegate.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
@@ -15,6 +18,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 
 std::optional<JSON> askControl(const std::string& method, const std::string& url, const std::optional<JSON>& body,
                                std::string* why, double seconds) {
@@ -71,6 +75,97 @@ std::optional<JSON> postControl(const std::string& url, const JSON& body, std::s
   return reply;
 }
 
+namespace {
+
+/// The demo owner's number, whose SIM the service binds to them.
+constexpr char kDemoSimNumber[] = "84912345678";
+
+/// `seconds` since 1970 as the service writes a time: "yyyyMMddHHmmss" in UTC.
+std::string serviceTime(int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&time, &utc);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &utc);
+  return text;
+}
+
+/// What the demo owner holds at the service, so that the settings' screens show something to
+/// manage: a credential active on this phone and one that waits for its activation here (both
+/// with the owner's password as their passphrase), a SIM (its certificates and PIN stored on the
+/// phone, as the binding stores them), a message and yesterday's activity.
+bool seedDemoHoldings(const std::string& controlURL, const ActivatedDeviceSeed& seed, const std::string& password,
+                      std::string* why) {
+  const std::string subject = "CN=" + seed.fullName + ",OU=Personal,O=KORVANE_PELLIX demo,C=VN";
+  const JSON credentials[] = {
+      {{"owner", seed.username},
+       {"subject", subject},
+       {"issuer", "CN=Demo Signing CA,O=KORVANE_PELLIX demo,C=VN"},
+       {"email", "an.nguyen@example.vn"},
+       {"phone", kDemoSimNumber},
+       {"passphrase", password},
+       {"profile", {{"name", "PERSONAL.1Y"}, {"description", "Personal signing, one year"}, {"type", "PERSONAL"}}},
+       {"authority", {{"name", "STANDIN-CA"}, {"description", "The demo's authority"}}}},
+      {{"owner", seed.username},
+       {"subject", "CN=KORVANE_PELLIX Demo Company,OU=Company seal,O=KORVANE_PELLIX demo,C=VN"},
+       {"issuer", "CN=Demo Signing CA,O=KORVANE_PELLIX demo,C=VN"},
+       {"kakChanged", false},
+       {"passphrase", password},
+       {"validDays", 730},
+       {"SCAL", 2},
+       {"profile", {{"name", "ENTERPRISE.2Y"}, {"description", "Company signing, two years"}, {"type", "ENTERPRISE"}}},
+       {"authority", {{"name", "STANDIN-CA"}, {"description", "The demo's authority"}}}}};
+  std::vector<int64_t> ids;
+  for (const auto& credential : credentials) {
+    auto seeded = postControl(controlURL + "/credentials", credential, why);
+    if (!seeded) return false;
+    ids.push_back(integerField(*seeded, "credentialID").value_or(0));
+  }
+
+  const std::string pin = newSimPin();
+  if (pin.empty()) {
+    *why = "no SIM PIN could be drawn";
+    return false;
+  }
+  auto sim =
+      postControl(controlURL + "/sims", JSON{{"owner", seed.username}, {"msisdn", kDemoSimNumber}, {"pin", pin}}, why);
+  if (!sim) return false;
+  std::vector<std::string> certificates;
+  if (auto texts = arrayField(*sim, "certificates"))
+    for (const auto& text : *texts)
+      if (auto certificate = stringValue(text)) certificates.push_back(*certificate);
+  auto iccid = stringField(*sim, "iccid");
+  if (!iccid || certificates.empty() || !VexaKeystore::shared()->store(pin, "pkiSimPin")) {
+    *why = "the SIM could not be kept on the phone";
+    return false;
+  }
+  DatabaseHelper::shared()->updateData(*iccid, certificates);
+
+  const auto yesterday = static_cast<int64_t>(Date().timeIntervalSince1970()) - 86400;
+  const JSON records[] = {{{"owner", seed.username}, {"action", "LOGIN"}, {"actionDesc", "Login"}, {"at", yesterday}},
+                          {{"owner", seed.username},
+                           {"action", "AUTHORIZE"},
+                           {"actionDesc", "Sign the lease"},
+                           {"relyingParty", "Example Bank"},
+                           {"credentialID", std::to_string(ids.front())},
+                           {"at", yesterday + 600}}};
+  for (const auto& record : records)
+    if (!postControl(controlURL + "/history", record, why)) return false;
+
+  return postControl(controlURL + "/messages",
+                     JSON{{"owner", seed.username},
+                          {"message",
+                           {{"type", "INFO"},
+                            {"title", "Welcome to the demo"},
+                            {"name", "Service desk"},
+                            {"description", "Two credentials and a SIM are yours to manage in the settings."},
+                            {"date", serviceTime(yesterday + 1200)}}}},
+                     why)
+      .has_value();
+}
+
+}  // namespace
+
 bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& seed, const std::string& password,
                     const std::string& language) {
   auto fail = [](const std::string& why) {
@@ -118,6 +213,7 @@ bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& se
     return issued;
   });
   if (!seeded) return fail(why.empty() ? "the device's keys or its PIN could not be kept" : why);
+  if (!seedDemoHoldings(controlURL, seed, password, &why)) return fail(why);
   Environment::current().mainRunLoop().runUntilIdle();
   return true;
 }

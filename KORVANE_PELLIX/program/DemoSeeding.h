@@ -9,9 +9,10 @@
 /// control port at `controlURL` ("http://127.0.0.1:PORT"): the application's first-run
 /// configuration (so that the next start deletes no key), its push registration, the owner
 /// and the device at the service, what an activation stores (`seedActivatedDevice`, the app
-/// PIN included) and `language` ("en" or "vi") as the phone's language, as the start screen's
-/// list would have stored it. Main thread of a live Environment. False with the reason printed;
-/// then no activation is left behind and the application starts unactivated.
+/// PIN included), what the owner holds (two credentials, one of them waiting for its
+/// activation on this phone, a SIM bound to them and an inbox message) and `language` ("en" or "vi") as the phone's
+/// language, as the start screen's list would have stored it. Main thread of a live Environment. False with the reason
+/// printed; then no activation is left behind and the application starts unactivated.
 bool seedDemoDevice(const std::string& controlURL, const ActivatedDeviceSeed& seed, const std::string& password,
                     const std::string& language = "en");
 

@@ -101,6 +101,43 @@ std::optional<std::string> code(const std::optional<std::string>& control, const
   return std::nullopt;
 }
 
+std::string lowercased(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The rows a screen hides (the SIM list's, the password change's, the forgot-password button)
+// shown again, so a script walks a built screen through the handler its row already has.
+std::optional<std::string> unhide(const std::string& argument, UITestDriver& driver) {
+  if (argument.empty()) return "unhide <text>|<identifier>";
+  UITestDriver::Query byText, byIdentifier;
+  byText.text = argument;
+  byIdentifier.identifier = argument;
+  byText.visibleOnly = byIdentifier.visibleOnly = false;
+  auto views = driver.findAll(byText);
+  if (views.empty()) {
+    UITestDriver::Query every;
+    every.visibleOnly = false;
+    const std::string wanted = lowercased(argument);
+    for (const auto& view : driver.findAll(every))
+      if (auto text = UITestDriver::textOf(*view); text && lowercased(*text) == wanted) views.push_back(view);
+  }
+  if (views.empty()) views = driver.findAll(byIdentifier);
+  bool shown = false;
+  for (const auto& view : views) {
+    for (auto at = view; at; at = at->superview())
+      if (at->isHidden()) {
+        at->setHidden(false);
+        shown = true;
+      }
+  }
+  if (!shown) return "nothing hidden shows \"" + argument + "\"";
+  driver.layout();
+  driver.runUntilIdle();
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> showDemoDocument(const std::string& kind, bool known) {
@@ -138,6 +175,7 @@ std::map<std::string, ScriptPlayer::Step> programSteps(std::optional<std::string
           {"biometrics", biometrics},
           {"camera", camera},
           {"document", document},
+          {"unhide", unhide},
           {"code", [control = std::move(control)](const std::string& argument, UITestDriver& driver) {
              return code(control, argument, driver);
            }}};

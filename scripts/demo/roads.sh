@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Plays the activation, approval and registration roads headless, as a person reads the screens, against a
-# fresh demo service on free ports, and leaves each step's screenshot in the output folder.
+# Plays the demo's roads headless, as a person reads the screens, against a fresh demo service on
+# free ports, and leaves each step's screenshot in the output folder, one folder per road.
 #
 #   scripts/demo/roads.sh [OUT]      (OUT: build/demo-roads)
 #
 # The phone is new: activation.script activates it for the road's owner (the code the service
 # sends is read from its outbox by the `code` step); then the service is asked for a signing
-# request and approval.script finds it in the inbox and approves it with the PIN.
+# request and approval.script finds it in the inbox and approves it with the PIN. Each of the
+# other roads starts on a phone of its own, seeded for the demo owner as scripts/run-app.sh seeds
+# it (demo.owner, Demo-Passw0rd, PIN 135790): credentials, a credential added by an activation
+# code, SIM reload and binding, PIN and password, log out and history, support report, inbox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KP_BUILD:-$root/build}
@@ -42,4 +45,16 @@ for road in registration-card registration-passport; do
   "$build/KORVANE_PELLIX/KORVANE_PELLIX" --data-dir "$out/$road-phone" --service-dir "$out/service" \
     --control "$control" --headless --scale 2 --script "$root/scripts/demo/$road.script" --out "$out/$road"
 done
-echo "screenshots in $out/activation, $out/approval, $out/registration-card and $out/registration-passport"
+for road in credentials add-credential sim-reload sim-bind pin-password logout-history support inbox; do
+  "$build/KORVANE_PELLIX/KORVANE_PELLIX" --data-dir "$out/$road-phone" --service-dir "$out/service" --seed-demo \
+    --control "$control" --demo-user demo.owner --demo-password Demo-Passw0rd --demo-pin 135790 --demo-language en \
+    > /dev/null
+  if [ "$road" = add-credential ]; then
+    curl -fsS -X POST "$control/credentials/code" \
+      -d '{"owner": "demo.owner", "subject": "CN=Nguyen Van An,OU=Personal two years,C=VN"}' > /dev/null
+  fi
+  "$build/KORVANE_PELLIX/KORVANE_PELLIX" --data-dir "$out/$road-phone" --service-dir "$out/service" \
+    --control "$control" --push-channel "$control/pushes" --headless --scale 2 \
+    --script "$root/scripts/demo/$road.script" --out "$out/$road"
+done
+echo "screenshots in $out/<road>"

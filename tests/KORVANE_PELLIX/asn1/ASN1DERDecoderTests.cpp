@@ -269,9 +269,10 @@ TEST_F(ASN1DERDecoderTest, NestingBeyondTheCapIsAParseErrorNotACrash) {
     const Data deep = nested(innerTag, 200);
     const auto nodes = ASN1DERDecoder::decode(der::seq({der::integer({1}), der::octets(deep)}));
     ASSERT_EQ(nodes.size(), 1u) << int{innerTag};
-    const ASN1Object* node = nodes.front()->sub(1).get();
+    // Nodes are made when asked for: each is held while it is read.
+    auto node = nodes.front()->sub(1);
     int level = 2;
-    for (; node->subCount() == 1; ++level) node = node->sub(0).get();
+    for (; node->subCount() == 1; ++level) node = node->sub(0);
     EXPECT_EQ(level, bytesAtLevel) << int{innerTag};
     EXPECT_TRUE(node->hasTagNumber(ASN1Identifier::TagNumber::octetString)) << int{innerTag};
     ASSERT_TRUE(node->bytesValue()) << int{innerTag};

@@ -9,99 +9,17 @@
 #include "platform/urlloading/URLResponse.h"
 #include "platform/urlloading/URLSession.h"
 #include "tests/KORVANE_PELLIX/core/CoreTestSupport.h"
+#include "tests/KORVANE_PELLIX/support/ProcessRuns.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <csignal>
 #include <memory>
-
-extern char** environ;
 
 namespace {
 
 using namespace coretest;
-
-// The demo service program, run as the demo runs it: a process of its own on its own folder.
-class DemoServiceProcess {
- public:
-  /// Started on `port` (0: a free one); nothing unless it says where it listens within 20 s.
-  static std::unique_ptr<DemoServiceProcess> start(Environment& environment, const std::filesystem::path& folder,
-                                                   int port) {
-    int output[2];
-    if (::pipe(output) != 0) return nullptr;
-    const std::string portText = std::to_string(port);
-    const std::string folderText = folder.string();
-    std::vector<char*> arguments = {const_cast<char*>(KP_DEMO_SERVICE),
-                                    const_cast<char*>("--data-dir"),
-                                    const_cast<char*>(folderText.c_str()),
-                                    const_cast<char*>("--port"),
-                                    const_cast<char*>(portText.c_str()),
-                                    const_cast<char*>("--control-port"),
-                                    const_cast<char*>("0"),
-                                    nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, KP_DEMO_SERVICE, &actions, nullptr, arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    if (spawned != 0) {
-      ::close(output[0]);
-      return nullptr;
-    }
-    std::unique_ptr<DemoServiceProcess> process(new DemoServiceProcess(environment, pid, output[0]));
-    process->port_ = process->readListeningPort();
-    if (process->port_ <= 0) return nullptr;
-    return process;
-  }
-
-  ~DemoServiceProcess() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    if (!environment_.mainRunLoop().runUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 20)) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-    }
-    ::close(output_);
-  }
-
-  int port() const { return port_; }
-
- private:
-  DemoServiceProcess(Environment& environment, pid_t pid, int output)
-      : environment_(environment), pid_(pid), output_(output) {}
-
-  // Its first line: "service: https://127.0.0.1:PORT/vexa/v1 (control ...), files in DIR".
-  int readListeningPort() {
-    constexpr std::string_view kPrefix = "service: https://127.0.0.1:";
-    std::string text;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < giveUp) {
-      pollfd ready{output_, POLLIN, 0};
-      if (::poll(&ready, 1, 100) <= 0) continue;
-      char buffer[512];
-      ssize_t n = ::read(output_, buffer, sizeof buffer);
-      if (n <= 0) break;  // it ended
-      text.append(buffer, static_cast<size_t>(n));
-    }
-    if (text.rfind(kPrefix, 0) != 0) return -1;
-    return std::atoi(text.c_str() + kPrefix.size());
-  }
-
-  Environment& environment_;
-  pid_t pid_;
-  int output_;
-  int port_ = 0;
-};
 
 struct Answer {
   std::optional<NSError> error;
@@ -151,7 +69,7 @@ TEST(DemoServiceTest, TheApplicationReachesTheDemoServiceAcrossItsRestarts) {
   auto env = makeEnvironment();
   const auto shippedList = dataContentsOfFile(env->bundlePath() / "vexaapi.plist");
   const auto folder = env->containerPath() / "demo-service";
-  auto service = DemoServiceProcess::start(*env, folder, 0);
+  auto service = processruns::DemoServiceProcess::start(KP_DEMO_SERVICE, *env, folder, 0);
   ASSERT_TRUE(service);
   const int port = service->port();
   ASSERT_TRUE(useServiceDirectory(folder));
@@ -161,7 +79,7 @@ TEST(DemoServiceTest, TheApplicationReachesTheDemoServiceAcrossItsRestarts) {
   expectAccepted(sendSignedRequest(*env, /*pinned=*/false), "on the platform's own trust");
 
   service.reset();
-  service = DemoServiceProcess::start(*env, folder, port);
+  service = processruns::DemoServiceProcess::start(KP_DEMO_SERVICE, *env, folder, port);
   ASSERT_TRUE(service);
   EXPECT_EQ(dataContentsOfFile(folder / "root.der"), root) << "the same authority";
   // The same process: the root pinned and the keys read at the first start.

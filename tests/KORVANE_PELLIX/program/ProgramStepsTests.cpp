@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
 #include "KORVANE_PELLIX/core/Localization.h"
+#include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/program/CameraPicture.h"
 #include "KORVANE_PELLIX/program/ProgramSteps.h"
 #include "KORVANE_PELLIX/shell/AppDelegate.h"
@@ -10,6 +11,8 @@
 #include "platform/localauthentication/LAContext.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/usernotifications/UNUserNotificationCenter.h"
 #include "service/ControlPort.h"
@@ -56,6 +59,28 @@ class ProgramStepsTest : public ::testing::Test {
   AppHarness harness{AppHarness::Options{AppHarness::defaultDevice(), /*startService=*/false}};
   UITestDriver driver;
 };
+
+TEST_F(ProgramStepsTest, AHiddenRowIsShownByItsTextOrIdentifierAndThenTakesATap) {
+  auto root = keyWindowRootViewController();
+  ASSERT_TRUE(root);
+  auto row = UIView::make<UIView>({0, 100, 390, 44});
+  auto caption = UIView::make<UILabel>({10, 0, 200, 44});
+  caption->setText("PKI SIM CARDS");
+  row->addSubview(caption);
+  row->setHidden(true);
+  auto button = UIView::make<UIButton>({0, 200, 390, 44});
+  button->setAccessibilityIdentifier("btn_forgotPassword");
+  button->setHidden(true);
+  root->view()->addSubview(row);
+  root->view()->addSubview(button);
+  driver.layout();
+
+  auto result = play("unhide pki sim cards\nunhide btn_forgotPassword\nunhide NO SUCH ROW\nunhide\n");
+  ASSERT_EQ(result.errors.size(), 2u);
+  EXPECT_NE(result.errors[0].find("nothing hidden shows \"NO SUCH ROW\""), std::string::npos) << result.errors[0];
+  EXPECT_TRUE(UITestDriver::isVisible(*caption));
+  EXPECT_TRUE(UITestDriver::isVisible(*button));
+}
 
 TEST_F(ProgramStepsTest, ABiometricPromptIsAnsweredByThePersonOrByTheScript) {
   struct Case {

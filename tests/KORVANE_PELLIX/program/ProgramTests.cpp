@@ -2,75 +2,22 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Environment.h"
 
-#include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/KORVANE_PELLIX/support/ProcessRuns.h"
 
-#include <chrono>
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-struct Run {
-  int status = -1;
-  std::string output;
-};
+using processruns::Run;
 
 /// The program run to its end (at most 60 s) with `arguments`, and `environment` added to ours.
 Run runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-  std::vector<std::string> texts{KP_PROGRAM};
-  texts.insert(texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envTexts(environment);
-  for (char** e = environ; *e; ++e) envTexts.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& text : envTexts) envp.push_back(text.data());
-  envp.push_back(nullptr);
-
-  int output[2];
-  if (::pipe(output) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, output[0]);
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, KP_PROGRAM, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(output[1]);
-  Run run;
-  if (spawned != 0) {
-    ::close(output[0]);
-    return run;
-  }
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  char buffer[4096];
-  for (;;) {
-    pollfd ready{output[0], POLLIN, 0};
-    if (::poll(&ready, 1, 200) > 0) {
-      ssize_t got = ::read(output[0], buffer, sizeof buffer);
-      if (got <= 0) break;
-      run.output.append(buffer, static_cast<size_t>(got));
-    }
-    if (std::chrono::steady_clock::now() > giveUp) {
-      ::kill(pid, SIGKILL);
-      break;
-    }
-  }
-  ::close(output[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return processruns::runProgram(KP_PROGRAM, arguments, environment);
 }
 
 std::string contents(const std::filesystem::path& path) {

@@ -56,7 +56,8 @@ double inkOf(const UIFont& font) {
   request.text = &text;
   TextMeasurer::current().draw(*ctx, request, {0, 0, 400, 60}, NSTextAlignment::left);
   double ink = 0;
-  for (uint32_t p : ctx->makeImage()->pixels()) ink += p >> 24;
+  const auto image = ctx->makeImage();
+  for (uint32_t p : image->pixels()) ink += p >> 24;
   return ink;
 }
 

@@ -1,0 +1,101 @@
+// The demo's roads as a person walks them: the program seeds the demo owner's phone against the
+// demo service program, as scripts/run-app.sh does, then plays a script of scripts/demo/ headless
+// against it. Each road ends where the service took what the person did.
+
+#include "platform/foundation/Environment.h"
+#include "service/Values.h"
+#include "tests/KORVANE_PELLIX/support/ProcessRuns.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using standin::JSON;
+
+struct Road {
+  const char* script;
+  /// The service paths the road ends with, each answered 0.
+  std::vector<const char*> accepted;
+  /// What is asked at the control port before the road, as its script says: a path and a body.
+  std::pair<const char*, const char*> before{};
+};
+
+void PrintTo(const Road& road, std::ostream* out) { *out << road.script; }
+
+class DemoRoadTest : public ::testing::TestWithParam<Road> {
+ protected:
+  /// What the service answered on `path`, last first.
+  std::vector<JSON> replies(const std::string& path) {
+    httplib::Client client(service->control());
+    auto journal = client.Get(("/journal?path=" + path).c_str());
+    std::vector<JSON> out;
+    if (!journal || journal->status != 200) return out;
+    for (const auto& entry : JSON::parse(journal->body, nullptr, false))
+      out.insert(out.begin(), JSON::parse(entry.value("reply", ""), nullptr, false));
+    return out;
+  }
+
+  std::shared_ptr<Environment> env = Environment::make();
+  std::unique_ptr<processruns::DemoServiceProcess> service;
+};
+
+TEST_P(DemoRoadTest, ThePersonWalksTheRoadToItsEnd) {
+  const auto folder = env->containerPath();
+  service = processruns::DemoServiceProcess::start(KP_DEMO_SERVICE, *env, folder / "service", 0);
+  ASSERT_TRUE(service);
+  const std::vector<std::string> phone{"--data-dir", (folder / "phone").string(), "--service-dir",
+                                       (folder / "service").string()};
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), phone.begin(), phone.end());
+    return more;
+  };
+  // The settings of scripts/run-app.sh, which the scripts are written for.
+  auto seeded = processruns::runProgram(
+      KP_PROGRAM, with({"--seed-demo", "--control", service->control(), "--demo-user", "demo.owner", "--demo-password",
+                        "Demo-Passw0rd", "--demo-pin", "135790", "--demo-language", "en"}));
+  ASSERT_EQ(seeded.status, 0) << seeded.output;
+
+  if (auto [path, body] = GetParam().before; path) {
+    httplib::Client client(service->control());
+    auto answer = client.Post(path, body, "application/json");
+    ASSERT_TRUE(answer && answer->status == 200) << path << ": " << (answer ? answer->body : "no answer");
+  }
+  const auto out = folder / "shots";
+  auto played = processruns::runProgram(
+      KP_PROGRAM,
+      with({"--control", service->control(), "--push-channel", service->control() + "/pushes", "--headless", "--script",
+            std::string(KP_DEMO_SCRIPTS) + "/" + GetParam().script, "--out", out.string()}),
+      {}, 120);
+  EXPECT_EQ(played.status, 0) << played.output;
+  EXPECT_TRUE(std::filesystem::exists(out / "001-expect.png")) << played.output;
+  for (const char* path : GetParam().accepted) {
+    auto answers = replies(path);
+    ASSERT_FALSE(answers.empty()) << path << " was never asked";
+    EXPECT_EQ(answers.front().value("error", -1), 0) << path << ": " << answers.front();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, DemoRoadTest,
+    ::testing::Values(Road{"credentials.script", {"/credentials/activate/response", "/credentials/changePassphrase"}},
+                      Road{"add-credential.script",
+                           {"/credentials/sendActivationCode", "/credentials/approve"},
+                           {"/credentials/code",
+                            R"({"owner": "demo.owner", "subject": "CN=Nguyen Van An,OU=Personal two years,C=VN"})"}},
+                      Road{"sim-reload.script", {"/pki-sims/reload/response"}},
+                      Road{"sim-bind.script", {"/pki-sims/activate/response"}},
+                      Road{"pin-password.script", {"/owners/changePassword", "/login"}},
+                      Road{"logout-history.script", {"/revoke", "/login", "/queries/owner/history"}},
+                      Road{"support.script", {"/reports/sendLogFile"}}, Road{"inbox.script", {"/messages/list"}}),
+    [](const ::testing::TestParamInfo<Road>& info) {
+      std::string name;
+      for (const char* c = info.param.script; *c && *c != '.'; ++c)
+        if (*c != '-') name += *c;
+      return name;
+    });
+
+}  // namespace
