@@ -36,7 +36,8 @@ JSON journalEntryToJSON(const JournalEntry& entry);
 /// "subject", "issuer", "email", "profile", "duration", "certificates", "authorizeKey"} (an
 /// authority's activation code, also in the owner's outbox: gives "activationCode");
 /// POST /authorities {"authorities": [{"name", "description", "productionEnabled"}]};
-/// POST /sims {"msisdn", "owner", "pin"} (the SIM of that number, bound to the owner when named:
+/// POST /sims {"msisdn", "owner", "pin", "iccid", "certificates" (subject DN texts, minted by a
+/// SIM authority of the verb's own)} (the SIM of that number, bound to the owner when named:
 /// gives "iccid" and "certificates"); POST /history {"owner", "action", "actionDesc",
 /// "credentialID", "relyingParty", "responseCode", "responseMessage", "at" (seconds since 1970,
 /// now when not given)} (a record of the owner's activity history); GET /owners?username= ("state", "fullName",

@@ -5,7 +5,9 @@
 
 #include "service/ControlSeeds.h"
 
+#include "service/DeviceCrypto.h"
 #include "service/StandInServer.h"
+#include "service/TestCA.h"
 #include "service/routes/Approvals.h"
 #include "service/routes/History.h"
 #include "service/routes/Owners.h"
@@ -220,11 +222,43 @@ bool allDigits(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+/// Certificates of a SIM authority of its own for `subjects`, as Base64 of their DER.
+std::optional<std::vector<std::string>> simCertificates(StandIn& service, const JSON& subjects) {
+  const auto now = static_cast<int64_t>(service.now());
+  auto authority = TestCA::make("Demo PKI SIM CA", now - 86400, now + 10 * 365 * 86400);
+  std::vector<std::string> out;
+  for (const auto& subject : subjects) {
+    auto names = subject.is_string() ? namesOfDN(subject.get<std::string>()) : std::nullopt;
+    if (!names || !authority) return std::nullopt;
+    LeafRequest leaf;
+    leaf.subject = *names;
+    leaf.dnsNames.clear();
+    leaf.ipAddresses.clear();
+    leaf.notBefore = now - 3600;
+    leaf.notAfter = now + 365 * 86400;
+    leaf.extendedKeyUsage = "clientAuth,emailProtection";
+    auto issued = authority->issue(leaf);
+    if (!issued) return std::nullopt;
+    out.push_back(base64(issued->der()));
+  }
+  return out;
+}
+
 // POST /sims
 Answer simVerb(StandIn& service, const JSON& body) {
   if (!body.is_object()) return refused(400, "an object expected");
-  if (auto why = wrongMembers(body, {{"owner", "a text"}, {"msisdn", "a text"}, {"pin", "a text"}}))
+  if (auto why =
+          wrongMembers(body, {{"owner", "a text"}, {"msisdn", "a text"}, {"pin", "a text"}, {"iccid", "a text"}}))
     return refused(400, *why);
+  std::optional<std::vector<std::string>> certificates;
+  if (body.contains("certificates")) {
+    if (!body["certificates"].is_array() || body["certificates"].empty() ||
+        !(certificates = simCertificates(service, body["certificates"])))
+      return refused(400, "certificates: a list of subject DN texts");
+  }
+  const std::string iccid = stringOr(body, "iccid");
+  if (body.contains("iccid") && (iccid.size() < 18 || iccid.size() > 20 || !allDigits(iccid)))
+    return refused(400, "iccid is 18 to 20 digits");
   const std::string msisdn = stringOr(body, "msisdn");
   if (msisdn.size() != 11 || msisdn.rfind("84", 0) != 0 || !allDigits(msisdn))
     return refused(400, "msisdn is 84 and nine digits");
@@ -237,15 +271,26 @@ Answer simVerb(StandIn& service, const JSON& body) {
     username = std::get<Owner>(owner).username;
   }
   auto sim = findPkiSimByNumber(service, msisdn);
+  if (sim && !iccid.empty() && sim->iccid != iccid) return refused(409, "the number's SIM has another ICCID");
+  if (sim && !username.empty() && !sim->owner.empty() && sim->owner != username)
+    return refused(409, "the SIM is bound to another owner");
+  if (!sim && !iccid.empty()) {
+    if (findPkiSim(service, iccid)) return refused(409, "the ICCID is another number's");
+    sim = PkiSim{iccid, msisdn, "", {}};
+    if (!certificates)
+      certificates = simCertificates(service, JSON::array({"CN=SIM " + msisdn + " signing,O=Demo PKI SIM",
+                                                           "CN=SIM " + msisdn + " authentication,O=Demo PKI SIM"}));
+  }
   if (!sim) sim = makePkiSim(service, msisdn);
+  if (certificates) sim->certificates = *certificates;
+  savePkiSim(service, *sim);
   if (!username.empty()) {
-    if (!sim->owner.empty() && sim->owner != username) return refused(409, "the SIM is bound to another owner");
     sim->owner = username;
     bindPkiSim(service, *sim, pin);
   }
-  JSON certificates = JSON::array();
-  for (const auto& text : sim->certificates) certificates.push_back(text);
-  return accepted(JSON{{"iccid", sim->iccid}, {"msisdn", sim->msisdn}, {"certificates", certificates}});
+  JSON texts = JSON::array();
+  for (const auto& text : sim->certificates) texts.push_back(text);
+  return accepted(JSON{{"iccid", sim->iccid}, {"msisdn", sim->msisdn}, {"certificates", texts}});
 }
 
 // POST /history

@@ -363,7 +363,8 @@ void StandIn::Impl::dispatch(Exchange& exchange, StandIn& self) {
 
 void StandIn::Impl::applyFault(Exchange& exchange) {
   std::string bytes = exchange.bytes ? std::move(*exchange.bytes) : exchange.reply.body.dump();
-  if (exchange.fault) faults.shape(exchange.fault->action, exchange.reply, bytes, exchange.contentType);
+  if (exchange.fault)
+    faults.shape(exchange.fault->action, exchange.reply, bytes, exchange.contentType, exchange.entry.path);
   exchange.bytes = std::move(bytes);
 }
 

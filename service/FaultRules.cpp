@@ -92,7 +92,8 @@ std::optional<FaultRule> FaultRules::take(const std::string& path, const JSON& b
   return std::nullopt;
 }
 
-void FaultRules::shape(const FaultAction& action, Reply& reply, std::string& bytes, std::string& contentType) {
+void FaultRules::shape(const FaultAction& action, Reply& reply, std::string& bytes, std::string& contentType,
+                       const std::string& path) {
   switch (action.kind) {
     case FaultAction::Kind::reply: {
       JSON body = action.replaceBody || !reply.body.is_object() ? JSON::object() : reply.body;
@@ -134,10 +135,13 @@ void FaultRules::shape(const FaultAction& action, Reply& reply, std::string& byt
     case FaultAction::Kind::hold: {
       std::unique_lock lock(holdMutex_);
       ++held_;
+      ++heldOn_[path];
       holdChanged_.notify_all();
-      uint64_t seen = releases_;
-      holdChanged_.wait(lock, [&] { return releases_ != seen || stopping_; });
+      const uint64_t seen = releases_;
+      const uint64_t seenOnPath = pathReleases_[path];
+      holdChanged_.wait(lock, [&] { return releases_ != seen || pathReleases_[path] != seenOnPath || stopping_; });
       --held_;
+      --heldOn_[path];
       break;
     }
     case FaultAction::Kind::delay: {
@@ -152,6 +156,20 @@ void FaultRules::shape(const FaultAction& action, Reply& reply, std::string& byt
 size_t FaultRules::heldCount() const {
   std::lock_guard lock(holdMutex_);
   return held_;
+}
+
+size_t FaultRules::heldCount(const std::string& path) const {
+  std::lock_guard lock(holdMutex_);
+  auto found = heldOn_.find(path);
+  return found == heldOn_.end() ? 0 : found->second;
+}
+
+void FaultRules::releaseHeld(const std::string& path) {
+  {
+    std::lock_guard lock(holdMutex_);
+    ++pathReleases_[path];
+  }
+  holdChanged_.notify_all();
 }
 
 void FaultRules::releaseHeld() {

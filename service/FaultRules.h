@@ -75,10 +75,15 @@ class FaultRules {
 
   /// Shapes the answer as `action` says: `reply`'s status, the `bytes` sent and their
   /// `contentType`. A hold waits here until released, a delay its seconds, either until `stop`.
-  void shape(const FaultAction& action, Reply& reply, std::string& bytes, std::string& contentType);
+  void shape(const FaultAction& action, Reply& reply, std::string& bytes, std::string& contentType,
+             const std::string& path = "");
 
   size_t heldCount() const;
+  /// The replies held on `path`.
+  size_t heldCount(const std::string& path) const;
   void releaseHeld();
+  /// Frees the replies held on `path` alone, so a test chooses the order of replies.
+  void releaseHeld(const std::string& path);
   /// Ends every hold and delay, now and to come: the stand-in stops.
   void stop();
 
@@ -95,7 +100,9 @@ class FaultRules {
   mutable std::mutex holdMutex_;  // guards held_, releases_ and stopping_
   std::condition_variable holdChanged_;
   size_t held_ = 0;
+  std::map<std::string, size_t> heldOn_;
   uint64_t releases_ = 0;
+  std::map<std::string, uint64_t> pathReleases_;
   bool stopping_ = false;
 };
 

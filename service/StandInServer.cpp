@@ -164,6 +164,8 @@ void StandIn::addFault(FaultRule rule) { impl_->faults.addFault(std::move(rule))
 std::vector<std::string> StandIn::unusedFaults() const { return impl_->faults.unusedFaults(); }
 size_t StandIn::heldCount() const { return impl_->faults.heldCount(); }
 void StandIn::releaseHeld() { impl_->faults.releaseHeld(); }
+size_t StandIn::heldCount(const std::string& path) const { return impl_->faults.heldCount(path); }
+void StandIn::releaseHeld(const std::string& path) { impl_->faults.releaseHeld(path); }
 
 std::vector<JournalEntry> StandIn::requests(const std::string& path) const { return impl_->journal.requests(path); }
 std::optional<JournalEntry> StandIn::last(const std::string& path) const { return impl_->journal.last(path); }

@@ -87,7 +87,10 @@ class StandIn {
   void addFault(FaultRule rule);
   std::vector<std::string> unusedFaults() const;
   size_t heldCount() const;
+  size_t heldCount(const std::string& path) const;
   void releaseHeld();
+  /// Frees the replies held on `path` alone.
+  void releaseHeld(const std::string& path);
 
   // The journal (Journal.h).
   std::vector<JournalEntry> requests(const std::string& path = "*") const;

@@ -17,8 +17,11 @@
 #include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 #include "KORVANE_PELLIX/credentials/screens/EnterCertAC.h"
 #include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
+#include "KORVANE_PELLIX/credentials/screens/RenewController.h"
 #include "KORVANE_PELLIX/credentials/screens/ResetPassPhraseStep2.h"
+#include "KORVANE_PELLIX/credentials/screens/UpgradeCert.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
+#include "KORVANE_PELLIX/credentials/service/UpgradeCertHandler.h"
 #include "KORVANE_PELLIX/pkisim/SimActivationCode.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
@@ -67,6 +70,38 @@ const std::vector<ResumeRow>& resumeTable() {
       resumeOn<CertListController>(OperationKey::credentials_list, /*back=*/true,
                                    [](CertListController& list) { list.retryCredentialList(); }),
       resumeOn<CheckBearer>(OperationKey::check_access_token, /*back=*/true, [](CheckBearer& check) { check.start(); }),
+      // The signing profiles reach the waiting screen's own list, on either screen.
+      ResumeRow{OperationKey::systemsGetSigningProfiles,
+                [](const UIViewController& screen) {
+                  return dynamic_cast<const UpgradeCert*>(&screen) || dynamic_cast<const RenewController*>(&screen);
+                },
+                /*back=*/false,
+                [](const std::shared_ptr<UIViewController>& screen) {
+                  if (auto upgrade = std::dynamic_pointer_cast<UpgradeCert>(screen))
+                    UpgradeCertHandler::shared()->getSigningProfiles(upgrade, upgrade->signingProfilesCompletion());
+                  if (auto renew = std::dynamic_pointer_cast<RenewController>(screen))
+                    UpgradeCertHandler::shared()->getSigningProfilesForRenew(renew, renew->signingProfilesCompletion());
+                }},
+      resumeOn<UpgradeCert>(OperationKey::credentials_upgrade_request, /*back=*/false,
+                            [](UpgradeCert& upgrade) { upgrade.upgradeRequest(); }),
+      resumeOn<InfoCertAC>(OperationKey::credentials_upgrade_response, /*back=*/false,
+                           [](InfoCertAC& confirmation) { confirmation.sendUpgradeResponse(); }),
+      // Sent from the upgrade's confirmation too, which is where a login resumes it.
+      ResumeRow{OperationKey::cre_upgrade_sendAuthorizeSignature,
+                [](const UIViewController& screen) {
+                  auto confirmation = dynamic_cast<const InfoCertAC*>(&screen);
+                  return dynamic_cast<const UpgradeCert*>(&screen) || (confirmation && !confirmation->isImportCert);
+                },
+                /*back=*/false,
+                [](const std::shared_ptr<UIViewController>& screen) {
+                  if (screen) UpgradeCertHandler::shared()->sendAuthorizeKeySignature(screen);
+                }},
+      resumeOn<RenewController>(OperationKey::credentials_renew_request, /*back=*/true,
+                                [](RenewController& renew) { renew.renewRequest(); }),
+      resumeOn<RenewController>(OperationKey::upgrade_getCA, /*back=*/true,
+                                [](RenewController& renew) { renew.requestCertificateAuthorities(); }),
+      resumeOn<RenewController>(OperationKey::systemsGetCertificateProfiles, /*back=*/true,
+                                [](RenewController& renew) { renew.requestCertificateProfiles(); }),
       ResumeRow{OperationKey::inbox_request_list,
                 [](const UIViewController& screen) {
                   return dynamic_cast<const InboxController*>(&screen) || dynamic_cast<const HomeController*>(&screen);

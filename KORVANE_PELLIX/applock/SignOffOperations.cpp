@@ -88,6 +88,10 @@ const SignOffRow kSignOffRows[] = {
      [](UIViewController& screen, const SignOff&) {
        closes<InfoCertAC>(screen, [](InfoCertAC& confirmation) { confirmation.approveCredential(); });
      }},
+    {OperationKey::credentials_upgrade_response, std::nullopt,
+     [](UIViewController& screen, const SignOff&) {
+       closes<InfoCertAC>(screen, [](InfoCertAC& confirmation) { confirmation.sendUpgradeResponse(); });
+     }},
     // A SIM's binding or reload, signed off on its certificate list.
     {OperationKey::bind_response, std::nullopt,
      [](UIViewController& screen, const SignOff&) {

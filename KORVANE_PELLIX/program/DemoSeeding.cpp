@@ -128,7 +128,13 @@ bool seedDemoHoldings(const std::string& controlURL, const ActivatedDeviceSeed& 
     return false;
   }
   auto sim =
-      postControl(controlURL + "/sims", JSON{{"owner", seed.username}, {"msisdn", kDemoSimNumber}, {"pin", pin}}, why);
+      postControl(controlURL + "/sims",
+                  JSON{{"owner", seed.username},
+                       {"msisdn", kDemoSimNumber},
+                       {"pin", pin},
+                       {"certificates", JSON::array({"CN=" + seed.fullName + " signing,OU=SIM,O=KORVANE_PELLIX demo",
+                                                     "CN=" + seed.fullName + " login,OU=SIM,O=KORVANE_PELLIX demo"})}},
+                  why);
   if (!sim) return false;
   std::vector<std::string> certificates;
   if (auto texts = arrayField(*sim, "certificates"))

@@ -146,6 +146,39 @@ std::optional<std::string> issueCredentialCode(StandIn& standIn, const Credentia
 /// The list "/systems/getCertificateAuthorities" answers from now on, as it is (one authority,
 /// "STANDIN-CA", until a test sets one).
 void setCertificateAuthorities(StandIn& standIn, const JSON& authorities);
+JSON certificateAuthorityList(StandIn& standIn);
+/// The profiles "/systems/getSigningProfiles" answers from now on, as they are ("CUSTOM_PROFILE"
+/// and "UNLIMITED" until set), and those the upgrade and renewal requests accept.
+void setSigningProfiles(StandIn& standIn, const JSON& profiles);
+JSON signingProfiles(StandIn& standIn);
+/// The profiles "/systems/getCertificateProfiles" answers for `authority` from now on, as they
+/// are (two of the type "PERSONAL" and one "ORGANIZATION" for an authority not set).
+void setCertificateProfiles(StandIn& standIn, const std::string& authority, const JSON& profiles);
+JSON certificateProfiles(StandIn& standIn, const std::string& authority);
+
+/// How the service answers a credential's upgrade or renewal once its response is signed.
+struct UpgradeSwitches {
+  bool authorizeKey = false;  // 3243 first: the authorize-key signature issues the certificates
+  bool payFirst = false;      // 3063: a CONFIRMED order to pay, nothing issued
+  int certificates = 1;
+};
+/// The switches of credential `credentialID` from now on (none set: issued at once, one
+/// certificate).
+void setUpgradeSwitches(StandIn& standIn, int64_t credentialID, const UpgradeSwitches& switches);
+/// The profiles "/credentials/upgrade/initialize" offers from now on, as they are (two with a
+/// description and one without until set).
+void setUpgradeProfiles(StandIn& standIn, const JSON& profiles);
+/// What an accepted upgrade or renewal request asked for: the certificate profile, the signing
+/// profile and "signingProfileValue" as it arrived (none when not sent); nothing before one.
+struct UpgradeAsked {
+  std::string path;
+  std::string certificateProfile;
+  std::string signingProfile;
+  std::optional<std::string> signingProfileValue;
+};
+std::optional<UpgradeAsked> lastUpgradeAsked(StandIn& standIn, int64_t credentialID);
+/// The credential's certificate profile name as its information now shows it.
+std::string credentialProfile(StandIn& standIn, int64_t credentialID);
 
 /// A credential the owner holds, as the credential paths show it: its list entry, its
 /// information, its activation on the device. The certificate is minted by an authority named

@@ -591,6 +591,168 @@ Reply sendActivationCode(Call& call, StandIn& standIn) {
   return success(std::move(members));
 }
 
+// MARK: Upgrade and renewal
+
+namespace upgraded {
+inline constexpr int unknownProfile = 3224;  // the profile is not one the credential may take
+inline constexpr int toPay = 3063;
+}  // namespace upgraded
+
+void prepareUpgradeTables(StandIn& standIn) {
+  standIn.database().execute(
+      "CREATE TABLE IF NOT EXISTS upgrade_switches (cid INTEGER PRIMARY KEY, switches TEXT);"
+      "CREATE TABLE IF NOT EXISTS upgrade_profiles (id INTEGER PRIMARY KEY CHECK (id = 1), list TEXT);"
+      "CREATE TABLE IF NOT EXISTS upgrade_requests (response TEXT PRIMARY KEY, cid INTEGER, path TEXT,"
+      " profile TEXT, description TEXT, signing TEXT, value TEXT)");
+}
+
+JSON defaultUpgradeProfiles() {
+  return JSON::array({JSON{{"name", "PERSONAL.1Y"}, {"description", "Personal signing, one year"}},
+                      JSON{{"name", "BASIC"}},
+                      JSON{{"name", "PERSONAL.2Y"}, {"description", "Personal signing, two years"}}});
+}
+
+JSON upgradeProfiles(StandIn& standIn) {
+  JSON stored = storedJSON(standIn, "SELECT list FROM upgrade_profiles WHERE id = 1", {});
+  return stored.is_array() ? stored : defaultUpgradeProfiles();
+}
+
+/// The description of `name` in `profiles`; nothing when no profile has that name.
+std::optional<std::string> profileNamed(const JSON& profiles, const std::string& name) {
+  if (!profiles.is_array()) return std::nullopt;
+  for (const auto& profile : profiles)
+    if (stringOr(profile, "name") == name) return stringOr(profile, "description");
+  return std::nullopt;
+}
+
+UpgradeSwitches switchesOf(StandIn& standIn, int64_t id) {
+  JSON stored = storedJSON(standIn, "SELECT switches FROM upgrade_switches WHERE cid = ?", {id});
+  UpgradeSwitches out;
+  out.authorizeKey = boolOr(stored, "authorizeKey", false);
+  out.payFirst = boolOr(stored, "payFirst", false);
+  out.certificates = static_cast<int>(integerOr(stored, "certificates", 1));
+  return out;
+}
+
+/// The credential named as decimal text, the caller's; nothing otherwise.
+std::optional<HeldCredential> namedCredential(StandIn& standIn, const Call& call) {
+  const std::string id = stringOr(call.body, "credentialID");
+  if (!isDecimal(id)) return std::nullopt;
+  return callersCredential(standIn, call, std::stoll(id));
+}
+
+Reply upgradeInitialize(Call& call, StandIn& standIn) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::plain)) return *refused;
+  if (!isDecimal(stringOr(call.body, "credentialID")))
+    return failure(9400, "credentialID is the identifier in decimal", {}, 400);
+  if (!namedCredential(standIn, call)) return notFoundReply();
+  return success(JSON{{"profiles", upgradeProfiles(standIn)}});
+}
+
+/// An upgrade or renewal asked for: the profiles checked, the request kept, and the reply the
+/// confirmation screen shows and answers (subject, issuer, profile, validity, the challenges).
+Reply upgradeOrRenew(Call& call, StandIn& standIn, bool renewal) {
+  if (auto refused = requestIDRefusal(call, RequestIDShape::plain)) return *refused;
+  if (!call.body.contains("credentialID")) return failure(9400, "credentialID names the credential", {}, 400);
+  if (!isDecimal(stringOr(call.body, "credentialID")))
+    return failure(9400, "credentialID is the identifier in decimal", {}, 400);
+  auto held = namedCredential(standIn, call);
+  if (!held) return notFoundReply();
+  const std::string profile = stringOr(call.body, "certificateProfile");
+  // A renewal may move to another authority: a profile any listed authority offers will do.
+  std::optional<std::string> description;
+  if (!renewal) description = profileNamed(upgradeProfiles(standIn), profile);
+  const JSON authorities = certificateAuthorityList(standIn);
+  for (const auto& authority : authorities.is_array() ? authorities : JSON::array()) {
+    if (!renewal || description) break;
+    description = profileNamed(certificateProfiles(standIn, stringOr(authority, "name")), profile);
+  }
+  if (!description) return failure(upgraded::unknownProfile, "The certificate profile is not offered");
+  const std::string signing = stringOr(call.body, "signingProfile");
+  if (!profileNamed(signingProfiles(standIn), signing)) return failure(9400, "unknown signing profile", {}, 400);
+  const bool counted = signing == "CUSTOM_PROFILE";
+  const bool sentValue = call.body.contains("signingProfileValue");
+  const std::string value = stringOr(call.body, "signingProfileValue");
+  if (counted && !allDigits(value)) return failure(9400, "signingProfileValue is the count's digits", {}, 400);
+  if (!counted && sentValue) return failure(9400, "signingProfileValue goes with CUSTOM_PROFILE only", {}, 400);
+
+  auto owner = findOwner(standIn, call.token->owner);
+  if (!owner || owner->device.empty()) return notFoundReply();
+  auto iccidRows = standIn.database().query("SELECT iccid FROM credentials WHERE cid = ?", {held->id});
+  const std::string iccid = iccidRows.empty() ? "" : textOf(iccidRows[0][0]).value_or("");
+  const UpgradeSwitches switches = switchesOf(standIn, held->id);
+  Approval approval;
+  approval.kind = "upgrade";
+  approval.target = std::to_string(held->id);
+  approval.stage = "approve";
+  approval.owner = call.token->owner;
+  approval.device = owner->device;
+  approval.iccid = iccid;
+  approval.assignKey = true;
+  approval.authorizeKey = switches.authorizeKey;
+  approval.certificates = switches.certificates;
+  const std::string responseID = recordApproval(standIn, approval);
+  standIn.database().execute(
+      "INSERT OR REPLACE INTO upgrade_requests (response, cid, path, profile, description, signing, value)"
+      " VALUES (?, ?, ?, ?, ?, ?, ?)",
+      {responseID, held->id, call.path, profile, *description, signing,
+       sentValue ? SQLValue(value) : SQLValue(nullptr)});
+  const int64_t days = 365;
+  JSON members{{"responseID", responseID},
+               {"authData", issueChallenge(standIn, "authData", responseID)},
+               {"assignKeyData", issueChallenge(standIn, "assignKeyData", responseID)},
+               {"subject",
+                {{"CN", JSON::array({call.token->owner})},
+                 {"OU", JSON::array({renewal ? "Renewed" : "Upgraded"})},
+                 {"O", JSON::array({"Stand-in Customers"})},
+                 {"C", JSON::array({"VN"})}}},
+               {"issuer", {{"CN", JSON::array({"Stand-in Signing CA"})}, {"C", JSON::array({"VN"})}}},
+               {"certificateProfile", {{"name", profile}, {"description", *description}}},
+               {"validFrom", serviceTimestamp(call.now)},
+               {"validTo", serviceTimestamp(call.now + static_cast<double>(days) * 86400)},
+               {"duration", days},
+               {"subjectAlternativeName", {{"emails", JSON::array({"owner@example.vn"})}}}};
+  if (!iccid.empty()) members["iccid"] = iccid;
+  return success(std::move(members));
+}
+
+/// The upgraded credential takes its new profile and is a trial no more.
+void applyUpgrade(StandIn& standIn, const std::string& responseID) {
+  auto rows = standIn.database().query("SELECT cid, profile, description FROM upgrade_requests WHERE response = ?",
+                                       {responseID});
+  if (rows.empty()) return;
+  const int64_t id = integerOf(rows[0][0]).value_or(0);
+  JSON info = storedJSON(standIn, "SELECT info FROM credentials WHERE cid = ?", {id});
+  if (!info.is_object() || !info["cert"].is_object()) return;
+  info["trialEnabled"] = false;
+  info["cert"]["certificateProfile"]["name"] = textOf(rows[0][1]).value_or("");
+  info["cert"]["certificateProfile"]["description"] = textOf(rows[0][2]).value_or("");
+  standIn.database().execute("UPDATE credentials SET info = ? WHERE cid = ?", {info.dump(), id});
+}
+
+/// The upgrade waits for its payment: an order to pay, and nothing issued.
+Reply payFirstReply(StandIn& standIn, const Approval& approval) {
+  closeApproval(standIn, approval.responseID);
+  return failure(upgraded::toPay, "The upgrade waits for its payment",
+                 JSON{{"orderUUID", newUUID()}, {"responseID", newUUID()}});
+}
+
+Reply upgradeResponse(Call& call, StandIn& standIn, const Issuer& issuer) {
+  auto approval = callersApproval(standIn, call, "approve");
+  if (!approval || approval->kind != "upgrade") return failure(notFound, "No upgrade waits for this answer");
+  if (auto refused = signatureRefusal(standIn, *approval, call.body)) return *refused;
+  if (!approval->iccid.empty() && !simPinMatches(standIn, approval->iccid, stringOr(call.body, "pkiSimPin")))
+    return failure(wrongSimPin, "The SIM PIN is not correct");
+  if (standIn.deviceLedger().checkDeviceOTP(approval->device, stringOr(call.body, "otp"), /*rotate=*/false) !=
+      OTPCheck::ok)
+    return failure(wrongCode, "The one-time code is not correct");
+  if (switchesOf(standIn, std::stoll(approval->target)).payFirst) return payFirstReply(standIn, *approval);
+  applyUpgrade(standIn, approval->responseID);
+  return acceptApproval(standIn, *approval, /*spendDeviceCode=*/true, [&](JSON& members) {
+    members["certificates"] = issueCertificates(standIn, issuer, *approval, call.now);
+  });
+}
+
 }  // namespace
 
 std::optional<std::string> issueCredentialCode(StandIn& standIn, const CredentialCodeSpec& spec) {
@@ -601,6 +763,39 @@ std::optional<std::string> issueCredentialCode(StandIn& standIn, const Credentia
   standIn.database().execute("INSERT OR REPLACE INTO credential_codes (owner, authority, spec) VALUES (?, ?, ?)",
                              {spec.owner, spec.authority, specJSON(spec).dump()});
   return code;
+}
+
+void setUpgradeSwitches(StandIn& standIn, int64_t credentialID, const UpgradeSwitches& switches) {
+  prepareUpgradeTables(standIn);
+  JSON stored{{"authorizeKey", switches.authorizeKey},
+              {"payFirst", switches.payFirst},
+              {"certificates", switches.certificates}};
+  standIn.database().execute("INSERT OR REPLACE INTO upgrade_switches (cid, switches) VALUES (?, ?)",
+                             {credentialID, stored.dump()});
+}
+
+void setUpgradeProfiles(StandIn& standIn, const JSON& profiles) {
+  prepareUpgradeTables(standIn);
+  standIn.database().execute("INSERT OR REPLACE INTO upgrade_profiles (id, list) VALUES (1, ?)", {profiles.dump()});
+}
+
+std::optional<UpgradeAsked> lastUpgradeAsked(StandIn& standIn, int64_t credentialID) {
+  prepareUpgradeTables(standIn);
+  auto rows = standIn.database().query(
+      "SELECT path, profile, signing, value FROM upgrade_requests WHERE cid = ? ORDER BY rowid DESC LIMIT 1",
+      {credentialID});
+  if (rows.empty()) return std::nullopt;
+  UpgradeAsked out;
+  out.path = textOf(rows[0][0]).value_or("");
+  out.certificateProfile = textOf(rows[0][1]).value_or("");
+  out.signingProfile = textOf(rows[0][2]).value_or("");
+  out.signingProfileValue = textOf(rows[0][3]);
+  return out;
+}
+
+std::string credentialProfile(StandIn& standIn, int64_t credentialID) {
+  JSON info = storedJSON(standIn, "SELECT info FROM credentials WHERE cid = ?", {credentialID});
+  return info.is_object() && info["cert"].is_object() ? stringOr(info["cert"]["certificateProfile"], "name") : "";
 }
 
 void addCredentialRoutes(StandIn& standIn) {
@@ -680,6 +875,26 @@ void addCredentialRoutes(StandIn& standIn) {
          {"authorizeCode", JSONType::string, false},
          {"newPassphrase", JSONType::string, false}},
         resetPassphrase);
+  prepareUpgradeTables(standIn);
+  route("/credentials/upgrade/initialize", {requestID, lang, {"credentialID", JSONType::string}}, upgradeInitialize);
+  const std::vector<Field> asked{requestID,
+                                 lang,
+                                 {"credentialID", JSONType::string, false},
+                                 {"certificateProfile", JSONType::string},
+                                 {"signingProfile", JSONType::string},
+                                 {"signingProfileValue", JSONType::string, false}};
+  route("/credentials/upgrade/request", asked,
+        [](Call& call, StandIn& self) { return upgradeOrRenew(call, self, /*renewal=*/false); });
+  route("/credentials/renew/request", asked,
+        [](Call& call, StandIn& self) { return upgradeOrRenew(call, self, /*renewal=*/true); });
+  route("/credentials/upgrade/response",
+        {requestID,
+         lang,
+         {"authSignature", JSONType::string},
+         {"assignKeySignature", JSONType::string, false},
+         {"otp", JSONType::string},
+         {"pkiSimPin", JSONType::string, false}},
+        [issuer](Call& call, StandIn& self) { return upgradeResponse(call, self, issuer); });
   route("/credentials/sendActivationCode",
         {requestID,
          lang,

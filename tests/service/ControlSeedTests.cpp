@@ -156,6 +156,20 @@ TEST_F(ControlSeedTest, TheCatalogueAndTheSimAreTheOnesTheOwnerIsServed) {
                                                      {"pkiSimPin", "13572468"}});
   EXPECT_EQ(reload["error"], 0) << reload;
 
+  // A SIM with its own ICCID and certificates, as the demo gives its owner.
+  auto [namedStatus, named] =
+      seed("/sims",
+           JSON{{"owner", "alice"},
+                {"msisdn", "84911111111"},
+                {"iccid", "8984040000000000017"},
+                {"certificates", JSON::array({"CN=Nguyen Van An,OU=SIM signing", "CN=Nguyen Van An,OU=SIM login"})}});
+  ASSERT_EQ(namedStatus, 200) << named;
+  EXPECT_EQ(named["iccid"], "8984040000000000017");
+  ASSERT_EQ(named["certificates"].size(), 2u);
+  EXPECT_EQ(findPkiSim(*service, "8984040000000000017")->certificates.front(), named["certificates"][0]);
+  EXPECT_EQ(seed("/sims", JSON{{"msisdn", "84911111111"}, {"iccid", "8984040000000000025"}}).first, 409)
+      << "the number's SIM has another ICCID";
+
   service->seedOwner(OwnerSeed{"bob", "pw", "", ""});
   EXPECT_EQ(seed("/sims", JSON{{"owner", "bob"}, {"msisdn", "84912345678"}}).first, 409) << "alice's SIM";
   auto [freeStatus, free] = seed("/sims", JSON{{"msisdn", "84987654321"}});
@@ -226,6 +240,9 @@ TEST_F(ControlSeedTest, BodiesOfTheWrongShapeAreRefusedAndSeedNothing) {
       {"/sims", R"({"msisdn":"84912345678","pin":"1234"})", 400},
       {"/sims", R"({"msisdn":"84912345678","owner":"nobody"})", 404},
       {"/sims", "not JSON", 400},
+      {"/sims", R"({"msisdn":"84912345678","iccid":"89-84"})", 400},
+      {"/sims", R"({"msisdn":"84912345678","certificates":["no DN"]})", 400},
+      {"/sims", R"({"msisdn":"84912345678","certificates":[]})", 400},
       {"/history", R"({"owner":"alice"})", 400},
       {"/history", R"({"owner":"alice","action":"SIGN","at":4102444800})", 400},
   };

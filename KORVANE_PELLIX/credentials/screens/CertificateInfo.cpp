@@ -18,7 +18,9 @@
 #include "KORVANE_PELLIX/credentials/screens/CertListController.h"
 #include "KORVANE_PELLIX/credentials/screens/ChangePassphrase.h"
 #include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
+#include "KORVANE_PELLIX/credentials/screens/RenewController.h"
 #include "KORVANE_PELLIX/credentials/screens/ResetPassPhraseStep2.h"
+#include "KORVANE_PELLIX/credentials/screens/UpgradeCert.h"
 #include "KORVANE_PELLIX/credentials/service/CertInfoDataSource.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
 #include "KORVANE_PELLIX/crypto/VexaAuthData.h"
@@ -170,6 +172,12 @@ void CertificateInfo::renderCredentialInfo(const JSON& reply) {
         dataSource[management].push_back(localizedText("certificate.manage.action.list.button"));
       }
     }
+    // A trial moves up to another profile; an issued credential is renewed.
+    const bool settled = auth_mode == kModeSim || (auth_mode == kModeRemote && kakChanged != false);
+    typeUpgrade = settled && info.isValidUpgrade ? "upgrade" : "";
+    if (settled && info.isValidUpgrade)
+      dataSource[management].push_back(localizedText("button.title.certificate.upgrade"));
+    if (settled && info.isValidRenew) dataSource[management].push_back(localizedText("button.title.certificate.renew"));
   } else if (numSignCurrent >= 2) {
     dataTitle[bulk] = {localizedText("label.requestinfo.certificate.details.signature.total"),
                        localizedText("label.requestinfo.certificate.details.signature.current"),
@@ -251,6 +259,23 @@ void CertificateInfo::openScalChange() {
   change->multiSign_default = str_multisign;
   change->typeCert = typeCert;
   presentFromHere(change, /*fromRight=*/true);
+}
+
+void CertificateInfo::openUpgradeOrRenewal() {
+  if (typeUpgrade == "upgrade") {
+    auto upgrade = UIViewController::make<UpgradeCert>();
+    upgrade->credentialID = credentialID;
+    upgrade->ca_name = ca_name;
+    upgrade->ca_des = ca_des;
+    upgrade->profileType = profileType;
+    return presentFromHere(upgrade, /*fromRight=*/false);
+  }
+  auto renew = UIViewController::make<RenewController>();
+  if (credentialID) renew->credentialID = *credentialID;
+  renew->ca_name = ca_name;
+  renew->ca_des = ca_des;
+  renew->profileType = profileType;
+  presentFromHere(renew, /*fromRight=*/false);
 }
 
 void CertificateInfo::openCredentialHistory() {
@@ -535,7 +560,7 @@ void CertificateInfo::didSelectRow(UITableView& table, IndexPath indexPath) {
         openScalChange();
       else if (*text == localizedText("button.title.certificate.upgrade") ||
                *text == localizedText("button.title.certificate.renew"))
-        log("KORVANE_PELLIX/CertificateInfo-openUpgradeOrRenewal: not in this version", LogLevel::info);
+        later(&CertificateInfo::openUpgradeOrRenewal);
       else if (*text == localizedText("certificate.manage.action.list.button"))
         later(&CertificateInfo::openCredentialHistory);
     }

@@ -47,7 +47,7 @@ class CertificateInfo : public UIViewController, public UITableViewDataSource, p
   /// device's one-time code.
   std::optional<std::string> authSignature;
   std::optional<std::string> otp_string;
-  /// "upgrade" chooses the upgrade screen over the renewal screen; nothing sets it yet.
+  /// "upgrade" chooses the upgrade screen over the renewal screen: set for a trial credential.
   std::string typeUpgrade;
   std::optional<int64_t> credentialID;
   std::optional<std::string> certStatus;
@@ -97,6 +97,8 @@ class CertificateInfo : public UIViewController, public UITableViewDataSource, p
   void openEmailChange();
   void openScalChange();
   void openCredentialHistory();
+  /// `UpgradeCert` when `typeUpgrade` is "upgrade", else `RenewController`, for this credential.
+  void openUpgradeOrRenewal();
 
   // The activation of a credential on this device.
   void clicked_confirm(UIButton& sender);

@@ -5,9 +5,12 @@
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
 #include "KORVANE_PELLIX/credentials/screens/ChangePassphrase.h"
 #include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
+#include "KORVANE_PELLIX/credentials/screens/CustomDropDownView.h"
 #include "KORVANE_PELLIX/credentials/screens/EnterCertAC.h"
 #include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
+#include "KORVANE_PELLIX/credentials/screens/RenewController.h"
 #include "KORVANE_PELLIX/credentials/screens/ResetPassPhraseStep2.h"
+#include "KORVANE_PELLIX/credentials/screens/UpgradeCert.h"
 #include "KORVANE_PELLIX/credentials/screens/UpgradeInfoDetails.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
@@ -16,7 +19,9 @@
 #include "KORVANE_PELLIX/ui/styled/CheckButtons.h"
 #include "KORVANE_PELLIX/ui/styled/CustomProgressBar.h"
 #include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
+#include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
 #include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
+#include "KORVANE_PELLIX/ui/styled/OrderRows.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
@@ -29,6 +34,8 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIStackView.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
+#include "platform/uikit/UITextField.h"
 
 void registerCredentialsClasses() {
   auto& r = UIClassRegistry::shared();
@@ -158,4 +165,52 @@ void registerCredentialsClasses() {
       .outlet("table_sub", &UpgradeInfoDetails::table_sub)
       .action("back_clicked:", &UpgradeInfoDetails::back_clicked);
   r.registerClass<CertProfileCell, UITableViewCell>().outlet("label", &CertProfileCell::label);
+  r.registerClass<CustomDropDownView, UITableView>();
+  r.registerClass<UpgradeCert, UIViewController>()
+      .outlet("nav_item", &UpgradeCert::nav_item)
+      .outlet("nav_bar", &UpgradeCert::nav_bar)
+      .outlet("btn_cert_profile", &UpgradeCert::btn_cert_profile)
+      .outlet("btn_signing_profile", &UpgradeCert::btn_signing_profile)
+      .outlet("btn_confirm", &UpgradeCert::btn_confirm)
+      .outlet("top_logo", &UpgradeCert::top_logo)
+      .outlet("txt_number_signing_profile_value", &UpgradeCert::txt_number_signing_profile_value)
+      .outlet("viewMain", &UpgradeCert::viewMain)
+      .outlet("dropDown_cert_profile", &UpgradeCert::dropDown_cert_profile)
+      .outlet("dropDown_signnign_profile", &UpgradeCert::dropDown_signnign_profile)
+      .outlet("cp_view", &UpgradeCert::cp_view)
+      .outlet("sp_view", &UpgradeCert::sp_view)
+      .outlet("cpHeightConstraint", &UpgradeCert::cpHeightConstraint)
+      .outlet("spHeightConstraint", &UpgradeCert::spHeightConstraint)
+      .action("confirm_event:", &UpgradeCert::confirm_event)
+      .action("back_event:", &UpgradeCert::back_event)
+      .action("openCertProfileList:", &UpgradeCert::openProfileList)
+      .action("openSigningProfileList:", &UpgradeCert::openProfileList)
+      .action("tapToCloseAllWithTap:", &UpgradeCert::tapToCloseAll)
+      .action("textdidChangeWithTextField:", &UpgradeCert::textdidChange);
+  r.registerClass<RenewController, UIViewController>()
+      .outlet("nav_item", &RenewController::nav_item)
+      .outlet("nav_bar", &RenewController::nav_bar)
+      .outlet("view_ca", &RenewController::view_ca)
+      .outlet("view_cp", &RenewController::view_cp)
+      .outlet("view_sp", &RenewController::view_sp)
+      .outlet("caHeightConstraint", &RenewController::caHeightConstraint)
+      .outlet("cpHeightConstraint", &RenewController::cpHeightConstraint)
+      .outlet("spHeightConstraint", &RenewController::spHeightConstraint)
+      .outlet("btn_get_ca", &RenewController::btn_get_ca)
+      .outlet("btn_get_profile", &RenewController::btn_get_profile)
+      .outlet("btn_get_signing", &RenewController::btn_get_signing)
+      .outlet("btn_confirm", &RenewController::btn_confirm)
+      .outlet("top_logo", &RenewController::top_logo)
+      .outlet("txt_number_signing_profile_value", &RenewController::txt_number_signing_profile_value)
+      .outlet("viewMain", &RenewController::viewMain)
+      .outlet("dropDownListCertificateAuthority", &RenewController::dropDownListCertificateAuthority)
+      .outlet("dropDownListCertProfile", &RenewController::dropDownListCertProfile)
+      .outlet("dropDownListSigningProfile", &RenewController::dropDownListSigningProfile)
+      .action("confirm_with_tap:", &RenewController::confirm_with_tap)
+      .action("back_clicked:", &RenewController::back_clicked)
+      .action("open_ca_clicked:", &RenewController::openList)
+      .action("open_cert_profile:", &RenewController::openList)
+      .action("open_signing_profile:", &RenewController::openList)
+      .action("tapToCloseAllWithTap:", &RenewController::tapToCloseAll)
+      .action("textChangedWithTextField:", &RenewController::textChanged);
 }

@@ -17,8 +17,11 @@
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
 #include "KORVANE_PELLIX/credentials/screens/UpgradeInfoDetails.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
+#include "KORVANE_PELLIX/credentials/service/UpgradeCertHandler.h"
 #include "KORVANE_PELLIX/credentials/service/UpgradeRequestData.h"
+#include "KORVANE_PELLIX/credentials/service/UpgradeResponseData.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
@@ -153,9 +156,32 @@ void InfoCertAC::confirmAfterIdentity() {
 }
 
 void InfoCertAC::sendUpgradeResponse() {
-  // FIXME: the upgrade response comes with the upgrade and renewal screens, which open this
-  // screen for it; until then nothing opens it so.
-  log("KORVANE_PELLIX/InfoCertAC-sendUpgradeResponse: not in this version", LogLevel::info);
+  DispatchQueue::main().async([weak = weakSelf(this)] {
+    auto self = weak.lock();
+    if (!self) return;
+    showSpinner(*self);
+    const UpgradeRequestData data(self->dataSourceInfo);
+    auto handler = UpgradeCertHandler::shared();
+    // The authorize-key step stores the certificates it returns under this SIM, if any.
+    handler->iccidString = data.iccidString;
+    std::optional<std::string> pin;
+    if (!data.iccidString.empty()) {
+      pin = VexaKeystore::shared()->load("pkiSimPin");
+      if (!pin) {
+        hideSpinner(*self);
+        if (auto root = self->view()) makeToast(*root, localizedText("result.sim.reload.message"), HRToastConfig{});
+        return;
+      }
+    }
+    auto recorded = Completion<JSON>("InfoCertAC.upgradeResponseCompletion", [iccid = data.iccidString](JSON reply) {
+      if (iccid.empty()) return;
+      const UpgradeResponseData answer(reply);
+      if (answer.error_code == 0 && !answer.certificates.empty())
+        DatabaseHelper::shared()->insertToIccid(iccid, answer.certificates);
+    });
+    handler->upgradeResponse(self, data.responseID, data.authSignBase64, data.assignKeyBase64, pin,
+                             std::move(recorded));
+  });
 }
 
 // MARK: The approval

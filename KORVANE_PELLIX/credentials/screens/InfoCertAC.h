@@ -81,7 +81,9 @@ class InfoCertAC : public UIViewController, public UITableViewDataSource, public
   /// The subject rows of `dataSourceInfo` (whose reading signs its challenges), on the next turn.
   virtual void prepareSubjectTable();
   virtual void showSubjectRows(const UpgradeRequestData& data);
-  /// The upgrade's answer; built with the upgrade screens.
+  /// The upgrade's or renewal's answer, on the main queue: the reply's signatures and, for a
+  /// key on a PKI SIM, the stored SIM PIN (none stored: a toast and nothing sent), whose first
+  /// returned certificate joins the SIM's store.
   virtual void sendUpgradeResponse();
   virtual void presentPinSignOff();
   virtual void presentBiometricSignOff();

@@ -413,27 +413,38 @@ TEST_F(CredentialTest, TheManagementRowsFollowModeActivationAndStatus) {
   const std::vector<std::string> all{history, localizedText("label.certificate.manage.passphrase.change"),
                                      localizedText("label.certificate.manage.passphrase.forgot"),
                                      localizedText("label.certificate.manage_change_email"), scal};
+  const std::string renew = localizedText("button.title.certificate.renew");
+  const std::string upgrade = localizedText("button.title.certificate.upgrade");
+  auto with = [](std::vector<std::string> rows, const std::string& last) {
+    rows.push_back(last);
+    return rows;
+  };
   struct Case {
     std::string mode;
     std::optional<bool> kak;
     std::string status;
     std::vector<std::string> rows;
     bool buttons;
+    bool trial = false;
   };
   const Case cases[] = {
-      {"IMPLICIT/DORV", true, "valid", all, false},
+      {"IMPLICIT/DORV", true, "valid", with(all, renew), false},
+      {"IMPLICIT/DORV", true, "valid", with(all, upgrade), false, /*trial=*/true},
       {"IMPLICIT/DORV", true, "renewed", all, false},
-      {"IMPLICIT/DORV", true, "expired", {history}, false},
-      {"IMPLICIT/DORV", std::nullopt, "valid", {history}, false},
+      {"IMPLICIT/DORV", true, "expired", {history, renew}, false},
+      {"IMPLICIT/DORV", std::nullopt, "valid", {history, renew}, false},
       {"IMPLICIT/DORV", false, "valid", {}, true},
       {"IMPLICIT/BIP-CATTP", false, "revoked", {scal}, false},
+      {"IMPLICIT/BIP-CATTP", true, "expired", {scal, upgrade}, false, /*trial=*/true},
       {"OTHER", true, "valid", {}, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode + " " + c.status + " " + (c.kak ? (*c.kak ? "true" : "false") : "none"));
+    SCOPED_TRACE(c.mode + " " + c.status + " " + (c.kak ? (*c.kak ? "true" : "false") : "none") +
+                 (c.trial ? " trial" : ""));
     CredentialSeed spec;
     spec.authMode = c.mode;
     spec.status = c.status;
+    spec.trialEnabled = c.trial;
     spec.email = "owner@example.vn";
     auto shown = detail(credential(spec), c.kak);
     EXPECT_EQ(shown->dataSource[3], c.rows);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/foundation/String.h"
+
+#include <string>
+
+class UITextField;
+
+// The sign-count field of the upgrade and renewal screens (a `CurrencyTextField`: digits shown
+// grouped with ",").
+
+/// The count placeholder: "prompt.cert_sign_count" in "Roboto-Regular" 14, the enable colour.
+void applySignCountPlaceholder(UITextField& field);
+/// Whether `replacement` may replace `range` of the field's text: decimal digits alone (nothing,
+/// a deletion, counts), a range within the text, and fewer than 12 characters once grouped.
+bool acceptsSignCountChange(const UITextField& field, NSRange range, const std::string& replacement);
+/// `text` without its grouping commas.
+std::string withoutGrouping(std::string text);
