@@ -425,6 +425,7 @@ TEST_F(UpgradeTest, AnAuthorityWithoutProfilesOfTheTypeClosesItsOpenersUntilAnot
   ASSERT_TRUE(advancingUntil([&] { return !renew->viewMain.lock()->isHidden() && !renew->ca_arr.empty(); }));
   ASSERT_TRUE(waitUntil([&] { return toastText(renew).has_value(); }));
   EXPECT_EQ(toastText(renew), text("result.certificate.profile.not.exist"));
+  play("expect " + text("text.certificate.renew.select.cp") + " disabled\n", shots("renew-no-profile"));
   EXPECT_EQ(label(renew->btn_get_profile), text("text.certificate.renew.select.cp"));
   EXPECT_EQ(label(renew->btn_get_signing), text("text.certificate.renew.select.sp"));
   EXPECT_FALSE(enabled(renew->btn_get_profile));
@@ -482,7 +483,13 @@ TEST_F(UpgradeTest, EachCatalogueReplyEndsAsItsCallSays) {
       const bool settled =
           !c.screenStays ? top<UIViewController>() == detailShown : !renew->viewMain.lock()->isHidden();
       return settled && sent(c.path) > before && (!c.toast || toastText(on()).has_value());
-    })) << harness.driver().dumpControllers();
+    })) <<
+        [&] {
+          std::string out;
+          for (const auto& e : harness.service().requests(c.path))
+            out += std::to_string(e.status) + " " + e.reply + "\n";
+          return out;
+        }();
     EXPECT_EQ(toastText(on()), c.toast);
     closeAll();
   }
