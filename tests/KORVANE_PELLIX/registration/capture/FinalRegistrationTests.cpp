@@ -19,15 +19,6 @@ using FinalRegistrationTest = PhotoEndTest;
 
 std::string text(const char* key) { return localizedText(key); }
 
-/// The user name typed anew into the editor's field, then saved.
-void retype(UITestDriver& driver, EdittingDataController& editor, const std::string& name) {
-  auto field = editor.txtInput.lock();
-  driver.tap(field);
-  driver.backspace(static_cast<int>(field->text().size()));
-  driver.type(name);
-  driver.tap(editor.btn_continue.lock());
-}
-
 TEST_F(FinalRegistrationTest, ThePhotoRoadEndsWithTheFormPrefilledEditedSignedAndSent) {
   verifyRegistration();
   captured(RsspDocumentType::citizen, cardReading());
@@ -51,7 +42,7 @@ TEST_F(FinalRegistrationTest, ThePhotoRoadEndsWithTheFormPrefilledEditedSignedAn
   auto editor = openRow(*form, 1, 0);
   ASSERT_TRUE(editor);
   EXPECT_EQ(editor->txtInput.lock()->text(), "NGUYENVANAN");
-  retype(driver(), *editor, "nguyen_an90");
+  retypeAndSave(driver(), *editor, "nguyen_an90");
   ASSERT_TRUE(harness.runUntil([&] { return top<FinalRegistrationController>() == form; }));
   driver().runUntilIdle();
   EXPECT_EQ(harness.service().last("/owners/checkExist")->parsedBody["username"], "nguyen_an90");
@@ -93,7 +84,7 @@ TEST_F(FinalRegistrationTest, ThePhotoRoadEndsWithTheFormPrefilledEditedSignedAn
   auto again = openForm();
   auto second = openRow(*again, 1, 0);
   ASSERT_TRUE(second);
-  retype(driver(), *second, "nguyen_an90");
+  retypeAndSave(driver(), *second, "nguyen_an90");
   ASSERT_TRUE(harness.runUntil([&] { return driver().topAlert() != nullptr; }));
   EXPECT_EQ(driver().topAlert()->message(), text("text.method.biometric.prompt.username_existed"));
   EXPECT_EQ(second->txtInput.lock()->text(), "") << "a taken name is emptied";

@@ -46,6 +46,57 @@ inline std::shared_ptr<UIImage> photograph() {
   });
 }
 
+/// The form's row, scrolled into sight.
+inline std::shared_ptr<LabelDualCell2> formRowCell(UITestDriver& driver, FinalRegistrationController& form,
+                                                   long section, long row) {
+  auto table = form.tb_info.lock();
+  if (!table) return nullptr;
+  table->scrollToRow(IndexPath::make(row, section), UITableViewScrollPosition::middle, false);
+  driver.layout();
+  return std::dynamic_pointer_cast<LabelDualCell2>(table->cellForRow(IndexPath::make(row, section)));
+}
+/// The value a row shows.
+inline std::string formRowShown(UITestDriver& driver, FinalRegistrationController& form, long section, long row) {
+  auto cell = formRowCell(driver, form, section, row);
+  auto right = cell ? cell->rightLabel.lock() : nullptr;
+  return right ? right->text() : "<no row>";
+}
+/// Taps a row as a person does; the editor it opens, if any.
+inline std::shared_ptr<EdittingDataController> openFormRow(UITestDriver& driver, FinalRegistrationController& form,
+                                                           long section, long row) {
+  auto cell = formRowCell(driver, form, section, row);
+  if (!cell || !driver.tap(cell)) return nullptr;
+  driver.runUntilIdle();
+  return std::dynamic_pointer_cast<EdittingDataController>(driver.topViewController());
+}
+/// A stroke across the signature pad.
+inline bool signForm(UITestDriver& driver, FinalRegistrationController& form) {
+  auto table = form.tb_info.lock();
+  if (!table) return false;
+  table->scrollToRow(IndexPath::make(0, 4), UITableViewScrollPosition::bottom, false);
+  driver.layout();
+  auto cell = std::dynamic_pointer_cast<SignatureCell>(table->cellForRow(IndexPath::make(0, 4)));
+  auto pad = cell ? cell->signaturePad.lock() : nullptr;
+  if (!pad) return false;
+  const CGRect area = pad->convertRectTo(pad->bounds(), nullptr);
+  const CGFloat y = area.origin.y + area.size.height / 2;
+  driver.touchDown({area.origin.x + 20, y});
+  for (int step = 1; step <= 5; ++step) {
+    driver.advance(1.0 / 60);
+    driver.touchMove({area.origin.x + 20 + step * 30, y + (step % 2 ? 15 : -15)});
+  }
+  driver.touchUp({area.origin.x + 170, y});
+  return true;
+}
+/// The user name typed anew into the editor's field, then saved.
+inline void retypeAndSave(UITestDriver& driver, EdittingDataController& editor, const std::string& name) {
+  auto field = editor.txtInput.lock();
+  driver.tap(field);
+  driver.backspace(static_cast<int>(field->text().size()));
+  driver.type(name);
+  driver.tap(editor.btn_continue.lock());
+}
+
 /// From the start screen, the photo road's end: the form over it, with what the capture screens
 /// hand on (the client's reading, photographs and verified registration) put in place directly.
 class PhotoEndTest : public RegistrationTest {
@@ -105,45 +156,15 @@ class PhotoEndTest : public RegistrationTest {
   }
 
   std::shared_ptr<LabelDualCell2> rowCell(FinalRegistrationController& form, long section, long row) {
-    auto table = form.tb_info.lock();
-    if (!table) return nullptr;
-    table->scrollToRow(IndexPath::make(row, section), UITableViewScrollPosition::middle, false);
-    driver().layout();
-    return std::dynamic_pointer_cast<LabelDualCell2>(table->cellForRow(IndexPath::make(row, section)));
+    return formRowCell(driver(), form, section, row);
   }
-  /// The value a row shows.
   std::string shown(FinalRegistrationController& form, long section, long row) {
-    auto cell = rowCell(form, section, row);
-    auto right = cell ? cell->rightLabel.lock() : nullptr;
-    return right ? right->text() : "<no row>";
+    return formRowShown(driver(), form, section, row);
   }
-  /// Taps a row as a person does; the editor it opens, if any.
   std::shared_ptr<EdittingDataController> openRow(FinalRegistrationController& form, long section, long row) {
-    auto cell = rowCell(form, section, row);
-    if (!cell || !driver().tap(cell)) return nullptr;
-    driver().runUntilIdle();
-    return top<EdittingDataController>();
+    return openFormRow(driver(), form, section, row);
   }
-
-  /// A stroke across the signature pad.
-  bool sign(FinalRegistrationController& form) {
-    auto table = form.tb_info.lock();
-    if (!table) return false;
-    table->scrollToRow(IndexPath::make(0, 4), UITableViewScrollPosition::bottom, false);
-    driver().layout();
-    auto cell = std::dynamic_pointer_cast<SignatureCell>(table->cellForRow(IndexPath::make(0, 4)));
-    auto pad = cell ? cell->signaturePad.lock() : nullptr;
-    if (!pad) return false;
-    const CGRect area = pad->convertRectTo(pad->bounds(), nullptr);
-    const CGFloat y = area.origin.y + area.size.height / 2;
-    driver().touchDown({area.origin.x + 20, y});
-    for (int step = 1; step <= 5; ++step) {
-      driver().advance(1.0 / 60);
-      driver().touchMove({area.origin.x + 20 + step * 30, y + (step % 2 ? 15 : -15)});
-    }
-    driver().touchUp({area.origin.x + 170, y});
-    return true;
-  }
+  bool sign(FinalRegistrationController& form) { return signForm(driver(), form); }
   bool finishEnabled(FinalRegistrationController& form) {
     auto button = form.btn_continue.lock();
     return button && button->isEnabled();
