@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/core/ServiceDirectory.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/program/CameraPicture.h"
+#include "KORVANE_PELLIX/program/CodeMessages.h"
 #include "KORVANE_PELLIX/program/DemoSeeding.h"
 #include "KORVANE_PELLIX/program/InstallPush.h"
 #include "KORVANE_PELLIX/program/ProgramOptions.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
   ConsoleCapture::shared()->wanted = true;
   if (!options.serviceDir.empty()) introduceDemoOwnerToIdentityService();
   installBiometricPrompt();
+  showIdentityCodeMessages();
   auto pushes = openPushChannel(options);
   if (!options.cameraImage.empty())
     if (auto why = CameraPicture::shared()->show(options.cameraImage))

@@ -14,6 +14,7 @@
 #include "platform/usernotifications/UNUserNotificationCenter.h"
 #include "platform/vendor/specimens/DemoDocuments.h"
 #include "platform/vendor/specimens/MRZImage.h"
+#include "platform/vendor/veriko/VerikoBackend.h"
 
 #include <sstream>
 #include <vector>
@@ -101,6 +102,15 @@ std::optional<std::string> code(const std::optional<std::string>& control, const
   return std::nullopt;
 }
 
+// The person reads the identity service's code off the message banner.
+std::optional<std::string> message(const std::string& argument, UITestDriver& driver) {
+  if (argument.empty() || words(argument).size() != 1) return "message <phone number or address>";
+  auto code = VerikoBackend::shared()->lastCode(argument);
+  if (!code) return "no code was sent to " + argument;
+  if (!driver.type(*code)) return "nothing takes typing";
+  return std::nullopt;
+}
+
 std::string lowercased(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -176,6 +186,7 @@ std::map<std::string, ScriptPlayer::Step> programSteps(std::optional<std::string
           {"camera", camera},
           {"document", document},
           {"unhide", unhide},
+          {"message", message},
           {"code", [control = std::move(control)](const std::string& argument, UITestDriver& driver) {
              return code(control, argument, driver);
            }}};

@@ -28,6 +28,8 @@ void installBiometricPrompt();
 ///   code <owner>                             types the digits of the code the service last sent
 ///                                            the owner, as they read it off their messages (the
 ///                                            outbox at `control`, the demo service's control port)
+///   message <phone number or address>       types the code the identity service last sent there, as
+///                                            the person reads it off the message banner
 ///   unhide <text>|<identifier>               shows what a screen hides that shows <text> (exactly), else
 ///                                            has that accessibility identifier, and the hidden views
 ///                                            around it, so a row the screen keeps hidden can be tapped

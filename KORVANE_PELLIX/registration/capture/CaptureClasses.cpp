@@ -171,5 +171,18 @@ void registerCaptureClasses() {
       .action("changeToOCRScan:", &NFCStep2ViewController::changeToOCRScan);
   r.registerClass<MrzTableViewCell, UITableViewCell>().outlet("mrzLine1", &MrzTableViewCell::mrzLine1);
   r.registerClass<RegisterStepCRL, UIViewController>();
-  r.registerClass<FaceLiveNessViewController, UIViewController>();
+  r.registerClass<FaceLiveNessViewController, UIViewController>()
+      .outlet("viewMain", &FaceLiveNessViewController::viewMain)
+      .outlet("logo_top", &FaceLiveNessViewController::logo_top)
+      .outlet("nav", &FaceLiveNessViewController::nav)
+      .outlet("backItem", &FaceLiveNessViewController::backItem)
+      .outlet("lbl1", &FaceLiveNessViewController::lbl1)
+      .outlet("lbl2", &FaceLiveNessViewController::lbl2)
+      .outlet("btn_email", &FaceLiveNessViewController::btn_email)
+      .outlet("btn_phone", &FaceLiveNessViewController::btn_phone)
+      .outlet("btn_face", &FaceLiveNessViewController::btn_face)
+      .action("tapEmail:", &FaceLiveNessViewController::tapEmail)
+      .action("tapPhone:", &FaceLiveNessViewController::tapPhone)
+      .action("tapFace:", &FaceLiveNessViewController::tapFace)
+      .action("backItemTap:", &FaceLiveNessViewController::backItemTap);
 }

@@ -11,6 +11,7 @@
 #include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
+#include "KORVANE_PELLIX/registration/capture/FaceLiveNessViewController.h"
 #include "KORVANE_PELLIX/registration/service/IdentityCreate.h"
 #include "KORVANE_PELLIX/registration/service/IdentityUpdate.h"
 #include "KORVANE_PELLIX/registration/service/Navexv2.h"
@@ -356,7 +357,17 @@ void VEXAFaceMatchController::handOver() {
         IdentityUpdate::shared()->setJwt(jwt);
       else
         IdentityCreate::shared()->setJwt(jwt);
-      return close();
+      auto choice = std::weak_ptr<FaceLiveNessViewController>(
+          std::dynamic_pointer_cast<FaceLiveNessViewController>(presentingViewController()));
+      return close([choice, known = *known] {
+        auto method = choice.lock();
+        if (!method) return;
+        if (!known) return method->nonExistCardFaceScanComletion();
+        auto below = std::weak_ptr<UIViewController>(method->presentingViewController());
+        method->dismiss(/*animated=*/false, [below] {
+          if (auto presenter = below.lock()) FaceLiveNessViewController::presentPhoneUpdate(presenter);
+        });
+      });
     }
     case FaceMethod::KYC_NON_CHIP:
       return close([image = resultImage] {

@@ -1,23 +1,44 @@
 #pragma once
 
-#include "KORVANE_PELLIX/ui/infrastructure/PlaceholderScreen.h"
-#include "platform/vendor/veriko/VerikoTypes.h"
+#include "KORVANE_PELLIX/registration/entry/ContactCodeStep.h"
 
-#include <optional>
+#include <memory>
 #include <string>
 
-/// The phone step of a new identity's verification, made with no arguments; its presenters set
-/// `phoneNumber`, `currentPhone` and `purpose` before presenting it.
-/// FIXME: the phone entry and its one-time code.
-class PhoneOTPController : public PlaceholderScreen {
+class UILabel;
+
+/// The chip road's phone step: a mobile number (digits only, at most 11, sent as "84" and its last
+/// nine) gets a six-digit code from the session `Navexv2.isExistCard` picks, and the accepted code
+/// hands on to the e-mail step from this screen's presenter. ADJUST offers to keep the number on
+/// record without a code. Made with no arguments; presenters set `phoneNumber`, `currentPhone` and
+/// `purpose`. The code is never logged.
+class PhoneOTPController : public ContactCodeStep {
  public:
-  using PlaceholderScreen::PlaceholderScreen;
+  using ContactCodeStep::ContactCodeStep;
+
+  void loadView() override;
+  void viewDidLoad() override;
+
+  std::weak_ptr<UILabel> lblCountryCode;
+  std::weak_ptr<UIView> verticalSeparator;
 
   std::string phoneNumber;
+  bool isSentOTP = false;
   std::string currentPhone;
-  std::optional<Purpose> purpose;
+  std::string previousPhone;
+
+  void tapSendOTP(UIButton& sender);
+  void tapContinue(UIButton& sender);
+  void verify();
+
+  bool textFieldShouldChangeCharacters(UITextField& textField, NSRange range, const std::string& replacement) override;
 
  protected:
-  std::string titleKey() const override { return "text.method.biometric.phone"; }
-  std::vector<std::string> detailLines() const override { return {phoneNumber}; }
+  void startCountdown() override;
+  void didEndEditing(UITextField& field) override;
+
+ private:
+  /// Dismisses this screen, then the e-mail step from its presenter; `verifiedKnown`: the path of a
+  /// code accepted for a known identity.
+  void handOnToEmail(bool verifiedKnown);
 };

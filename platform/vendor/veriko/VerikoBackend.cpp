@@ -132,6 +132,11 @@ void VerikoBackend::deliver(std::function<void()> work) {
     worker_->async(std::move(work));
 }
 
+void VerikoBackend::setCodeObserver(CodeObserver observer) {
+  std::lock_guard lock(mutex_);
+  codeObserver_ = std::move(observer);
+}
+
 std::string VerikoBackend::newCode() {
   unsigned char bytes[4];
   RAND_bytes(bytes, sizeof bytes);
@@ -250,6 +255,7 @@ VERIKOResult<ProcessesCreate> VerikoBackend::createProcess(const SubjectCreate& 
   process.code = newCode();
   process.expires = Environment::current().clock().uptime() + codeLifetime;
   lastCodes_[target] = process.code;
+  if (codeObserver_) codeObserver_(target, process.code);
   auto record = process.record;
   processes_[record.process_id] = std::move(process);
   return R::success(record);
@@ -301,6 +307,7 @@ VERIKOResult<Response> VerikoBackend::resendOtp(const std::string&, const Subjec
   process.code = newCode();
   process.expires = now + codeLifetime;
   lastCodes_[process.target] = process.code;
+  if (codeObserver_) codeObserver_(process.target, process.code);
   return R::success(Response{"SENT", "A new code was sent."});
 }
 

@@ -71,6 +71,10 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   void setCompletionsOnMain(bool onMain);
   /// The last code sent to a phone number or e-mail address.
   std::optional<std::string> lastCode(const std::string& target) const;
+  /// Told of every code sent, with its phone number or address, as the person's phone would
+  /// receive it; on the framework's queue, so it only hands the news on. None: nobody is told.
+  using CodeObserver = std::function<void(const std::string& target, const std::string& code)>;
+  void setCodeObserver(CodeObserver observer);
   std::vector<Call> calls() const;
   std::shared_ptr<EvidenceSigner> signer() const;
   /// Signs the evidence with `signer` from now on: a demo service's key, which it verifies under.
@@ -147,6 +151,7 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   std::map<std::string, Subject> subjects_;
   std::map<std::string, Process> processes_;
   std::map<std::string, std::string> lastCodes_;
+  CodeObserver codeObserver_;
   std::optional<ScriptedChip> chip_;
   FaceOutcome face_;
   std::map<std::string, std::deque<VERIKOError>> injected_;

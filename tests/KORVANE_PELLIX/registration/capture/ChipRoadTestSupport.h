@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KORVANE_PELLIX/registration/capture/AuthenticationTermViewController.h"
 #include "KORVANE_PELLIX/registration/capture/ConsentViewController.h"
 #include "KORVANE_PELLIX/registration/capture/RegisterViewController.h"
 #include "KORVANE_PELLIX/registration/capture/ScanMRZ.h"
