@@ -40,9 +40,10 @@ app --script "$root/scripts/demo/activation.script" --out "$out/activation"
 curl -fsS -X POST "$control/requests" \
   -d "{\"owner\": \"$owner\", \"type\": \"SIGN\", \"push\": false, \"details\": {\"messageCaption\": \"Sign the lease\", \"message\": \"Flat 4, 12 Tran Hung Dao\"}}" > /dev/null
 app --script "$root/scripts/demo/approval.script" --out "$out/approval"
-# Registration on fresh phones: the chip roads of a card and a passport to their chip data, and a
-# new card holder registered to the end.
-for road in registration-card registration-passport registration-new-card; do
+# Registration on fresh phones: the chip roads of a card and a passport to their chip data, a
+# new card holder registered to the end, and the photo road of a card without chip to the final
+# form.
+for road in registration-card registration-passport registration-new-card registration-photo; do
   "$build/KORVANE_PELLIX/KORVANE_PELLIX" --data-dir "$out/$road-phone" --service-dir "$out/service" \
     --control "$control" --headless --scale 2 --script "$root/scripts/demo/$road.script" --out "$out/$road"
 done

@@ -125,8 +125,8 @@ Reply verify(Call& call, StandIn& standIn) {
   auto found = currentRegistration(standIn, call, "code");
   if (auto* refused = std::get_if<Reply>(&found)) return *refused;
   const Registration registration = std::get<Registration>(found);
-  CodeVerdict verdict =
-      standIn.codeLedger().checkCode(registration.msisdn, kRegistrationCodeKind, stringOr(call.body, "otp"));
+  CodeVerdict verdict = standIn.codeLedger().checkCode(registration.msisdn, kRegistrationCodeKind,
+                                                       stringOr(call.body, "otp"), /*strict=*/true);
   switch (verdict.result) {
     case CodeCheck::ok: break;
     case CodeCheck::wrong:

@@ -17,6 +17,13 @@ void styleRegistrationBar(UINavigationBar& bar, const std::string& title) {
   bar.setTintColor(UIColor::white());
   if (auto item = bar.topItem()) item->setTitle(title);
   applyTitleStyle(bar);
+  // Bar images are templates, drawn in the bar's tint: the blue back arrow would not show on the
+  // dark bar.
+  for (const auto& item : bar.items())
+    for (const auto& button : item->leftBarButtonItems())
+      if (auto image = button->image())
+        button->setImage(image->withRenderingMode(UIImageRenderingMode::alwaysTemplate));
+  bar.itemsDidChange();
 }
 
 void templateBackArrow(UINavigationBar& bar) {

@@ -4,16 +4,22 @@
 #include "KORVANE_PELLIX/registration/entry/EdittingDataController.h"
 #include "KORVANE_PELLIX/registration/entry/EmailOTPController.h"
 #include "KORVANE_PELLIX/registration/entry/InputConfirmViewController.h"
+#include "KORVANE_PELLIX/registration/entry/InputEmailController.h"
 #include "KORVANE_PELLIX/registration/entry/MRZEditableController.h"
+#include "KORVANE_PELLIX/registration/entry/OCRController.h"
 #include "KORVANE_PELLIX/registration/entry/PhoneOTPController.h"
 #include "KORVANE_PELLIX/registration/entry/PrivacyWeb.h"
+#include "KORVANE_PELLIX/registration/entry/RegisterOTPController.h"
 #include "KORVANE_PELLIX/registration/entry/SignatureCell.h"
 #include "KORVANE_PELLIX/registration/entry/VEXAInputMRZInfoController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/PhoneTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
 #include "KORVANE_PELLIX/ui/styled/BorderedViews.h"
 #include "KORVANE_PELLIX/ui/styled/CheckButtons.h"
 #include "KORVANE_PELLIX/ui/styled/DoneButton.h"
+#include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
 #include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
@@ -22,8 +28,11 @@
 #include "KORVANE_PELLIX/ui/widgets/SignatureView.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIClassRegistry.h"
 #include "platform/uikit/UIDatePicker.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIStackView.h"
@@ -132,6 +141,35 @@ void registerEntryClasses() {
       .action("done_place:", &EdittingDataController::done_place)
       .action("searchTextChangedWithTextField:", &EdittingDataController::searchTextChanged);
   r.registerClass<PhoneOTPController, UIViewController>();
+  r.registerClass<InputEmailController, UIViewController>()
+      .outlet("navBar", &InputEmailController::navBar)
+      .outlet("navItem", &InputEmailController::navItem)
+      .outlet("phoneField", &InputEmailController::phoneField)
+      .outlet("emailField", &InputEmailController::emailField)
+      .outlet("btn_continue", &InputEmailController::btn_continue)
+      .outlet("lblReach1", &InputEmailController::lblReach1)
+      .outlet("lblReach2", &InputEmailController::lblReach2)
+      .outlet("flagImg", &InputEmailController::flagImg)
+      .outlet("verticalBorderView", &InputEmailController::verticalBorderView)
+      .outlet("phoneCodeLabel", &InputEmailController::phoneCodeLabel)
+      .action("tapContinue:", &InputEmailController::tapContinue)
+      .action("tapBack:", &InputEmailController::tapBack);
+  r.registerClass<RegisterOTPController, UIViewController>()
+      .outlet("nav_bar", &RegisterOTPController::nav_bar)
+      .outlet("nav_item", &RegisterOTPController::nav_item)
+      .outlet("img_logo", &RegisterOTPController::img_logo)
+      .outlet("txt_otp", &RegisterOTPController::txt_otp)
+      .outlet("btn_continue", &RegisterOTPController::btn_continue)
+      .outlet("btn_resend", &RegisterOTPController::btn_resend)
+      .action("tapContinue:", &RegisterOTPController::tapContinue)
+      .action("tapResend:", &RegisterOTPController::tapResend)
+      .action("tapBack:", &RegisterOTPController::tapBack);
+  r.registerClass<OCRController, UIViewController>()
+      .outlet("nav", &OCRController::nav)
+      .outlet("navItem", &OCRController::navItem)
+      .outlet("captureButton", &OCRController::captureButton)
+      .action("captureButtonTapped:", &OCRController::captureButtonTapped)
+      .action("back:", &OCRController::back);
   r.registerClass<ConfirmViewController, UIViewController>()
       .outlet("nav", &ConfirmViewController::nav)
       .outlet("backItem", &ConfirmViewController::backItem)

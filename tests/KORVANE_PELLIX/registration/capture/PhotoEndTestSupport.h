@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/registration/service/RegistrationVerify.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
+#include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "KORVANE_PELLIX/ui/styled/DetailCells.h"
 #include "platform/uikit/UIGraphics.h"

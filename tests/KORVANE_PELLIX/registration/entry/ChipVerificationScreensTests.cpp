@@ -377,6 +377,12 @@ TEST_F(ChipVerificationScreenTest, TheRegistrationRepliesAsTheServiceGivesThem) 
         ASSERT_TRUE(driver().topAlert());
         EXPECT_EQ(driver().topAlert()->message(), localizedText("text.method.biometric.prompt.username_existed"));
         driver().tapAlertAction(localizedText("text.register.prompt.sendcapture.ok"));
+        harness.advance(1);
+        {
+          // The form was down at its signature; the alert's action takes it back to the user name.
+          auto first = form->tableView.lock()->cellForRow({0, 0});
+          EXPECT_TRUE(first && UITestDriver::isVisible(*first));
+        }
         break;
       case Case::toast:
         EXPECT_FALSE(registered);
