@@ -36,6 +36,10 @@ JSON journalEntryToJSON(const JournalEntry& entry);
 /// "subject", "issuer", "email", "profile", "duration", "certificates", "authorizeKey"} (an
 /// authority's activation code, also in the owner's outbox: gives "activationCode");
 /// POST /authorities {"authorities": [{"name", "description", "productionEnabled"}]};
+/// POST /catalogues {"signingProfiles": [{"name", "description"}], "certificateProfiles":
+/// {authority: [{"name", "description", "type"}]}}; POST /renewals {"credentialID", "payFirst"
+/// (true: the signed renewal or upgrade answers 3063 with an order to pay), "authorizeKey",
+/// "certificates"};
 /// POST /sims {"msisdn", "owner", "pin", "iccid", "certificates" (subject DN texts, minted by a
 /// SIM authority of the verb's own)} (the SIM of that number, bound to the owner when named:
 /// gives "iccid" and "certificates"); POST /history {"owner", "action", "actionDesc",
