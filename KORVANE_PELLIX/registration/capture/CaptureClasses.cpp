@@ -67,6 +67,14 @@ void registerAgreementScreen(UIClassRegistry& r) {
 void registerCaptureClasses() {
   auto& r = UIClassRegistry::shared();
   registerLinkWebPage<TermsWeb>(r);
+  r.registerClass<FinalRegistrationController, UIViewController>()
+      .outlet("tb_info", &FinalRegistrationController::tb_info)
+      .outlet("navItem", &FinalRegistrationController::navItem)
+      .outlet("navBar", &FinalRegistrationController::navBar)
+      .outlet("btn_continue", &FinalRegistrationController::btn_continue)
+      .action("tapContinue:", &FinalRegistrationController::tapContinue)
+      .action("back:", &FinalRegistrationController::back)
+      .action("clearSign:", &FinalRegistrationController::clearSign);
   r.registerClass<VEXAFaceMatchController, UIViewController>()
       .outlet("viewMain", &VEXAFaceMatchController::viewMain)
       .outlet("navItem", &VEXAFaceMatchController::navItem)
@@ -249,7 +257,6 @@ void registerCaptureClasses() {
       .outlet("borderUIView", &VisionController::borderUIView)
       .action("openPickerWithSender:", &VisionController::openPickerWithSender)
       .action("tapBack:", &VisionController::tapBack);
-  r.registerClass<FinalRegistrationController, UIViewController>();
   r.registerClass<FaceLiveNessViewController, UIViewController>()
       .outlet("viewMain", &FaceLiveNessViewController::viewMain)
       .outlet("logo_top", &FaceLiveNessViewController::logo_top)

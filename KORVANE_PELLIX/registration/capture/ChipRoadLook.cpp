@@ -26,6 +26,14 @@ void styleRegistrationBar(UINavigationBar& bar, const std::string& title) {
   bar.itemsDidChange();
 }
 
+void templateBackArrow(UINavigationBar& bar) {
+  for (const auto& item : bar.items())
+    for (const auto& button : item->leftBarButtonItems())
+      if (auto image = button->image())
+        button->setImage(image->withRenderingMode(UIImageRenderingMode::alwaysTemplate));
+  bar.itemsDidChange();
+}
+
 void showTintedImage(UIImageView& view, const std::string& name) {
   auto image = UIImage::named(name);
   view.setImage(image ? image->withRenderingMode(UIImageRenderingMode::alwaysTemplate) : nullptr);
