@@ -15,6 +15,8 @@
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/credentials/screens/CertListController.h"
 #include "KORVANE_PELLIX/credentials/screens/CertificateInfo.h"
+#include "KORVANE_PELLIX/credentials/screens/RenewController.h"
+#include "KORVANE_PELLIX/credentials/screens/UpgradeCert.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
 #include "KORVANE_PELLIX/credentials/service/OrderInfoData.h"
 #include "KORVANE_PELLIX/orders/OrderListViewController.h"
@@ -478,6 +480,10 @@ void OrderInformation::refreshAfterClose(const std::shared_ptr<UIViewController>
   if (auto list = std::dynamic_pointer_cast<CertListController>(presenter)) {
     if (!CheckInternet::isConnected()) return showNoInternet(*list);
     return refreshCredentialList(list);
+  }
+  if (std::dynamic_pointer_cast<RenewController>(presenter) || std::dynamic_pointer_cast<UpgradeCert>(presenter)) {
+    auto detail = std::dynamic_pointer_cast<CertificateInfo>(presenter->presentingViewController());
+    return presenter->dismiss(/*animated=*/false, [detail] { closeDetailThenRefreshList(detail); });
   }
   if (auto detail = std::dynamic_pointer_cast<CertificateInfo>(presenter)) {
     detail->loadCredentialInfo();
