@@ -55,7 +55,7 @@ std::optional<std::string> CameraPicture::reload() {
   // A file half written reads as no PNG: the next tick tries again.
   auto picture = CameraFrame::fromPNG(path_);
   if (!picture || !picture->isValid()) return path_.string() + " is not a readable PNG picture";
-  frame_ = heldUp(*picture, heldSide_);
+  frame_ = heldSide_ == wholePicture ? *picture : heldUp(*picture, heldSide_);
   readWritten_ = written;
   return std::nullopt;
 }

@@ -25,9 +25,13 @@ class CameraPicture : public std::enable_shared_from_this<CameraPicture> {
   static constexpr int codeSide = 200;
   /// A document held close: across the whole picture.
   static constexpr int documentSide = 500;
+  /// The picture is the camera's whole picture: a side of a document photographed for the photo
+  /// road, which is read where its fields lie in it.
+  static constexpr int wholePicture = 0;
 
   /// From now on the camera sees the PNG at `path` (instead of the one before) once it reads,
-  /// fitted into a square of `heldSide`; the reason when it cannot be read now.
+  /// fitted into a square of `heldSide` (as it is for `wholePicture`); the reason when it cannot
+  /// be read now.
   std::optional<std::string> show(const std::filesystem::path& path, int heldSide = codeSide);
   /// What the camera sees; an invalid frame while the file does not read.
   const CameraFrame& frame() const { return frame_; }

@@ -77,7 +77,8 @@ std::optional<std::string> camera(const std::string& argument, UITestDriver& dri
 std::optional<std::string> document(const std::string& argument, UITestDriver& driver) {
   auto parts = words(argument);
   const bool known = parts.size() == 2 && parts[1] == "known";
-  if (parts.empty() || parts.size() > 2 || (parts.size() == 2 && !known)) return "document card|passport [known]";
+  if (parts.empty() || parts.size() > 2 || (parts.size() == 2 && !known))
+    return "document card|passport|card-front|card-back|passport-page [known]";
   if (auto why = showDemoDocument(parts[0], known)) return why;
   driver.runUntilIdle();
   return std::nullopt;
@@ -151,13 +152,25 @@ std::optional<std::string> unhide(const std::string& argument, UITestDriver& dri
 }  // namespace
 
 std::optional<std::string> showDemoDocument(const std::string& kind, bool known) {
-  if (kind != "card" && kind != "passport") return "a demo document is a card or a passport, not " + kind;
-  const auto held = demoDocument(kind == "passport");
-  auto path = Environment::current().containerPath() / ("demo-" + kind + "-zone.png");
-  if (!writeData(renderZone(held.zone, 40), path)) return "cannot write " + path.string();
-  if (auto why = CameraPicture::shared()->show(path, CameraPicture::documentSide)) return why;
+  // The zone held up to the zone's scanner, or a side photographed whole for the photo road.
+  const bool zone = kind == "card" || kind == "passport";
+  auto side = zone ? std::nullopt : renderDemoSide(kind);
+  if (!zone && !side)
+    return "a demo document is a card or a passport, or a side: card-front, card-back or passport-page, not " + kind;
+  const auto held = demoDocument(kind == "passport" || kind == "passport-page");
+  auto path = Environment::current().containerPath() / ("demo-" + kind + (zone ? "-zone.png" : ".png"));
+  if (!writeData(zone ? renderZone(held.zone, 40) : *side, path)) return "cannot write " + path.string();
+  if (auto why = CameraPicture::shared()->show(path, zone ? CameraPicture::documentSide : CameraPicture::wholePicture))
+    return why;
   auto framework = VerikoBackend::shared();
   framework->placeChip(held.chip);
+  // The holder of the photographed document is the face the portrait's face check sees.
+  if (!zone) {
+    const auto& face = held.chip.contents.faceImage;
+    FaceOutcome matched;
+    matched.faceImages = {base64EncodedString(Data(face.begin(), face.end()))};
+    framework->setFaceOutcome(matched);
+  }
   if (known) framework->addIdentity(held.identity);
   return std::nullopt;
 }

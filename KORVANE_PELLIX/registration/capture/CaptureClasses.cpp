@@ -1,7 +1,10 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
 #include "KORVANE_PELLIX/registration/capture/AuthenticationTermViewController.h"
+#include "KORVANE_PELLIX/registration/capture/CaptureGuideController.h"
+#include "KORVANE_PELLIX/registration/capture/ConfirmCaptureImage.h"
 #include "KORVANE_PELLIX/registration/capture/ConsentViewController.h"
 #include "KORVANE_PELLIX/registration/capture/FaceLiveNessViewController.h"
+#include "KORVANE_PELLIX/registration/capture/FinalRegistrationController.h"
 #include "KORVANE_PELLIX/registration/capture/MeetingController.h"
 #include "KORVANE_PELLIX/registration/capture/MeetingRoomVC.h"
 #include "KORVANE_PELLIX/registration/capture/MrzTableViewCell.h"
@@ -10,13 +13,18 @@
 #include "KORVANE_PELLIX/registration/capture/RegisterStepCRL.h"
 #include "KORVANE_PELLIX/registration/capture/RegisterViewController.h"
 #include "KORVANE_PELLIX/registration/capture/ScanMRZ.h"
+#include "KORVANE_PELLIX/registration/capture/SendCaptureImage.h"
 #include "KORVANE_PELLIX/registration/capture/TermViewController.h"
 #include "KORVANE_PELLIX/registration/capture/TermsWeb.h"
 #include "KORVANE_PELLIX/registration/capture/VEXAFaceMatchController.h"
 #include "KORVANE_PELLIX/registration/capture/VEXAMrzScannerController.h"
+#include "KORVANE_PELLIX/registration/capture/VisionController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ResultAlertView.h"
 #include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
+#include "KORVANE_PELLIX/ui/styled/BadgeLabels.h"
+#include "KORVANE_PELLIX/ui/styled/BorderedViews.h"
+#include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "platform/uikit/NSLayoutConstraint.h"
@@ -28,6 +36,7 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIStackView.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/webkit/WKWebView.h"
@@ -58,6 +67,14 @@ void registerAgreementScreen(UIClassRegistry& r) {
 void registerCaptureClasses() {
   auto& r = UIClassRegistry::shared();
   registerLinkWebPage<TermsWeb>(r);
+  r.registerClass<FinalRegistrationController, UIViewController>()
+      .outlet("tb_info", &FinalRegistrationController::tb_info)
+      .outlet("navItem", &FinalRegistrationController::navItem)
+      .outlet("navBar", &FinalRegistrationController::navBar)
+      .outlet("btn_continue", &FinalRegistrationController::btn_continue)
+      .action("tapContinue:", &FinalRegistrationController::tapContinue)
+      .action("back:", &FinalRegistrationController::back)
+      .action("clearSign:", &FinalRegistrationController::clearSign);
   r.registerClass<VEXAFaceMatchController, UIViewController>()
       .outlet("viewMain", &VEXAFaceMatchController::viewMain)
       .outlet("navItem", &VEXAFaceMatchController::navItem)
@@ -161,7 +178,85 @@ void registerCaptureClasses() {
       .action("backItemTap:", &NFCStep2ViewController::backItemTap)
       .action("changeToOCRScan:", &NFCStep2ViewController::changeToOCRScan);
   r.registerClass<MrzTableViewCell, UITableViewCell>().outlet("mrzLine1", &MrzTableViewCell::mrzLine1);
-  r.registerClass<RegisterStepCRL, UIViewController>();
+  r.registerClass<RegisterStepCRL, UIViewController>()
+      .outlet("nav_bar", &RegisterStepCRL::nav_bar)
+      .outlet("nav_title", &RegisterStepCRL::nav_title)
+      .outlet("logo_top", &RegisterStepCRL::logo_top)
+      .outlet("logo_mid", &RegisterStepCRL::logo_mid)
+      .outlet("lbl_title", &RegisterStepCRL::lbl_title)
+      .outlet("scroll_list_step", &RegisterStepCRL::scroll_list_step)
+      .outlet("stack_list_step", &RegisterStepCRL::stack_list_step)
+      .outlet("lbl_step1", &RegisterStepCRL::lbl_step1)
+      .outlet("lbl_step2", &RegisterStepCRL::lbl_step2)
+      .outlet("lbl_step3", &RegisterStepCRL::lbl_step3)
+      .outlet("lbl_step5", &RegisterStepCRL::lbl_step5)
+      .outlet("btn_continue", &RegisterStepCRL::btn_continue)
+      .action("tapBack:", &RegisterStepCRL::tapBack)
+      .action("tapContinueWithSender:", &RegisterStepCRL::tapContinueWithSender);
+  r.registerClass<CaptureGuideController, UIViewController>()
+      .outlet("navBar", &CaptureGuideController::navBar)
+      .outlet("navItem", &CaptureGuideController::navItem)
+      .outlet("scrollView", &CaptureGuideController::scrollView)
+      .outlet("lbl_guide", &CaptureGuideController::lbl_guide)
+      .outlet("lbl_titleGuide", &CaptureGuideController::lbl_titleGuide)
+      .outlet("img_success", &CaptureGuideController::img_success)
+      .outlet("view_success", &CaptureGuideController::view_success)
+      .outlet("img_blur", &CaptureGuideController::img_blur)
+      .outlet("view_blur", &CaptureGuideController::view_blur)
+      .outlet("lbl_blur", &CaptureGuideController::lbl_blur)
+      .outlet("img_lostangle", &CaptureGuideController::img_lostangle)
+      .outlet("view_lostangle", &CaptureGuideController::view_lostangle)
+      .outlet("lbl_lostangle", &CaptureGuideController::lbl_lostangle)
+      .outlet("img_glare", &CaptureGuideController::img_glare)
+      .outlet("view_glare", &CaptureGuideController::view_glare)
+      .outlet("lbl_glare", &CaptureGuideController::lbl_glare)
+      .outlet("view_warning", &CaptureGuideController::view_warning)
+      .outlet("img_waring", &CaptureGuideController::img_waring)
+      .outlet("lbl_waring", &CaptureGuideController::lbl_waring)
+      .outlet("continueButton", &CaptureGuideController::continueButton)
+      .action("continueTap:", &CaptureGuideController::continueTap)
+      .action("backTap:", &CaptureGuideController::backTap);
+  r.registerClass<CaptureImageCustom, UIImageView>();
+  r.registerClass<SendCaptureImage, UIViewController>()
+      .outlet("navBar", &SendCaptureImage::navBar)
+      .outlet("navItem", &SendCaptureImage::navItem)
+      .outlet("lbl_title", &SendCaptureImage::lbl_title)
+      .outlet("lbl_tip", &SendCaptureImage::lbl_tip)
+      .outlet("lbl_frontend", &SendCaptureImage::lbl_frontend)
+      .outlet("lbl_backend", &SendCaptureImage::lbl_backend)
+      .outlet("img_frontend", &SendCaptureImage::img_frontend)
+      .outlet("img_backend", &SendCaptureImage::img_backend)
+      .outlet("frontendView", &SendCaptureImage::frontendView)
+      .outlet("backendView", &SendCaptureImage::backendView)
+      .outlet("stackBothend", &SendCaptureImage::stackBothend)
+      .outlet("scrollView", &SendCaptureImage::scrollView)
+      .outlet("btn_continue", &SendCaptureImage::btn_continue)
+      .action("tapContinueWithSender:", &SendCaptureImage::tapContinueWithSender)
+      .action("tapBack:", &SendCaptureImage::tapBack);
+  r.registerClass<ImageCapture, UIImageView>();
+  r.registerClass<ConfirmCaptureImage, UIViewController>()
+      .outlet("imageView", &ConfirmCaptureImage::imageView)
+      .outlet("viewMain", &ConfirmCaptureImage::viewMain)
+      .outlet("clear", &ConfirmCaptureImage::clear)
+      .outlet("rotateLeft", &ConfirmCaptureImage::rotateLeft)
+      .outlet("rotateRight", &ConfirmCaptureImage::rotateRight)
+      .outlet("save", &ConfirmCaptureImage::save)
+      .action("leftRotateWithSender:", &ConfirmCaptureImage::leftRotateWithSender)
+      .action("rightRotateWithSender:", &ConfirmCaptureImage::rightRotateWithSender)
+      .action("saveWithSender:", &ConfirmCaptureImage::saveWithSender)
+      .action("clearWithSender:", &ConfirmCaptureImage::clearWithSender);
+  r.registerClass<VisionCustomImageView, UIImageView>();
+  r.registerClass<VisionController, UIViewController>()
+      .outlet("navBar", &VisionController::navBar)
+      .outlet("navItem", &VisionController::navItem)
+      .outlet("viewMain", &VisionController::viewMain)
+      .outlet("lbl_tip", &VisionController::lbl_tip)
+      .outlet("imageResult", &VisionController::imageResult)
+      .outlet("btn_continue", &VisionController::btn_continue)
+      .outlet("btn_open_picker", &VisionController::btn_open_picker)
+      .outlet("borderUIView", &VisionController::borderUIView)
+      .action("openPickerWithSender:", &VisionController::openPickerWithSender)
+      .action("tapBack:", &VisionController::tapBack);
   r.registerClass<FaceLiveNessViewController, UIViewController>()
       .outlet("viewMain", &FaceLiveNessViewController::viewMain)
       .outlet("logo_top", &FaceLiveNessViewController::logo_top)

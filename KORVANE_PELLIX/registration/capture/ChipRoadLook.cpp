@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationBar.h"
@@ -16,6 +17,21 @@ void styleRegistrationBar(UINavigationBar& bar, const std::string& title) {
   bar.setTintColor(UIColor::white());
   if (auto item = bar.topItem()) item->setTitle(title);
   applyTitleStyle(bar);
+  // Bar images are templates, drawn in the bar's tint: the blue back arrow would not show on the
+  // dark bar.
+  for (const auto& item : bar.items())
+    for (const auto& button : item->leftBarButtonItems())
+      if (auto image = button->image())
+        button->setImage(image->withRenderingMode(UIImageRenderingMode::alwaysTemplate));
+  bar.itemsDidChange();
+}
+
+void templateBackArrow(UINavigationBar& bar) {
+  for (const auto& item : bar.items())
+    for (const auto& button : item->leftBarButtonItems())
+      if (auto image = button->image())
+        button->setImage(image->withRenderingMode(UIImageRenderingMode::alwaysTemplate));
+  bar.itemsDidChange();
 }
 
 void showTintedImage(UIImageView& view, const std::string& name) {

@@ -12,6 +12,9 @@ class UIViewController;
 /// The screen's own bar: a dark bar (`enableTextColor`), a white tint, `title` on its top item and
 /// the title style of `applyTitleStyle`.
 void styleRegistrationBar(UINavigationBar& bar, const std::string& title);
+/// The bar's items drawn in its tint: an image item shows in the tint whatever its asset's colour,
+/// so a dark arrow reads on the dark bar. Main thread.
+void templateBackArrow(UINavigationBar& bar);
 /// The asset `name` drawn in `enableTextColor`.
 void showTintedImage(UIImageView& view, const std::string& name);
 

@@ -12,6 +12,7 @@
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/registration/capture/FaceLiveNessViewController.h"
+#include "KORVANE_PELLIX/registration/capture/VisionController.h"
 #include "KORVANE_PELLIX/registration/service/IdentityCreate.h"
 #include "KORVANE_PELLIX/registration/service/IdentityUpdate.h"
 #include "KORVANE_PELLIX/registration/service/Navexv2.h"
@@ -370,8 +371,14 @@ void VEXAFaceMatchController::handOver() {
       });
     }
     case FaceMethod::KYC_NON_CHIP:
-      return close([image = resultImage] {
-        if (image) RegistrationHelper::shared()->setPortraitImage(image);
+      return close([image = resultImage, presenter = presentingViewController()] {
+        if (!image) return;
+        RegistrationHelper::shared()->setPortraitImage(image);
+        if (auto portrait = std::dynamic_pointer_cast<VisionController>(presenter))
+          if (auto shown = portrait->imageResult.lock()) {
+            shown->setImage(image);
+            portrait->view()->setNeedsLayout();
+          }
       });
     case FaceMethod::VERIFY: return routeVerify();
     case FaceMethod::LIVENESS: return;

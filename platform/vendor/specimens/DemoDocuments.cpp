@@ -1,5 +1,6 @@
 #include "platform/vendor/specimens/DemoDocuments.h"
 
+#include "platform/vendor/specimens/MRZImage.h"
 #include "platform/vendor/specimens/ZoneFields.h"
 #include "platform/vendor/veriko/GreyImage.h"
 
@@ -62,4 +63,37 @@ DemoDocument demoDocument(bool passport) {
   document.identity.mobile = "84912345678";
   document.identity.email = "an.nguyen@example.com";
   return document;
+}
+
+namespace {
+
+constexpr int kCardWidth = 760, kCardHeight = 460;
+
+}  // namespace
+
+Data renderCardFront(const std::string& name, const std::string& origin, const std::string& residence) {
+  return renderPNG(kCardWidth, kCardHeight,
+                   {{"CĂN CƯỚC CÔNG DÂN", 0.33, 0.16, 26, false},
+                    {name, 0.33, 0.41, 28, false},
+                    {origin, 0.33, 0.63, 26, false},
+                    {residence, 0.33, 0.83, 26, false}});
+}
+
+Data renderCardBack(const std::vector<std::string>& zone) {
+  std::vector<DrawnText> texts = {{"Ngày cấp 15/01/2020", 0.05, 0.30, 18, false}};
+  for (size_t i = 0; i < zone.size(); ++i) texts.push_back({zone[i], 0.04, 0.62 + 0.13 * double(i), 22});
+  return renderPNG(kCardWidth, kCardHeight, texts);
+}
+
+Data renderPassportPage(const std::vector<std::string>& zone, const std::string& birthPlace) {
+  std::vector<DrawnText> texts = {{"HỘ CHIẾU / PASSPORT", 0.33, 0.20, 26, false}, {birthPlace, 0.33, 0.50, 26, false}};
+  for (size_t i = 0; i < zone.size(); ++i) texts.push_back({zone[i], 0.03, 0.80 + 0.11 * double(i), 20});
+  return renderPNG(900, 560, texts);
+}
+
+std::optional<Data> renderDemoSide(const std::string& side) {
+  if (side == "card-front") return renderCardFront("NGUYỄN VĂN AN", "Hà Nội", "Quận 1, TP Hồ Chí Minh");
+  if (side == "card-back") return renderCardBack(demoDocument(false).zone);
+  if (side == "passport-page") return renderPassportPage(demoDocument(true).zone, "Hà Nội");
+  return std::nullopt;
 }

@@ -59,6 +59,19 @@ void VerikoBackend::setFaceOutcome(FaceOutcome outcome) {
   face_ = std::move(outcome);
 }
 
+void VerikoBackend::queueOCRAnswer(OcrInfo info) {
+  std::lock_guard lock(mutex_);
+  ocrAnswers_.push_back(std::move(info));
+}
+
+std::optional<OcrInfo> VerikoBackend::takeOCRAnswer() {
+  std::lock_guard lock(mutex_);
+  if (ocrAnswers_.empty()) return std::nullopt;
+  OcrInfo info = std::move(ocrAnswers_.front());
+  ocrAnswers_.pop_front();
+  return info;
+}
+
 void VerikoBackend::injectError(const std::string& call, VERIKOError error) {
   std::lock_guard lock(mutex_);
   injected_[call].push_back(error);

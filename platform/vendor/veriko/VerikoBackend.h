@@ -63,6 +63,11 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   void addIdentity(VerikoIdentity identity);
   void placeChip(std::optional<ScriptedChip> chip);
   void setFaceOutcome(FaceOutcome outcome);
+  /// The next `getOCRInfo` answers `info` instead of reading its photographs; queued, one per
+  /// call (for outcomes no photograph gives, such as an empty document number).
+  void queueOCRAnswer(OcrInfo info);
+  /// The first queued answer, taken from the queue; nothing when none is queued.
+  std::optional<OcrInfo> takeOCRAnswer();
   /// The next call named `call` (e.g. "verifyOtp") fails with `error`; queued per name.
   void injectError(const std::string& call, VERIKOError error);
   /// Completions come this long after the call, on the clock.
@@ -154,6 +159,7 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   CodeObserver codeObserver_;
   std::optional<ScriptedChip> chip_;
   FaceOutcome face_;
+  std::deque<OcrInfo> ocrAnswers_;
   std::map<std::string, std::deque<VERIKOError>> injected_;
   std::vector<Call> calls_;
   TimeInterval latency_ = 0;

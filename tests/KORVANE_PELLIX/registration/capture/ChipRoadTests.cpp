@@ -12,6 +12,7 @@
 #include "platform/corenfc/NFCTagReaderSession.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/vendor/veriko/VerikoConfiguration.h"
 #include "tests/KORVANE_PELLIX/registration/capture/ChipRoadTestSupport.h"
@@ -186,7 +187,8 @@ TEST_F(ChipRoadTest, TheDocumentChoiceTable) {
     EXPECT_EQ(registration->rsspDocumentType(), c.kind);
     EXPECT_EQ(registration->navigationTitle(), localizedText(c.title));
     EXPECT_EQ(registration->registerSelectedDocType(), VEXARegisterSelectedType::noneSelected);
-    steps->goBack();
+    EXPECT_EQ(steps->nav_title.lock()->title(), localizedText(c.title)) << "the step introduction's title";
+    ASSERT_TRUE(tapNavigationBack(driver(), *steps));
     ASSERT_EQ(waitFor<RegisterViewController>(), choice);
   }
   // After the chip screen turned to photographs, the chip card takes the photo road; the passport
@@ -195,7 +197,7 @@ TEST_F(ChipRoadTest, TheDocumentChoiceTable) {
   ASSERT_TRUE(tapButton(choice->btn_cccd_chip));
   ASSERT_TRUE(waitFor<RegisterStepCRL>());
   EXPECT_EQ(RegistrationHelper::shared()->ocrDocumentType(), OCRType::CITIZEN_CARD);
-  top<RegisterStepCRL>()->goBack();
+  ASSERT_TRUE(tapNavigationBack(driver(), *top<RegisterStepCRL>()));
   ASSERT_TRUE(waitFor<RegisterViewController>());
   ASSERT_TRUE(tapButton(choice->btn_passport_chip));
   EXPECT_TRUE(waitFor<AuthenticationTermViewController>());
