@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/core/ServiceDirectory.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/program/CameraPicture.h"
+#include "KORVANE_PELLIX/program/CodeMessages.h"
 #include "KORVANE_PELLIX/program/DemoSeeding.h"
 #include "KORVANE_PELLIX/program/InstallPush.h"
 #include "KORVANE_PELLIX/program/ProgramOptions.h"
@@ -144,9 +145,13 @@ int main(int argc, char** argv) {
   ConsoleCapture::shared()->wanted = true;
   if (!options.serviceDir.empty()) introduceDemoOwnerToIdentityService();
   installBiometricPrompt();
+  showIdentityCodeMessages();
   auto pushes = openPushChannel(options);
   if (!options.cameraImage.empty())
     if (auto why = CameraPicture::shared()->show(options.cameraImage))
       std::printf("KORVANE_PELLIX: --camera-image: %s; the camera shows it once it reads\n", why->c_str());
+  if (!options.demoDocument.empty())
+    if (auto why = showDemoDocument(options.demoDocument, /*known=*/true))
+      std::printf("KORVANE_PELLIX: --demo-document: %s\n", why->c_str());
   return options.headless ? runHeadless(options) : runWindow(*env);
 }

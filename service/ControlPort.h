@@ -26,6 +26,8 @@ JSON journalEntryToJSON(const JournalEntry& entry);
 /// (gives "transactionID"), POST /qr {"type", "lifetime", "details"} (gives "qrCodeUUID"),
 /// POST /messages {"owner", "message"} (an inbox message as "/messages/list" lists it),
 /// POST /pages {"path", "status", "body"} (a plain page, such as a meeting host's answer),
+/// POST /orders {"owner", "status", "order"} (an order, the default one with "order"'s members
+/// over it: gives "orderUUID"), POST /orders/paid {"orderUUID"} (the gateway's notice: PAID),
 /// GET /qr/<qrCodeUUID>/image (the PNG of its QR code), GET /requests?id=, GET /journal?path=, GET /outbox?to=.
 /// What the owner's screens read (ControlSeeds.h), for a known owner:
 /// POST /credentials {"owner", "status", "authMode", "kakChanged" (false: waits for its activation
@@ -36,6 +38,10 @@ JSON journalEntryToJSON(const JournalEntry& entry);
 /// "subject", "issuer", "email", "profile", "duration", "certificates", "authorizeKey"} (an
 /// authority's activation code, also in the owner's outbox: gives "activationCode");
 /// POST /authorities {"authorities": [{"name", "description", "productionEnabled"}]};
+/// POST /catalogues {"signingProfiles": [{"name", "description"}], "certificateProfiles":
+/// {authority: [{"name", "description", "type"}]}}; POST /renewals {"credentialID", "payFirst"
+/// (true: the signed renewal or upgrade answers 3063 with an order to pay), "authorizeKey",
+/// "certificates"};
 /// POST /sims {"msisdn", "owner", "pin", "iccid", "certificates" (subject DN texts, minted by a
 /// SIM authority of the verb's own)} (the SIM of that number, bound to the owner when named:
 /// gives "iccid" and "certificates"); POST /history {"owner", "action", "actionDesc",

@@ -1,7 +1,7 @@
 // The seeding verbs of the control port: an owner's credentials, an authority's activation code,
-// the authorities' catalogue, a PKI SIM bound to an owner, and an owner read back. Each writes
-// through the test API of the area that keeps the state, so what a verb seeds is what the
-// service's paths serve.
+// the catalogues (authorities, certificate and signing profiles), how a renewal is answered, a PKI SIM bound to an
+// owner, activity history records, and an owner read back. Each writes through the test API of the area that keeps the
+// state, so what a verb seeds is what the service's paths serve.
 
 #include "service/ControlSeeds.h"
 
@@ -218,6 +218,45 @@ Answer authoritiesVerb(StandIn& service, const JSON& body) {
   return accepted();
 }
 
+// POST /catalogues
+Answer catalogueVerb(StandIn& service, const JSON& body) {
+  if (!body.is_object()) return refused(400, "an object expected");
+  if (auto why = wrongMembers(body, {}, {}, {}, {"certificateProfiles"})) return refused(400, *why);
+  auto profileList = [](const JSON& list) {
+    if (!list.is_array()) return false;
+    for (const auto& profile : list)
+      if (!profile.is_object() || stringOr(profile, "name").empty()) return false;
+    return true;
+  };
+  if (body.contains("signingProfiles") && !profileList(body["signingProfiles"]))
+    return refused(400, "signingProfiles: a list of objects with a name");
+  const JSON byAuthority = body.value("certificateProfiles", JSON::object());
+  for (const auto& [authority, profiles] : byAuthority.items())
+    if (!profileList(profiles))
+      return refused(400, "certificateProfiles of " + authority + ": a list of objects with a name");
+  if (!body.contains("signingProfiles") && byAuthority.empty())
+    return refused(400, "signingProfiles or certificateProfiles expected");
+  if (body.contains("signingProfiles")) setSigningProfiles(service, body["signingProfiles"]);
+  for (const auto& [authority, profiles] : byAuthority.items()) setCertificateProfiles(service, authority, profiles);
+  return accepted();
+}
+
+// POST /renewals
+Answer renewalVerb(StandIn& service, const JSON& body) {
+  if (!body.is_object() || !body.contains("credentialID") || !body["credentialID"].is_number_integer())
+    return refused(400, "credentialID expected");
+  if (auto why = wrongMembers(body, {}, {"certificates"}, {"payFirst", "authorizeKey"})) return refused(400, *why);
+  const int64_t id = body["credentialID"];
+  if (!credentialKakChanged(service, id)) return refused(404, "no credential " + std::to_string(id));
+  UpgradeSwitches switches;
+  switches.payFirst = boolOr(body, "payFirst", true);
+  switches.authorizeKey = boolOr(body, "authorizeKey", false);
+  switches.certificates = static_cast<int>(integerOr(body, "certificates", 1));
+  if (switches.certificates < 1) return refused(400, "certificates is 1 or more");
+  setUpgradeSwitches(service, id, switches);
+  return accepted();
+}
+
 bool allDigits(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -345,6 +384,8 @@ void addSeedVerbs(httplib::Server& server, StandIn& service) {
   post("/credentials", seedCredentialVerb);
   post("/credentials/code", credentialCodeVerb);
   post("/authorities", authoritiesVerb);
+  post("/catalogues", catalogueVerb);
+  post("/renewals", renewalVerb);
   post("/sims", simVerb);
   post("/history", historyVerb);
   server.Get("/owners", [&service, send](const httplib::Request& request, httplib::Response& response) {

@@ -12,7 +12,6 @@ namespace {
 // A phone camera's picture, small enough to decode several times a second.
 constexpr int kFrameWidth = 540;
 constexpr int kFrameHeight = 960;
-constexpr int kHeldSide = 200;
 constexpr int kHeldCentreY = 400;
 
 }  // namespace
@@ -21,10 +20,10 @@ std::shared_ptr<CameraPicture> CameraPicture::shared() {
   return Environment::current().shared<CameraPicture>([] { return std::make_shared<CameraPicture>(); });
 }
 
-CameraFrame CameraPicture::heldUp(const CameraFrame& held) {
+CameraFrame CameraPicture::heldUp(const CameraFrame& held, int heldSide) {
   CameraFrame frame = CameraFrame::blank(kFrameWidth, kFrameHeight);
   if (!held.isValid()) return frame;
-  const double scale = std::min(double(kHeldSide) / held.width, double(kHeldSide) / held.height);
+  const double scale = std::min(double(heldSide) / held.width, double(heldSide) / held.height);
   const int width = std::max(1, int(held.width * scale));
   const int height = std::max(1, int(held.height * scale));
   CameraFrame fitted = CameraFrame::blank(width, height);
@@ -39,8 +38,9 @@ CameraFrame CameraPicture::heldUp(const CameraFrame& held) {
   return frame;
 }
 
-std::optional<std::string> CameraPicture::show(const std::filesystem::path& path) {
+std::optional<std::string> CameraPicture::show(const std::filesystem::path& path, int heldSide) {
   path_ = path;
+  heldSide_ = heldSide;
   readWritten_.reset();
   frame_ = CameraFrame();
   if (!timer_.isValid()) timer_.schedule(interval, /*repeats=*/true, weakSelf(this), &CameraPicture::tick);
@@ -55,7 +55,7 @@ std::optional<std::string> CameraPicture::reload() {
   // A file half written reads as no PNG: the next tick tries again.
   auto picture = CameraFrame::fromPNG(path_);
   if (!picture || !picture->isValid()) return path_.string() + " is not a readable PNG picture";
-  frame_ = heldUp(*picture);
+  frame_ = heldSide_ == wholePicture ? *picture : heldUp(*picture, heldSide_);
   readWritten_ = written;
   return std::nullopt;
 }

@@ -29,6 +29,7 @@ std::variant<ProgramOptions, std::string> parseProgramOptions(int argc, const ch
       {"--demo-user", [&](std::string_view v) { return options.demoUser = v, true; }},
       {"--demo-password", [&](std::string_view v) { return options.demoPassword = v, true; }},
       {"--camera-image", [&](std::string_view v) { return options.cameraImage = v, !v.empty(); }},
+      {"--demo-document", [&](std::string_view v) { return options.demoDocument = v, v == "card" || v == "passport"; }},
       {"--demo-pin", [&](std::string_view v) { return options.demoPin = v, true; }},
       {"--demo-language", [&](std::string_view v) { return options.demoLanguage = v, v == "en" || v == "vi"; }},
       {"--scale",

@@ -35,6 +35,9 @@ struct ProgramOptions {
   std::string demoLanguage;
   /// `--camera-image FILE`: the PNG the camera sees, read again when it changes (`CameraPicture`).
   std::filesystem::path cameraImage;
+  /// `--demo-document card|passport`: the demo document held to the camera and the NFC reader, its
+  /// holder known to the identity service (`showDemoDocument`).
+  std::string demoDocument;
   /// `--exit-after-setup`: ends once the platform is set up, before the launch (the start-up
   /// benchmark's baseline).
   bool exitAfterSetup = false;

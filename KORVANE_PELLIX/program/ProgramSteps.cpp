@@ -4,12 +4,17 @@
 #include "KORVANE_PELLIX/program/CameraPicture.h"
 #include "KORVANE_PELLIX/program/DemoSeeding.h"
 #include "platform/foundation/CharacterSet.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/URL.h"
 #include "platform/localauthentication/LAContext.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/usernotifications/UNUserNotificationCenter.h"
+#include "platform/vendor/specimens/DemoDocuments.h"
+#include "platform/vendor/specimens/MRZImage.h"
+#include "platform/vendor/veriko/VerikoBackend.h"
 
 #include <sstream>
 #include <vector>
@@ -69,6 +74,16 @@ std::optional<std::string> camera(const std::string& argument, UITestDriver& dri
   return std::nullopt;
 }
 
+std::optional<std::string> document(const std::string& argument, UITestDriver& driver) {
+  auto parts = words(argument);
+  const bool known = parts.size() == 2 && parts[1] == "known";
+  if (parts.empty() || parts.size() > 2 || (parts.size() == 2 && !known))
+    return "document card|passport|card-front|card-back|passport-page [known]";
+  if (auto why = showDemoDocument(parts[0], known)) return why;
+  driver.runUntilIdle();
+  return std::nullopt;
+}
+
 // The person reads the code off their messages: the demo service's outbox, newest last.
 std::optional<std::string> code(const std::optional<std::string>& control, const std::string& argument,
                                 UITestDriver& driver) {
@@ -85,6 +100,15 @@ std::optional<std::string> code(const std::optional<std::string>& control, const
   for (char c : *latest)
     if (c >= '0' && c <= '9') digits.push_back(c);
   if (!driver.type(digits)) return "nothing takes typing";
+  return std::nullopt;
+}
+
+// The person reads the identity service's code off the message banner.
+std::optional<std::string> message(const std::string& argument, UITestDriver& driver) {
+  if (argument.empty() || words(argument).size() != 1) return "message <phone number or address>";
+  auto code = VerikoBackend::shared()->lastCode(argument);
+  if (!code) return "no code was sent to " + argument;
+  if (!driver.type(*code)) return "nothing takes typing";
   return std::nullopt;
 }
 
@@ -127,6 +151,30 @@ std::optional<std::string> unhide(const std::string& argument, UITestDriver& dri
 
 }  // namespace
 
+std::optional<std::string> showDemoDocument(const std::string& kind, bool known) {
+  // The zone held up to the zone's scanner, or a side photographed whole for the photo road.
+  const bool zone = kind == "card" || kind == "passport";
+  auto side = zone ? std::nullopt : renderDemoSide(kind);
+  if (!zone && !side)
+    return "a demo document is a card or a passport, or a side: card-front, card-back or passport-page, not " + kind;
+  const auto held = demoDocument(kind == "passport" || kind == "passport-page");
+  auto path = Environment::current().containerPath() / ("demo-" + kind + (zone ? "-zone.png" : ".png"));
+  if (!writeData(zone ? renderZone(held.zone, 40) : *side, path)) return "cannot write " + path.string();
+  if (auto why = CameraPicture::shared()->show(path, zone ? CameraPicture::documentSide : CameraPicture::wholePicture))
+    return why;
+  auto framework = VerikoBackend::shared();
+  framework->placeChip(held.chip);
+  // The holder of the photographed document is the face the portrait's face check sees.
+  if (!zone) {
+    const auto& face = held.chip.contents.faceImage;
+    FaceOutcome matched;
+    matched.faceImages = {base64EncodedString(Data(face.begin(), face.end()))};
+    framework->setFaceOutcome(matched);
+  }
+  if (known) framework->addIdentity(held.identity);
+  return std::nullopt;
+}
+
 void installBiometricPrompt() {
   LocalAuthenticationStandIn::shared()->setPromptHandler(
       [](const LocalAuthenticationStandIn::Evaluation& evaluation, std::function<void(Outcome)> answer) {
@@ -149,7 +197,9 @@ std::map<std::string, ScriptPlayer::Step> programSteps(std::optional<std::string
   return {{"push", push},
           {"biometrics", biometrics},
           {"camera", camera},
+          {"document", document},
           {"unhide", unhide},
+          {"message", message},
           {"code", [control = std::move(control)](const std::string& argument, UITestDriver& driver) {
              return code(control, argument, driver);
            }}};

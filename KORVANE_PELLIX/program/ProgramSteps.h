@@ -22,11 +22,20 @@ void installBiometricPrompt();
 ///                                            application back first)
 ///   biometrics match|fail|cancel             answers the prompt showing, else the next one
 ///   camera <PNG file>                        what the camera sees from now on (`CameraPicture`)
+///   document card|passport [known]           the demo document held to the camera (its zone) and to
+///                                            the reader (its chip); known: the identity service
+///                                            knows its holder
 ///   code <owner>                             types the digits of the code the service last sent
 ///                                            the owner, as they read it off their messages (the
 ///                                            outbox at `control`, the demo service's control port)
+///   message <phone number or address>       types the code the identity service last sent there, as
+///                                            the person reads it off the message banner
 ///   unhide <text>|<identifier>               shows what a screen hides that shows <text> (exactly), else
 ///                                            has that accessibility identifier, and the hidden views
 ///                                            around it, so a row the screen keeps hidden can be tapped
 ///                                            (the SIM list's, the password change's, forgot-password)
+/// The demo document `kind` ("card" or "passport") shown to the camera and its chip placed on the
+/// reader, its holder known to the identity service when `known`; the reason when it cannot.
+std::optional<std::string> showDemoDocument(const std::string& kind, bool known);
+
 std::map<std::string, ScriptPlayer::Step> programSteps(std::optional<std::string> control = std::nullopt);

@@ -95,13 +95,23 @@ std::optional<std::string> waitForTouches(UITestDriver& driver) {
   return std::nullopt;
 }
 
+// About ten seconds of real time, and a frame of the clock each time.
+constexpr int kCoveredTries = 500;
+
 std::optional<std::string> tapText(UITestDriver& driver, const std::string& text) {
   if (auto why = waitForTouches(driver)) return why;
   auto view = driver.findShowing(text);
   if (!view) return "nothing to tap showing \"" + text + "\"";
   if (auto* control = dynamic_cast<UIControl*>(view.get()); control && !control->isEnabled())
     return "\"" + text + "\" is disabled: " + view->className() + " does not take the tap";
-  if (!driver.tap(view)) return "\"" + text + "\" is covered: something else takes the touch";
+  // A person waits for what lies over it (a spinner while the service answers) to go: the
+  // answer comes in real time, the spinner's fade on the clock.
+  for (int tries = 0; !driver.tap(view); ++tries) {
+    if (tries == kCoveredTries) return "\"" + text + "\" is covered: something else takes the touch";
+    driver.runUntil([] { return false; }, kExpectRealWait);
+    driver.advance(ScriptPlayer::frameSeconds);
+    if (auto again = driver.findShowing(text)) view = again;
+  }
   return std::nullopt;
 }
 

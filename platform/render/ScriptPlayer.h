@@ -19,7 +19,8 @@ class UIWindow;
 ///   tap <text>          touch what shows <text> as a person reads it: a control by any text it
 ///                       shows (its title, a label inside it), else a label or field; the exact
 ///                       text first, then the same in another case. A disabled control fails
-///                       the step, saying so
+///                       the step, saying so; one that something lies over (a spinner while
+///                       the service answers) is waited for, ten seconds at most
 ///   tapid <identifier>  touch the view with that accessibility identifier
 ///   tapat <x> <y>       touch the window at that point (in points)
 ///   type <text>         type into the first responder

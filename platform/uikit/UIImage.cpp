@@ -264,7 +264,7 @@ std::optional<Data> UIImage::jpegData(CGFloat quality) const {
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, std::clamp(int(std::lround(quality * 100)), 1, 100), TRUE);
+  jpeg_set_quality(&info, std::clamp(int(std::lround(quality * 100)), kLowestJPEGQuality, 100), TRUE);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     unsigned char* rows[1] = {rgb.data() + size_t(info.next_scanline) * size_t(w) * 3};

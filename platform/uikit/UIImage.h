@@ -37,8 +37,11 @@ class UIImage : public std::enable_shared_from_this<UIImage> {
   const std::shared_ptr<CGImage>& cgImage() const { return image_; }
   /// PNG bytes; nothing for an image without pixels.
   std::optional<Data> pngData() const;
-  /// JPEG bytes at `quality` (0…1).
+  /// JPEG bytes at `quality` (0…1). The phone's encoder keeps a photographed document legible at
+  /// 0.0, its smallest file; libjpeg's qualities below `kLowestJPEGQuality` do not (the zone of a
+  /// card's back no longer reads), so lower values take that one.
   std::optional<Data> jpegData(CGFloat quality) const;
+  static constexpr int kLowestJPEGQuality = 11;
   const std::string& name() const { return name_; }
 
   UIImage(std::shared_ptr<CGImage> image, CGFloat scale, UIImageOrientation orientation)

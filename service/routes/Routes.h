@@ -25,7 +25,8 @@ void addSystemRoutes(StandIn& standIn);
 void addUtilityRoutes(StandIn& standIn);
 /// "/messages/list" (routes/messages.cpp).
 void addMessageRoutes(StandIn& standIn);
-/// "/orders/list" (routes/orders.cpp).
+/// "/orders/list", "/orders/info", "/orders/checkout", "/systems/getPaymentProviders"
+/// (routes/orders.cpp).
 void addOrderRoutes(StandIn& standIn);
 /// "/qrCode/scan", "/qrCode/confirm", "/qrCode/cancel" (routes/qrcode.cpp).
 void addQrCodeRoutes(StandIn& standIn);
@@ -44,5 +45,8 @@ void addPageRoutes(StandIn& standIn);
 /// "/pki-sims/activate/initialize", "request", "response", "/pki-sims/reload/request",
 /// "response" (routes/pkisims.cpp).
 void addPkiSimRoutes(StandIn& standIn);
+/// The help, privacy and terms pages ("/en/faq", "/vi/faq", "/en/privacy", "/vi/privacy", "/en/terms",
+/// "/vi/terms").
+void addPageRoutes(StandIn& standIn);
 
 }  // namespace standin

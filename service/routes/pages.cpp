@@ -1,5 +1,5 @@
-// The web pages the application shows in its web views: the help (FAQ) and privacy pages in
-// each language, served as the configuration's links name them.
+// The web pages the application shows in its web views: the help (FAQ), privacy and terms pages
+// in each language, served as the configuration's and the contact lists' links name them.
 
 #include "service/StandInServer.h"
 #include "service/routes/Routes.h"
@@ -25,6 +25,14 @@ void addPageRoutes(StandIn& standIn) {
                   page("Privacy policy", "What the service keeps about the owner and for how long."));
   standIn.addPage("/vi/privacy", 200, "text/html; charset=utf-8",
                   page("Chính sách bảo mật", "Dịch vụ lưu gì về chủ sở hữu và trong bao lâu."));
+  standIn.addPage("/en/terms", 200, "text/html; charset=utf-8",
+                  page("Terms of service",
+                       "You present only your own valid identity document, keep your phone, "
+                       "PIN and recovery code to yourself and report a lost phone at once."));
+  standIn.addPage("/vi/terms", 200, "text/html; charset=utf-8",
+                  page("Điều khoản dịch vụ",
+                       "Bạn chỉ dùng giấy tờ tùy thân hợp lệ của chính mình, tự giữ điện thoại, "
+                       "mã PIN và mã khôi phục, và báo ngay khi mất điện thoại."));
 }
 
 }  // namespace standin

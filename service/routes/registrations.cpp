@@ -125,8 +125,8 @@ Reply verify(Call& call, StandIn& standIn) {
   auto found = currentRegistration(standIn, call, "code");
   if (auto* refused = std::get_if<Reply>(&found)) return *refused;
   const Registration registration = std::get<Registration>(found);
-  CodeVerdict verdict =
-      standIn.codeLedger().checkCode(registration.msisdn, kRegistrationCodeKind, stringOr(call.body, "otp"));
+  CodeVerdict verdict = standIn.codeLedger().checkCode(registration.msisdn, kRegistrationCodeKind,
+                                                       stringOr(call.body, "otp"), /*strict=*/true);
   switch (verdict.result) {
     case CodeCheck::ok: break;
     case CodeCheck::wrong:
@@ -178,7 +178,8 @@ std::optional<std::string> finalizeProblem(const JSON& body) {
   const bool passport = type == "PASSPORT-ID";
   if (passport == body.contains("documentBack")) return "documentBack goes with every document but a passport";
   if (!passport && !isJPEGPicture(stringOr(body, "documentBack"))) return "documentBack is not a JPEG picture";
-  if (!isPNGPicture(stringOr(body, "handSignature"))) return "handSignature is not a PNG picture";
+  if (body.contains("handSignature") && !isPNGPicture(stringOr(body, "handSignature")))
+    return "handSignature is not a PNG picture";
   if (body.contains("gender")) {
     const std::string gender = stringOr(body, "gender");
     if (gender != "MALE" && gender != "FEMALE" && gender != "OTHER") return "gender is MALE, FEMALE or OTHER";
@@ -283,7 +284,7 @@ void addRegistrationRoutes(StandIn& standIn) {
                                                      {"ethnic", JSONType::string, false},
                                                      {"religion", JSONType::string, false},
                                                      {"registerTrialCert", JSONType::boolean},
-                                                     {"handSignature", JSONType::string}},
+                                                     {"handSignature", JSONType::string, false}},
                                                     finalize));
 }
 

@@ -141,6 +141,14 @@ TEST_F(ControlSeedTest, TheCatalogueAndTheSimAreTheOnesTheOwnerIsServed) {
   EXPECT_EQ(ask("/systems/getCertificateAuthorities", JSON{{"certificates", "none"}})["certificateAuthorities"],
             authorities);
 
+  const JSON signing = JSON::array({{{"name", "CUSTOM_PROFILE"}, {"description", "Signatures you count"}}});
+  const JSON personal = JSON::array({{{"name", "PERSONAL.3Y"}, {"description", "Three years"}, {"type", "PERSONAL"}}});
+  ASSERT_EQ(seed("/catalogues", JSON{{"signingProfiles", signing}, {"certificateProfiles", {{"EXAMPLE-CA", personal}}}})
+                .first,
+            200);
+  EXPECT_EQ(ask("/systems/getSigningProfiles", JSON::object())["profiles"], signing);
+  EXPECT_EQ(ask("/systems/getCertificateProfiles", JSON{{"caName", "EXAMPLE-CA"}})["profiles"], personal);
+
   auto [status, sim] = seed("/sims", JSON{{"owner", "alice"}, {"msisdn", "84912345678"}, {"pin", "24681357"}});
   ASSERT_EQ(status, 200) << sim;
   auto kept = findPkiSim(*service, sim["iccid"]);
@@ -244,6 +252,11 @@ TEST_F(ControlSeedTest, BodiesOfTheWrongShapeAreRefusedAndSeedNothing) {
       {"/sims", R"({"msisdn":"84912345678","certificates":["no DN"]})", 400},
       {"/sims", R"({"msisdn":"84912345678","certificates":[]})", 400},
       {"/history", R"({"owner":"alice"})", 400},
+      {"/catalogues", R"({})", 400},
+      {"/catalogues", R"({"signingProfiles":[{"description":"no name"}]})", 400},
+      {"/catalogues", R"({"certificateProfiles":{"EXAMPLE-CA":{}}})", 400},
+      {"/renewals", R"({"credentialID":"1"})", 400},
+      {"/renewals", R"({"credentialID":99})", 404},
       {"/history", R"({"owner":"alice","action":"SIGN","at":4102444800})", 400},
   };
   for (auto [path, body, expected] : cases) {

@@ -210,10 +210,15 @@ void RenewController::showProfileNotExist() {
   setLabel(btn_get_signing, localizedText("text.certificate.renew.select.sp"));
   setEnabled(btn_get_profile, false);
   setEnabled(btn_get_signing, false);
+  // No signing choice is offered, so no count is asked for.
+  setHidden(txt_number_signing_profile_value, true);
 }
 
 void RenewController::loadSigningProfiles() {
   if (sp_arr_des.empty()) {
+    // The list asked for once: the certificate profiles coming first ask for it again otherwise.
+    if (signingAsked_) return;
+    signingAsked_ = true;
     showSpinner(*this);
     return UpgradeCertHandler::shared()->getSigningProfilesForRenew(selfController(), signingProfilesCompletion());
   }
@@ -233,7 +238,9 @@ Completion<JSON> RenewController::signingProfilesCompletion() {
 
 void RenewController::showSigningProfiles(const JSON& reply) {
   const SigningProfile data(reply);
+  // A refusal closes the screen or goes to its gate, whose retry asks again itself.
   if (data.error_code != 0) return;
+  signingAsked_ = false;
   hideSpinner(*this);
   sp_arr = data.arr_name;
   sp_arr_des = data.arr_des;

@@ -132,4 +132,6 @@ class RenewController : public UIViewController,
   /// The chosen authority has no certificate profile of the type: its openers stay closed until
   /// another one has.
   bool profilesMissing_ = false;
+  /// A signing-profile request is on its way.
+  bool signingAsked_ = false;
 };

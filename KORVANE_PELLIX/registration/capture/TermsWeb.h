@@ -9,6 +9,8 @@
 class TermsWeb : public LinkWebPage {
  public:
   using LinkWebPage::LinkWebPage;
+  /// The page's address; "" when none reads.
+  static std::string termsAddress();
 
  protected:
   std::optional<std::string> pageLink() const override;

@@ -11,6 +11,8 @@
 #include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
+#include "KORVANE_PELLIX/registration/capture/FaceLiveNessViewController.h"
+#include "KORVANE_PELLIX/registration/capture/VisionController.h"
 #include "KORVANE_PELLIX/registration/service/IdentityCreate.h"
 #include "KORVANE_PELLIX/registration/service/IdentityUpdate.h"
 #include "KORVANE_PELLIX/registration/service/Navexv2.h"
@@ -356,11 +358,27 @@ void VEXAFaceMatchController::handOver() {
         IdentityUpdate::shared()->setJwt(jwt);
       else
         IdentityCreate::shared()->setJwt(jwt);
-      return close();
+      auto choice = std::weak_ptr<FaceLiveNessViewController>(
+          std::dynamic_pointer_cast<FaceLiveNessViewController>(presentingViewController()));
+      return close([choice, known = *known] {
+        auto method = choice.lock();
+        if (!method) return;
+        if (!known) return method->nonExistCardFaceScanComletion();
+        auto below = std::weak_ptr<UIViewController>(method->presentingViewController());
+        method->dismiss(/*animated=*/false, [below] {
+          if (auto presenter = below.lock()) FaceLiveNessViewController::presentPhoneUpdate(presenter);
+        });
+      });
     }
     case FaceMethod::KYC_NON_CHIP:
-      return close([image = resultImage] {
-        if (image) RegistrationHelper::shared()->setPortraitImage(image);
+      return close([image = resultImage, presenter = presentingViewController()] {
+        if (!image) return;
+        RegistrationHelper::shared()->setPortraitImage(image);
+        if (auto portrait = std::dynamic_pointer_cast<VisionController>(presenter))
+          if (auto shown = portrait->imageResult.lock()) {
+            shown->setImage(image);
+            portrait->view()->setNeedsLayout();
+          }
       });
     case FaceMethod::VERIFY: return routeVerify();
     case FaceMethod::LIVENESS: return;

@@ -1,8 +1,207 @@
 #include "KORVANE_PELLIX/core/ApplicationClasses.h"
+#include "KORVANE_PELLIX/registration/entry/CitizenDetailViewController.h"
+#include "KORVANE_PELLIX/registration/entry/ConfirmViewController.h"
+#include "KORVANE_PELLIX/registration/entry/EdittingDataController.h"
+#include "KORVANE_PELLIX/registration/entry/EmailOTPController.h"
+#include "KORVANE_PELLIX/registration/entry/InputConfirmViewController.h"
+#include "KORVANE_PELLIX/registration/entry/InputEmailController.h"
+#include "KORVANE_PELLIX/registration/entry/MRZEditableController.h"
+#include "KORVANE_PELLIX/registration/entry/OCRController.h"
+#include "KORVANE_PELLIX/registration/entry/PhoneOTPController.h"
 #include "KORVANE_PELLIX/registration/entry/PrivacyWeb.h"
+#include "KORVANE_PELLIX/registration/entry/RegisterOTPController.h"
+#include "KORVANE_PELLIX/registration/entry/SignatureCell.h"
+#include "KORVANE_PELLIX/registration/entry/VEXAInputMRZInfoController.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
+#include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/PhoneTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/UIReloadButton.h"
+#include "KORVANE_PELLIX/ui/styled/BorderedViews.h"
+#include "KORVANE_PELLIX/ui/styled/CheckButtons.h"
+#include "KORVANE_PELLIX/ui/styled/DoneButton.h"
+#include "KORVANE_PELLIX/ui/styled/LogoImageViews.h"
+#include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
+#include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/Panels.h"
+#include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
+#include "KORVANE_PELLIX/ui/styled/ToolBar.h"
+#include "KORVANE_PELLIX/ui/widgets/SignatureView.h"
+#include "platform/uikit/NSLayoutConstraint.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIClassRegistry.h"
+#include "platform/uikit/UIDatePicker.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIStackView.h"
+
+namespace {
+
+/// The outlets and actions the phone and e-mail steps share.
+UIClassInfo& registerCodeStep(UIClassInfo& info) {
+  return info.outlet("navBar", &ContactCodeStep::navBar)
+      .outlet("navItem", &ContactCodeStep::navItem)
+      .outlet("inputTextField", &ContactCodeStep::inputTextField)
+      .outlet("otpTextField", &ContactCodeStep::otpTextField)
+      .outlet("buttonContinue", &ContactCodeStep::buttonContinue)
+      .outlet("buttonSendOTP", &ContactCodeStep::buttonSendOTP)
+      .outlet("selectOptionsView", &ContactCodeStep::selectOptionsView)
+      .outlet("stackOptionsChange", &ContactCodeStep::stackOptionsChange)
+      .outlet("lbl_selectOption", &ContactCodeStep::lbl_selectOption)
+      .outlet("btn_noChange", &ContactCodeStep::btn_noChange)
+      .outlet("btn_change", &ContactCodeStep::btn_change)
+      .action("selectedAuth:", &ContactCodeStep::selectedAuth)
+      .action("tapBack:", &ContactCodeStep::tapBack)
+      .action("updateTime", &ContactCodeStep::updateTime);
+}
+
+}  // namespace
 
 void registerEntryClasses() {
   auto& r = UIClassRegistry::shared();
+  r.registerClass<VEXAInputMRZInfoController, UIViewController>()
+      .outlet("btn_cardno", &VEXAInputMRZInfoController::btn_cardno)
+      .outlet("btn_dob", &VEXAInputMRZInfoController::btn_dob)
+      .outlet("btn_doe", &VEXAInputMRZInfoController::btn_doe)
+      .outlet("btn_continue", &VEXAInputMRZInfoController::btn_continue)
+      .outlet("navItem", &VEXAInputMRZInfoController::navItem)
+      .action("openEditable:", &VEXAInputMRZInfoController::openEditable)
+      .action("continueAction:", &VEXAInputMRZInfoController::continueAction)
+      .action("backAction:", &VEXAInputMRZInfoController::backAction);
+  r.registerClass<MRZEditableController, UIViewController>()
+      .outlet("navItem", &MRZEditableController::navItem)
+      .outlet("saveButton", &MRZEditableController::saveButton)
+      .outlet("txt_input", &MRZEditableController::txt_input)
+      .action("saveHandle:", &MRZEditableController::saveHandle)
+      .action("backAction:", &MRZEditableController::backAction)
+      .action("opneDatePicker", &MRZEditableController::opneDatePicker);
+  r.registerClass<CitizenDetailViewController, UIViewController>()
+      .outlet("nav", &CitizenDetailViewController::nav)
+      .outlet("backItem", &CitizenDetailViewController::backItem)
+      .outlet("btnCon", &CitizenDetailViewController::btnCon)
+      .outlet("tableView", &CitizenDetailViewController::tableView)
+      .action("btnBackTap:", &CitizenDetailViewController::btnBackTap)
+      .action("btnConTap:", &CitizenDetailViewController::btnConTap);
+  r.registerClass<EdittingDataController, UIViewController>()
+      .outlet("navBar", &EdittingDataController::navBar)
+      .outlet("navItem", &EdittingDataController::navItem)
+      .outlet("txtInput", &EdittingDataController::txtInput)
+      .outlet("btn_place", &EdittingDataController::btn_place)
+      .outlet("btn_continue", &EdittingDataController::btn_continue)
+      .outlet("view_date", &EdittingDataController::view_date)
+      .outlet("picker_date", &EdittingDataController::picker_date)
+      .outlet("btn_done_date", &EdittingDataController::btn_done_date)
+      .outlet("btn_cancel_date", &EdittingDataController::btn_cancel_date)
+      .outlet("stackSelect", &EdittingDataController::stackSelect)
+      .outlet("lbl_selectTitle", &EdittingDataController::lbl_selectTitle)
+      .outlet("btn_male", &EdittingDataController::btn_male)
+      .outlet("btn_female", &EdittingDataController::btn_female)
+      .outlet("btn_other", &EdittingDataController::btn_other)
+      .outlet("view_gender", &EdittingDataController::view_gender)
+      .outlet("tb_gender", &EdittingDataController::tb_gender)
+      .outlet("view_place", &EdittingDataController::view_place)
+      .outlet("bottomPlaceAnchor", &EdittingDataController::bottomPlaceAnchor)
+      .outlet("btn_province", &EdittingDataController::btn_province)
+      .outlet("btn_district", &EdittingDataController::btn_district)
+      .outlet("btn_ward", &EdittingDataController::btn_ward)
+      .outlet("txt_street", &EdittingDataController::txt_street)
+      .outlet("btn_done_place", &EdittingDataController::btn_done_place)
+      .outlet("view_province", &EdittingDataController::view_province)
+      .outlet("view_district", &EdittingDataController::view_district)
+      .outlet("view_ward", &EdittingDataController::view_ward)
+      .outlet("picker_province", &EdittingDataController::picker_province)
+      .outlet("picker_district", &EdittingDataController::picker_district)
+      .outlet("picker_ward", &EdittingDataController::picker_ward)
+      .outlet("txt_search_province", &EdittingDataController::txt_search_province)
+      .outlet("txt_search_district", &EdittingDataController::txt_search_district)
+      .outlet("txt_search_ward", &EdittingDataController::txt_search_ward)
+      .outlet("btn_done_provine", &EdittingDataController::btn_done_provine)
+      .outlet("btn_cancel_provine", &EdittingDataController::btn_cancel_provine)
+      .outlet("btn_done_district", &EdittingDataController::btn_done_district)
+      .outlet("btn_cancel_district", &EdittingDataController::btn_cancel_district)
+      .outlet("btn_done_ward", &EdittingDataController::btn_done_ward)
+      .outlet("btn_cancel_ward", &EdittingDataController::btn_cancel_ward)
+      .action("back:", &EdittingDataController::back)
+      .action("save:", &EdittingDataController::save)
+      .action("touchUpInside:", &EdittingDataController::touchUpInside)
+      .action("done_dateWithSender:", &EdittingDataController::done_date)
+      .action("cancel_dateWithSender:", &EdittingDataController::cancel_date)
+      .action("selectButtonWithButton:", &EdittingDataController::selectButton)
+      .action("tapProvince:", &EdittingDataController::tapProvince)
+      .action("tapDistrict:", &EdittingDataController::tapDistrict)
+      .action("tapWard:", &EdittingDataController::tapWard)
+      .action("done_provinceWithSender:", &EdittingDataController::done_province)
+      .action("done_districtWithSender:", &EdittingDataController::done_district)
+      .action("done_wardWithSender:", &EdittingDataController::done_ward)
+      .action("cancel_provinceWithSender:", &EdittingDataController::cancel_province)
+      .action("cancel_districtWithSender:", &EdittingDataController::cancel_district)
+      .action("cancel_wardWithSender:", &EdittingDataController::cancel_ward)
+      .action("done_place:", &EdittingDataController::done_place)
+      .action("searchTextChangedWithTextField:", &EdittingDataController::searchTextChanged);
+  r.registerClass<PhoneOTPController, UIViewController>();
+  r.registerClass<InputEmailController, UIViewController>()
+      .outlet("navBar", &InputEmailController::navBar)
+      .outlet("navItem", &InputEmailController::navItem)
+      .outlet("phoneField", &InputEmailController::phoneField)
+      .outlet("emailField", &InputEmailController::emailField)
+      .outlet("btn_continue", &InputEmailController::btn_continue)
+      .outlet("lblReach1", &InputEmailController::lblReach1)
+      .outlet("lblReach2", &InputEmailController::lblReach2)
+      .outlet("flagImg", &InputEmailController::flagImg)
+      .outlet("verticalBorderView", &InputEmailController::verticalBorderView)
+      .outlet("phoneCodeLabel", &InputEmailController::phoneCodeLabel)
+      .action("tapContinue:", &InputEmailController::tapContinue)
+      .action("tapBack:", &InputEmailController::tapBack);
+  r.registerClass<RegisterOTPController, UIViewController>()
+      .outlet("nav_bar", &RegisterOTPController::nav_bar)
+      .outlet("nav_item", &RegisterOTPController::nav_item)
+      .outlet("img_logo", &RegisterOTPController::img_logo)
+      .outlet("txt_otp", &RegisterOTPController::txt_otp)
+      .outlet("btn_continue", &RegisterOTPController::btn_continue)
+      .outlet("btn_resend", &RegisterOTPController::btn_resend)
+      .action("tapContinue:", &RegisterOTPController::tapContinue)
+      .action("tapResend:", &RegisterOTPController::tapResend)
+      .action("tapBack:", &RegisterOTPController::tapBack);
+  r.registerClass<OCRController, UIViewController>()
+      .outlet("nav", &OCRController::nav)
+      .outlet("navItem", &OCRController::navItem)
+      .outlet("captureButton", &OCRController::captureButton)
+      .action("captureButtonTapped:", &OCRController::captureButtonTapped)
+      .action("back:", &OCRController::back);
+  r.registerClass<ConfirmViewController, UIViewController>()
+      .outlet("nav", &ConfirmViewController::nav)
+      .outlet("backItem", &ConfirmViewController::backItem)
+      .outlet("btnCon", &ConfirmViewController::btnCon)
+      .outlet("tableView", &ConfirmViewController::tableView)
+      .action("backItemTap:", &ConfirmViewController::backItemTap)
+      .action("btnConTap:", &ConfirmViewController::btnConTap)
+      .action("clearSign:", &ConfirmViewController::clearSign);
+  r.registerClass<InputConfirmViewController, UIViewController>()
+      .outlet("logo_top", &InputConfirmViewController::logo_top)
+      .outlet("btnSave", &InputConfirmViewController::btnSave)
+      .outlet("txtInput", &InputConfirmViewController::txtInput)
+      .outlet("navItem", &InputConfirmViewController::navItem)
+      .outlet("nav", &InputConfirmViewController::nav)
+      .action("btnSaveTap:", &InputConfirmViewController::btnSaveTap)
+      .action("backItemTap:", &InputConfirmViewController::backItemTap);
+  registerCodeStep(r.registerClass<PhoneOTPController, UIViewController>())
+      .outlet("lblCountryCode", &PhoneOTPController::lblCountryCode)
+      .outlet("verticalSeparator", &PhoneOTPController::verticalSeparator)
+      .action("tapSendOTP:", &PhoneOTPController::tapSendOTP)
+      .action("tapContinue:", &PhoneOTPController::tapContinue);
+  registerCodeStep(r.registerClass<EmailOTPController, UIViewController>())
+      .action("tapSendOTP:", &EmailOTPController::tapSendOTP)
+      .action("tapContinue:", &EmailOTPController::tapContinue)
+      .action("textDidChangedWithTextField:", &EmailOTPController::textDidChangedWithTextField);
   registerLinkWebPage<PrivacyWeb>(r);
+  r.registerClass<SignatureCell, UITableViewCell>()
+      .outlet("signaturePad", &SignatureCell::signaturePad)
+      .outlet("btn_clear", &SignatureCell::btn_clear)
+      .outlet("lbl_notifi", &SignatureCell::lbl_notifi)
+      .outlet("lbl_Date", &SignatureCell::lbl_Date)
+      .outlet("lbl_Owner", &SignatureCell::lbl_Owner)
+      .outlet("lbl_fullName", &SignatureCell::lbl_fullName)
+      .action("clearWithSender:", &SignatureCell::clearWithSender);
 }

@@ -6,6 +6,8 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/vendor/veriko/DocumentReader.h"
 
+#include <utility>
+
 void VERIKOScanDocumentView::initWithFrame(CGRect frame) {
   UIView::initWithFrame(frame);
   session_ = AVCaptureSession::make();
@@ -45,6 +47,11 @@ void VERIKOScanDocumentView::captureOutput(AVCaptureVideoDataOutput&, const Came
   latest_ = frame;
 }
 
+bool VERIKOScanDocumentView::hasPicture() const {
+  std::lock_guard lock(frameMutex_);
+  return scanning_ && latest_.has_value();
+}
+
 void VERIKOScanDocumentView::capture() {
   std::optional<CameraFrame> frame;
   {
@@ -54,12 +61,13 @@ void VERIKOScanDocumentView::capture() {
   std::weak_ptr<VERIKOScanDocumentView> weak = std::static_pointer_cast<VERIKOScanDocumentView>(shared_from_this());
   std::optional<Data> jpeg;
   if (scanning_ && frame) jpeg = encodeJPEG(GreyImage{frame->width, frame->height, frame->luminance});
-  DispatchQueue::main().async([weak, jpeg] {
+  const auto answer = std::exchange(nextAnswer_, DocumentCaptureAnswer::imageThenBase64);
+  DispatchQueue::main().async([weak, jpeg, answer] {
     auto self = weak.lock();
     auto d = self ? self->delegate() : nullptr;
     if (!d) return;
     if (!jpeg) return d->didHandleError(*self, VERIKOError::INVALID_IMAGE);
-    d->didHandleCaptureAsUIImage(*self, UIImage::fromData(*jpeg));
+    if (answer == DocumentCaptureAnswer::imageThenBase64) d->didHandleCaptureAsUIImage(*self, UIImage::fromData(*jpeg));
     d->didHandleCaptureImageBase64(*self, base64EncodedString(*jpeg));
   });
 }

@@ -23,9 +23,13 @@ class VERIKOScanDocumentViewDelegate {
   virtual void didHandleError(VERIKOScanDocumentView&, VERIKOError) {}
 };
 
+/// What one capture hands over: the picture as an image and then as Base64 (as the framework
+/// does), or as Base64 only.
+enum class DocumentCaptureAnswer { imageThenBase64, base64Only };
+
 /// The framework's document camera: shows the camera and, on `capture()`, hands the latest picture
-/// to its delegate as an image and as a Base64 JPEG (both on main), or an error when there is
-/// none (not scanning, or no picture yet).
+/// to its delegate as an image and as a Base64 JPEG (both on main, in one turn of the main queue),
+/// or an error when there is none (not scanning, or no picture yet).
 class VERIKOScanDocumentView : public UIView, public AVCaptureVideoDataOutputSampleBufferDelegate {
  public:
   using UIView::UIView;
@@ -37,6 +41,10 @@ class VERIKOScanDocumentView : public UIView, public AVCaptureVideoDataOutputSam
   void startScanning();
   void stopScanning();
   void capture();
+  /// How the next capture answers (a test's choice); each capture takes one, then the usual.
+  void setNextCaptureAnswer(DocumentCaptureAnswer answer) { nextAnswer_ = answer; }
+  /// A picture has come since scanning started: a capture now answers with it.
+  bool hasPicture() const;
 
   void captureOutput(AVCaptureVideoDataOutput& output, const CameraFrame& frame,
                      AVCaptureConnection& connection) override;
@@ -48,6 +56,7 @@ class VERIKOScanDocumentView : public UIView, public AVCaptureVideoDataOutputSam
   std::shared_ptr<AVCaptureVideoPreviewLayer> previewLayer_;
   std::shared_ptr<DispatchQueue> queue_;
   bool scanning_ = false;
-  std::mutex frameMutex_;  // guards latest_
+  DocumentCaptureAnswer nextAnswer_ = DocumentCaptureAnswer::imageThenBase64;
+  mutable std::mutex frameMutex_;  // guards latest_
   std::optional<CameraFrame> latest_;
 };

@@ -59,6 +59,19 @@ void VerikoBackend::setFaceOutcome(FaceOutcome outcome) {
   face_ = std::move(outcome);
 }
 
+void VerikoBackend::queueOCRAnswer(OcrInfo info) {
+  std::lock_guard lock(mutex_);
+  ocrAnswers_.push_back(std::move(info));
+}
+
+std::optional<OcrInfo> VerikoBackend::takeOCRAnswer() {
+  std::lock_guard lock(mutex_);
+  if (ocrAnswers_.empty()) return std::nullopt;
+  OcrInfo info = std::move(ocrAnswers_.front());
+  ocrAnswers_.pop_front();
+  return info;
+}
+
 void VerikoBackend::injectError(const std::string& call, VERIKOError error) {
   std::lock_guard lock(mutex_);
   injected_[call].push_back(error);
@@ -130,6 +143,11 @@ void VerikoBackend::deliver(std::function<void()> work) {
     worker_->asyncAfter(latency, std::move(work));
   else
     worker_->async(std::move(work));
+}
+
+void VerikoBackend::setCodeObserver(CodeObserver observer) {
+  std::lock_guard lock(mutex_);
+  codeObserver_ = std::move(observer);
 }
 
 std::string VerikoBackend::newCode() {
@@ -250,6 +268,7 @@ VERIKOResult<ProcessesCreate> VerikoBackend::createProcess(const SubjectCreate& 
   process.code = newCode();
   process.expires = Environment::current().clock().uptime() + codeLifetime;
   lastCodes_[target] = process.code;
+  if (codeObserver_) codeObserver_(target, process.code);
   auto record = process.record;
   processes_[record.process_id] = std::move(process);
   return R::success(record);
@@ -301,6 +320,7 @@ VERIKOResult<Response> VerikoBackend::resendOtp(const std::string&, const Subjec
   process.code = newCode();
   process.expires = now + codeLifetime;
   lastCodes_[process.target] = process.code;
+  if (codeObserver_) codeObserver_(process.target, process.code);
   return R::success(Response{"SENT", "A new code was sent."});
 }
 

@@ -63,6 +63,11 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   void addIdentity(VerikoIdentity identity);
   void placeChip(std::optional<ScriptedChip> chip);
   void setFaceOutcome(FaceOutcome outcome);
+  /// The next `getOCRInfo` answers `info` instead of reading its photographs; queued, one per
+  /// call (for outcomes no photograph gives, such as an empty document number).
+  void queueOCRAnswer(OcrInfo info);
+  /// The first queued answer, taken from the queue; nothing when none is queued.
+  std::optional<OcrInfo> takeOCRAnswer();
   /// The next call named `call` (e.g. "verifyOtp") fails with `error`; queued per name.
   void injectError(const std::string& call, VERIKOError error);
   /// Completions come this long after the call, on the clock.
@@ -71,6 +76,10 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   void setCompletionsOnMain(bool onMain);
   /// The last code sent to a phone number or e-mail address.
   std::optional<std::string> lastCode(const std::string& target) const;
+  /// Told of every code sent, with its phone number or address, as the person's phone would
+  /// receive it; on the framework's queue, so it only hands the news on. None: nobody is told.
+  using CodeObserver = std::function<void(const std::string& target, const std::string& code)>;
+  void setCodeObserver(CodeObserver observer);
   std::vector<Call> calls() const;
   std::shared_ptr<EvidenceSigner> signer() const;
   /// Signs the evidence with `signer` from now on: a demo service's key, which it verifies under.
@@ -147,8 +156,10 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   std::map<std::string, Subject> subjects_;
   std::map<std::string, Process> processes_;
   std::map<std::string, std::string> lastCodes_;
+  CodeObserver codeObserver_;
   std::optional<ScriptedChip> chip_;
   FaceOutcome face_;
+  std::deque<OcrInfo> ocrAnswers_;
   std::map<std::string, std::deque<VERIKOError>> injected_;
   std::vector<Call> calls_;
   TimeInterval latency_ = 0;

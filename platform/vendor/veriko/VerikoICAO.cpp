@@ -74,7 +74,10 @@ void VerikoICAO::getOCRInfo(const std::string& front, const std::string& back, O
                             VERIKOCompletion<OcrInfo> onCompletion) {
   auto backend = VerikoBackend::shared();
   backend->run<OcrInfo>("getOCRInfo", {std::to_string(front.size()), std::to_string(back.size()), rawValue(type)},
-                        std::move(onCompletion), [front, back, type] { return recogniseDocument(front, back, type); });
+                        std::move(onCompletion), [backend, front, back, type] {
+                          if (auto queued = backend->takeOCRAnswer()) return VERIKOResult<OcrInfo>::success(*queued);
+                          return recogniseDocument(front, back, type);
+                        });
 }
 
 void VerikoICAO::startFaceAuth(const SubjectCreate& subject, const std::string& documentNo, bool retrieveVideo,

@@ -8,6 +8,7 @@
 #include "KORVANE_PELLIX/credentials/screens/UpgradeCert.h"
 #include "KORVANE_PELLIX/credentials/service/UpgradeCertHandler.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/orders/OrderInformation.h"
 #include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
@@ -299,6 +300,38 @@ TEST_F(UpgradeTest, ASilentServiceFailsTheResponseAtSixtySeconds) {
   EXPECT_FALSE(confirmation->btn_confirm.lock()->isHidden()) << "the owner may try again";
 }
 
+TEST_F(UpgradeTest, AnUpgradeToPayClosesBothScreensAndOpensItsOrder) {
+  const int64_t id = trial();
+  standin::setUpgradeSwitches(harness.service(), id, {false, /*payFirst=*/true, 1});
+  auto list = UIViewController::make<CertListController>();
+  presentOverFullScreen(*screen, list);
+  ASSERT_TRUE(waitUntil([&] { return list->certsObject.has_value(); }));
+  detailShown = UIViewController::make<CertificateInfo>();
+  detailShown->credentialID = id;
+  detailShown->kakChanged = true;
+  presentOverFullScreen(*list, detailShown);
+  ASSERT_TRUE(waitUntil([&] { return !detailShown->dataSource[3].empty(); }));
+  ASSERT_TRUE(harness.driver().tapText(text("button.title.certificate.upgrade")));
+  harness.driver().runUntilIdle();
+  auto upgrade = top<UpgradeCert>();
+  ASSERT_TRUE(upgrade);
+  ASSERT_TRUE(advancingUntil([&] { return formShown(*upgrade); }));
+  upgrade->didSelectRow(*upgrade->dropDown_signnign_profile.lock(), IndexPath::make(1, 0));
+  auto confirmation = requestUpgrade(*upgrade);
+  ASSERT_TRUE(confirmation);
+  tap(confirmation->btn_confirm.lock());
+  ASSERT_TRUE(waitUntil([&] { return top<OrderInformation>() != nullptr; })) << harness.driver().dumpControllers();
+  auto order = top<OrderInformation>();
+  const JSON answered = JSON::parse(harness.service().last(kResponse)->reply, nullptr, false);
+  const std::string uuid = answered.is_object() ? answered.value("orderUUID", "") : "";
+  ASSERT_FALSE(uuid.empty()) << harness.service().last(kResponse)->reply;
+  EXPECT_EQ(order->orderUUID_string, uuid);
+  EXPECT_EQ(order->presentingViewController(), list) << "the confirmation and the detail closed";
+  EXPECT_EQ(UpgradeCertHandler::shared()->orderUUID, uuid);
+  ASSERT_TRUE(waitUntil([&] { return sent("/orders/info") > 0; }));
+  EXPECT_EQ(harness.service().last("/orders/info")->verdict, "ok") << "the order is the service's, to pay";
+}
+
 TEST_F(UpgradeTest, AResponseRefusedEveryTimeRenewsOnceThenOpensTheLogin) {
   auto confirmation = confirmationOf(trial());
   ASSERT_TRUE(confirmation);
@@ -425,6 +458,7 @@ TEST_F(UpgradeTest, AnAuthorityWithoutProfilesOfTheTypeClosesItsOpenersUntilAnot
   ASSERT_TRUE(advancingUntil([&] { return !renew->viewMain.lock()->isHidden() && !renew->ca_arr.empty(); }));
   ASSERT_TRUE(waitUntil([&] { return toastText(renew).has_value(); }));
   EXPECT_EQ(toastText(renew), text("result.certificate.profile.not.exist"));
+  play("expect " + text("text.certificate.renew.select.cp") + " disabled\n", shots("renew-no-profile"));
   EXPECT_EQ(label(renew->btn_get_profile), text("text.certificate.renew.select.cp"));
   EXPECT_EQ(label(renew->btn_get_signing), text("text.certificate.renew.select.sp"));
   EXPECT_FALSE(enabled(renew->btn_get_profile));
@@ -482,7 +516,13 @@ TEST_F(UpgradeTest, EachCatalogueReplyEndsAsItsCallSays) {
       const bool settled =
           !c.screenStays ? top<UIViewController>() == detailShown : !renew->viewMain.lock()->isHidden();
       return settled && sent(c.path) > before && (!c.toast || toastText(on()).has_value());
-    })) << harness.driver().dumpControllers();
+    })) <<
+        [&] {
+          std::string out;
+          for (const auto& e : harness.service().requests(c.path))
+            out += std::to_string(e.status) + " " + e.reply + "\n";
+          return out;
+        }();
     EXPECT_EQ(toastText(on()), c.toast);
     closeAll();
   }

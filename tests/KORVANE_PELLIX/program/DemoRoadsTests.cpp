@@ -18,8 +18,8 @@ using standin::JSON;
 
 struct Road {
   const char* script;
-  /// The service paths the road ends with, each answered 0.
-  std::vector<const char*> accepted;
+  /// The service paths the road ends with, each answered 0 unless another code is given.
+  std::vector<std::pair<const char*, int>> answered;
   /// What is asked at the control port before the road, as its script says: a path and a body.
   std::pair<const char*, const char*> before{};
 };
@@ -72,25 +72,30 @@ TEST_P(DemoRoadTest, ThePersonWalksTheRoadToItsEnd) {
       {}, 120);
   EXPECT_EQ(played.status, 0) << played.output;
   EXPECT_TRUE(std::filesystem::exists(out / "001-expect.png")) << played.output;
-  for (const char* path : GetParam().accepted) {
+  for (auto [path, code] : GetParam().answered) {
     auto answers = replies(path);
     ASSERT_FALSE(answers.empty()) << path << " was never asked";
-    EXPECT_EQ(answers.front().value("error", -1), 0) << path << ": " << answers.front();
+    EXPECT_EQ(answers.front().value("error", -1), code) << path << ": " << answers.front();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, DemoRoadTest,
-    ::testing::Values(Road{"credentials.script", {"/credentials/activate/response", "/credentials/changePassphrase"}},
+    ::testing::Values(Road{"credentials.script",
+                           {{"/credentials/activate/response", 0}, {"/credentials/changePassphrase", 0}}},
                       Road{"add-credential.script",
-                           {"/credentials/sendActivationCode", "/credentials/approve"},
+                           {{"/credentials/sendActivationCode", 0}, {"/credentials/approve", 0}},
                            {"/credentials/code",
                             R"({"owner": "demo.owner", "subject": "CN=Nguyen Van An,OU=Personal two years,C=VN"})"}},
-                      Road{"sim-reload.script", {"/pki-sims/reload/response"}},
-                      Road{"sim-bind.script", {"/pki-sims/activate/response"}},
-                      Road{"pin-password.script", {"/owners/changePassword", "/login"}},
-                      Road{"logout-history.script", {"/revoke", "/login", "/queries/owner/history"}},
-                      Road{"support.script", {"/reports/sendLogFile"}}, Road{"inbox.script", {"/messages/list"}}),
+                      Road{"sim-reload.script", {{"/pki-sims/reload/response", 0}}},
+                      Road{"sim-bind.script", {{"/pki-sims/activate/response", 0}}},
+                      Road{"pin-password.script", {{"/owners/changePassword", 0}, {"/login", 0}}},
+                      Road{"logout-history.script", {{"/revoke", 0}, {"/login", 0}, {"/queries/owner/history", 0}}},
+                      Road{"support.script", {{"/reports/sendLogFile", 0}}},
+                      Road{"inbox.script", {{"/messages/list", 0}}},
+                      Road{"renewal.script",
+                           {{"/credentials/renew/request", 0}, {"/credentials/upgrade/response", 3063}},
+                           {"/renewals", R"({"credentialID": 1})"}}),
     [](const ::testing::TestParamInfo<Road>& info) {
       std::string name;
       for (const char* c = info.param.script; *c && *c != '.'; ++c)

@@ -27,6 +27,9 @@ ActivationRoad::ActivationRoad(AppHarness& harness, ActivatedDeviceSeed seed)
                                                   AppHarness::vendorID, seed_.ssoEnable, ownerInfo});
 }
 
+ActivationRoad::ActivationRoad(AppHarness& harness, ActivatedDeviceSeed seed, KnownOwner)
+    : harness_(harness), seed_(std::move(seed)) {}
+
 bool ActivationRoad::waitUntil(const std::function<bool()>& condition) {
   bool reached = driver().runUntil(condition, kWaitSeconds);
   driver().runUntilIdle();

@@ -21,6 +21,9 @@ class ActivationRoad {
   /// Makes `seed`'s owner known to the stand-in (password `AppHarness::ownerPassword`), with no
   /// device activated yet.
   explicit ActivationRoad(AppHarness& harness, ActivatedDeviceSeed seed = {});
+  /// For an owner the stand-in knows already (one a registration made): seeds nothing.
+  struct KnownOwner {};
+  ActivationRoad(AppHarness& harness, ActivatedDeviceSeed seed, KnownOwner);
 
   const ActivatedDeviceSeed& seed() const { return seed_; }
   UITestDriver& driver() { return driver_; }

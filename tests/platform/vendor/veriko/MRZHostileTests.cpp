@@ -4,8 +4,8 @@
 #include "platform/foundation/Environment.h"
 #include "platform/vendor/veriko/MRZReader.h"
 
-#include "MRZImage.h"
 #include "MRZSamples.h"
+#include "platform/vendor/specimens/MRZImage.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

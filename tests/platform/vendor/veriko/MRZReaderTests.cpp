@@ -5,8 +5,10 @@
 #include "platform/vendor/veriko/VerikoBackend.h"
 #include "platform/vendor/veriko/VerikoICAO.h"
 
-#include "MRZImage.h"
 #include "MRZSamples.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/vendor/specimens/DemoDocuments.h"
+#include "platform/vendor/specimens/MRZImage.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,28 @@ TEST(MRZReaderTest, RecognisesACardFromItsPhotographs) {
   EXPECT_EQ(recogniseDocument(front, "", OCRType::PASSPORT).error(), VERIKOError::MRZ_NOT_FOUND);
   EXPECT_EQ(recogniseDocument("not base64 at all", back, OCRType::CITIZEN_CARD).error(), VERIKOError::INVALID_IMAGE);
   EXPECT_EQ(recogniseDocument(front, "", OCRType::CITIZEN_CARD).error(), VERIKOError::INVALID_IMAGE);
+}
+
+// The registration sends its photographs as JPEG at quality 0.0, taken from the document
+// camera's own JPEG: the card's back (a 22-pixel zone) and the passport page (20) still read.
+TEST(MRZReaderTest, PhotographsSentAtTheSmallestJPEGStillRead) {
+  auto env = Environment::make();
+  auto sent = [](const Data& png) {
+    auto camera = UIImage::fromData(*encodeJPEG(*decodeImage(png)));
+    return base64EncodedString(*camera->jpegData(0.0));
+  };
+  auto card = recogniseDocument(sent(renderCardFront("PHẠM VĂN AN", "Hà Nội", "Quận Ba Đình")),
+                                sent(renderCardBack(demoDocument(false).zone)), OCRType::CITIZEN_CARD_NON_CHIP);
+  ASSERT_TRUE(card.isSuccess()) << printedName(card.error());
+  EXPECT_EQ(card.value().document_data.document_number, "079090001234");
+  EXPECT_EQ(card.value().document_data.full_name, "PHẠM VĂN AN");
+  auto page = recogniseDocument(sent(renderPassportPage(demoDocument(true).zone, "Hải Phòng")), "", OCRType::PASSPORT);
+  ASSERT_TRUE(page.isSuccess()) << printedName(page.error());
+  EXPECT_EQ(page.value().document_data.passport_number, "C1234567");
+
+  auto picture = UIImage::fromData(renderCardBack(demoDocument(false).zone));
+  EXPECT_EQ(picture->jpegData(0.0)->size(), picture->jpegData(0.05)->size()) << "one lowest quality";
+  EXPECT_LT(picture->jpegData(0.0)->size(), picture->jpegData(0.5)->size()) << "still the smallest file";
 }
 
 TEST(MRZReaderTest, RecognisesAPassportPageWithItsPlaceOfBirth) {

@@ -249,6 +249,29 @@ TEST_F(VerikoTest, TheChipAnswersOnlyToTheKeyOfItsOwnZone) {
             VERIKOError::SUBJECT_NOT_FOUND);
 }
 
+// For outcomes no photograph gives: a queued answer stands in for one reading, in order, and the
+// photographs are read again once the queue is empty; an injected error still comes first.
+TEST_F(VerikoTest, QueuedRecognitionAnswersTakeThePlaceOfOneReadingEach) {
+  OcrInfo empty, known;
+  known.document_data.document_number = "079090009999";
+  backend->queueOCRAnswer(empty);
+  backend->queueOCRAnswer(known);
+  auto read = [&] {
+    return ask<OcrInfo>(*env,
+                        [](auto done) { VerikoICAO::getOCRInfo("bm90IGEgcGljdHVyZQ==", "", OCRType::PASSPORT, done); });
+  };
+  auto first = read();
+  ASSERT_TRUE(first.isSuccess());
+  EXPECT_EQ(first.value().document_data.document_number, "") << "an empty document number";
+  EXPECT_EQ(read().value().document_data.document_number, "079090009999");
+  EXPECT_EQ(read().error(), VERIKOError::INVALID_IMAGE) << "the photographs themselves again";
+  backend->queueOCRAnswer(known);
+  backend->injectError("getOCRInfo", VERIKOError::NETWORK_ERROR);
+  EXPECT_EQ(read().error(), VERIKOError::NETWORK_ERROR);
+  EXPECT_EQ(read().value().document_data.document_number, "079090009999") << "still queued";
+  EXPECT_EQ(backend->calls().back().name, "getOCRInfo");
+}
+
 TEST_F(VerikoTest, ARestartKeepsTheServiceWithItsIdentitiesAndKey) {
   backend->addIdentity({"079012345678", "", "84944444444", "", "P-9", "subject-e"});
   backend->placeChip(ScriptedChip{"012345678", "900115", "300115", {}});

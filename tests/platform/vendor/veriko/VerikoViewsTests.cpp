@@ -20,7 +20,7 @@
 #include "platform/vendor/veriko/VerikoConfiguration.h"
 #include "platform/vendor/veriko/VerikoICAO.h"
 
-#include "MRZImage.h"
+#include "platform/vendor/specimens/MRZImage.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +257,28 @@ TEST(VERIKOScanDocumentViewTest, CaptureHandsOverTheLatestPictureAsJPEG) {
   EXPECT_EQ((*jpeg)[1], 0xD8);
   EXPECT_EQ(listener->events.front(), "INVALID_IMAGE");
   EXPECT_EQ(listener->events[listener->events.size() - 2], "image");
+}
+
+TEST(VERIKOScanDocumentViewTest, ACaptureCanBeAnsweredAsBase64OnlyOnce) {
+  auto env = Environment::make();
+  auto view = UIView::make<VERIKOScanDocumentView>(CGRect{0, 0, 320, 480});
+  auto listener = std::make_shared<DocumentListener>();
+  view->setDelegate(listener);
+  view->startScanning();
+  ASSERT_TRUE(env->mainRunLoop().runUntil([&] {
+    CameraStandIn::shared()->showFrame(CameraFrame::blank(64, 48));
+    env->mainRunLoop().runUntilIdle();
+    return view->hasPicture();
+  }));
+  view->setNextCaptureAnswer(DocumentCaptureAnswer::base64Only);
+  view->capture();
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(listener->events, std::vector<std::string>{"base64"});
+  view->capture();
+  env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(listener->events, (std::vector<std::string>{"base64", "image", "base64"})) << "the next as usual";
+  view->stopScanning();
+  EXPECT_FALSE(view->hasPicture());
 }
 
 TEST(VerikoFaceAuthTest, ShowsItsOwnScreenOverTheTopScreenAndCompletesOnceItCloses) {

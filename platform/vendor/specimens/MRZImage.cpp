@@ -1,4 +1,4 @@
-#include "MRZImage.h"
+#include "platform/vendor/specimens/MRZImage.h"
 
 #include <cairo.h>
 

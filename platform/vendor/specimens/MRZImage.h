@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-/// Test pictures: text drawn with Cairo, as a PNG file's bytes.
+/// Pictures of documents: text drawn with Cairo, as a PNG file's bytes.
 struct DrawnText {
   std::string text;
   double x, y;       // fractions of the picture, baseline left

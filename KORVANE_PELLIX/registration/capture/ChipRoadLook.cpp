@@ -1,0 +1,58 @@
+#include "KORVANE_PELLIX/registration/capture/ChipRoadLook.h"
+
+#include "KORVANE_PELLIX/core/AppColors.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
+#include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIViewController.h"
+
+void styleRegistrationBar(UINavigationBar& bar, const std::string& title) {
+  // A white tint and title want a dark bar; this edition's "vexa-navBarColor" is nearly white,
+  // on which they would not read: the bar takes the brand's text colour instead.
+  bar.setBarTintColor(enableTextColor());
+  bar.setTintColor(UIColor::white());
+  if (auto item = bar.topItem()) item->setTitle(title);
+  applyTitleStyle(bar);
+  // Bar images are templates, drawn in the bar's tint: the blue back arrow would not show on the
+  // dark bar.
+  for (const auto& item : bar.items())
+    for (const auto& button : item->leftBarButtonItems())
+      if (auto image = button->image())
+        button->setImage(image->withRenderingMode(UIImageRenderingMode::alwaysTemplate));
+  bar.itemsDidChange();
+}
+
+void templateBackArrow(UINavigationBar& bar) {
+  for (const auto& item : bar.items())
+    for (const auto& button : item->leftBarButtonItems())
+      if (auto image = button->image())
+        button->setImage(image->withRenderingMode(UIImageRenderingMode::alwaysTemplate));
+  bar.itemsDidChange();
+}
+
+void showTintedImage(UIImageView& view, const std::string& name) {
+  auto image = UIImage::named(name);
+  view.setImage(image ? image->withRenderingMode(UIImageRenderingMode::alwaysTemplate) : nullptr);
+  view.setTintColor(enableTextColor());
+}
+
+void unwindThenPresent(const std::shared_ptr<UIViewController>& top, int unwind,
+                       std::shared_ptr<UIViewController> next) {
+  if (!top) return;
+  auto presenter = top->presentingViewController();
+  if (unwind <= 0) {
+    presentOverFullScreen(*top, next);
+    return;
+  }
+  top->dismiss(/*animated=*/false,
+               [below = std::weak_ptr<UIViewController>(presenter), unwind, next = std::move(next)]() mutable {
+                 auto screen = below.lock();
+                 if (!screen) return;
+                 if (unwind == 1) return presentOverFullScreen(*screen, next);
+                 unwindThenPresent(screen, unwind - 1, std::move(next));
+               });
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class UIImageView;
+class UINavigationBar;
+class UIViewController;
+
+// The look the registration screens share.
+
+/// The screen's own bar: a dark bar (`enableTextColor`), a white tint, `title` on its top item and
+/// the title style of `applyTitleStyle`.
+void styleRegistrationBar(UINavigationBar& bar, const std::string& title);
+/// The bar's items drawn in its tint: an image item shows in the tint whatever its asset's colour,
+/// so a dark arrow reads on the dark bar. Main thread.
+void templateBackArrow(UINavigationBar& bar);
+/// The asset `name` drawn in `enableTextColor`.
+void showTintedImage(UIImageView& view, const std::string& name);
+
+/// How the chip road moves on after a screen: dismisses `top` and then `unwind` - 1 screens
+/// below it, each once the one above has gone, remembering each presenter before it goes; then
+/// presents `next` from the last presenter (over full screen, cross-dissolve, unanimated). Stops
+/// where a screen or presenter is gone. Main thread.
+void unwindThenPresent(const std::shared_ptr<UIViewController>& top, int unwind,
+                       std::shared_ptr<UIViewController> next);
