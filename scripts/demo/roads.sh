@@ -8,7 +8,7 @@
 # service sends is read from its outbox by the `code` step); then the service is asked for a
 # signing request and approval.script finds it in the inbox and approves it with the PIN; new
 # phones walk the chip roads of a card and a passport to their chip data, register a new card
-# holder to the end, and walk the photo road to its final form. Each of the other roads
+# holder and activate the phone as them, and walk the photo road to its final form. Each of the other roads
 # starts on a phone seeded for the demo owner as scripts/run-app.sh seeds it (demo.owner,
 # Demo-Passw0rd, PIN 135790): credentials, a credential added by an activation code, a renewal
 # answered with an order to pay, SIM reload and binding, PIN and password, log out and history,
