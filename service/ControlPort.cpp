@@ -4,6 +4,7 @@
 #include "service/QrPicture.h"
 #include "service/ServerSupport.h"
 #include "service/routes/Approvals.h"
+#include "service/routes/Orders.h"
 
 #include <httplib.h>
 
@@ -259,6 +260,22 @@ std::unique_ptr<ControlPort> ControlPort::start(StandIn& service, int port) {
     if (!owner || !body.contains("message") || !body["message"].is_object())
       return reply(response, 400, JSON{{"ok", false}, {"error", "owner and message expected"}});
     addMessage(service, *owner, body["message"]);
+    reply(response, 200, JSON{{"ok", true}});
+  });
+  server.Post("/orders", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
+    JSON body = bodyOf(request);
+    auto owner = body.is_object() ? member<std::string>(body, "owner") : std::nullopt;
+    if (!owner) return reply(response, 400, JSON{{"ok", false}, {"error", "owner expected"}});
+    JSON order = defaultOrder(member<std::string>(body, "status").value_or("CONFIRMED"));
+    if (body.contains("order") && body["order"].is_object())
+      for (auto& [key, value] : body["order"].items()) order[key] = value;
+    reply(response, 200, JSON{{"ok", true}, {"orderUUID", seedOrder(service, *owner, order)}});
+  });
+  server.Post("/orders/paid", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {
+    JSON body = bodyOf(request);
+    auto uuid = body.is_object() ? member<std::string>(body, "orderUUID") : std::nullopt;
+    if (!uuid || !markOrderPaid(service, *uuid))
+      return reply(response, 404, JSON{{"ok", false}, {"error", "no such order"}});
     reply(response, 200, JSON{{"ok", true}});
   });
   server.Post("/pages", [&service, reply, bodyOf](const httplib::Request& request, httplib::Response& response) {

@@ -26,6 +26,8 @@ JSON journalEntryToJSON(const JournalEntry& entry);
 /// (gives "transactionID"), POST /qr {"type", "lifetime", "details"} (gives "qrCodeUUID"),
 /// POST /messages {"owner", "message"} (an inbox message as "/messages/list" lists it),
 /// POST /pages {"path", "status", "body"} (a plain page, such as a meeting host's answer),
+/// POST /orders {"owner", "status", "order"} (an order, the default one with "order"'s members
+/// over it: gives "orderUUID"), POST /orders/paid {"orderUUID"} (the gateway's notice: PAID),
 /// GET /qr/<qrCodeUUID>/image (the PNG of its QR code), GET /requests?id=, GET /journal?path=, GET /outbox?to=.
 /// What the owner's screens read (ControlSeeds.h), for a known owner:
 /// POST /credentials {"owner", "status", "authMode", "kakChanged" (false: waits for its activation

@@ -404,6 +404,7 @@ void StandIn::Impl::handle(const httplib::Request& request, httplib::Response& r
     exchange.reply.status = exchange.page->status;
     exchange.bytes = exchange.page->body;
     exchange.contentType = exchange.page->contentType;
+    if (exchange.page->served) exchange.page->served();
   } else if (!request.ssl) {
     exchange.refuse(404, "only pages are served over plain HTTP", 404);
   } else if (authenticate(exchange) && authorise(exchange)) {

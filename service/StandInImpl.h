@@ -18,6 +18,7 @@
 
 #include <httplib.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,7 @@ struct StandIn::Impl {
   struct Page {
     int status;
     std::string contentType, body;
+    std::function<void()> served;  // runs each time the page is served
   };
   std::map<std::string, Page> pages;
 

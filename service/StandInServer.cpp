@@ -131,8 +131,13 @@ void StandIn::addRoute(const std::string& path, Route route) {
 }
 
 void StandIn::addPage(const std::string& path, int status, std::string contentType, std::string body) {
+  addPage(path, status, std::move(contentType), std::move(body), {});
+}
+
+void StandIn::addPage(const std::string& path, int status, std::string contentType, std::string body,
+                      std::function<void()> served) {
   std::lock_guard lock(impl_->routesMutex);
-  impl_->pages[path] = Impl::Page{status, std::move(contentType), std::move(body)};
+  impl_->pages[path] = Impl::Page{status, std::move(contentType), std::move(body), std::move(served)};
 }
 
 Database& StandIn::database() { return *impl_->db; }

@@ -70,6 +70,9 @@ class StandIn {
   /// A plain page (any method but the REST checks do not apply): probes, web pages; also served
   /// over plain HTTP on `plainPort()`.
   void addPage(const std::string& path, int status, std::string contentType, std::string body);
+  /// As `addPage`, and `served` runs, on the server's thread, each time the page is served.
+  void addPage(const std::string& path, int status, std::string contentType, std::string body,
+               std::function<void()> served);
 
   Database& database();
   CodeLedger& codeLedger();

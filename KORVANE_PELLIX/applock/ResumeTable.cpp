@@ -22,6 +22,8 @@
 #include "KORVANE_PELLIX/credentials/screens/UpgradeCert.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
 #include "KORVANE_PELLIX/credentials/service/UpgradeCertHandler.h"
+#include "KORVANE_PELLIX/orders/OrderInformation.h"
+#include "KORVANE_PELLIX/orders/OrderListViewController.h"
 #include "KORVANE_PELLIX/pkisim/SimActivationCode.h"
 #include "KORVANE_PELLIX/pkisim/SimCertList.h"
 #include "KORVANE_PELLIX/session/CheckBearer.h"
@@ -152,6 +154,19 @@ const std::vector<ResumeRow>& resumeTable() {
                                      [](ResetPassPhraseStep2& reset) { reset.resetPassphraseConfirm(); }),
       resumeOn<CertDetailViewController>(OperationKey::parse_509, /*back=*/true,
                                          [](CertDetailViewController& detail) { detail.retryParse509(); }),
+      resumeOn<OrderListViewController>(OperationKey::orders_list, /*back=*/true,
+                                        [](OrderListViewController& list) { list.retryOrdersList(); }),
+      resumeOn<OrderInformation>(OperationKey::orders_info, /*back=*/true,
+                                 [](OrderInformation& order) {
+                                   if (!order.orderUUID_string) return;
+                                   onMain(weakSelf(&order), [](OrderInformation& shown) {
+                                     if (shown.orderUUID_string) shown.loadOrderInfo(*shown.orderUUID_string);
+                                   })();
+                                 }),
+      resumeOn<OrderInformation>(OperationKey::order_info_payment_provider, /*back=*/true,
+                                 [](OrderInformation& order) { order.requestPaymentProviders(); }),
+      resumeOn<OrderInformation>(OperationKey::order_info_check_out_payment, /*back=*/true,
+                                 [](OrderInformation& order) { order.checkOut(); }),
       resumeOn<SimActivationCode>(OperationKey::activate_sim_init, /*back=*/true,
                                   &SimActivationCode::activateInitialize),
       resumeOn<SimActivationCode>(OperationKey::activate_sim_request, /*back=*/true,

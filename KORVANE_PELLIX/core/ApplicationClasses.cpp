@@ -19,4 +19,5 @@ void registerApplicationClasses() {
   registerPkisimClasses();
   registerCaptureClasses();
   registerEntryClasses();
+  registerOrdersClasses();
 }

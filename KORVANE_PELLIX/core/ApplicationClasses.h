@@ -22,3 +22,4 @@ void registerCredentialsClasses();     // credentials/screens
 void registerPkisimClasses();          // pkisim
 void registerCaptureClasses();         // registration/capture
 void registerEntryClasses();           // registration/entry
+void registerOrdersClasses();          // orders

@@ -54,6 +54,7 @@ std::optional<AWSV4Info> RsspAPI::awsv4Info(const PropertyListValue::Dictionary&
   info.kAccess = field(*values, "accessKey");
   info.kSecret = field(*values, "secretKey");
   info.dorvVer = field(*values, "version");
+  info.paymentTerminalCode = field(*values, "paymentTerminalCode");
   const std::string language = languageCode == "EN" ? "en" : "vi";
   info.termLink = info.mainURL + "/" + language + "/terms";
   info.privacyLink = info.mainURL + "/" + language + "/privacy";

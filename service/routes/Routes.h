@@ -25,7 +25,8 @@ void addSystemRoutes(StandIn& standIn);
 void addUtilityRoutes(StandIn& standIn);
 /// "/messages/list" (routes/messages.cpp).
 void addMessageRoutes(StandIn& standIn);
-/// "/orders/list" (routes/orders.cpp).
+/// "/orders/list", "/orders/info", "/orders/checkout", "/systems/getPaymentProviders"
+/// (routes/orders.cpp).
 void addOrderRoutes(StandIn& standIn);
 /// "/qrCode/scan", "/qrCode/confirm", "/qrCode/cancel" (routes/qrcode.cpp).
 void addQrCodeRoutes(StandIn& standIn);

@@ -16,6 +16,7 @@
 #include "service/TestCA.h"
 #include "service/routes/Approvals.h"
 #include "service/routes/Challenges.h"
+#include "service/routes/Orders.h"
 #include "service/routes/Owners.h"
 #include "service/routes/Routes.h"
 
@@ -733,8 +734,9 @@ void applyUpgrade(StandIn& standIn, const std::string& responseID) {
 /// The upgrade waits for its payment: an order to pay, and nothing issued.
 Reply payFirstReply(StandIn& standIn, const Approval& approval) {
   closeApproval(standIn, approval.responseID);
+  const std::string order = seedOrder(standIn, approval.owner, defaultOrder("CONFIRMED"));
   return failure(upgraded::toPay, "The upgrade waits for its payment",
-                 JSON{{"orderUUID", newUUID()}, {"responseID", newUUID()}});
+                 JSON{{"orderUUID", order}, {"responseID", newUUID()}});
 }
 
 Reply upgradeResponse(Call& call, StandIn& standIn, const Issuer& issuer) {

@@ -1,4 +1,5 @@
 #include "service/ControlPort.h"
+#include "service/routes/Orders.h"
 
 #include "tests/service/FreshDeviceKey.h"
 
@@ -97,6 +98,16 @@ TEST(ControlPortTest, VerbsOverLoopback) {
   auto page = https.Get("/meet");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 204);
+
+  // An order for the demo, and the gateway's notice that it was paid.
+  EXPECT_EQ(client.Post("/orders", R"({"status":"PAID"})", "application/json")->status, 400);
+  auto seeded = client.Post("/orders", R"({"owner":"alice","order":{"amount":99}})", "application/json");
+  ASSERT_TRUE(seeded);
+  const std::string order = JSON::parse(seeded->body).value("orderUUID", "");
+  EXPECT_EQ(storedOrder(*service, order).value_or(JSON::object()).value("amount", 0), 99);
+  EXPECT_EQ(client.Post("/orders/paid", R"({"orderUUID":"none"})", "application/json")->status, 404);
+  ASSERT_EQ(client.Post("/orders/paid", JSON{{"orderUUID", order}}.dump(), "application/json")->status, 200);
+  EXPECT_EQ(storedOrder(*service, order).value_or(JSON::object()).value("status", ""), "PAID");
 }
 
 TEST(ControlPortTest, PushesWaitForTheDeviceToFetchThem) {

@@ -11,6 +11,7 @@
 #include "KORVANE_PELLIX/credentials/screens/RenewController.h"
 #include "KORVANE_PELLIX/credentials/screens/UpgradeCert.h"
 #include "KORVANE_PELLIX/crypto/VexaAuthData.h"
+#include "KORVANE_PELLIX/orders/OrderInformation.h"
 #include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
 #include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
@@ -395,8 +396,10 @@ void UpgradeCertHandler::showOrderInformation(const Screen& screen) {
 
 void UpgradeCertHandler::presentOrder(const Screen& below, const std::string& order) {
   if (!below) return;
-  log("KORVANE_PELLIX/UpgradeCertHandler-showOrderInformation: the order " + order + " waits for its screen",
-      LogLevel::info);
+  auto screen = UIViewController::make<OrderInformation>();
+  screen->orderUUID_string = order;
+  animateTransitionFromRight(*below);
+  presentOverFullScreen(*below, screen);
 }
 
 // MARK: The renewal

@@ -3,16 +3,70 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URL.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/urlloading/URLRequest.h"
 
 #include <algorithm>
 #include <cstdio>
 
 void PaymentGatewayViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
-  auto label = UIView::make<UILabel>(CGRect{16, 80, 288, 40});
+  auto root = view();
+  root->setBackgroundColor(UIColor::white());
+  const CGFloat width = root->bounds().size.width;
+  const CGFloat height = root->bounds().size.height;
+  auto bar = UIView::make(CGRect{0, 0, width, 100});
+  bar->setBackgroundColor(UIColor(0, 0x9E / 255.0, 0xD6 / 255.0, 1));
+  bar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+  root->addSubview(bar);
+  auto label = UIView::make<UILabel>(CGRect{60, 56, width - 120, 36});
   label->setText(title);
-  view()->addSubview(label);
+  label->setTextColor(UIColor::white());
+  label->setTextAlignment(NSTextAlignment::center);
+  bar->addSubview(label);
+  auto self = std::static_pointer_cast<PaymentGatewayViewController>(selfController());
+  auto back = UIButton::button(UIButtonType::system, CGRect{8, 56, 60, 36});
+  back->setTitle("Back", UIControlStateNormal);
+  back->setTitleColor(UIColor::white(), UIControlStateNormal);
+  back->setAccessibilityIdentifier("gateway_back");
+  back->addTarget(self, &PaymentGatewayViewController::backTapped, UIControlEventTouchUpInside);
+  bar->addSubview(back);
+  // The web view draws nothing of its own: the page's text shows over it.
+  pageText = UIView::make<UILabel>(CGRect{20, 120, width - 40, height - 220});
+  pageText->setNumberOfLines(0);
+  pageText->setTextAlignment(NSTextAlignment::center);
+  pageText->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+  webView = UIView::make<WKWebView>(CGRect{0, 100, width, height - 190});
+  webView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+  webView->setNavigationDelegate(std::static_pointer_cast<WKNavigationDelegate>(self));
+  root->addSubview(webView);
+  root->addSubview(pageText);
+  auto pay = UIButton::button(UIButtonType::system, CGRect{30, height - 76, width - 60, 44});
+  pay->setTitle("Pay", UIControlStateNormal);
+  pay->setTitleColor(UIColor::white(), UIControlStateNormal);
+  pay->setBackgroundColor(UIColor(0, 0x9E / 255.0, 0xD6 / 255.0, 1));
+  pay->setAccessibilityIdentifier("gateway_pay");
+  pay->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleWidth);
+  pay->addTarget(self, &PaymentGatewayViewController::payTapped, UIControlEventTouchUpInside);
+  root->addSubview(pay);
+  if (auto url = URL::make(paymentURL)) webView->load(URLRequest(*url));
+}
+
+void PaymentGatewayViewController::payTapped(UIButton&) {
+  if (paying_ || !webView) return;
+  paying_ = true;
+  webView->followLink(paymentURL + "/paid");
+}
+
+void PaymentGatewayViewController::backTapped(UIButton&) { PaymentGateway::shared()->finish("AppBackAction"); }
+
+void PaymentGatewayViewController::didFinish(WKWebView& web, WKNavigation*) {
+  if (pageText) pageText->setText(web.title() + "\n\n" + web.pageText());
+  auto url = web.url();
+  if (paying_ && url && url->absoluteString() == paymentURL + "/paid")
+    PaymentGateway::shared()->finish("SuccessBackAction");
 }
 
 std::shared_ptr<PaymentGateway> PaymentGateway::shared() {
@@ -82,7 +136,8 @@ void PaymentGateway::openPaymentScreen(Screen screen) {
   auto controller = UIViewController::make<PaymentGatewayViewController>();
   controller->paymentURL = screen.paymentURL;
   controller->title = screen.title;
-  controller->setModalPresentationStyle(UIModalPresentationStyle::fullScreen);
+  // Over the host, opaque: the host keeps its place in the window for the way back.
+  controller->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
   {
     std::lock_guard lock(mutex_);
     screen_ = controller;
@@ -94,17 +149,23 @@ void PaymentGateway::openPaymentScreen(Screen screen) {
 }
 
 void PaymentGateway::finish(const std::string& action, bool fromWorker) {
-  auto screen = presentedScreen();
+  std::weak_ptr<PaymentGatewayViewController> weak = presentedScreen();
+  // As a component returning to its host: the notification first, while its screen is still on
+  // top of the host, then the screen closes with the animated dismissal.
+  auto close = [weak] {
+    if (auto screen = weak.lock()) screen->dismiss(/*animated=*/true);
+  };
   auto post = [action] {
     NotificationCenter::defaultCenter().post(PaymentGatewayCompletedNotification,
                                              std::make_shared<PaymentGatewayResult>(action));
   };
-  std::weak_ptr<PaymentGatewayViewController> weak = screen;
-  DispatchQueue::main().async([weak, post, fromWorker] {
-    if (auto screen = weak.lock()) screen->dismiss(/*animated=*/false);
-    if (fromWorker)
-      DispatchQueue::global().async(post);
-    else
+  if (fromWorker)
+    return DispatchQueue::global().async([post, close] {
       post();
+      DispatchQueue::main().async(close);
+    });
+  DispatchQueue::main().async([post, close] {
+    post();
+    close();
   });
 }

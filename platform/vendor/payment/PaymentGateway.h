@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/uikit/UIViewController.h"
+#include "platform/webkit/WKWebView.h"
 
 #include <map>
 #include <memory>
@@ -8,6 +9,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class UIButton;
+class UILabel;
 
 /// The name of the notification the gateway posts when a payment ends.
 inline const std::string PaymentGatewayCompletedNotification = "SDK_COMPLETED";
@@ -28,13 +32,23 @@ class PaymentGatewayResult {
   std::string action_;
 };
 
-/// The gateway's own payment screen; the stand-in shows the values it was opened with.
-class PaymentGatewayViewController : public UIViewController {
+/// The gateway's own payment screen: its title, the payment page in a web view, a pay button
+/// that follows the page's pay link and ends with "SuccessBackAction" once it has loaded, and a
+/// back button that ends with "AppBackAction".
+class PaymentGatewayViewController : public UIViewController, public WKNavigationDelegate {
  public:
   using UIViewController::UIViewController;
   void viewDidLoad() override;
+  void didFinish(WKWebView& webView, WKNavigation* navigation) override;
+  void payTapped(UIButton& sender);
+  void backTapped(UIButton& sender);
   std::string paymentURL;
   std::string title;
+  std::shared_ptr<WKWebView> webView;
+  std::shared_ptr<UILabel> pageText;
+
+ private:
+  bool paying_ = false;
 };
 
 /// The payment-gateway component: configured step by step, then opened over a host screen with
@@ -68,8 +82,8 @@ class PaymentGateway {
   /// Every configuration call, in order, as "name=value".
   std::vector<std::string> calls() const;
   std::shared_ptr<PaymentGatewayViewController> presentedScreen() const;
-  /// The payment ends with `action`: the gateway's screen closes and the notification is posted,
-  /// on main or, with `fromWorker`, from a worker thread.
+  /// The payment ends with `action`: the notification is posted, on main or, with `fromWorker`,
+  /// from a worker thread, and then the gateway's screen closes, animated.
   void finish(const std::string& action, bool fromWorker = false);
   bool isSandboxEnabled() const;
 

@@ -177,7 +177,9 @@ TEST_F(EmailChangeTest, WrongCodesReportTheAttemptsFromOneAndResetsEndTheActivat
 
   fault("/credentials/changeEmail", FaultAction::reply(1004, "The code is not correct", {{"remainingCounter", 0}}));
   ASSERT_TRUE(tapIdentifier("btn_continue"));
-  ASSERT_TRUE(waitUntil([&] { return sent("/credentials/changeEmail") == 3; }));
+  // Sent is not yet handled: the reply ends the screen's spinner, and only then can it be tapped again.
+  ASSERT_TRUE(waitUntil(
+      [&] { return sent("/credentials/changeEmail") == 3 && !step2->view()->viewWithTag(kSpinnerOverlayTag); }));
   harness.advance(1);
   EXPECT_FALSE(toastOn(*step2).has_value()) << "no attempts left: nothing to count: " << toastOn(*step2).value_or("");
   EXPECT_EQ(storedAddress(), kCurrent);

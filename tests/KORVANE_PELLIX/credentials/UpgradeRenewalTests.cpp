@@ -8,6 +8,7 @@
 #include "KORVANE_PELLIX/credentials/screens/UpgradeCert.h"
 #include "KORVANE_PELLIX/credentials/service/UpgradeCertHandler.h"
 #include "KORVANE_PELLIX/crypto/VexaKeystore.h"
+#include "KORVANE_PELLIX/orders/OrderInformation.h"
 #include "KORVANE_PELLIX/pkisim/DatabaseHelper.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
@@ -297,6 +298,38 @@ TEST_F(UpgradeTest, ASilentServiceFailsTheResponseAtSixtySeconds) {
   EXPECT_EQ(toastText(confirmation), text("result.server.connect.failure"));
   EXPECT_TRUE(outcome(*confirmation).empty());
   EXPECT_FALSE(confirmation->btn_confirm.lock()->isHidden()) << "the owner may try again";
+}
+
+TEST_F(UpgradeTest, AnUpgradeToPayClosesBothScreensAndOpensItsOrder) {
+  const int64_t id = trial();
+  standin::setUpgradeSwitches(harness.service(), id, {false, /*payFirst=*/true, 1});
+  auto list = UIViewController::make<CertListController>();
+  presentOverFullScreen(*screen, list);
+  ASSERT_TRUE(waitUntil([&] { return list->certsObject.has_value(); }));
+  detailShown = UIViewController::make<CertificateInfo>();
+  detailShown->credentialID = id;
+  detailShown->kakChanged = true;
+  presentOverFullScreen(*list, detailShown);
+  ASSERT_TRUE(waitUntil([&] { return !detailShown->dataSource[3].empty(); }));
+  ASSERT_TRUE(harness.driver().tapText(text("button.title.certificate.upgrade")));
+  harness.driver().runUntilIdle();
+  auto upgrade = top<UpgradeCert>();
+  ASSERT_TRUE(upgrade);
+  ASSERT_TRUE(advancingUntil([&] { return formShown(*upgrade); }));
+  upgrade->didSelectRow(*upgrade->dropDown_signnign_profile.lock(), IndexPath::make(1, 0));
+  auto confirmation = requestUpgrade(*upgrade);
+  ASSERT_TRUE(confirmation);
+  tap(confirmation->btn_confirm.lock());
+  ASSERT_TRUE(waitUntil([&] { return top<OrderInformation>() != nullptr; })) << harness.driver().dumpControllers();
+  auto order = top<OrderInformation>();
+  const JSON answered = JSON::parse(harness.service().last(kResponse)->reply, nullptr, false);
+  const std::string uuid = answered.is_object() ? answered.value("orderUUID", "") : "";
+  ASSERT_FALSE(uuid.empty()) << harness.service().last(kResponse)->reply;
+  EXPECT_EQ(order->orderUUID_string, uuid);
+  EXPECT_EQ(order->presentingViewController(), list) << "the confirmation and the detail closed";
+  EXPECT_EQ(UpgradeCertHandler::shared()->orderUUID, uuid);
+  ASSERT_TRUE(waitUntil([&] { return sent("/orders/info") > 0; }));
+  EXPECT_EQ(harness.service().last("/orders/info")->verdict, "ok") << "the order is the service's, to pay";
 }
 
 TEST_F(UpgradeTest, AResponseRefusedEveryTimeRenewsOnceThenOpensTheLogin) {

@@ -401,6 +401,8 @@ TEST_F(ChipScreenTest, TheExistenceReplyDecidesWhatTheReviewIsToldAndNoAnswerHan
   harness.advance(2);
   driver().runUntilIdle();
   EXPECT_EQ(start->presentedViewController(), waiting) << "no review before the service answers";
+  // Under load the question may still be on its way: a release before it is held frees nothing.
+  ASSERT_TRUE(harness.runUntil([&] { return harness.service().heldCount("/owners/checkExist") > 0; }));
   harness.service().releaseHeld();
   auto reviewed = waitFor<CitizenDetailViewController>();
   ASSERT_TRUE(reviewed) << driver().dumpControllers();
