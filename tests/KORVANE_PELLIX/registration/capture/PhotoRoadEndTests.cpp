@@ -1,6 +1,10 @@
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/registration/capture/VEXAFaceMatchController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
+#include "KORVANE_PELLIX/ui/styled/DoneButton.h"
+#include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
+#include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
+#include "KORVANE_PELLIX/ui/styled/ToolBar.h"
 #include "platform/foundation/UserDefaults.h"
 #include "service/routes/Registrations.h"
 #include "tests/KORVANE_PELLIX/registration/capture/PhotoEndTestSupport.h"
@@ -33,15 +37,45 @@ class PhotoRoadEndTest : public PhotoRoadTest {
     if (waitFor<VisionController>() != portrait || !tapButton(portrait->btn_continue)) return nullptr;
     return waitFor<FinalRegistrationController>();
   }
+  /// The residence, which a passport does not print, chosen on the place panel as a person spins
+  /// its pickers: Hà Nội, Ba Đình, Phúc Xá; the form is back on top.
+  bool chooseResidence(FinalRegistrationController& form) {
+    auto editor = openFormRow(driver(), form, 1, 5);
+    if (!editor || !driver().tap(editor->btn_place.lock())) return false;
+    auto choose = [&](const auto& opener, const auto& picker, const auto& done, const auto& rows,
+                      const std::string& name) {
+      if (!driver().tap(opener.lock())) return false;
+      for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row].name == name)
+          return driver().pick(picker.lock(), static_cast<long>(row)) && driver().tap(done.lock());
+      return false;
+    };
+    if (!choose(editor->btn_province, editor->picker_province, editor->btn_done_provine, editor->provinceData,
+                "HÀ NỘI") ||
+        !choose(editor->btn_district, editor->picker_district, editor->btn_done_district, editor->districtData,
+                "BA ĐÌNH") ||
+        !choose(editor->btn_ward, editor->picker_ward, editor->btn_done_ward, editor->wardData, "PHÚC XÁ"))
+      return false;
+    driver().tap(editor->btn_done_place.lock());
+    harness.advance(0.3);  // the panel's push transition
+    if (!tapButton(editor->btn_continue)) return false;
+    return harness.runUntil([&] { return top<FinalRegistrationController>().get() == &form; });
+  }
   /// The user name edited, the form signed and sent: the start screen's answer.
   bool finish(FinalRegistrationController& form, const std::string& username) {
+    auto failed = [&](const char* step) {
+      ADD_FAILURE() << step << "\n" << driver().dumpControllers() << driver().dumpControls() << driver().dumpLog();
+      return false;
+    };
     auto editor = openFormRow(driver(), form, 1, 0);
-    if (!editor) return false;
+    if (!editor) return failed("the user name row opens no editor");
     retypeAndSave(driver(), *editor, username);
-    if (!harness.runUntil([&] { return top<FinalRegistrationController>().get() == &form; })) return false;
+    if (!harness.runUntil([&] { return top<FinalRegistrationController>().get() == &form; }))
+      return failed("the editor stays");
     driver().runUntilIdle();
-    if (!signForm(driver(), form) || !tapButton(form.btn_continue)) return false;
-    if (!harness.runUntil([&] { return !start->presentedViewController(); })) return false;
+    if (!signForm(driver(), form)) return failed("no signature pad");
+    if (!tapButton(form.btn_continue)) return failed("finish is off");
+    if (!harness.runUntil([&] { return !start->presentedViewController(); })) return failed("the road stays open");
     driver().runUntilIdle();
     return true;
   }
@@ -55,6 +89,7 @@ TEST_F(PhotoRoadEndTest, ACardHolderRegistersOnThePhotoRoad) {
   EXPECT_EQ(formRowShown(driver(), *form, 1, 2), "15-01-1990") << "the demo card's birth date";
   EXPECT_EQ(formRowShown(driver(), *form, 1, 3), localizedText("text.method.biometric.gender.male"));
   EXPECT_EQ(formRowShown(driver(), *form, 1, 4), kCardNumber);
+  EXPECT_EQ(formRowShown(driver(), *form, 1, 5), "BA ĐÌNH, HÀ NỘI") << "the residence, against the catalogue";
   EXPECT_EQ(formRowShown(driver(), *form, 2, 0), "VIỆT NAM");
 
   ASSERT_TRUE(finish(*form, "pham_van_an"));
@@ -63,7 +98,7 @@ TEST_F(PhotoRoadEndTest, ACardHolderRegistersOnThePhotoRoad) {
   EXPECT_EQ(sent->status, 200);
   const JSON& body = sent->parsedBody;
   EXPECT_EQ(body["username"], "pham_van_an");
-  EXPECT_EQ(body["dateOfBirth"], "1990-02-01");
+  EXPECT_EQ(body["dateOfBirth"], "1990-01-15");
   EXPECT_EQ(body["gender"], "MALE");
   EXPECT_TRUE(body.contains("documentBack"));
   EXPECT_TRUE(standin::isPNGPicture(body.value("handSignature", "")));
@@ -77,10 +112,15 @@ TEST_F(PhotoRoadEndTest, APassportHolderRegistersOnThePhotoRoad) {
   auto form = toForm(&RegisterViewController::btn_passport_nonchip, /*passport=*/true);
   ASSERT_TRUE(form) << driver().dumpControllers() << driver().dumpLog();
   EXPECT_EQ(formRowShown(driver(), *form, 1, 4), kPassportNumber);
+  EXPECT_EQ(formRowShown(driver(), *form, 1, 5), "") << "a passport prints no residence";
+  EXPECT_EQ(formRowShown(driver(), *form, 2, 3), "HẢI PHÒNG") << "the place of birth";
+  ASSERT_TRUE(chooseResidence(*form)) << driver().dumpControllers() << driver().dumpControls();
+  EXPECT_EQ(formRowShown(driver(), *form, 1, 5), "PHÚC XÁ, BA ĐÌNH, HÀ NỘI");
   ASSERT_TRUE(finish(*form, "pham_van_an_pp"));
   const JSON body = harness.service().last("/registrations/finalize")->parsedBody;
   EXPECT_EQ(body["documentType"], "PASSPORT-ID");
   EXPECT_FALSE(body.contains("documentBack"));
+  EXPECT_EQ(body["placeOfResidence"], "PHÚC XÁ, BA ĐÌNH, HÀ NỘI");
   EXPECT_EQ(shownToastText(*start), localizedText("text.register.result.successfully"));
 }
 
