@@ -4,6 +4,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/UUID.h"
+#include "platform/vendor/veriko/GreyImage.h"
 #include "platform/vendor/veriko/MRZ.h"
 
 #include <openssl/rand.h>
@@ -22,7 +23,29 @@ std::string lowercase(std::string s) {
   return s;
 }
 
+Data drawPortrait() {
+  constexpr int width = 150, height = 200;
+  GreyImage image{width, height, std::vector<uint8_t>(size_t(width) * height, 90)};
+  auto inside = [](double x, double y, double cx, double cy, double rx, double ry) {
+    return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1;
+  };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t& p = image.pixels[size_t(y) * width + size_t(x)];
+      if (inside(x, y, 75, 200, 70, 45)) p = 60;                             // shoulders
+      if (inside(x, y, 75, 95, 45, 60)) p = 210;                             // face
+      if (inside(x, y, 58, 85, 6, 4) || inside(x, y, 92, 85, 6, 4)) p = 30;  // eyes
+      if (inside(x, y, 75, 125, 16, 4)) p = 80;                              // mouth
+    }
+  return encodeJPEG(image).value_or(Data());
+}
+
 }  // namespace
+
+const Data& drawnPortraitJPEG() {
+  static const Data picture = drawPortrait();
+  return picture;
+}
 
 std::shared_ptr<VerikoBackend> VerikoBackend::shared() {
   return Environment::current().deviceShared<VerikoBackend>([] { return std::make_shared<VerikoBackend>(); });

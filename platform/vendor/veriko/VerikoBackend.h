@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/vendor/veriko/EvidenceToken.h"
@@ -33,11 +34,15 @@ struct ScriptedChip {
   NFCInfo contents;            // DG1 (mrz), DG2 (face), the card's own fields
 };
 
+/// A plain drawn portrait as JPEG bytes: a light oval on grey with eyes and a mouth. The face a
+/// check hands back unless told otherwise, and the demo documents' chip photograph.
+const Data& drawnPortraitJPEG();
+
 /// How the next face check ends.
 struct FaceOutcome {
   std::optional<VERIKOError> error;  // none: the face matched
-  std::vector<std::string> faceImages = {
-      "/9j/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8QEBEQCgwSExIQEw8QEBD/"};
+  /// Base64 JPEG, as the framework hands them back; by default one that decodes.
+  std::vector<std::string> faceImages = {base64EncodedString(drawnPortraitJPEG())};
 };
 
 /// The framework's service side, in process: subjects, verification processes and their codes,

@@ -430,9 +430,13 @@ TEST_F(ChipVerificationScreenTest, TheUserNameEditorChecksTheFormAndTheServiceAn
   };
   auto save = [&] {
     const size_t asked = harness.service().requests("/owners/checkExist").size();
+    // The last save's toast may still be up: wait for this save's own answer.
+    const auto before = shownToastText(*editor);
     driver().tap(editor->btnSave.lock());
     harness.runUntil([&] { return harness.service().requests("/owners/checkExist").size() > asked; });
-    harness.runUntil([&] { return shownToastText(*editor) || top<ConfirmViewController>() == form; });
+    harness.runUntil([&] {
+      return (shownToastText(*editor) && shownToastText(*editor) != before) || top<ConfirmViewController>() == form;
+    });
     driver().runUntilIdle();
   };
   retype(" abc1234 ");

@@ -1,6 +1,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/vendor/veriko/EvidenceToken.h"
 #include "platform/vendor/veriko/VerikoBackend.h"
 #include "platform/vendor/veriko/VerikoConfiguration.h"
@@ -104,6 +105,19 @@ TEST_F(VerikoEvidenceTest, AFaceMatchAloneProvesTheKnownDocument) {
   auto refused = backend->checkFace(SubjectCreate("subject-binh"), FaceMethod::VERIFY, "C0000000",
                                     /*hasOriginalFrame=*/false);
   EXPECT_EQ(refused.error(), VERIKOError::FACE_MATCHING_FAIL) << "an unknown document matches nothing";
+}
+
+TEST_F(VerikoEvidenceTest, AFaceCheckNobodyScriptedHandsBackAPortraitThatDecodes) {
+  auto [subject, token] = verifiedPhone("84955555555", "");
+  auto face = backend->checkFace(subject, FaceMethod::KYC_NON_CHIP, "", /*hasOriginalFrame=*/true);
+  ASSERT_TRUE(face.isSuccess());
+  ASSERT_EQ(face.value().faceImageList.size(), 1u);
+  auto bytes = dataFromBase64(face.value().faceImageList.front());
+  ASSERT_TRUE(bytes);
+  auto portrait = UIImage::fromData(*bytes);
+  ASSERT_TRUE(portrait) << "the picture decodes";
+  EXPECT_EQ(portrait->size().width, 150);
+  EXPECT_EQ(portrait->size().height, 200);
 }
 
 TEST_F(VerikoEvidenceTest, ASubjectWhoseChipWasReadStaysKnownByItsDocumentPhoneAndAddress) {
