@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ using standin::JSON;
 
 struct Road {
   const char* script;
-  /// The service paths the road ends with, each answered 0 unless another code is given.
+  /// The service paths the road ends with, each answered 0 unless another code is given; a path
+  /// named again gives the answer before, newest first.
   std::vector<std::pair<const char*, int>> answered;
   /// What is asked at the control port before the road, as its script says: a path and a body.
   std::pair<const char*, const char*> before{};
@@ -72,10 +74,12 @@ TEST_P(DemoRoadTest, ThePersonWalksTheRoadToItsEnd) {
       {}, 120);
   EXPECT_EQ(played.status, 0) << played.output;
   EXPECT_TRUE(std::filesystem::exists(out / "001-expect.png")) << played.output;
+  std::map<std::string, size_t> named;
   for (auto [path, code] : GetParam().answered) {
     auto answers = replies(path);
-    ASSERT_FALSE(answers.empty()) << path << " was never asked";
-    EXPECT_EQ(answers.front().value("error", -1), code) << path << ": " << answers.front();
+    const size_t at = named[path]++;
+    ASSERT_GT(answers.size(), at) << path << " was asked " << answers.size() << " times";
+    EXPECT_EQ(answers[at].value("error", -1), code) << path << ": " << answers[at];
   }
 }
 
@@ -90,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Road{"sim-reload.script", {{"/pki-sims/reload/response", 0}}},
                       Road{"sim-bind.script", {{"/pki-sims/activate/response", 0}}},
                       Road{"pin-password.script", {{"/owners/changePassword", 0}, {"/login", 0}}},
+                      Road{"password-reset.script", {{"/owners/resetPassword", 0}, {"/login", 0}, {"/login", 3000}}},
                       Road{"logout-history.script", {{"/revoke", 0}, {"/login", 0}, {"/queries/owner/history", 0}}},
                       Road{"support.script", {{"/reports/sendLogFile", 0}}},
                       Road{"inbox.script", {{"/messages/list", 0}}},
