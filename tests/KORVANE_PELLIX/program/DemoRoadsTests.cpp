@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -22,7 +23,14 @@ struct Road {
   std::vector<std::pair<const char*, int>> answered;
   /// What is asked at the control port before the road, as its script says: a path and a body.
   std::pair<const char*, const char*> before{};
+  /// A member of the last reply on a path (a JSON pointer) and the text it holds at the road's end.
+  std::tuple<const char*, const char*, const char*> holds{};
 };
+
+// The order scripts/demo/roads.sh asks for before the payment road.
+constexpr const char* kDemoOrder =
+    R"({"owner": "demo.owner", "order": {"certificate": {"subjectDN": "CN=Nguyễn Văn An,OU=Personal two years,C=VN",
+       "issuerDN": "CN=Stand-in Signing CA,O=KORVANE_PELLIX service stand-in,C=VN"}}})";
 
 void PrintTo(const Road& road, std::ostream* out) { *out << road.script; }
 
@@ -77,25 +85,36 @@ TEST_P(DemoRoadTest, ThePersonWalksTheRoadToItsEnd) {
     ASSERT_FALSE(answers.empty()) << path << " was never asked";
     EXPECT_EQ(answers.front().value("error", -1), code) << path << ": " << answers.front();
   }
+  if (auto [path, pointer, text] = GetParam().holds; path) {
+    auto answers = replies(path);
+    ASSERT_FALSE(answers.empty()) << path << " was never asked";
+    const JSON::json_pointer at(pointer);
+    const JSON& last = answers.front();
+    EXPECT_TRUE(last.is_object() && last.contains(at) && last[at] == text) << path << ": " << last;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, DemoRoadTest,
-    ::testing::Values(Road{"credentials.script",
-                           {{"/credentials/activate/response", 0}, {"/credentials/changePassphrase", 0}}},
-                      Road{"add-credential.script",
-                           {{"/credentials/sendActivationCode", 0}, {"/credentials/approve", 0}},
-                           {"/credentials/code",
-                            R"({"owner": "demo.owner", "subject": "CN=Nguyen Van An,OU=Personal two years,C=VN"})"}},
-                      Road{"sim-reload.script", {{"/pki-sims/reload/response", 0}}},
-                      Road{"sim-bind.script", {{"/pki-sims/activate/response", 0}}},
-                      Road{"pin-password.script", {{"/owners/changePassword", 0}, {"/login", 0}}},
-                      Road{"logout-history.script", {{"/revoke", 0}, {"/login", 0}, {"/queries/owner/history", 0}}},
-                      Road{"support.script", {{"/reports/sendLogFile", 0}}},
-                      Road{"inbox.script", {{"/messages/list", 0}}},
-                      Road{"renewal.script",
-                           {{"/credentials/renew/request", 0}, {"/credentials/upgrade/response", 3063}},
-                           {"/renewals", R"({"credentialID": 1})"}}),
+    ::testing::Values(
+        Road{"credentials.script", {{"/credentials/activate/response", 0}, {"/credentials/changePassphrase", 0}}},
+        Road{"add-credential.script",
+             {{"/credentials/sendActivationCode", 0}, {"/credentials/approve", 0}},
+             {"/credentials/code",
+              R"({"owner": "demo.owner", "subject": "CN=Nguyen Van An,OU=Personal two years,C=VN"})"}},
+        Road{"sim-reload.script", {{"/pki-sims/reload/response", 0}}},
+        Road{"sim-bind.script", {{"/pki-sims/activate/response", 0}}},
+        Road{"pin-password.script", {{"/owners/changePassword", 0}, {"/login", 0}}},
+        Road{"logout-history.script", {{"/revoke", 0}, {"/login", 0}, {"/queries/owner/history", 0}}},
+        Road{"support.script", {{"/reports/sendLogFile", 0}}}, Road{"inbox.script", {{"/messages/list", 0}}},
+        Road{"renewal.script",
+             {{"/credentials/renew/request", 0}, {"/credentials/upgrade/response", 3063}, {"/orders/checkout", 0}},
+             {"/renewals", R"({"credentialID": 1})"},
+             {"/orders/info", "/order/status", "PAID"}},
+        Road{"payment.script",
+             {{"/systems/getPaymentProviders", 0}, {"/orders/checkout", 0}},
+             {"/orders", kDemoOrder},
+             {"/orders/info", "/order/status", "PAID"}}),
     [](const ::testing::TestParamInfo<Road>& info) {
       std::string name;
       for (const char* c = info.param.script; *c && *c != '.'; ++c)
