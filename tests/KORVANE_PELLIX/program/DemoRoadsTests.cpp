@@ -143,6 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
         Road{"registration-new-card.script",
              {{"/owners/registration", 0}, {"/activate/sendDevice", 0}},
              {},
+             {{"84912345678", "NGUYEN VAN AN"}}},
+        Road{"registration-passport.script",
+             {{"/owners/registration", 0}, {"/activate/sendDevice", 0}},
+             {},
              {{"84912345678", "NGUYEN VAN AN"}}}),
     [](const ::testing::TestParamInfo<Road>& info) {
       std::string name;
