@@ -56,11 +56,16 @@ curl -fsS -X POST "$control/requests" \
   -d "{\"owner\": \"$owner\", \"type\": \"SIGN\", \"push\": false, \"details\": {\"messageCaption\": \"Sign the lease\", \"message\": \"Flat 4, 12 Tran Hung Dao\"}}" > /dev/null
 play approval activation
 # Registration on fresh phones: the chip roads of a card and a passport to their chip data, a
-# new card holder registered to the end, and the photo road of a card without chip to the final
-# form.
-for road in registration-card registration-passport registration-new-card registration-photo; do
+# new card holder registered to the end.
+for road in registration-card registration-passport registration-new-card; do
   "$app" --data-dir "$out/$road-phone" --service-dir "$service_dir" --control "$control" --headless --scale 2 \
     --script "$root/scripts/demo/$road.script" --out "$out/$road"
+done
+# The photo roads of a card and a passport without chip, each a new owner of the same phone
+# number and address registered to the end on a service of its own, the phone then activated.
+for road in registration-photo registration-photo-passport; do
+  start_service "$road"
+  play "$road" "$road"
 done
 
 for road in credentials add-credential renewal sim-reload sim-bind pin-password logout-history support inbox; do
