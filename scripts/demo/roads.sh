@@ -8,11 +8,12 @@
 # service sends is read from its outbox by the `code` step); then the service is asked for a
 # signing request and approval.script finds it in the inbox and approves it with the PIN; new
 # phones walk the chip roads of a card and a passport to their chip data, register a new card
-# holder to the end, and walk the photo road to its final form. Each of the other roads
+# holder and activate the phone as them, and register a new owner on the photo road with a card
+# and with a passport and activate the phone as each. Each of the other roads
 # starts on a phone seeded for the demo owner as scripts/run-app.sh seeds it (demo.owner,
 # Demo-Passw0rd, PIN 135790): credentials, a credential added by an activation code, a renewal
-# answered with an order to pay, SIM reload and binding, PIN and password, log out and history,
-# support report, inbox.
+# answered with an order to pay, SIM reload and binding, PIN and password, a forgotten password
+# reset with the code the service sends, log out and history, support report, inbox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KP_BUILD:-$root/build}
@@ -68,7 +69,7 @@ for road in registration-photo registration-photo-passport; do
   play "$road" "$road"
 done
 
-for road in credentials add-credential renewal sim-reload sim-bind pin-password logout-history support inbox; do
+for road in credentials add-credential renewal sim-reload sim-bind pin-password password-reset logout-history support inbox; do
   start_service "$road"
   "$app" --data-dir "$out/$road-phone" --service-dir "$service_dir" --seed-demo --control "$control" \
     --demo-user demo.owner --demo-password Demo-Passw0rd --demo-pin 135790 --demo-language en > /dev/null

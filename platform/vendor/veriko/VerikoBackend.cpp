@@ -68,7 +68,7 @@ void VerikoBackend::useSigner(std::shared_ptr<EvidenceSigner> signer) {
 void VerikoBackend::addIdentity(VerikoIdentity identity) {
   std::lock_guard lock(mutex_);
   if (identity.subjectID.empty()) identity.subjectID = lowercase(UUID().uuidString());
-  subjects_[identity.subjectID] = Subject{identity.mobile, identity.email, "", std::nullopt};
+  subjects_[identity.subjectID] = Subject{identity.mobile, identity.email, "", std::nullopt, ""};
   identities_.push_back(std::move(identity));
 }
 
@@ -198,6 +198,7 @@ std::string VerikoBackend::issueToken(const std::string& subjectID, const std::s
         claims["document_number"] = found->second.documentNumber;
         claims["document_type"] = rawValue(*found->second.documentType);
       }
+      if (!found->second.fullName.empty()) claims["full_name"] = found->second.fullName;
     }
   }
   claims["iat"] = int64_t(now);
@@ -206,12 +207,14 @@ std::string VerikoBackend::issueToken(const std::string& subjectID, const std::s
   return signer()->sign(claims);
 }
 
-void VerikoBackend::recordDocument(const std::string& subjectID, const std::string& number, DocumentType type) {
+void VerikoBackend::recordDocument(const std::string& subjectID, const std::string& number, DocumentType type,
+                                   const std::string& fullName) {
   if (number.empty()) return;
   auto subject = subjects_.find(subjectID);
   if (subject == subjects_.end()) return;
   subject->second.documentNumber = number;
   subject->second.documentType = type;
+  if (!fullName.empty()) subject->second.fullName = fullName;
   auto identity = std::find_if(identities_.begin(), identities_.end(),
                                [&](const VerikoIdentity& known) { return known.subjectID == subjectID; });
   if (identity == identities_.end()) {
@@ -264,7 +267,7 @@ VERIKOResult<SubjectCreate> VerikoBackend::createSubject(const std::string& mobi
     if ((!mobile.empty() && subject.mobile == mobile) || (!email.empty() && subject.email == email))
       return VERIKOResult<SubjectCreate>::failure(VERIKOError::EMAIL_ALREADY_EXISTS_OR_PHONE_NUMBER_ALREADY_EXISTS);
   std::string id = lowercase(UUID().uuidString());
-  subjects_[id] = Subject{mobile, email, "", std::nullopt};
+  subjects_[id] = Subject{mobile, email, "", std::nullopt, ""};
   return VERIKOResult<SubjectCreate>::success(SubjectCreate(id));
 }
 
@@ -362,7 +365,7 @@ VERIKOResult<NFCInfo> VerikoBackend::readChip(const SubjectCreate& subject,
   const bool passport = contents.documentType == DocumentType::PASSPORT;
   recordDocument(subject.subject_id,
                  passport || contents.personal_number.empty() ? chip_->documentNumber : contents.personal_number,
-                 contents.documentType);
+                 contents.documentType, contents.full_name);
   return R::success(contents);
 }
 

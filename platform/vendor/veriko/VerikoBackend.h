@@ -138,6 +138,8 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
     /// The document whose chip was read for the subject, or whose portrait its face matched.
     std::string documentNumber;
     std::optional<DocumentType> documentType;
+    /// The holder's name as the chip gave it; the evidence carries it.
+    std::string fullName;
   };
 
   std::optional<VERIKOError> record(const std::string& name, std::vector<std::string> arguments);
@@ -146,9 +148,10 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   /// Evidence that the subject passed `evidence`, naming whose identity it proved: the subject's
   /// phone and address, and its document once one is known.
   std::string issueToken(const std::string& subjectID, const std::string& evidence, const std::string& purpose);
-  /// Keeps `number` as the subject's document, and the subject as an identity the service knows
-  /// by it from now on. The caller holds the mutex.
-  void recordDocument(const std::string& subjectID, const std::string& number, DocumentType type);
+  /// Keeps `number` as the subject's document (and `fullName`, when given, as its holder's), and
+  /// the subject as an identity the service knows by it from now on. The caller holds the mutex.
+  void recordDocument(const std::string& subjectID, const std::string& number, DocumentType type,
+                      const std::string& fullName = "");
   /// The subject's phone and address as they are now (a verified code changes them); the
   /// identity's own when it has no subject. The caller holds the mutex.
   std::pair<std::string, std::string> contactOf(const VerikoIdentity& identity) const;

@@ -240,6 +240,12 @@ TEST_F(ChipVerificationScreenTest, TheMethodChoiceReadsTheExistenceReplyAndOffer
       {"an error without description", FaultAction::httpStatus(200, R"({"error": 5000})"), std::nullopt,
        "Unkown exception"},
       {"an error with one", FaultAction::reply(5001, "Try later"), std::nullopt, "Try later"},
+      // No answer to read is said as a failure, never left as a screen that does nothing.
+      {"no JSON", FaultAction::raw(standin::RawBody::nonJSON), std::nullopt,
+       localizedText("result.server.connect.failure")},
+      {"an empty body", FaultAction::raw(standin::RawBody::empty), std::nullopt,
+       localizedText("result.server.connect.failure")},
+      {"no reply at all", FaultAction::drop(), std::nullopt, localizedText("result.server.connect.failure")},
   };
   Navexv2::shared()->setPhone(kNewPhone);
   for (const auto& c : cases) {
@@ -444,6 +450,14 @@ TEST_F(ChipVerificationScreenTest, TheUserNameEditorChecksTheFormAndTheServiceAn
   editor->btnSave.lock()->setEnabled(true);
   save();
   EXPECT_EQ(shownToastText(*editor), localizedText("text.method.biometric.prompt.username_existed"));
+
+  // An answer that cannot be read is said as a failure; the editor stays.
+  retype("abc12345");
+  fault("/owners/checkExist", FaultAction::raw(standin::RawBody::nonJSON));
+  save();
+  EXPECT_TRUE(
+      harness.runUntil([&] { return shownToastText(*editor) == localizedText("result.server.connect.failure"); }));
+  EXPECT_EQ(top<InputConfirmViewController>(), editor);
 
   retype("an.owner@example.com");
   editor->btnSave.lock()->setEnabled(true);

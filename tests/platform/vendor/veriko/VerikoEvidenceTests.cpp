@@ -77,14 +77,18 @@ TEST_F(VerikoEvidenceTest, TokensNameWhoseIdentityTheyProveAndItsDocumentOnceKno
   EXPECT_EQ(phone["email"], "an@example.com");
   EXPECT_FALSE(phone.contains("document_number")) << "no document before the chip or a face match";
   EXPECT_FALSE(phone.contains("document_type"));
+  EXPECT_FALSE(phone.contains("full_name"));
 
-  readChip(subject, citizenCard());
+  auto card = citizenCard();
+  card.contents.full_name = "NGUYEN VAN AN";
+  readChip(subject, card);
   auto face = backend->checkFace(subject, FaceMethod::KYC, "079090001234", /*hasOriginalFrame=*/false);
   ASSERT_TRUE(face.isSuccess());
   JSON matched = claims(face.value().verification_result.final_result.claim_sources.JWT);
   EXPECT_EQ(matched["sub"], subject.subject_id);
   EXPECT_EQ(matched["document_number"], "079090001234") << "a citizen card by its 12-digit number";
   EXPECT_EQ(matched["document_type"], "CITIZEN_CARD");
+  EXPECT_EQ(matched["full_name"], "NGUYEN VAN AN") << "the holder's name as the chip gave it";
   EXPECT_EQ(matched["phone_number"], "84911111111");
 }
 
