@@ -7,9 +7,9 @@
 # The first phone is new: activation.script activates it for the road's owner (the code the
 # service sends is read from its outbox by the `code` step); then the service is asked for a
 # signing request and approval.script finds it in the inbox and approves it with the PIN; new
-# phones walk the chip roads of a card and a passport to their chip data, register a new card
-# holder and activate the phone as them, and register a new owner on the photo road with a card
-# and with a passport and activate the phone as each. Each of the other roads
+# phones walk the chip road of a card to its chip data, register a new card holder and a known
+# passport holder and activate the phone as each, and register a new owner on the photo road with
+# a card and with a passport and activate the phone as each. Each of the other roads
 # starts on a phone seeded for the demo owner as scripts/run-app.sh seeds it (demo.owner,
 # Demo-Passw0rd, PIN 135790): credentials, a credential added by an activation code, a renewal
 # answered with an order to pay, SIM reload and binding, PIN and password, a forgotten password
@@ -56,17 +56,14 @@ play activation activation
 curl -fsS -X POST "$control/requests" \
   -d "{\"owner\": \"$owner\", \"type\": \"SIGN\", \"push\": false, \"details\": {\"messageCaption\": \"Sign the lease\", \"message\": \"Flat 4, 12 Tran Hung Dao\"}}" > /dev/null
 play approval activation
-# Registration on fresh phones: the chip roads of a card and a passport to their chip data, a
-# new card holder registered to the end.
-for road in registration-card registration-passport registration-new-card; do
+# Registration on fresh phones, each against a fresh service (the roads register the same
+# holder): the chip road of a card to its chip data, a new card holder and a known passport
+# holder registered to the end and the phone activated as them, and the photo roads of a card and
+# a passport without chip, each a new owner registered to the end and the phone activated as them.
+for road in registration-card registration-passport registration-new-card registration-photo registration-photo-passport; do
+  start_service "$road"
   "$app" --data-dir "$out/$road-phone" --service-dir "$service_dir" --control "$control" --headless --scale 2 \
     --script "$root/scripts/demo/$road.script" --out "$out/$road"
-done
-# The photo roads of a card and a passport without chip, each a new owner of the same phone
-# number and address registered to the end on a service of its own, the phone then activated.
-for road in registration-photo registration-photo-passport; do
-  start_service "$road"
-  play "$road" "$road"
 done
 
 for road in credentials add-credential renewal sim-reload sim-bind pin-password password-reset logout-history support inbox; do

@@ -1,4 +1,5 @@
 #include "KORVANE_PELLIX/core/Log.h"
+#include "KORVANE_PELLIX/ui/styled/CertificateCells.h"
 #include "KORVANE_PELLIX/ui/widgets/SignatureView.h"
 #include "tests/KORVANE_PELLIX/registration/entry/ChipRegistrationTestSupport.h"
 
@@ -277,6 +278,24 @@ TEST_F(ChipVerificationScreenTest, TheFormLaysOutTheDocumentAndShowsTheNationByL
   EXPECT_EQ(form->header[1].size(), 11u);
   EXPECT_EQ(form->header[3].size(), 4u);
   EXPECT_EQ(form->data[2][3], "VIỆT NAM");
+  // Every value shows whole, the parents' two lines among them, page after page.
+  auto table = form->tableView.lock();
+  bool twoLines = false;
+  for (int page = 0; page < 20; ++page) {
+    driver().layout();
+    for (const auto& cell : table->visibleCells()) {
+      auto row = std::dynamic_pointer_cast<Confirm1TableViewCell>(cell);
+      auto value = row ? row->lblInfo.lock() : nullptr;
+      if (!value) continue;
+      twoLines = twoLines || value->text().find('\n') != std::string::npos;
+      // The text's last line ends inside the view (its bottom inset is only padding).
+      EXPECT_GE(value->bounds().size.height + 0.5, value->contentSize().height - value->textContainerInset().bottom)
+          << value->text();
+    }
+    driver().scroll(table, {0, 200});
+    driver().runUntilIdle();
+  }
+  EXPECT_TRUE(twoLines) << "the parents' names were shown";
   dismissAll();
 
   const std::pair<const char*, const char*> languages[] = {{"en_lang", "VIETNAM"}, {"vi_lang", "VIỆT NAM"}};
