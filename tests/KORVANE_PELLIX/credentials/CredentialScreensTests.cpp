@@ -29,9 +29,7 @@
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
 #include "tests/KORVANE_PELLIX/support/ActivationRoad.h"
 
-#include <cstdlib>
 #include <functional>
-#include <sstream>
 
 namespace {
 
@@ -621,10 +619,7 @@ TEST(CredentialListRoadTest, AnOwnerActivatedForRealListsFiltersAndOpensTheirCre
 class CredentialRoadTest : public CredentialTest {
  protected:
   ScriptPlayer::Result play(const std::string& name, const std::string& script) {
-    const char* kept = std::getenv("KP_CREDENTIAL_SHOTS");
-    auto folder = (kept ? std::filesystem::path(kept) : harness.env().containerPath()) / name;
-    std::istringstream in(script);
-    return ScriptPlayer::play(in, folder, harness.window());
+    return harness.playRoad(script, harness.roadFolder("KP_CREDENTIAL_SHOTS", name));
   }
 };
 
