@@ -65,17 +65,6 @@ class AddCredentialTest : public ApprovalTest {
   }
   void fixedCodes() { harness.service().setCodeRule("credentialActivation", standin::CodeRule{"123456"}); }
 
-  template <class T>
-  std::shared_ptr<T> top() {
-    return std::dynamic_pointer_cast<T>(harness.driver().topViewController());
-  }
-  bool waitUntil(const std::function<bool()>& condition) {
-    bool done = harness.runUntil(condition);
-    harness.driver().runUntilIdle();
-    return done;
-  }
-  size_t sent(const std::string& path) { return harness.service().requests(path).size(); }
-
   std::shared_ptr<CertListController> openList() {
     auto list = UIViewController::make<CertListController>();
     presentOverFullScreen(*screen, list);

@@ -44,11 +44,6 @@ class CredentialTest : public ApprovalTest {
   }
   std::optional<standin::JournalEntry> last(const std::string& path) { return harness.service().last(path); }
 
-  template <class T>
-  std::shared_ptr<T> top() {
-    return std::dynamic_pointer_cast<T>(harness.driver().topViewController());
-  }
-
   /// `screen` presented over the caller, as its openers present it.
   template <class T>
   std::shared_ptr<T> open(std::shared_ptr<T> shown) {
@@ -56,11 +51,6 @@ class CredentialTest : public ApprovalTest {
     screen->present(shown, /*animated=*/false);
     harness.driver().runUntilIdle();
     return shown;
-  }
-  bool waitUntil(const std::function<bool()>& condition) {
-    bool done = harness.runUntil(condition);
-    harness.driver().runUntilIdle();
-    return done;
   }
   std::shared_ptr<CertificateInfo> detail(int64_t id, std::optional<bool> kak = true) {
     auto shown = UIViewController::make<CertificateInfo>();
