@@ -150,7 +150,19 @@ void InboxController::reloadTable() {
   if (auto table = tableView.lock()) table->reloadData();
 }
 
+// Without a session yet (home still renewing it) there is nothing to ask with: the request would
+// be refused and the tab stay empty. Home hands the session on once it has one.
+static bool hasSession() { return !SecurityToken::shared()->accessToken.empty(); }
+
+void InboxController::sessionArrived() {
+  if (isMessage)
+    loadMessageList();
+  else
+    refreshPendingList();
+}
+
 void InboxController::loadMessageList() {
+  if (!hasSession()) return;
   showSpinner(*this);
   InboxMessage::shared()->fetchMessageList(
       std::static_pointer_cast<UIViewController>(shared_from_this()),
@@ -210,6 +222,7 @@ void InboxController::handleRequestListReply(bool success, JSON json) {
 }
 
 void InboxController::refreshPendingList() {
+  if (!hasSession()) return;
   InboxMessage::shared()->fetchRequestList(
       std::static_pointer_cast<UIViewController>(shared_from_this()),
       InboxMessage::Answer("InboxController request list", [weak = weakSelf(this)](bool success, JSON json) {

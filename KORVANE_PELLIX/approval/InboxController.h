@@ -51,6 +51,8 @@ class InboxController : public UIViewController, public UITableViewDataSource, p
   /// The spinner, then the message list for this screen into `handleMessageListReply`. Main
   /// thread.
   void loadMessageList();
+  // Asks for the tab showing, once home has the session the inbox was opened without.
+  void sessionArrived();
   /// Fill the message tab or the pending tab from a list reply; both lists are emptied first,
   /// the table reloads. A reply for the tab that is not showing only hides the spinner. On the
   /// main queue, from any thread.

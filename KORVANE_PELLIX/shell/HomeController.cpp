@@ -96,6 +96,7 @@ void HomeController::refreshHomeOnMain() { onMain(weakSelf(this), &HomeControlle
 
 void HomeController::fetchRequestsOrOpenTransaction() {
   log("KORVANE_PELLIX/HomeController-fetchRequestsOrOpenTransaction Did begin", LogLevel::info);
+  if (auto inbox = std::dynamic_pointer_cast<InboxController>(presentedViewController())) inbox->sessionArrived();
   std::string waiting = SecurityToken::shared()->transactionID;
   if (!waiting.empty()) {
     auto screen = UIViewController::make<TransactionView>();

@@ -13,6 +13,7 @@
 #include "platform/uikit/UIView.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -70,13 +71,19 @@ std::optional<std::string> expectText(UITestDriver& driver, const std::string& a
   }
   if (text.empty()) return "expect needs a text";
   if (seconds < 0) return "not a number of seconds: \"" + argument + "\"";
+  auto showing = [&] { return shows(driver, text, disabled); };
+  auto start = std::chrono::steady_clock::now();
   for (double waited = 0;; waited += kExpectTick) {
     driver.runUntilIdle();
-    if (shows(driver, text, disabled)) return std::nullopt;
+    if (showing()) return std::nullopt;
     if (waited >= seconds) break;
-    if (driver.runUntil([&] { return shows(driver, text, disabled); }, kExpectRealWait)) return std::nullopt;
+    if (driver.runUntil(showing, kExpectRealWait)) return std::nullopt;
     driver.advance(kExpectTick);
   }
+  // The clock ran ahead of real time; a reply still on its way from the network gets the rest of
+  // the limit in real time, as it would on the device, with the clock held.
+  double realWaited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (seconds > realWaited && driver.runUntil(showing, seconds - realWaited)) return std::nullopt;
   char limit[32];
   std::snprintf(limit, sizeof limit, "%g", seconds);
   if (disabled && shows(driver, text, false))

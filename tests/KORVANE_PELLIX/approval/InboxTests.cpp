@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/core/DateHelpers.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/registration/capture/MeetingController.h"
+#include "KORVANE_PELLIX/session/SecurityToken.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/BadgeLabels.h"
@@ -340,6 +341,24 @@ TEST_F(InboxTest, AListRefusedForItsSessionIsAskedAgainOnceTheOwnerHasUnlocked) 
     EXPECT_FALSE(inbox->presentedViewController());
     harness.advance(3.0);  // the spinner the unlock left has gone before the next tap
   }
+}
+
+TEST_F(InboxTest, ATabTappedBeforeHomeHasItsSessionIsAskedOnceTheSessionComes) {
+  standin::addMessage(harness.service(), seed.username, JSON{{"type", "INFO"}, {"title", "Welcome"}});
+  auto inbox = openInbox();
+  ASSERT_TRUE(inbox);
+  // As at a start, while home renews the session the inbox was opened without.
+  const std::string session = SecurityToken::shared()->accessToken;
+  SecurityToken::shared()->accessToken.clear();
+  const size_t before = sent("/messages/list");
+  ASSERT_TRUE(harness.driver().tap(inbox->btn_message.lock()));
+  harness.driver().runUntilIdle();
+  EXPECT_EQ(sent("/messages/list"), before) << "a list asked without a session is refused and never shown";
+
+  SecurityToken::shared()->accessToken = session;
+  home->fetchRequestsOrOpenTransaction();
+  ASSERT_TRUE(harness.runUntil([&] { return inbox->arr_messages.size() == 1; })) << harness.driver().dumpControllers();
+  EXPECT_EQ(badge(inbox->btn_message), "1");
 }
 
 TEST(InboxDateTest, AServiceTimeShowsAsTheDaysLocalDateAndTime) {
