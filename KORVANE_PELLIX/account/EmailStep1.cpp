@@ -1,67 +1,36 @@
 #include "KORVANE_PELLIX/account/EmailStep1.h"
 
+#include "KORVANE_PELLIX/account/ContactChangeSteps.h"
 #include "KORVANE_PELLIX/account/EmailStep2.h"
-#include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
-#include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ControlExtensions.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/WeakSelf.h"
-#include "platform/uikit/NSAttributedString.h"
-#include "platform/uikit/NSLayoutConstraint.h"
-#include "platform/uikit/UINavigationItem.h"
-
-namespace {
-
-/// Spaces and tabs off both ends; other blanks stay, as the address check refuses them anyway.
-std::string trimmedOfSpacesAndTabs(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-}  // namespace
 
 void EmailStep1::loadView() { loadInterfaceFileNamedAfterClass(*this); }
 
 void EmailStep1::viewDidLoad() {
   UIViewController::viewDidLoad();
-  if (auto item = navItem.lock()) item->setTitle(localizedText("prompt.change.email"));
-  auto self = std::static_pointer_cast<EmailStep1>(shared_from_this());
-  auto button = btn_continue_inden.lock();
-  if (button) {
-    button->label->setText(localizedText("button.title.continue"));
-    button->heightAnchor().constraintEqualToConstant(35)->setActive(true);
-  }
-  if (auto field = txt_new_email.lock()) {
-    applyStandardHeight(*field, *view());
-    applyPlaceholder();
+  auto field = txt_new_email.lock();
+  setUpNewContactStep(*this, navItem.lock().get(), "prompt.change.email", field.get(), "placeholder.email.new",
+                      btn_continue_inden.lock().get());
+  if (field) {
+    auto self = std::static_pointer_cast<EmailStep1>(shared_from_this());
     field->setDelegate(std::weak_ptr<UITextFieldDelegate>(self));
     field->addTarget(self, &EmailStep1::enableButtonWithTextField, UIControlEventEditingChanged);
   }
-  if (button) {
-    button->setEnabled(false);
-    button->setupView();
-  }
-  hideKeyBoard(*this);
 }
 
 void EmailStep1::applyPlaceholder() {
-  if (auto field = txt_new_email.lock())
-    field->setAttributedPlaceholder(NSAttributedString(
-        localizedText("placeholder.email.new"), {{NSAttributedStringKeys::foregroundColor, enableTextColor()},
-                                                 {NSAttributedStringKeys::font, appFont(AppFontKind::regular, 14)}}));
+  if (auto field = txt_new_email.lock()) applyNewContactPlaceholder(*field, "placeholder.email.new");
 }
 
 void EmailStep1::enableButtonWithTextField(UITextField& textField) {
-  auto button = btn_continue_inden.lock();
-  if (!button) return;
-  button->setEnabled(isValidEmail(textField));
-  button->setupView();
+  enableContinue(btn_continue_inden.lock().get(), isValidEmail(textField));
 }
 
 bool EmailStep1::textFieldShouldReturn(UITextField&) {

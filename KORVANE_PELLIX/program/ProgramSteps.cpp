@@ -84,22 +84,51 @@ std::optional<std::string> document(const std::string& argument, UITestDriver& d
   return std::nullopt;
 }
 
-// The person reads the code off their messages: the demo service's outbox, newest last.
+// What the service last sent `to` (of `kind`, when one is named), as the person reads it off
+// their messages or mail: the demo service's outbox, newest last. Nothing, and `why`, when none.
+std::optional<std::string> lastSent(const std::optional<std::string>& control, const std::string& to,
+                                    const std::optional<std::string>& kind, std::string& why) {
+  if (!control) {
+    why = "needs the service's control port (--control URL)";
+    return std::nullopt;
+  }
+  auto recipient = addingPercentEncoding(to, CharacterSet::alphanumerics());
+  auto outbox = recipient ? askControl("GET", *control + "/outbox?to=" + *recipient, std::nullopt, &why) : std::nullopt;
+  if (!outbox || !outbox->is_array()) {
+    why = "no outbox for " + to + ": " + why;
+    return std::nullopt;
+  }
+  for (auto item = outbox->rbegin(); item != outbox->rend(); ++item)
+    if (!kind || stringField(*item, "kind") == *kind)
+      if (auto sent = stringField(*item, "code")) return sent;
+  why = "nothing was sent to " + to;
+  return std::nullopt;
+}
+
 std::optional<std::string> code(const std::optional<std::string>& control, const std::string& argument,
                                 UITestDriver& driver) {
   if (argument.empty() || words(argument).size() != 1) return "code <owner>";
-  if (!control) return "code needs the service's control port (--control URL)";
-  auto to = addingPercentEncoding(argument, CharacterSet::alphanumerics());
   std::string why;
-  auto outbox = to ? askControl("GET", *control + "/outbox?to=" + *to, std::nullopt, &why) : std::nullopt;
-  if (!outbox) return "no outbox for " + argument + ": " + why;
-  std::optional<std::string> latest;
-  if (outbox->is_array() && !outbox->empty()) latest = stringField(outbox->back(), "code");
-  if (!latest) return "no code was sent to " + argument;
+  auto sent = lastSent(control, argument, std::nullopt, why);
+  if (!sent) return "code: " + why;
   std::string digits;
-  for (char c : *latest)
+  for (char c : *sent)
     if (c >= '0' && c <= '9') digits.push_back(c);
   if (!driver.type(digits)) return "nothing takes typing";
+  return std::nullopt;
+}
+
+// The kind the service files a registration's initial password under in the outbox.
+constexpr const char* kInitialPasswordMail = "initialPassword";
+
+// The initial password a registration mails to the new owner, typed as it is.
+std::optional<std::string> password(const std::optional<std::string>& control, const std::string& argument,
+                                    UITestDriver& driver) {
+  if (argument.empty() || words(argument).size() != 1) return "password <address or phone number>";
+  std::string why;
+  auto sent = lastSent(control, argument, kInitialPasswordMail, why);
+  if (!sent) return "password: " + why;
+  if (!driver.type(*sent)) return "nothing takes typing";
   return std::nullopt;
 }
 
@@ -200,7 +229,9 @@ std::map<std::string, ScriptPlayer::Step> programSteps(std::optional<std::string
           {"document", document},
           {"unhide", unhide},
           {"message", message},
-          {"code", [control = std::move(control)](const std::string& argument, UITestDriver& driver) {
-             return code(control, argument, driver);
+          {"code",
+           [control](const std::string& argument, UITestDriver& driver) { return code(control, argument, driver); }},
+          {"password", [control](const std::string& argument, UITestDriver& driver) {
+             return password(control, argument, driver);
            }}};
 }

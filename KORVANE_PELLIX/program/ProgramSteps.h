@@ -28,6 +28,9 @@ void installBiometricPrompt();
 ///   code <owner>                             types the digits of the code the service last sent
 ///                                            the owner, as they read it off their messages (the
 ///                                            outbox at `control`, the demo service's control port)
+///   password <address or phone number>       types, as it is, the initial password the service
+///                                            last mailed there at a registration (the outbox as
+///                                            above), for the new owner's activation
 ///   message <phone number or address>       types the code the identity service last sent there, as
 ///                                            the person reads it off the message banner
 ///   unhide <text>|<identifier>               shows what a screen hides that shows <text> (exactly), else

@@ -80,7 +80,11 @@ void userLoginViewController::viewDidLoad() {
 
   if (loginFrom == kChangePasswordSuccess)
     if (auto button = btn_login_biometrics.lock()) button->setHidden(true);
-  if (auto button = btn_forgotPassword.lock()) button->setHidden(true);
+  if (auto button = btn_forgotPassword.lock()) {
+    // Titled although hidden, so that the reset is one step away wherever the button is shown.
+    button->setTitle(localizedText("nav.password.reset"), UIControlStateNormal);
+    button->setHidden(true);
+  }
 }
 
 void userLoginViewController::viewDidAppear(bool animated) {

@@ -11,8 +11,12 @@
 #include <cairo.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -401,6 +405,50 @@ void drawLayer(cairo_t* cr, const CALayer& model, double scale) {
   cairo_restore(cr);
 }
 
+void writeToFile(png_structp png, png_bytep data, png_size_t length) {
+  if (std::fwrite(data, 1, length, static_cast<FILE*>(png_get_io_ptr(png))) != length) png_error(png, "short write");
+}
+
+void flushFile(png_structp png) { std::fflush(static_cast<FILE*>(png_get_io_ptr(png))); }
+
+/// Straight (not premultiplied) RGBA, as the file holds it.
+void straightRow(const uint32_t* pixels, int width, unsigned char* out) {
+  for (int x = 0; x < width; ++x) {
+    const uint32_t p = pixels[x];
+    const unsigned a = p >> 24;
+    unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+    if (a != 255 && a != 0) {  // most of a screen is opaque: no division there
+      r = std::min(255u, (r * 255 + a / 2) / a);
+      g = std::min(255u, (g * 255 + a / 2) / a);
+      b = std::min(255u, (b * 255 + a / 2) / a);
+    }
+    out[x * 4] = static_cast<unsigned char>(r);
+    out[x * 4 + 1] = static_cast<unsigned char>(g);
+    out[x * 4 + 2] = static_cast<unsigned char>(b);
+    out[x * 4 + 3] = static_cast<unsigned char>(a);
+  }
+}
+
+/// Row by row through one row's buffer: a phone screen's pixels are never copied whole. Nothing
+/// here needs unwinding when libpng jumps back on an error.
+bool encodePNG(png_structp png, png_infop info, FILE* file, const CGImage& image, unsigned char* row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, file, writeToFile, flushFile);
+  png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Screenshots are written after every step of a script: speed over size.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  const uint32_t* pixels = image.pixels().data();
+  for (int y = 0; y < image.height(); ++y) {
+    straightRow(pixels + size_t(y) * size_t(image.width()), image.width(), row);
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  return true;
+}
+
 }  // namespace
 
 std::shared_ptr<CGImage> LayerRenderer::render(const CALayer& root, CGSize size, CGFloat scale) {
@@ -434,32 +482,25 @@ std::shared_ptr<CGImage> LayerRenderer::render(const CALayer& root, CGSize size,
 
 bool LayerRenderer::writePNG(const CGImage& image, const std::filesystem::path& path) {
   if (image.width() <= 0 || image.height() <= 0) return false;
-  // Straight (not premultiplied) RGBA, as the file holds it.
-  const auto& px = image.pixels();
-  std::vector<unsigned char> rgba(px.size() * 4);
-  for (size_t i = 0; i < px.size(); ++i) {
-    const uint32_t p = px[i];
-    const unsigned a = p >> 24;
-    unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-    if (a != 255 && a != 0) {  // most of a screen is opaque: no division there
-      r = std::min(255u, (r * 255 + a / 2) / a);
-      g = std::min(255u, (g * 255 + a / 2) / a);
-      b = std::min(255u, (b * 255 + a / 2) / a);
-    }
-    rgba[i * 4] = static_cast<unsigned char>(r);
-    rgba[i * 4 + 1] = static_cast<unsigned char>(g);
-    rgba[i * 4 + 2] = static_cast<unsigned char>(b);
-    rgba[i * 4 + 3] = static_cast<unsigned char>(a);
+  // An earlier file is written over in place and then cut to the new length: truncating it first
+  // frees its blocks, which on a file system that discards freed blocks waits for the disk.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    ::close(fd);
+    return false;
   }
-  png_image file{};
-  file.version = PNG_IMAGE_VERSION;
-  file.width = static_cast<png_uint_32>(image.width());
-  file.height = static_cast<png_uint_32>(image.height());
-  file.format = PNG_FORMAT_RGBA;
-  // Screenshots are written after every step of a script: speed over size.
-  file.flags = PNG_IMAGE_FLAG_FAST;
-  bool ok = png_image_write_to_file(&file, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
-  png_image_free(&file);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<unsigned char> row(size_t(image.width()) * 4);
+  bool ok = info && encodePNG(png, info, file, image, row.data());
+  png_destroy_write_struct(&png, &info);
+  ok = std::fflush(file) == 0 && ok;
+  const long length = std::ftell(file);
+  ok = length >= 0 && ::ftruncate(fd, length) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok) ::unlink(path.c_str());
   return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/uikit/TextMeasurer.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/uikit/FontSetup.h"
 
 #include <pango/pangocairo.h>
 
@@ -13,8 +14,12 @@ struct MeasurerSlot {
 };
 
 PangoFontMap* fontMap() {
-  // One map for the process; Pango keeps it for the life of the program anyway.
-  static PangoFontMap* map = pango_cairo_font_map_new();
+  // One map for the process; Pango keeps it for the life of the program anyway. It reads the
+  // fontconfig configuration current when it is made.
+  static PangoFontMap* map = [] {
+    prepareProcessFonts();
+    return pango_cairo_font_map_new();
+  }();
   return map;
 }
 

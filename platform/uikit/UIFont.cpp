@@ -1,6 +1,7 @@
 #include "platform/uikit/UIFont.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/uikit/FontSetup.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -28,11 +29,43 @@ UIFontWeight weightFromFontconfig(int w) {
   return UIFontWeight::black;
 }
 
+// The machine's font folders read through their caches, without the desktop's rule files: reading
+// those was most of the first measured text's cost (about 8 ms of each start). Our drawing sets
+// its own hinting and antialiasing, so of the rules only the fallback matters: a character a face
+// lacks comes from DejaVu Sans first, as the desktop's rules had it, then from any face.
+constexpr const char* kFontSetup = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <dir prefix="xdg">fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <match target="pattern">
+    <edit name="family" mode="append_last"><string>DejaVu Sans</string></edit>
+  </match>
+</fontconfig>
+)";
+
+// Made current before anything asks fontconfig, so Pango's font map uses it too. When it cannot
+// be set up, the desktop's configuration is what fontconfig loads.
+void useOwnFontSetup() {
+  FcConfig* config = FcConfigCreate();
+  if (!config) return;
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontSetup), FcTrue) ||
+      !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
+    FcConfigDestroy(config);
+    return;
+  }
+  FcConfigDestroy(config);  // the current configuration holds its own reference
+}
+
 // What fontconfig has, read once per process: PostScript name -> family and weight.
 const std::map<std::string, FaceInfo>& systemFaces() {
   static std::once_flag once;
   static std::map<std::string, FaceInfo> faces;
   std::call_once(once, [] {
+    useOwnFontSetup();
     // Fonts shipped in the bundle join the system's for this process.
     auto bundled = Environment::current().bundlePath() / "fonts";
     std::error_code ec;
@@ -91,6 +124,8 @@ const char* weightName(UIFontWeight w) {
 }
 
 }  // namespace
+
+void prepareProcessFonts() { systemFaces(); }
 
 std::optional<UIFont> UIFont::named(const std::string& name, CGFloat size) {
   if (state().removed.count(name)) return std::nullopt;

@@ -7,12 +7,12 @@
 # The first phone is new: activation.script activates it for the road's owner (the code the
 # service sends is read from its outbox by the `code` step); then the service is asked for a
 # signing request and approval.script finds it in the inbox and approves it with the PIN; new
-# phones walk the chip roads of a card and a passport to their chip data, register a new card
-# holder to the end, and walk the photo road to its final form. Each of the other roads
+# phones walk the chip road of a card to its chip data, register a new card holder and a known
+# passport holder and activate the phone as each, and walk the photo road to its final form. Each of the other roads
 # starts on a phone seeded for the demo owner as scripts/run-app.sh seeds it (demo.owner,
 # Demo-Passw0rd, PIN 135790): credentials, a credential added by an activation code, a renewal
-# answered with an order to pay, SIM reload and binding, PIN and password, log out and history,
-# support report, inbox.
+# answered with an order to pay, SIM reload and binding, PIN and password, a forgotten password
+# reset with the code the service sends, log out and history, support report, inbox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KP_BUILD:-$root/build}
@@ -55,15 +55,17 @@ play activation activation
 curl -fsS -X POST "$control/requests" \
   -d "{\"owner\": \"$owner\", \"type\": \"SIGN\", \"push\": false, \"details\": {\"messageCaption\": \"Sign the lease\", \"message\": \"Flat 4, 12 Tran Hung Dao\"}}" > /dev/null
 play approval activation
-# Registration on fresh phones: the chip roads of a card and a passport to their chip data, a
-# new card holder registered to the end, and the photo road of a card without chip to the final
-# form.
+# Registration on fresh phones, each against a fresh service (the roads register the same
+# holder): the chip road of a card to its chip data, a new card holder and a known passport
+# holder registered to the end and the phone activated as them, and the photo road of a card
+# without chip to the final form.
 for road in registration-card registration-passport registration-new-card registration-photo; do
+  start_service "$road"
   "$app" --data-dir "$out/$road-phone" --service-dir "$service_dir" --control "$control" --headless --scale 2 \
     --script "$root/scripts/demo/$road.script" --out "$out/$road"
 done
 
-for road in credentials add-credential renewal sim-reload sim-bind pin-password logout-history support inbox; do
+for road in credentials add-credential renewal sim-reload sim-bind pin-password password-reset logout-history support inbox; do
   start_service "$road"
   "$app" --data-dir "$out/$road-phone" --service-dir "$service_dir" --seed-demo --control "$control" \
     --demo-user demo.owner --demo-password Demo-Passw0rd --demo-pin 135790 --demo-language en > /dev/null

@@ -567,3 +567,11 @@ void CertificateInfo::didSelectRow(UITableView& table, IndexPath indexPath) {
   }
   table.reloadData();
 }
+
+void closeBackToCertificateInfo(UIViewController& screen) {
+  animateTransitionFromLeft(screen);
+  std::weak_ptr<UIViewController> below = screen.presentingViewController();
+  screen.dismiss(/*animated=*/false, [below] {
+    if (auto detail = std::dynamic_pointer_cast<CertificateInfo>(below.lock())) detail->loadCredentialInfo();
+  });
+}

@@ -142,3 +142,6 @@ class CertificateInfo : public UIViewController, public UITableViewDataSource, p
   void presentFromHere(const std::shared_ptr<UIViewController>& screen, bool fromRight,
                        std::function<void()> completion = {});
 };
+
+/// Closes `screen` after the backward push; a credential detail below it reloads its credential.
+void closeBackToCertificateInfo(UIViewController& screen);

@@ -3,7 +3,6 @@
 #include "KORVANE_PELLIX/applock/LogAppWindow.h"
 #include "KORVANE_PELLIX/applock/ReauthenticationGate.h"
 #include "KORVANE_PELLIX/core/AppColors.h"
-#include "KORVANE_PELLIX/core/AppImages.h"
 #include "KORVANE_PELLIX/core/CheckInternet.h"
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
@@ -12,6 +11,7 @@
 #include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/credentials/screens/CertProfileCell.h"
 #include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
+#include "KORVANE_PELLIX/credentials/screens/TableViewExtensions.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
@@ -93,8 +93,7 @@ void EnterCertAC::setupView() {
   }
   auto opener = btn_open_combobox.lock();
   if (opener) {
-    if (auto image = editionImage("sort-enable")) opener->right_enable_img = image;
-    if (auto image = editionImage("sort-disable")) opener->right_disable_img = image;
+    setOpenerImages(*opener);
     fixHeight(*opener, kControlHeight);
     opener->addTarget(self, &EnterCertAC::touchUpInside, UIControlEventTouchUpInside);
     opener->label->setText(localizedText("button.title.select.cert.auth"));

@@ -358,3 +358,24 @@ std::optional<CGFloat> InfoCertAC::heightForHeader(UITableView&, long) {
 }
 
 std::optional<CGFloat> InfoCertAC::heightForFooter(UITableView&, long) { return CGFloatLeastNonzeroMagnitude; }
+
+void replaceByUpgradeConfirmation(UIViewController& screen, JSON reply, std::string typeConfirm,
+                                  std::string typeProfile) {
+  DispatchQueue::main().asyncAfter(0.2, [weak = weakSelf(&screen), reply = std::move(reply),
+                                         typeConfirm = std::move(typeConfirm), typeProfile = std::move(typeProfile)] {
+    auto self = weak.lock();
+    if (!self) return;
+    std::weak_ptr<UIViewController> below = self->presentingViewController();
+    self->dismiss(/*animated=*/false, [below, reply, typeConfirm, typeProfile] {
+      auto confirmation = UIViewController::make<InfoCertAC>();
+      confirmation->dataSourceInfo = reply;
+      confirmation->typeConfirm = typeConfirm;
+      confirmation->typeProfile = typeProfile;
+      confirmation->isImportCert = false;
+      auto presenter = below.lock();
+      if (!presenter) return;
+      animateTransitionFromRight(*presenter);
+      presentOverFullScreen(*presenter, confirmation);
+    });
+  });
+}

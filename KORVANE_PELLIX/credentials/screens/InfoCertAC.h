@@ -127,3 +127,8 @@ class InfoCertAC : public UIViewController, public UITableViewDataSource, public
   void showOutcome(bool done, const std::string& text);
   bool finished_ = false;
 };
+
+/// 0.2 s later `screen` (an upgrade or renewal form) closes without animation and the screen
+/// below presents the confirmation of `reply` for `typeConfirm` ("upgrade", "renew").
+void replaceByUpgradeConfirmation(UIViewController& screen, JSON reply, std::string typeConfirm,
+                                  std::string typeProfile = {});

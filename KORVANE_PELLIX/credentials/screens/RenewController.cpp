@@ -1,6 +1,5 @@
 #include "KORVANE_PELLIX/credentials/screens/RenewController.h"
 
-#include "KORVANE_PELLIX/core/AppImages.h"
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/RequestIdentifier.h"
@@ -32,7 +31,6 @@
 
 namespace {
 
-constexpr char kCustomProfile[] = "CUSTOM_PROFILE";
 constexpr char kCell[] = "CertProfileCell";
 
 template <class T>
@@ -73,11 +71,8 @@ void RenewController::viewDidLoad() {
   UIViewController::viewDidLoad();
   showSpinner(*this);
   setupSignCountField();
-  for (const auto& opener : {btn_get_ca.lock(), btn_get_profile.lock(), btn_get_signing.lock()}) {
-    if (!opener) continue;
-    if (auto image = editionImage("sort-enable")) opener->right_enable_img = image;
-    if (auto image = editionImage("sort-disable")) opener->right_disable_img = image;
-  }
+  for (const auto& opener : {btn_get_ca.lock(), btn_get_profile.lock(), btn_get_signing.lock()})
+    if (opener) setOpenerImages(*opener);
   DispatchQueue::main().asyncAfter(1.0, [weak = weakSelf(this)] {
     if (auto self = weak.lock()) self->loadRenewData();
   });
@@ -257,14 +252,7 @@ void RenewController::selectFirstSigningProfile() {
   if (sp_arr.empty() || sp_arr_des.empty()) return;
   setLabel(btn_get_signing, sp_arr_des.front());
   res_signing_profile_name = sp_arr.front();
-  const bool counted = res_signing_profile_name == kCustomProfile;
-  setHidden(txt_number_signing_profile_value, !counted);
-  if (counted) return;
-  numValueSign.reset();
-  if (auto field = txt_number_signing_profile_value.lock()) {
-    field->setText("");
-    applySignCountPlaceholder(*field);
-  }
+  showSignCountFor(res_signing_profile_name, txt_number_signing_profile_value, numValueSign);
 }
 
 // MARK: The request
@@ -290,47 +278,18 @@ Completion<JSON> RenewController::renewRequestCompletion() {
 }
 
 void RenewController::openConfirmation(JSON reply) {
-  DispatchQueue::main().asyncAfter(0.2, [weak = weakSelf(this), reply = std::move(reply)] {
-    auto self = weak.lock();
-    if (!self) return;
-    std::weak_ptr<UIViewController> below = self->presentingViewController();
-    self->dismiss(/*animated=*/false, [below, reply, type = self->profileType] {
-      auto confirmation = UIViewController::make<InfoCertAC>();
-      confirmation->dataSourceInfo = reply;
-      confirmation->typeConfirm = "renew";
-      confirmation->typeProfile = type;
-      confirmation->isImportCert = false;
-      auto presenter = below.lock();
-      if (!presenter) return;
-      animateTransitionFromRight(*presenter);
-      presentOverFullScreen(*presenter, confirmation);
-    });
-  });
+  replaceByUpgradeConfirmation(*this, std::move(reply), "renew", profileType);
 }
 
 // MARK: Actions
 
 void RenewController::confirm_with_tap(UIButton&) { renewRequest(); }
 
-void RenewController::back_clicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  std::weak_ptr<UIViewController> below = presentingViewController();
-  dismiss(/*animated=*/false, [below] {
-    if (auto detail = std::dynamic_pointer_cast<CertificateInfo>(below.lock())) detail->loadCredentialInfo();
-  });
-}
+void RenewController::back_clicked(UIBarButtonItem&) { closeBackToCertificateInfo(*this); }
 
 void RenewController::openList(UIButton& sender) {
-  const std::pair<std::weak_ptr<UIButtonOpenDropdown>, std::weak_ptr<Shadow_UIView>> pairs[] = {
-      {btn_get_ca, view_ca}, {btn_get_profile, view_cp}, {btn_get_signing, view_sp}};
-  auto mine = std::find_if(std::begin(pairs), std::end(pairs),
-                           [&](const auto& pair) { return pair.first.lock().get() == &sender; });
-  if (mine == std::end(pairs)) return;
-  for (const auto& [opener, card] : pairs) {
-    auto shown = card.lock();
-    if (!shown) continue;
-    shown->setHidden(&card == &mine->second ? !shown->isHidden() : true);
-  }
+  const DropDown dropDowns[] = {{btn_get_ca, view_ca}, {btn_get_profile, view_cp}, {btn_get_signing, view_sp}};
+  toggleDropDown(sender, dropDowns);
 }
 
 void RenewController::tapToCloseAll(UITapGestureRecognizer& tap) {
@@ -338,14 +297,8 @@ void RenewController::tapToCloseAll(UITapGestureRecognizer& tap) {
   if (!main) return;
   const CGPoint point = tap.location(main.get());
   if (auto root = view()) root->endEditing(/*force=*/true);
-  const std::pair<std::weak_ptr<Shadow_UIView>, std::weak_ptr<UIButtonOpenDropdown>> pairs[] = {
-      {view_ca, btn_get_ca}, {view_cp, btn_get_profile}, {view_sp, btn_get_signing}};
-  for (const auto& [list, opener] : pairs) {
-    auto card = list.lock();
-    auto button = opener.lock();
-    if (card && button && !card->isHidden() && !card->frame().contains(point) && !button->frame().contains(point))
-      card->setHidden(true);
-  }
+  const DropDown dropDowns[] = {{btn_get_ca, view_ca}, {btn_get_profile, view_cp}, {btn_get_signing, view_sp}};
+  closeDropDownsAwayFrom(point, dropDowns);
 }
 
 void RenewController::textChanged(UITextField& textField) {
@@ -395,19 +348,7 @@ void RenewController::didSelectRow(UITableView& table, IndexPath indexPath) {
     if (at >= sp_arr.size() || at >= sp_arr_des.size()) return;
     setLabel(btn_get_signing, sp_arr_des[at]);
     res_signing_profile_name = sp_arr[at];
-    const bool counted = res_signing_profile_name == kCustomProfile;
-    setHidden(txt_number_signing_profile_value, !counted);
-    if (counted) {
-      setContinueEnabled(false);
-    } else {
-      // A profile that takes no count is sent none.
-      numValueSign.reset();
-      if (auto field = txt_number_signing_profile_value.lock()) {
-        field->setText("");
-        applySignCountPlaceholder(*field);
-      }
-      setContinueEnabled(true);
-    }
+    setContinueEnabled(!showSignCountFor(res_signing_profile_name, txt_number_signing_profile_value, numValueSign));
     setHidden(view_sp, true);
   } else {
     return;
@@ -426,15 +367,11 @@ bool RenewController::textFieldShouldChangeCharacters(UITextField& textField, NS
   return acceptsSignCountChange(textField, range, replacement);
 }
 
-void RenewController::textFieldDidBeginEditing(UITextField& textField) {
-  textField.setAttributedPlaceholder(std::nullopt);
-  textField.setPlaceholder(std::nullopt);
-}
+void RenewController::textFieldDidBeginEditing(UITextField& textField) { hideSignCountPlaceholder(textField); }
 
 void RenewController::textFieldDidEndEditing(UITextField& textField) {
-  const std::string text = textField.text();
-  if (text.find_first_not_of(" \t\n") == std::string::npos) applySignCountPlaceholder(textField);
-  numValueSign = withoutGrouping(text);
+  restoreSignCountPlaceholder(textField);
+  numValueSign = withoutGrouping(textField.text());
 }
 
 bool RenewController::gestureRecognizerShouldReceiveTouch(UIGestureRecognizer&, const UITouch& touch) {

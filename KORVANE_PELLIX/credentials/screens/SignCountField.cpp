@@ -28,3 +28,26 @@ std::string withoutGrouping(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), ','), text.end());
   return text;
 }
+
+void hideSignCountPlaceholder(UITextField& field) {
+  field.setAttributedPlaceholder(std::nullopt);
+  field.setPlaceholder(std::nullopt);
+}
+
+void restoreSignCountPlaceholder(UITextField& field) {
+  if (field.text().find_first_not_of(" \t\n") == std::string::npos) applySignCountPlaceholder(field);
+}
+
+bool showSignCountFor(const std::string& signingProfile, const std::weak_ptr<UITextField>& field,
+                      std::optional<std::string>& count) {
+  const bool counted = signingProfile == "CUSTOM_PROFILE";
+  auto shown = field.lock();
+  if (shown) shown->setHidden(!counted);
+  if (counted) return true;
+  count.reset();
+  if (shown) {
+    shown->setText("");
+    applySignCountPlaceholder(*shown);
+  }
+  return false;
+}

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/String.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 class UITextField;
@@ -16,3 +18,12 @@ void applySignCountPlaceholder(UITextField& field);
 bool acceptsSignCountChange(const UITextField& field, NSRange range, const std::string& replacement);
 /// `text` without its grouping commas.
 std::string withoutGrouping(std::string text);
+/// The placeholders taken away while the count is typed.
+void hideSignCountPlaceholder(UITextField& field);
+/// The count placeholder again for a field left blank.
+void restoreSignCountPlaceholder(UITextField& field);
+/// Shows the field for a signing profile that takes a count ("CUSTOM_PROFILE") and hides it for
+/// any other, which is sent none: `count` is forgotten and the field emptied. Whether the
+/// profile takes one.
+bool showSignCountFor(const std::string& signingProfile, const std::weak_ptr<UITextField>& field,
+                      std::optional<std::string>& count);

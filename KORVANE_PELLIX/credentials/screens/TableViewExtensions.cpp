@@ -1,13 +1,16 @@
 #include "KORVANE_PELLIX/credentials/screens/TableViewExtensions.h"
 
 #include "KORVANE_PELLIX/core/AppColors.h"
+#include "KORVANE_PELLIX/core/AppImages.h"
 #include "KORVANE_PELLIX/credentials/screens/CertProfileCell.h"
+#include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/widgets/SelectedRowView.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UITableView.h"
 
+#include <algorithm>
 #include <vector>
 
 void scrollToTop(UITableView& self) {
@@ -42,4 +45,28 @@ std::shared_ptr<UITableViewCell> dropDownCell(UITableView& table, IndexPath inde
   if (auto row = std::dynamic_pointer_cast<CertProfileCell>(cell))
     if (auto label = row->label.lock()) label->setText(text);
   return cell;
+}
+
+void setOpenerImages(UIButtonOpenDropdown& opener) {
+  if (auto image = editionImage("sort-enable")) opener.right_enable_img = image;
+  if (auto image = editionImage("sort-disable")) opener.right_disable_img = image;
+}
+
+void toggleDropDown(const UIButton& sender, std::span<const DropDown> dropDowns) {
+  auto mine = std::find_if(dropDowns.begin(), dropDowns.end(),
+                           [&](const DropDown& dropDown) { return dropDown.first.lock().get() == &sender; });
+  if (mine == dropDowns.end()) return;
+  for (auto at = dropDowns.begin(); at != dropDowns.end(); ++at) {
+    auto card = at->second.lock();
+    if (card) card->setHidden(at == mine ? !card->isHidden() : true);
+  }
+}
+
+void closeDropDownsAwayFrom(CGPoint point, std::span<const DropDown> dropDowns) {
+  for (const auto& [opener, list] : dropDowns) {
+    auto card = list.lock();
+    auto button = opener.lock();
+    if (card && button && !card->isHidden() && !card->frame().contains(point) && !button->frame().contains(point))
+      card->setHidden(true);
+  }
 }

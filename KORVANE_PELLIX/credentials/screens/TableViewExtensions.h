@@ -4,8 +4,12 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 
+class UIButton;
+class UIButtonOpenDropdown;
 class UITableView;
 class UITableViewCell;
 class UIView;
@@ -27,3 +31,12 @@ inline constexpr CGFloat kDropDownRowHeight = 30;
 CGFloat dropDownHeight(size_t entries);
 /// A `CertProfileCell` row showing `text`, its selection in the highlight colour.
 std::shared_ptr<UITableViewCell> dropDownCell(UITableView& table, IndexPath indexPath, const std::string& text);
+
+/// An opener's arrows: the edition's "sort-enable" and "sort-disable" images.
+void setOpenerImages(UIButtonOpenDropdown& opener);
+/// An opener and the card holding its list.
+using DropDown = std::pair<std::weak_ptr<UIButtonOpenDropdown>, std::weak_ptr<UIView>>;
+/// The list of `sender`'s drop-down toggles and the others close; nothing for another button.
+void toggleDropDown(const UIButton& sender, std::span<const DropDown> dropDowns);
+/// Closes every open list whose card and opener both lie away from `point`.
+void closeDropDownsAwayFrom(CGPoint point, std::span<const DropDown> dropDowns);

@@ -1,6 +1,5 @@
 #include "KORVANE_PELLIX/credentials/screens/UpgradeCert.h"
 
-#include "KORVANE_PELLIX/core/AppImages.h"
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
@@ -32,11 +31,6 @@ namespace {
 constexpr char kCustomProfile[] = "CUSTOM_PROFILE";
 constexpr char kCell[] = "CertProfileCell";
 
-void setOpenerImages(UIButtonOpenDropdown& opener) {
-  if (auto image = editionImage("sort-enable")) opener.right_enable_img = image;
-  if (auto image = editionImage("sort-disable")) opener.right_disable_img = image;
-}
-
 void postLabelNotifications(const std::shared_ptr<UIViewController>& screen) {
   MarqueeLabel::postControllerNotification(screen, MarqueeLabel::ControllerNotificationKind::animate);
   MarqueeLabel::postControllerNotification(screen, MarqueeLabel::ControllerNotificationKind::labelize);
@@ -45,11 +39,6 @@ void postLabelNotifications(const std::shared_ptr<UIViewController>& screen) {
 template <class T>
 void setHidden(const std::weak_ptr<T>& view, bool hidden) {
   if (auto shown = view.lock()) shown->setHidden(hidden);
-}
-
-bool isShown(const std::weak_ptr<Shadow_UIView>& view) {
-  auto shown = view.lock();
-  return shown && !shown->isHidden();
 }
 
 }  // namespace
@@ -177,47 +166,17 @@ Completion<JSON> UpgradeCert::upgradeRequestCompletion() {
   });
 }
 
-void UpgradeCert::openConfirmation(JSON reply) {
-  DispatchQueue::main().asyncAfter(0.2, [weak = weakSelf(this), reply = std::move(reply)] {
-    auto self = weak.lock();
-    if (!self) return;
-    std::weak_ptr<UIViewController> below = self->presentingViewController();
-    self->dismiss(/*animated=*/false, [below, reply] {
-      auto confirmation = UIViewController::make<InfoCertAC>();
-      confirmation->dataSourceInfo = reply;
-      confirmation->typeConfirm = "upgrade";
-      confirmation->isImportCert = false;
-      auto presenter = below.lock();
-      if (!presenter) return;
-      animateTransitionFromRight(*presenter);
-      presentOverFullScreen(*presenter, confirmation);
-    });
-  });
-}
+void UpgradeCert::openConfirmation(JSON reply) { replaceByUpgradeConfirmation(*this, std::move(reply), "upgrade"); }
 
 // MARK: Actions
 
 void UpgradeCert::confirm_event(UIButton&) { upgradeRequest(); }
 
-void UpgradeCert::back_event(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  std::weak_ptr<UIViewController> below = presentingViewController();
-  dismiss(/*animated=*/false, [below] {
-    if (auto detail = std::dynamic_pointer_cast<CertificateInfo>(below.lock())) detail->loadCredentialInfo();
-  });
-}
+void UpgradeCert::back_event(UIBarButtonItem&) { closeBackToCertificateInfo(*this); }
 
 void UpgradeCert::openProfileList(UIButton& sender) {
-  auto certificate = cp_view.lock();
-  auto signing = sp_view.lock();
-  if (!certificate || !signing) return;
-  if (&sender == btn_cert_profile.lock().get()) {
-    certificate->setHidden(!certificate->isHidden());
-    signing->setHidden(true);
-  } else if (&sender == btn_signing_profile.lock().get()) {
-    signing->setHidden(!signing->isHidden());
-    certificate->setHidden(true);
-  }
+  const DropDown dropDowns[] = {{btn_cert_profile, cp_view}, {btn_signing_profile, sp_view}};
+  toggleDropDown(sender, dropDowns);
 }
 
 void UpgradeCert::tapToCloseAll(UITapGestureRecognizer& tap) {
@@ -225,14 +184,8 @@ void UpgradeCert::tapToCloseAll(UITapGestureRecognizer& tap) {
   if (!main) return;
   const CGPoint point = tap.location(main.get());
   if (auto root = view()) root->endEditing(/*force=*/true);
-  auto closeOutside = [&](const std::weak_ptr<Shadow_UIView>& list, const std::weak_ptr<UIButtonOpenDropdown>& opener) {
-    auto card = list.lock();
-    auto button = opener.lock();
-    if (!card || !button || !isShown(list)) return;
-    if (!card->frame().contains(point) && !button->frame().contains(point)) card->setHidden(true);
-  };
-  closeOutside(cp_view, btn_cert_profile);
-  closeOutside(sp_view, btn_signing_profile);
+  const DropDown dropDowns[] = {{btn_cert_profile, cp_view}, {btn_signing_profile, sp_view}};
+  closeDropDownsAwayFrom(point, dropDowns);
 }
 
 void UpgradeCert::textdidChange(UITextField& textField) {
@@ -279,19 +232,7 @@ void UpgradeCert::didSelectRow(UITableView& table, IndexPath indexPath) {
     if (auto opener = btn_signing_profile.lock()) opener->label->setText(request_signing_profile_des_arr[at]);
     table.reloadData();
     setHidden(sp_view, true);
-    const bool counted = res_signing_profile_name == kCustomProfile;
-    showCountField(counted);
-    if (counted) {
-      setContinueEnabled(false);
-    } else {
-      // A profile that takes no count is sent none.
-      signNumValue.reset();
-      if (auto field = txt_number_signing_profile_value.lock()) {
-        field->setText("");
-        applySignCountPlaceholder(*field);
-      }
-      setContinueEnabled(true);
-    }
+    setContinueEnabled(!showSignCountFor(res_signing_profile_name, txt_number_signing_profile_value, signNumValue));
   }
   postLabelNotifications(selfController());
 }
@@ -309,15 +250,13 @@ bool UpgradeCert::textFieldShouldChangeCharacters(UITextField& textField, NSRang
 }
 
 void UpgradeCert::textFieldDidBeginEditing(UITextField& textField) {
-  textField.setAttributedPlaceholder(std::nullopt);
-  textField.setPlaceholder(std::nullopt);
+  hideSignCountPlaceholder(textField);
   setContinueEnabled(!textField.text().empty());
 }
 
 void UpgradeCert::textFieldDidEndEditing(UITextField& textField) {
-  const std::string text = textField.text();
-  if (text.find_first_not_of(" \t\n") == std::string::npos) applySignCountPlaceholder(textField);
-  if (!text.empty()) signNumValue = text;
+  restoreSignCountPlaceholder(textField);
+  if (!textField.text().empty()) signNumValue = textField.text();
 }
 
 bool UpgradeCert::gestureRecognizerShouldReceiveTouch(UIGestureRecognizer&, const UITouch& touch) {

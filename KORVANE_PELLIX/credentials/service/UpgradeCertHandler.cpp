@@ -113,6 +113,45 @@ void finishConfirmation(const Weak& screen, int64_t status, std::string message)
   });
 }
 
+/// What an operation takes for an answer: any reply with a body, or a reply of 200 only.
+enum class Answer { withBody, status200 };
+/// What the screen shows when no answer came.
+enum class Unanswered { connectionFailure, screenCloses };
+
+/// Whether `outcome` carries a reply object to read. Without an answer the screen shows
+/// `unanswered`; either way, without a reply object `completion` is let go.
+template <class Handler>
+bool answered(const ServiceOutcome& outcome, Handler& completion, const Weak& screen, Answer answer,
+              Unanswered unanswered) {
+  const bool answer200 = answer == Answer::status200;
+  if (!outcome.replied() || (answer200 ? outcome.httpStatus != 200 : !outcome.data)) {
+    if (unanswered == Unanswered::screenCloses) {
+      closeWith(screen, std::nullopt);
+      completion.abandon(answer200 ? "no answer of 200: the screen closes" : "no reply: the screen closes");
+    } else {
+      showConnectionFailure(screen);
+      completion.abandon(answer200 ? "no answer of 200: the connection failure shows"
+                                   : "no reply: the connection failure shows");
+    }
+    return false;
+  }
+  if (!outcome.reply) completion.abandon("a reply that is no JSON object");
+  return outcome.reply.has_value();
+}
+
+using Reauth = void (*)(UIViewController&, Completion<>);
+using Retry = Completion<> (*)(const Weak&);
+
+/// A refused reply on the main queue: a code `refuses` names goes to `reauth`, which sends again
+/// with `retry`. True when it did, or when the screen is gone and nothing more shows.
+bool reauthenticates(const Weak& screen, int64_t code, bool (*refuses)(int64_t), Reauth reauth, Retry retry) {
+  auto shown = screen.lock();
+  if (!shown) return true;
+  if (!refuses(code)) return false;
+  reauth(*shown, retry(screen));
+  return true;
+}
+
 // MARK: The retries the gates take
 
 Completion<> retryUpgradeInit(const Weak& screen) {
@@ -183,6 +222,28 @@ Completion<> retryAuthorizeKeySignature(const Weak& screen) {
   });
 }
 
+/// Which refusals go to which gate, and what any other refusal shows.
+struct Refusals {
+  bool (*refuses)(int64_t);
+  Reauth reauth;
+  Retry retry;
+  void (*otherwise)(const Weak& screen, const ServiceOutcome& outcome, int64_t code);
+};
+
+/// The reply handler of a catalogue or request call on the main queue: every decoded reply
+/// reaches `completion` first, then a refusal goes as `refusals` say.
+Completion<ServiceOutcome> handingOnEveryReply(const char* label, Weak weak, Completion<JSON> completion,
+                                               Unanswered unanswered, Refusals refusals) {
+  return Completion<ServiceOutcome>(
+      label, [weak, completion = std::move(completion), unanswered, refusals](ServiceOutcome outcome) mutable {
+        if (!answered(outcome, completion, weak, Answer::status200, unanswered)) return;
+        completion(*outcome.reply);
+        const int64_t code = outcome.error.value_or(-1);
+        if (code == 0 || reauthenticates(weak, code, refusals.refuses, refusals.reauth, refusals.retry)) return;
+        refusals.otherwise(weak, outcome, code);
+      });
+}
+
 std::optional<std::vector<std::string>> textList(const JSON& reply, std::string_view key) {
   auto list = arrayField(reply, key);
   if (!list) return std::nullopt;
@@ -206,21 +267,20 @@ void UpgradeCertHandler::upgradeInitialize(int64_t credentialID, const Screen& s
   JSON body = serviceBody({{"credentialID", std::to_string(credentialID)}});
   Weak weak = screen;
   send("/credentials/upgrade/initialize", body,
-       Completion<ServiceOutcome>("UpgradeCertHandler.upgradeInitialize",
-                                  [weak, completion = std::move(completion)](ServiceOutcome outcome) mutable {
-                                    if (!outcome.replied() || !outcome.reply)
-                                      return completion.abandon(
-                                          "no reply, or one that is no JSON object: the spinner stays");
-                                    auto shown = weak.lock();
-                                    if (!shown) return completion.abandon("the upgrade screen is gone");
-                                    hideSpinner(*shown);
-                                    const int64_t code = outcome.error.value_or(0);
-                                    if (code == 0) return completion(std::move(*outcome.reply));
-                                    completion.abandon("the initialization was refused");
-                                    if (refusesTheSession(code))
-                                      return reauthCredentialsUpgradeInit(*shown, retryUpgradeInit(weak));
-                                    closeWith(weak, descriptionOf(outcome));
-                                  }),
+       Completion<ServiceOutcome>(
+           "UpgradeCertHandler.upgradeInitialize",
+           [weak, completion = std::move(completion)](ServiceOutcome outcome) mutable {
+             if (!outcome.replied() || !outcome.reply)
+               return completion.abandon("no reply, or one that is no JSON object: the spinner stays");
+             auto shown = weak.lock();
+             if (!shown) return completion.abandon("the upgrade screen is gone");
+             hideSpinner(*shown);
+             const int64_t code = outcome.error.value_or(0);
+             if (code == 0) return completion(std::move(*outcome.reply));
+             completion.abandon("the initialization was refused");
+             if (reauthenticates(weak, code, refusesTheSession, reauthCredentialsUpgradeInit, retryUpgradeInit)) return;
+             closeWith(weak, descriptionOf(outcome));
+           }),
        upgradeSession(ServiceSession::Callback::main));
 }
 
@@ -241,22 +301,12 @@ void UpgradeCertHandler::upgradeRequest(const Screen& screen, std::optional<int6
   }
   Weak weak = screen;
   send("/credentials/upgrade/request", serviceBody(members),
-       Completion<ServiceOutcome>("UpgradeCertHandler.upgradeRequest",
-                                  [weak, completion = std::move(completion)](ServiceOutcome outcome) mutable {
-                                    if (!outcome.replied() || outcome.httpStatus != 200) {
-                                      showConnectionFailure(weak);
-                                      return completion.abandon("no answer of 200: the connection failure shows");
-                                    }
-                                    if (!outcome.reply) return completion.abandon("a reply that is no JSON object");
-                                    completion(*outcome.reply);
-                                    const int64_t code = outcome.error.value_or(-1);
-                                    if (code == 0) return;
-                                    auto shown = weak.lock();
-                                    if (!shown) return;
-                                    if (refusesTheSession(code))
-                                      return reauthCredentialsUpgradeRequest(*shown, retryUpgradeRequest(weak));
-                                    closeWith(weak, descriptionOf(outcome), /*back=*/code == 3224);
-                                  }),
+       handingOnEveryReply("UpgradeCertHandler.upgradeRequest", weak, std::move(completion),
+                           Unanswered::connectionFailure,
+                           {refusesTheSession, reauthCredentialsUpgradeRequest, retryUpgradeRequest,
+                            [](const Weak& shown, const ServiceOutcome& outcome, int64_t code) {
+                              closeWith(shown, descriptionOf(outcome), /*back=*/code == 3224);
+                            }}),
        upgradeSession(ServiceSession::Callback::main));
 }
 
@@ -276,11 +326,9 @@ void UpgradeCertHandler::upgradeResponse(const Screen& screen, std::string reque
   send("/credentials/upgrade/response", body,
        Completion<ServiceOutcome>("UpgradeCertHandler.upgradeResponse",
                                   [weak, completion = std::move(completion)](ServiceOutcome outcome) mutable {
-                                    if (!outcome.replied() || !outcome.data) {
-                                      showConnectionFailure(weak);
-                                      return completion.abandon("no reply: the connection failure shows");
-                                    }
-                                    if (!outcome.reply) return completion.abandon("a reply that is no JSON object");
+                                    if (!answered(outcome, completion, weak, Answer::withBody,
+                                                  Unanswered::connectionFailure))
+                                      return;
                                     completion(*outcome.reply);
                                     shared()->handleUpgradeResponse(weak, outcome);
                                   }),
@@ -417,11 +465,9 @@ void UpgradeCertHandler::renewRequest(int64_t credentialID, std::string requestI
   send("/credentials/renew/request", body,
        Completion<ServiceOutcome>("UpgradeCertHandler.renewRequest",
                                   [weak, completion = std::move(completion)](ServiceOutcome outcome) mutable {
-                                    if (!outcome.replied() || !outcome.data) {
-                                      showConnectionFailure(weak);
-                                      return completion.abandon("no reply: the connection failure shows");
-                                    }
-                                    if (!outcome.reply) return completion.abandon("a reply that is no JSON object");
+                                    if (!answered(outcome, completion, weak, Answer::withBody,
+                                                  Unanswered::connectionFailure))
+                                      return;
                                     completion(*outcome.reply);
                                     const int64_t code = outcome.error.value_or(-1);
                                     if (code == 0 || code == 3074)
@@ -442,70 +488,42 @@ void UpgradeCertHandler::getSigningProfiles(const Screen& screen,
                                             Completion<int64_t, std::string, std::vector<JSON>> completion) {
   Weak weak = screen;
   send("/systems/getSigningProfiles", serviceBody({}, RequestIDForm::leadingBlank),
-       Completion<ServiceOutcome>("UpgradeCertHandler.getSigningProfiles",
-                                  [weak, completion = std::move(completion)](ServiceOutcome outcome) mutable {
-                                    if (!outcome.replied() || outcome.httpStatus != 200) {
-                                      closeWith(weak, std::nullopt);
-                                      return completion.abandon("no answer of 200: the screen closes");
-                                    }
-                                    if (!outcome.reply) return completion.abandon("a reply that is no JSON object");
-                                    const int64_t code = outcome.error.value_or(-1);
-                                    if (code == 0)
-                                      return completion(0, descriptionOf(outcome), profileObjects(*outcome.reply));
-                                    completion.abandon("the signing profiles were refused");
-                                    auto shown = weak.lock();
-                                    if (!shown) return;
-                                    // 3000 is a refusal like any other here.
-                                    if (refusesTheToken(code))
-                                      return reauthSystemsGetSigningProfiles(*shown, retrySigningProfiles(weak));
-                                    closeWith(weak, descriptionOf(outcome));
-                                  }),
+       Completion<ServiceOutcome>(
+           "UpgradeCertHandler.getSigningProfiles",
+           [weak, completion = std::move(completion)](ServiceOutcome outcome) mutable {
+             if (!answered(outcome, completion, weak, Answer::status200, Unanswered::screenCloses)) return;
+             const int64_t code = outcome.error.value_or(-1);
+             if (code == 0) return completion(0, descriptionOf(outcome), profileObjects(*outcome.reply));
+             completion.abandon("the signing profiles were refused");
+             // 3000 is a refusal like any other here.
+             if (reauthenticates(weak, code, refusesTheToken, reauthSystemsGetSigningProfiles, retrySigningProfiles))
+               return;
+             closeWith(weak, descriptionOf(outcome));
+           }),
        upgradeSession(ServiceSession::Callback::main));
 }
 
 void UpgradeCertHandler::getSigningProfilesForRenew(const Screen& screen, Completion<JSON> completion) {
   Weak weak = screen;
   send("/systems/getSigningProfiles", serviceBody({}, RequestIDForm::leadingBlank),
-       Completion<ServiceOutcome>("UpgradeCertHandler.getSigningProfilesForRenew",
-                                  [weak, completion = std::move(completion)](ServiceOutcome outcome) mutable {
-                                    if (!outcome.replied() || outcome.httpStatus != 200) {
-                                      closeWith(weak, std::nullopt);
-                                      return completion.abandon("no answer of 200: the screen closes");
-                                    }
-                                    if (!outcome.reply) return completion.abandon("a reply that is no JSON object");
-                                    completion(*outcome.reply);
-                                    const int64_t code = outcome.error.value_or(-1);
-                                    if (code == 0) return;
-                                    auto shown = weak.lock();
-                                    if (!shown) return;
-                                    if (refusesTheToken(code))
-                                      return reauthSystemsGetSigningProfilesForRenew(
-                                          *shown, retrySigningProfilesForRenew(weak));
-                                    closeWith(weak, descriptionOf(outcome));
-                                  }),
+       handingOnEveryReply("UpgradeCertHandler.getSigningProfilesForRenew", weak, std::move(completion),
+                           Unanswered::screenCloses,
+                           {refusesTheToken, reauthSystemsGetSigningProfilesForRenew, retrySigningProfilesForRenew,
+                            [](const Weak& shown, const ServiceOutcome& outcome, int64_t) {
+                              closeWith(shown, descriptionOf(outcome));
+                            }}),
        upgradeSession(ServiceSession::Callback::main));
 }
 
 void UpgradeCertHandler::getCertificateProfiles(const Screen& screen, std::string caName, Completion<JSON> completion) {
   Weak weak = screen;
   send("/systems/getCertificateProfiles", serviceBody({{"caName", std::move(caName)}}, RequestIDForm::leadingBlank),
-       Completion<ServiceOutcome>("UpgradeCertHandler.getCertificateProfiles",
-                                  [weak, completion = std::move(completion)](ServiceOutcome outcome) mutable {
-                                    if (!outcome.replied() || outcome.httpStatus != 200) {
-                                      showConnectionFailure(weak);
-                                      return completion.abandon("no answer of 200: the connection failure shows");
-                                    }
-                                    if (!outcome.reply) return completion.abandon("a reply that is no JSON object");
-                                    completion(*outcome.reply);
-                                    const int64_t code = outcome.error.value_or(-1);
-                                    if (code == 0) return;
-                                    auto shown = weak.lock();
-                                    if (!shown) return;
-                                    if (refusesTheToken(code))
-                                      return reauthSystemsGetCertificateProfiles(*shown,
-                                                                                 retryCertificateProfiles(weak));
-                                    showReplyMessage(weak, descriptionOf(outcome));
-                                  }),
+       handingOnEveryReply("UpgradeCertHandler.getCertificateProfiles", weak, std::move(completion),
+                           Unanswered::connectionFailure,
+                           {refusesTheToken, reauthSystemsGetCertificateProfiles, retryCertificateProfiles,
+                            [](const Weak& shown, const ServiceOutcome& outcome, int64_t) {
+                              showReplyMessage(shown, descriptionOf(outcome));
+                            }}),
        upgradeSession(ServiceSession::Callback::main));
 }
 

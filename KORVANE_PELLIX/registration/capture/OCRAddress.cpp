@@ -13,7 +13,9 @@ std::string trimmedEnd(std::string_view text) {
   return trimmingTrailingCharacters(CharacterSet::whitespacesAndNewlines(), text);
 }
 
-bool isBlank(std::string_view text) { return trimmingCharacters(text, CharacterSet::whitespacesAndNewlines()).empty(); }
+std::string trimmed(std::string_view text) { return trimmingCharacters(text, CharacterSet::whitespacesAndNewlines()); }
+
+bool isBlank(std::string_view text) { return trimmed(text).empty(); }
 
 /// The street part without the characters that are no Latin letter or blank once folded:
 /// digits and punctuation go.
@@ -68,10 +70,12 @@ std::optional<std::string> normalizeOCRAddress(std::string_view address) {
   }
   if (!isBlank(street)) street = lettersAndBlanksOnly(std::move(street));
 
+  // Each part is trimmed at both ends: a house number filtered out of the street part would
+  // otherwise leave the address opening with a blank.
   std::string result;
   for (const std::string& part : {street, ward ? ward->name : std::string(), districtName, province->name}) {
     if (isBlank(part)) continue;
-    result += (result.empty() ? "" : ", ") + trimmedEnd(part);
+    result += (result.empty() ? "" : ", ") + trimmed(part);
   }
   return uppercased(dropTrailingComma(result));
 }

@@ -35,6 +35,8 @@ std::string dateConvertFromYearToDate(std::string_view fromFormat, std::string_v
 }
 
 std::string normalizeBirthDate(std::string_view text) {
-  if (auto slashed = convertDate("dd/MM/yyyy", "dd-MM-yyyy", text); !slashed.empty()) return slashed;
-  return convertDate("dd-MM-yyyy", "dd-MM-yyyy", text);
+  // The phone's formatter reads "1" for "dd", so that the dashed reading reprints a single-digit
+  // day or month with two; ours takes "dd" as two digits, so the readings say "d" and "M".
+  if (auto slashed = convertDate("d/M/yyyy", "dd-MM-yyyy", text); !slashed.empty()) return slashed;
+  return convertDate("d-M-yyyy", "dd-MM-yyyy", text);
 }

@@ -211,8 +211,14 @@ std::shared_ptr<UITableViewCell> CitizenDetailViewController::cellForRow(UITable
   return cell;
 }
 
-std::optional<CGFloat> CitizenDetailViewController::heightForRow(UITableView&, IndexPath) {
-  return UITableViewAutomaticDimension;
+std::optional<CGFloat> CitizenDetailViewController::heightForRow(UITableView& table, IndexPath indexPath) {
+  const auto s = static_cast<size_t>(indexPath.section), r = static_cast<size_t>(indexPath.row);
+  if ((indexPath.section == 3 && indexPath.row == 0) || indexPath.section < 0 || indexPath.row < 0 ||
+      s >= header.size() || r >= header[s].size() || s >= data.size() || r >= data[s].size())
+    return UITableViewAutomaticDimension;
+  return Confirm1TableViewCell::wrappedHeight(displayUppercased(header[s][r]), displayUppercased(data[s][r]),
+                                              table.bounds().size.width)
+      .value_or(UITableViewAutomaticDimension);
 }
 
 std::optional<CGFloat> CitizenDetailViewController::heightForHeader(UITableView&, long) { return 36; }

@@ -259,10 +259,7 @@ std::shared_ptr<UITableViewCell> ConfirmViewController::cellForRow(UITableView& 
   auto cell = table.dequeueReusableCell("InputCell", indexPath);
   auto input = std::dynamic_pointer_cast<Confirm1TableViewCell>(cell);
   if (!input) return cell;
-  const std::string label = displayUppercased(header[section][row]);
-  const size_t place = dataIndex(section, row);
-  const std::string value =
-      section < static_cast<long>(data.size()) && place < data[section].size() ? data[section][place] : "";
+  const auto [label, value] = shownTexts(section, row);
   if (auto heading = input->lblheader.lock()) heading->setText(label);
   if (auto info = input->lblInfo.lock()) info->setText(displayUppercased(value));
   bool lastOfSection = false;
@@ -283,8 +280,21 @@ std::shared_ptr<UITableViewCell> ConfirmViewController::cellForRow(UITableView& 
   return cell;
 }
 
-std::optional<CGFloat> ConfirmViewController::heightForRow(UITableView&, IndexPath) {
-  return UITableViewAutomaticDimension;
+std::pair<std::string, std::string> ConfirmViewController::shownTexts(long section, long row) const {
+  const size_t place = dataIndex(section, row);
+  const bool held = section >= 0 && section < static_cast<long>(data.size()) && place < data[section].size();
+  return {displayUppercased(header[section][row]), held ? data[section][place] : ""};
+}
+
+std::optional<CGFloat> ConfirmViewController::heightForRow(UITableView& table, IndexPath indexPath) {
+  const long section = indexPath.section;
+  if (section == kSignatureSection || section == kTermsSection || section < 0 ||
+      section >= static_cast<long>(header.size()) || indexPath.row < 0 ||
+      indexPath.row >= static_cast<long>(header[section].size()))
+    return UITableViewAutomaticDimension;
+  const auto [label, value] = shownTexts(section, indexPath.row);
+  return Confirm1TableViewCell::wrappedHeight(label, displayUppercased(value), table.bounds().size.width)
+      .value_or(UITableViewAutomaticDimension);
 }
 
 std::optional<CGFloat> ConfirmViewController::heightForHeader(UITableView&, long section) {

@@ -96,5 +96,8 @@ class ConfirmViewController : public UIViewController,
   size_t dataIndex(long section, long row) const;
 
  private:
+  /// A plain row's label and value as shown.
+  std::pair<std::string, std::string> shownTexts(long section, long row) const;
+
   bool passportLayout_ = false;
 };

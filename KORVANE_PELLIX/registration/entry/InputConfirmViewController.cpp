@@ -159,14 +159,17 @@ void InputConfirmViewController::btnSaveTap(UIButton&) {
 }
 
 void InputConfirmViewController::handleUsernameReply(std::optional<Data> body) {
+  // Without a body the check has already shown the connection failure.
   if (!body) return;
   auto reply = JSON::parse(body->begin(), body->end(), nullptr, /*allow_exceptions=*/false);
-  if (reply.is_discarded()) {
-    return log("The data couldn't be read because it isn't in the correct format.", LogLevel::error);
+  if (reply.is_discarded() || !reply.is_object()) {
+    log("The data couldn't be read because it isn't in the correct format.", LogLevel::error);
+    // Said as a failure, or Save would seem to do nothing.
+    return showServerFailure(*this, 0);
   }
   auto field = txtInput.lock();
   const std::string typed = field ? field->text() : std::string();
-  if (!reply.is_object() || typed.empty()) return;
+  if (typed.empty()) return;
   auto error = integerField(reply, "error");
   if (error && *error != 0) {
     hideSpinner(*this);

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "KORVANE_PELLIX/core/Completion.h"
-#include "KORVANE_PELLIX/registration/service/FieldLock.h"
-#include "platform/vendor/veriko/VerikoTypes.h"
+#include "KORVANE_PELLIX/registration/service/IdentitySession.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,32 +15,15 @@
 /// Called on main. The framework answers on its own queue, where the fields are written and the
 /// completions run (the resend's on main); what the owner sees is shown on main. The fields sit
 /// behind the session's one lock and are read and written whole through their accessors.
-class IdentityCreate : public std::enable_shared_from_this<IdentityCreate> {
+class IdentityCreate : public IdentitySession {
  public:
+  IdentityCreate();
   static std::shared_ptr<IdentityCreate> shared();
 
-  std::optional<SubjectCreate> subjectCreate() const;
-  void setSubjectCreate(std::optional<SubjectCreate> subject);
-  std::optional<ProcessesCreate> phoneProcess() const;
-  void setPhoneProcess(std::optional<ProcessesCreate> process);
-  std::optional<ProcessesCreate> emailProcess() const;
-  void setEmailProcess(std::optional<ProcessesCreate> process);
-  std::optional<PerformVerificationResponse> phonePerform() const;
-  void setPhonePerform(std::optional<PerformVerificationResponse> answer);
-  std::optional<PerformVerificationResponse> emailPerform() const;
-  void setEmailPerform(std::optional<PerformVerificationResponse> answer);
   std::optional<std::string> contactPhone() const;
   void setContactPhone(std::optional<std::string> phone);
   std::optional<std::string> contactEmail() const;
   void setContactEmail(std::optional<std::string> email);
-  /// The identity token (JWT) of the last successful verification; nothing before one.
-  std::optional<std::string> jwt() const;
-  void setJwt(std::optional<std::string> jwt);
-  /// The phone lookup found an identity for the number.
-  bool isExistPhone() const;
-  void setIsExistPhone(bool exists);
-  std::optional<NFCInfo> nfcInfo() const;
-  void setNfcInfo(std::optional<NFCInfo> info);
   /// This session created the subject: the phone process is opened with CREATE, else AUTHORIZE.
   bool isCreatePhone() const;
   void setIsCreatePhone(bool created);
@@ -51,9 +31,6 @@ class IdentityCreate : public std::enable_shared_from_this<IdentityCreate> {
   void setUpdateEmail(std::string email);
   std::string updatePhone() const;
   void setUpdatePhone(std::string phone);
-  /// Code attempts left, shown in the invalid-code message (4 at first; the code screens set 5).
-  int remainingCounter() const;
-  void setRemainingCounter(int counter);
 
   /// Looks the number (as `phoneToMsisdn` gives it) up at the identity service. Unknown: a new
   /// subject and a phone code with CREATE; known without a personal number: its subject and a
@@ -70,9 +47,6 @@ class IdentityCreate : public std::enable_shared_from_this<IdentityCreate> {
   /// True once the code is accepted (the token is kept, the flow learns the phone). A refused
   /// code only shows its message: no answer. Nothing at all before a code was sent.
   void verifyPhoneOtp(const std::string& otp, Completion<bool> completion);
-  /// Opens the e-mail process under the phone's token: true when open. Nothing at all without
-  /// a subject or a token.
-  void sendEmailOTP(const std::string& email, Purpose purpose, Completion<bool> completion);
   /// True once the e-mail code is accepted; false with its message. Nothing at all before an
   /// e-mail code was sent.
   void verifiEmail(const std::string& otp, Completion<bool> completion);
@@ -86,26 +60,13 @@ class IdentityCreate : public std::enable_shared_from_this<IdentityCreate> {
   /// Back to a fresh session; the counter keeps its value.
   void reset();
 
-  /// The owner's message for `error` (see `identityErrorText`) on the top screen, then
-  /// `completion`; all on the main queue.
-  void showError(VERIKOError error, bool isPhone, std::function<void()> completion = {});
-  /// Lowers the counter (not below 0), then gives the invalid-code text with it.
-  std::string invalidOtpMessage();
-
  private:
-  FieldLock fields_;  // guards every field below
-  std::optional<SubjectCreate> subjectCreate_;
-  std::optional<ProcessesCreate> phoneProcess_;
-  std::optional<ProcessesCreate> emailProcess_;
-  std::optional<PerformVerificationResponse> phonePerform_;
-  std::optional<PerformVerificationResponse> emailPerform_;
+  void keepEmailUnderLock(const std::string& email) override;
+
+  // Behind the session's lock.
   std::optional<std::string> contactPhone_;
   std::optional<std::string> contactEmail_;
-  std::optional<std::string> jwt_;
-  bool isExistPhone_ = false;
-  std::optional<NFCInfo> nfcInfo_;
   bool isCreatePhone_ = false;
   std::string updateEmail_;
   std::string updatePhone_;
-  int remainingCounter_ = 4;
 };

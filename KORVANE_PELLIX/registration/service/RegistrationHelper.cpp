@@ -7,6 +7,7 @@
 #include "KORVANE_PELLIX/core/ServiceCall.h"
 #include "KORVANE_PELLIX/core/WindowHelpers.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/WeakSelf.h"
@@ -197,10 +198,15 @@ void RegistrationHelper::checkExist(const std::optional<std::string>& username,
   auto held = std::make_shared<Completion<JSON>>(std::move(completion));
   if (!send(kCheckExistPath, serviceBody(std::move(members)), /*existenceCheck=*/true, [held](ServiceOutcome outcome) {
         if (outcome.kind == ServiceOutcome::Kind::notSent) return held->abandon("not sent: " + outcome.notSentReason);
-        DispatchQueue::main().async([] {
-          if (auto top = topmostViewController(keyWindowRootViewController())) hideSpinner(*top);
+        const bool unanswered = !outcome.reply;
+        DispatchQueue::main().async([unanswered] {
+          auto top = topmostViewController(keyWindowRootViewController());
+          if (!top) return;
+          hideSpinner(*top);
+          // The callers hear nothing then: said as a failure, or the screen would seem to ignore the person.
+          if (unanswered) showServerFailure(*top, 0);
         });
-        if (!outcome.reply) return held->abandon("the reply is no JSON object");
+        if (unanswered) return held->abandon("the reply is no JSON object");
         (*held)(std::move(*outcome.reply));
       }))
     held->abandon("offline: nothing sent");

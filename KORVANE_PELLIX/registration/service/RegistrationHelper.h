@@ -87,7 +87,8 @@ class RegistrationHelper : public PinningSSLDelegate, public std::enable_shared_
   /// "/owners/checkExist" by owner name and/or identification (its "identificationType" from
   /// `rsspDocumentType`, "" for the kinds the check has no name for), with the vendor identifier
   /// as "X-Client-UUID". Hides the spinner of the key window's top screen on main first, then
-  /// answers a reply object; nothing for anything else.
+  /// answers a reply object; for anything else (no reply, no JSON object) nothing, and that top
+  /// screen shows the server-connection failure.
   void checkExist(const std::optional<std::string>& username, const std::optional<std::string>& identification,
                   Completion<JSON> completion);
 

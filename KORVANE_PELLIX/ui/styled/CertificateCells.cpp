@@ -7,6 +7,8 @@
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "platform/uikit/UITextView.h"
 
+#include <algorithm>
+
 namespace {
 
 void styleText(UITextView& text, AppFontKind kind) {
@@ -24,6 +26,23 @@ void Confirm1TableViewCell::layoutSubviews() {
   if (auto info = lblInfo.lock()) styleText(*info, AppFontKind::regular);
   if (auto line = separator.lock()) line->setBackgroundColor(enableTextColor());
   if (auto arrow = fowardImg.lock()) arrow->setImage(editionImage("right-chevron-enable"), UIControlStateNormal);
+}
+
+std::optional<CGFloat> Confirm1TableViewCell::wrappedHeight(const std::string& header, const std::string& info,
+                                                            CGFloat width) {
+  // The texts' column as the interface file lays it out: 10 points in, the 30-point marker after.
+  const CGFloat column = std::max<CGFloat>(1, width - 10 - 30);
+  auto measured = [column](const std::string& text, AppFontKind kind) {
+    auto view = UIView::make<UITextView>(CGRect{0, 0, column, 30});
+    styleText(*view, kind);
+    view->setText(text);
+    return view->contentSize().height;
+  };
+  const CGFloat oneLine = measured("X", AppFontKind::regular);
+  const CGFloat top = measured(header, AppFontKind::medium), bottom = measured(info, AppFontKind::regular);
+  if (top <= oneLine && bottom <= oneLine) return std::nullopt;
+  // 5 above, the two texts (30 at least each), 5 below and the 1-point separator.
+  return 5 + std::max<CGFloat>(30, top) + std::max<CGFloat>(30, bottom) + 5 + 1;
 }
 
 void Confirm1TableViewCell::prepareForReuse() {

@@ -5,6 +5,8 @@
 #include "platform/uikit/UITableViewCell.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class UIButtonContinue_Setting;
 class UILabel;
@@ -24,6 +26,10 @@ class Confirm1TableViewCell : public UITableViewCell {
   using UITableViewCell::UITableViewCell;
   void layoutSubviews() override;
   void prepareForReuse() override;
+  /// The height a row `width` wide needs for `header` over `info` once either wraps; nothing while
+  /// each fits on one line, so the row keeps what its constraints give. The text views here do not
+  /// size themselves, so a second line would be cut.
+  static std::optional<CGFloat> wrappedHeight(const std::string& header, const std::string& info, CGFloat width);
 
   std::weak_ptr<UIView> forwardView;
   std::weak_ptr<UITextView> lblheader;

@@ -4,6 +4,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/UUID.h"
+#include "platform/vendor/veriko/GreyImage.h"
 #include "platform/vendor/veriko/MRZ.h"
 
 #include <openssl/rand.h>
@@ -22,7 +23,29 @@ std::string lowercase(std::string s) {
   return s;
 }
 
+Data drawPortrait() {
+  constexpr int width = 150, height = 200;
+  GreyImage image{width, height, std::vector<uint8_t>(size_t(width) * height, 90)};
+  auto inside = [](double x, double y, double cx, double cy, double rx, double ry) {
+    return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1;
+  };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t& p = image.pixels[size_t(y) * width + size_t(x)];
+      if (inside(x, y, 75, 200, 70, 45)) p = 60;                             // shoulders
+      if (inside(x, y, 75, 95, 45, 60)) p = 210;                             // face
+      if (inside(x, y, 58, 85, 6, 4) || inside(x, y, 92, 85, 6, 4)) p = 30;  // eyes
+      if (inside(x, y, 75, 125, 16, 4)) p = 80;                              // mouth
+    }
+  return encodeJPEG(image).value_or(Data());
+}
+
 }  // namespace
+
+const Data& drawnPortraitJPEG() {
+  static const Data picture = drawPortrait();
+  return picture;
+}
 
 std::shared_ptr<VerikoBackend> VerikoBackend::shared() {
   return Environment::current().deviceShared<VerikoBackend>([] { return std::make_shared<VerikoBackend>(); });
@@ -45,7 +68,7 @@ void VerikoBackend::useSigner(std::shared_ptr<EvidenceSigner> signer) {
 void VerikoBackend::addIdentity(VerikoIdentity identity) {
   std::lock_guard lock(mutex_);
   if (identity.subjectID.empty()) identity.subjectID = lowercase(UUID().uuidString());
-  subjects_[identity.subjectID] = Subject{identity.mobile, identity.email, "", std::nullopt};
+  subjects_[identity.subjectID] = Subject{identity.mobile, identity.email, "", std::nullopt, ""};
   identities_.push_back(std::move(identity));
 }
 
@@ -175,6 +198,7 @@ std::string VerikoBackend::issueToken(const std::string& subjectID, const std::s
         claims["document_number"] = found->second.documentNumber;
         claims["document_type"] = rawValue(*found->second.documentType);
       }
+      if (!found->second.fullName.empty()) claims["full_name"] = found->second.fullName;
     }
   }
   claims["iat"] = int64_t(now);
@@ -183,12 +207,14 @@ std::string VerikoBackend::issueToken(const std::string& subjectID, const std::s
   return signer()->sign(claims);
 }
 
-void VerikoBackend::recordDocument(const std::string& subjectID, const std::string& number, DocumentType type) {
+void VerikoBackend::recordDocument(const std::string& subjectID, const std::string& number, DocumentType type,
+                                   const std::string& fullName) {
   if (number.empty()) return;
   auto subject = subjects_.find(subjectID);
   if (subject == subjects_.end()) return;
   subject->second.documentNumber = number;
   subject->second.documentType = type;
+  if (!fullName.empty()) subject->second.fullName = fullName;
   auto identity = std::find_if(identities_.begin(), identities_.end(),
                                [&](const VerikoIdentity& known) { return known.subjectID == subjectID; });
   if (identity == identities_.end()) {
@@ -241,7 +267,7 @@ VERIKOResult<SubjectCreate> VerikoBackend::createSubject(const std::string& mobi
     if ((!mobile.empty() && subject.mobile == mobile) || (!email.empty() && subject.email == email))
       return VERIKOResult<SubjectCreate>::failure(VERIKOError::EMAIL_ALREADY_EXISTS_OR_PHONE_NUMBER_ALREADY_EXISTS);
   std::string id = lowercase(UUID().uuidString());
-  subjects_[id] = Subject{mobile, email, "", std::nullopt};
+  subjects_[id] = Subject{mobile, email, "", std::nullopt, ""};
   return VERIKOResult<SubjectCreate>::success(SubjectCreate(id));
 }
 
@@ -339,7 +365,7 @@ VERIKOResult<NFCInfo> VerikoBackend::readChip(const SubjectCreate& subject,
   const bool passport = contents.documentType == DocumentType::PASSPORT;
   recordDocument(subject.subject_id,
                  passport || contents.personal_number.empty() ? chip_->documentNumber : contents.personal_number,
-                 contents.documentType);
+                 contents.documentType, contents.full_name);
   return R::success(contents);
 }
 

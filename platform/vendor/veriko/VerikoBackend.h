@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/vendor/veriko/EvidenceToken.h"
@@ -33,11 +34,15 @@ struct ScriptedChip {
   NFCInfo contents;            // DG1 (mrz), DG2 (face), the card's own fields
 };
 
+/// A plain drawn portrait as JPEG bytes: a light oval on grey with eyes and a mouth. The face a
+/// check hands back unless told otherwise, and the demo documents' chip photograph.
+const Data& drawnPortraitJPEG();
+
 /// How the next face check ends.
 struct FaceOutcome {
   std::optional<VERIKOError> error;  // none: the face matched
-  std::vector<std::string> faceImages = {
-      "/9j/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8QEBEQCgwSExIQEw8QEBD/"};
+  /// Base64 JPEG, as the framework hands them back; by default one that decodes.
+  std::vector<std::string> faceImages = {base64EncodedString(drawnPortraitJPEG())};
 };
 
 /// The framework's service side, in process: subjects, verification processes and their codes,
@@ -133,6 +138,8 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
     /// The document whose chip was read for the subject, or whose portrait its face matched.
     std::string documentNumber;
     std::optional<DocumentType> documentType;
+    /// The holder's name as the chip gave it; the evidence carries it.
+    std::string fullName;
   };
 
   std::optional<VERIKOError> record(const std::string& name, std::vector<std::string> arguments);
@@ -141,9 +148,10 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
   /// Evidence that the subject passed `evidence`, naming whose identity it proved: the subject's
   /// phone and address, and its document once one is known.
   std::string issueToken(const std::string& subjectID, const std::string& evidence, const std::string& purpose);
-  /// Keeps `number` as the subject's document, and the subject as an identity the service knows
-  /// by it from now on. The caller holds the mutex.
-  void recordDocument(const std::string& subjectID, const std::string& number, DocumentType type);
+  /// Keeps `number` as the subject's document (and `fullName`, when given, as its holder's), and
+  /// the subject as an identity the service knows by it from now on. The caller holds the mutex.
+  void recordDocument(const std::string& subjectID, const std::string& number, DocumentType type,
+                      const std::string& fullName = "");
   /// The subject's phone and address as they are now (a verified code changes them); the
   /// identity's own when it has no subject. The caller holds the mutex.
   std::pair<std::string, std::string> contactOf(const VerikoIdentity& identity) const;

@@ -36,12 +36,14 @@ TEST_F(AccountRoadTest, ThePasswordChangeRoad) {
 TEST_F(AccountRoadTest, ThePasswordResetRoad) {
   auto login = UIViewController::make<userLoginViewController>();
   open(login);
-  auto button = login->btn_forgotPassword.lock();
-  ASSERT_TRUE(harness.driver().fireAction(login, "userLoginViewController", "forgotPassword_clicked:", button.get()));
+  login->btn_forgotPassword.lock()->setHidden(false);  // as the demo's `unhide` shows it
+  auto opened = play("forgot", "shot\ntap " + localizedText("nav.password.reset") + "\nexpect " +
+                                   localizedText("button.title.resend") + " disabled\n");
+  EXPECT_EQ(opened.errors, std::vector<std::string>{});
   ASSERT_TRUE(waitUntil([&] { return presentedBy<VexaResetPasswordController>(*login) != nullptr; }));
   std::string code = harness.service().outbox(seed.username).back().code;
   std::erase(code, '-');
-  auto result = play("reset", "shot\ntapid txt_otp\ntype " + code +
+  auto result = play("reset", "tapid txt_otp\ntype " + code +
                                   "\ntapid txt_newPass\ntype Reset-Passw0rd\ntapid txt_confirmPass\n"
                                   "type Reset-Passw0rd\nreturn\ntapid btn_continue\nexpect " +
                                   localizedText("result.password.change.successfully") + "\n");

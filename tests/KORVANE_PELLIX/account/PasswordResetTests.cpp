@@ -24,8 +24,8 @@ using standin::RawBody;
 constexpr const char* kResetPath = "/owners/resetPassword";
 constexpr const char* kNewPassword = "Reset-Passw0rd";
 
-/// The login screen over the opener, as a logout leaves it, with its forgot-password action
-/// reached as the button would reach it once shown.
+/// The login screen over the opener, as a logout leaves it, with its forgot-password button shown
+/// as the demo's `unhide` shows it and tapped.
 class PasswordResetTest : public AccountTest {
  protected:
   void SetUp() override {
@@ -33,13 +33,20 @@ class PasswordResetTest : public AccountTest {
     login = UIViewController::make<userLoginViewController>();
     login->loginFrom = "logout";
     open(login);
+    auto button = login->btn_forgotPassword.lock();
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isHidden()) << "the entry stays hidden";
   }
 
   std::shared_ptr<VexaResetPasswordController> forgotPassword() {
     const size_t before = sent(kResetPath);
     auto button = login->btn_forgotPassword.lock();
-    EXPECT_TRUE(button && button->isHidden()) << "the entry stays hidden";
-    EXPECT_TRUE(harness.driver().fireAction(login, "userLoginViewController", "forgotPassword_clicked:", button.get()));
+    button->setHidden(false);
+    harness.driver().layout();
+    // Shown, it reads and takes a finger as the screen's other buttons do.
+    EXPECT_GE(button->bounds().size.height, 35);
+    EXPECT_TRUE(button->bounds().contains(button->titleLabel()->frame())) << "the title is not clipped";
+    EXPECT_TRUE(harness.driver().tapText(localizedText("nav.password.reset"))) << harness.driver().dumpViews();
     std::shared_ptr<VexaResetPasswordController> reset;
     EXPECT_TRUE(waitUntil([&] {
       return sent(kResetPath) > before && (reset = presentedBy<VexaResetPasswordController>(*login));

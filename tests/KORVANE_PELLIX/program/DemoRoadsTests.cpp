@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +20,14 @@ using standin::JSON;
 
 struct Road {
   const char* script;
-  /// The service paths the road ends with, each answered 0 unless another code is given.
+  /// The service paths the road ends with, each answered 0 unless another code is given; a path
+  /// named again gives the answer before, newest first.
   std::vector<std::pair<const char*, int>> answered;
   /// What is asked at the control port before the road, as its script says: a path and a body.
   std::pair<const char*, const char*> before{};
+  /// A road that starts on a phone never activated: the owner it registers (user name and the
+  /// full name the registration gave), whom the road ends by activating the phone for.
+  std::optional<std::pair<const char*, const char*>> registers{};
 };
 
 void PrintTo(const Road& road, std::ostream* out) { *out << road.script; }
@@ -54,10 +60,12 @@ TEST_P(DemoRoadTest, ThePersonWalksTheRoadToItsEnd) {
     return more;
   };
   // The settings of scripts/run-app.sh, which the scripts are written for.
-  auto seeded = processruns::runProgram(
-      KP_PROGRAM, with({"--seed-demo", "--control", service->control(), "--demo-user", "demo.owner", "--demo-password",
-                        "Demo-Passw0rd", "--demo-pin", "135790", "--demo-language", "en"}));
-  ASSERT_EQ(seeded.status, 0) << seeded.output;
+  if (!GetParam().registers) {
+    auto seeded = processruns::runProgram(
+        KP_PROGRAM, with({"--seed-demo", "--control", service->control(), "--demo-user", "demo.owner",
+                          "--demo-password", "Demo-Passw0rd", "--demo-pin", "135790", "--demo-language", "en"}));
+    ASSERT_EQ(seeded.status, 0) << seeded.output;
+  }
 
   if (auto [path, body] = GetParam().before; path) {
     httplib::Client client(service->control());
@@ -65,17 +73,31 @@ TEST_P(DemoRoadTest, ThePersonWalksTheRoadToItsEnd) {
     ASSERT_TRUE(answer && answer->status == 200) << path << ": " << (answer ? answer->body : "no answer");
   }
   const auto out = folder / "shots";
+  std::error_code ec;
   auto played = processruns::runProgram(
       KP_PROGRAM,
       with({"--control", service->control(), "--push-channel", service->control() + "/pushes", "--headless", "--script",
             std::string(KP_DEMO_SCRIPTS) + "/" + GetParam().script, "--out", out.string()}),
       {}, 120);
   EXPECT_EQ(played.status, 0) << played.output;
-  EXPECT_TRUE(std::filesystem::exists(out / "001-expect.png")) << played.output;
+  bool shot = false;
+  for (const auto& file : std::filesystem::directory_iterator(out, ec))
+    shot = shot || file.path().filename().string().starts_with("001-");
+  EXPECT_TRUE(shot) << "the first step's screenshot: " << played.output;
+  std::map<std::string, size_t> named;
   for (auto [path, code] : GetParam().answered) {
     auto answers = replies(path);
-    ASSERT_FALSE(answers.empty()) << path << " was never asked";
-    EXPECT_EQ(answers.front().value("error", -1), code) << path << ": " << answers.front();
+    const size_t at = named[path]++;
+    ASSERT_GT(answers.size(), at) << path << " was asked " << answers.size() << " times";
+    EXPECT_EQ(answers[at].value("error", -1), code) << path << ": " << answers[at];
+  }
+  if (auto registered = GetParam().registers) {
+    httplib::Client client(service->control());
+    auto owner = client.Get((std::string("/owners?username=") + registered->first).c_str());
+    ASSERT_TRUE(owner && owner->status == 200) << registered->first << ": " << (owner ? owner->body : "no answer");
+    const JSON kept = JSON::parse(owner->body, nullptr, false);
+    EXPECT_EQ(kept.value("fullName", ""), registered->second) << kept;
+    EXPECT_EQ(kept.value("deviceActivated", false), true) << kept;
   }
 }
 
@@ -90,12 +112,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Road{"sim-reload.script", {{"/pki-sims/reload/response", 0}}},
                       Road{"sim-bind.script", {{"/pki-sims/activate/response", 0}}},
                       Road{"pin-password.script", {{"/owners/changePassword", 0}, {"/login", 0}}},
+                      Road{"password-reset.script", {{"/owners/resetPassword", 0}, {"/login", 0}, {"/login", 3000}}},
                       Road{"logout-history.script", {{"/revoke", 0}, {"/login", 0}, {"/queries/owner/history", 0}}},
                       Road{"support.script", {{"/reports/sendLogFile", 0}}},
                       Road{"inbox.script", {{"/messages/list", 0}}},
                       Road{"renewal.script",
                            {{"/credentials/renew/request", 0}, {"/credentials/upgrade/response", 3063}},
-                           {"/renewals", R"({"credentialID": 1})"}}),
+                           {"/renewals", R"({"credentialID": 1})"}},
+                      Road{"registration-new-card.script",
+                           {{"/owners/registration", 0}, {"/activate/sendDevice", 0}},
+                           {},
+                           {{"84912345678", "NGUYEN VAN AN"}}},
+                      Road{"registration-passport.script",
+                           {{"/owners/registration", 0}, {"/activate/sendDevice", 0}},
+                           {},
+                           {{"84912345678", "NGUYEN VAN AN"}}}),
     [](const ::testing::TestParamInfo<Road>& info) {
       std::string name;
       for (const char* c = info.param.script; *c && *c != '.'; ++c)

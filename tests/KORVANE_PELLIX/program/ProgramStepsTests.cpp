@@ -14,7 +14,9 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITestDriver.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/usernotifications/UNUserNotificationCenter.h"
+#include "service/CodeLedger.h"
 #include "service/ControlPort.h"
 #include "service/QrPicture.h"
 #include "tests/KORVANE_PELLIX/support/AppHarness.h"
@@ -198,6 +200,52 @@ TEST(ProgramCameraTest, AQrCodeShownToTheCameraIsScannedAndConfirmedFromAScript)
   auto request = harness.service().pendingRequest(code);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->state, "CONFIRMED");
+}
+
+// The person types what they read off their messages: a code's digits, a mailed password as it
+// is, each the newest of its kind sent there.
+TEST(ProgramOutboxStepsTest, ACodeAndAnInitialPasswordAreTypedAsTheOutboxHoldsThem) {
+  AppHarness harness;
+  auto control = standin::ControlPort::start(harness.service(), 0);
+  ASSERT_TRUE(control);
+  const std::string url = "http://127.0.0.1:" + std::to_string(control->port());
+  const std::string to = "an.nguyen@example.com";
+  harness.service().deliver(standin::OutboxItem{to, "initialPassword", "Old-pass_1", "", 1});
+  harness.service().deliver(standin::OutboxItem{to, "initialPassword", "aB3-x_Yz9Qw+7", "", 2});
+  harness.service().deliver(standin::OutboxItem{to, "activation", "482-913", "XXX-XXX", 3});
+  auto root = UIViewController::make<UIViewController>();
+  harness.show(root);
+  auto field = UIView::make<UITextField>(CGRect{20, 100, 300, 44});
+  root->view()->addSubview(field);
+
+  struct Case {
+    std::string script;
+    std::optional<std::string> control;
+    std::string typed;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"password " + to + "\n", url, "aB3-x_Yz9Qw+7", {}},
+      {"code " + to + "\n", url, "482913", {}},
+      {"password nobody@example.com\npassword\n",
+       url,
+       "",
+       {"line 1: password: nothing was sent to nobody@example.com", "line 2: password <address or phone number>"}},
+      {"password " + to + "\n",
+       std::nullopt,
+       "",
+       {"line 1: password: needs the service's control port (--control URL)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    field->setText("");
+    ASSERT_TRUE(field->becomeFirstResponder());
+    std::istringstream script(c.script);
+    auto result =
+        ScriptPlayer::play(script, harness.env().containerPath() / "shots", nullptr, 1, programSteps(c.control));
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(field->text(), c.typed);
+  }
 }
 
 TEST(ProgramStepsListTest, TheReadmeListsEveryStepThePlayerAndTheProgramTake) {

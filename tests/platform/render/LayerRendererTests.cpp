@@ -1,9 +1,11 @@
 #include "platform/render/LayerRenderer.h"
 
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Environment.h"
 #include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/quartzcore/CAShapeLayer.h"
 #include "platform/quartzcore/CATextLayer.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
 
@@ -86,6 +88,26 @@ TEST(LayerRendererTest, ScreenshotShowsBackgroundsCornersBordersAndShapes) {
   auto path = env->containerPath() / "shot.png";
   EXPECT_TRUE(LayerRenderer::screenshot(*window, path));
   EXPECT_TRUE(std::filesystem::file_size(path) > 0);
+}
+
+TEST(LayerRendererTest, APictureWrittenOverALongerFileReadsBackExactly) {
+  auto env = Environment::make();
+  // Translucent pixels too: the file holds straight colour, the image premultiplied.
+  std::vector<uint32_t> pixels;
+  for (uint32_t y = 0; y < 30; ++y)
+    for (uint32_t x = 0; x < 20; ++x) pixels.push_back(y < 10 ? 0xff000000u | (x * 12) << 16 | y * 20 : 0x80400000u);
+  auto image = CGImage::make(20, 30, pixels);
+  auto path = env->containerPath() / "shot.png";
+  ASSERT_TRUE(writeData(Data(100000, 'x'), path)) << "an earlier, longer file";
+  ASSERT_TRUE(LayerRenderer::writePNG(*image, path));
+  auto file = dataContentsOfFile(path);
+  ASSERT_TRUE(file);
+  EXPECT_LT(file->size(), 100000u) << "cut to the picture's length";
+  auto read = UIImage::fromData(*file);
+  ASSERT_TRUE(read && read->cgImage());
+  EXPECT_EQ(read->cgImage()->pixels(), pixels);
+
+  EXPECT_FALSE(LayerRenderer::writePNG(*image, env->containerPath() / "no-such-folder" / "shot.png"));
 }
 
 // The darkest channel value of the pixels in `r` (pixel coordinates).

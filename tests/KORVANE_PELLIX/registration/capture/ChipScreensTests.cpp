@@ -389,25 +389,72 @@ TEST_F(ChipScreenTest, TheExistenceReplyDecidesWhatTheReviewIsToldAndNoAnswerHan
     driver().runUntilIdle();
     EXPECT_EQ(chip->isExistCardInRSSP, expected.value_or(before));
   }
-  start->dismiss(false);
-  ASSERT_TRUE(harness.runUntil([&] { return !start->presentedViewController(); }));
+}
 
-  // The chip answers while the service's answer is still held: the review waits for it, so a
-  // new card is never taken for a registered one.
-  fault("/owners/checkExist", FaultAction::hold());
+// The chip read and the service's existence answer race; whichever comes first, the review is
+// told the service's own answer.
+TEST_F(ChipScreenTest, TheReviewWaitsForTheChipAndTheExistenceAnswerInEitherOrder) {
+  harness.service().ownerLedger().seedOwner(
+      {"registered.owner", "Owner-Passw0rd", "", "", false,
+       JSON{{"identification", "079090009999"}, {"identificationType", "CITIZENCARD"}}});
+  struct Case {
+    const char* name;
+    bool chipFirst;
+    std::string number;
+    bool registered;
+  };
+  const Case cases[] = {
+      {"the answer first, a new card", false, kCardNumber, false},
+      {"the answer first, a registered card", false, "079090009999", true},
+      {"the chip first, a new card", true, kCardNumber, false},
+      {"the chip first, a registered card", true, "079090009999", true},
+  };
   knownSubject();
-  auto waiting = presentChipScreen(true);
-  ASSERT_TRUE(waiting);
-  harness.advance(2);
-  driver().runUntilIdle();
-  EXPECT_EQ(start->presentedViewController(), waiting) << "no review before the service answers";
-  // Under load the question may still be on its way: a release before it is held frees nothing.
-  ASSERT_TRUE(harness.runUntil([&] { return harness.service().heldCount("/owners/checkExist") > 0; }));
-  harness.service().releaseHeld();
-  auto reviewed = waitFor<CitizenDetailViewController>();
-  ASSERT_TRUE(reviewed) << driver().dumpControllers();
-  EXPECT_FALSE(reviewed->isUsernameExist) << "the service's own answer";
-  EXPECT_FALSE(driver().topAlert());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Set against the answer to come, so its arrival shows.
+    IdentityUpdate::shared()->setRsspCCCDIsExist(!c.registered);
+    if (c.chipFirst)
+      fault("/owners/checkExist", FaultAction::hold());
+    else
+      backend->setLatency(1.0);  // the chip takes a second on the clock
+    auto chip = presentChipScreen(true, c.number);
+    ASSERT_TRUE(chip);
+    if (c.chipFirst) {
+      // Under load the question may still be on its way: a release before it is held frees nothing.
+      ASSERT_TRUE(harness.runUntil([&] { return harness.service().heldCount("/owners/checkExist") > 0; }));
+      harness.advance(2);
+      driver().runUntilIdle();
+      EXPECT_EQ(start->presentedViewController(), chip) << "no review before the service answers";
+      harness.service().releaseHeld();
+    } else {
+      ASSERT_TRUE(harness.runUntil([&] { return IdentityUpdate::shared()->rsspCCCDIsExist() == c.registered; }));
+      driver().runUntilIdle();
+      EXPECT_EQ(start->presentedViewController(), chip) << "no review before the chip answers";
+      backend->setLatency(0);
+      harness.advance(1.0);
+    }
+    std::shared_ptr<CitizenDetailViewController> reviewed;
+    ASSERT_TRUE(harness.runUntil([&] {
+      return (reviewed = std::dynamic_pointer_cast<CitizenDetailViewController>(start->presentedViewController())) !=
+             nullptr;
+    })) << driver().dumpControllers();
+    EXPECT_EQ(reviewed->isUsernameExist, c.registered) << "the service's own answer";
+    // A registered card is told so on the review.
+    if (c.registered) {
+      ASSERT_TRUE(harness.runUntil([&] { return driver().topAlert() != nullptr; }));
+      EXPECT_EQ(driver().topAlert()->message(), localizedText("text.sendcapture.checkexist.notifi"));
+      harness.advance(0.5);  // it comes in animated
+      ASSERT_TRUE(driver().tapAlertAction(localizedText("text.register.prompt.sendcapture.ok")));
+      harness.advance(0.5);  // the alert's dismissal
+      ASSERT_TRUE(harness.runUntil([&] { return !driver().topAlert(); })) << driver().dumpControllers();
+    } else {
+      driver().runUntilIdle();
+      EXPECT_FALSE(driver().topAlert());
+    }
+    start->dismiss(false);
+    ASSERT_TRUE(harness.runUntil([&] { return !start->presentedViewController(); }));
+  }
 }
 
 TEST_F(ChipScreenTest, LeavingTheChipRoadAsksAndResetsAndANewIdentityWithoutASubjectStaysIdle) {

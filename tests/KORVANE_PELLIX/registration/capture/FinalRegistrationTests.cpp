@@ -30,7 +30,7 @@ TEST_F(FinalRegistrationTest, ThePhotoRoadEndsWithTheFormPrefilledEditedSignedAn
       {{1, 2}, "01-02-1990"},
       {{1, 3}, text("text.method.biometric.gender.male")},
       {{1, 4}, "079090001234"},
-      {{1, 5}, " PHAN ĐÌNH PHÙNG, PHÚC XÁ, BA ĐÌNH, HÀ NỘI"},
+      {{1, 5}, "PHAN ĐÌNH PHÙNG, PHÚC XÁ, BA ĐÌNH, HÀ NỘI"},
       {{2, 0}, "VIỆT NAM"},
       {{2, 1}, "KINH"},
       {{2, 2}, "KHÔNG"},

@@ -20,8 +20,10 @@ TEST_F(OCRAddressTest, AddressesAreMatchedAgainstTheCatalogue) {
       {"TỈNH", std::nullopt},
       {"Tp. ", ""},  // the type words leave a blank, which names no province
       {"12 Nguyễn Huệ, Quận 1, Atlantis", ""},
-      // The house number goes with the street part's digits and punctuation; its blank stays.
-      {"12/3 Lê Lợi, Phường Phúc Xá, Quận Ba Đình, Thành phố Hà Nội", " LÊ LỢI, PHÚC XÁ, BA ĐÌNH, HÀ NỘI"},
+      // The house number goes with the street part's digits and punctuation, and the blank after
+      // it with the trimming.
+      {"12/3 Lê Lợi, Phường Phúc Xá, Quận Ba Đình, Thành phố Hà Nội", "LÊ LỢI, PHÚC XÁ, BA ĐÌNH, HÀ NỘI"},
+      {"  12 Phan Đình Phùng , Phúc Xá, Ba Đình, Hà Nội", "PHAN ĐÌNH PHÙNG, PHÚC XÁ, BA ĐÌNH, HÀ NỘI"},
       {"Số 5 ngõ 7, Kim Mã, Ba Đình, Hà Nội", "SỐ  NGÕ, KIM MÃ, BA ĐÌNH, HÀ NỘI"},
       // Without a district found there are no wards to look in.
       {"Phường Bến Nghé, Hồ Chí Minh", "HỒ CHÍ MINH"},

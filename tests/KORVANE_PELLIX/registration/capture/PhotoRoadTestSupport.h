@@ -49,7 +49,7 @@ class PhotoRoadTest : public ChipRoadTest {
     writeData(png, path);
     return *CameraFrame::fromPNG(path);
   }
-  CameraFrame cardFront() { return frameOf(renderCardFront("PHẠM VĂN AN", "Hà Nội", "Quận Ba Đình")); }
+  CameraFrame cardFront() { return frameOf(renderCardFront("PHẠM VĂN AN", "Hà Nội", "Quận Ba Đình, Hà Nội")); }
   CameraFrame cardBack() { return frameOf(renderCardBack(kCardZone)); }
   CameraFrame passportPage() { return frameOf(renderPassportPage(kPassportZone, "Hải Phòng")); }
 

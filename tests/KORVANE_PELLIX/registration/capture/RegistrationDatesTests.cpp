@@ -14,10 +14,16 @@ TEST(RegistrationDatesTest, BirthDatesGoFromTheReadingToTheFormToTheServiceInEve
     Environment::Options options;
     options.device.localeIdentifier = locale;
     auto env = Environment::make(options);
-    EXPECT_EQ(normalizeBirthDate("01/02/1990"), "01-02-1990");
-    EXPECT_EQ(normalizeBirthDate("01-02-1990"), "01-02-1990");
-    EXPECT_EQ(normalizeBirthDate("1990-02-01"), "");
-    EXPECT_EQ(normalizeBirthDate(""), "");
+    const std::pair<const char*, const char*> readings[] = {{"01/02/1990", "01-02-1990"},
+                                                            {"01-02-1990", "01-02-1990"},
+                                                            {"1-2-1990", "01-02-1990"},
+                                                            {"1/2/1990", "01-02-1990"},
+                                                            {"15-1-1990", "15-01-1990"},
+                                                            {"1990-02-01", ""},
+                                                            {"31-2-1990", ""},
+                                                            {"1-2-1990 ", ""},
+                                                            {"", ""}};
+    for (auto [reading, shown] : readings) EXPECT_EQ(normalizeBirthDate(reading), shown) << reading;
     EXPECT_EQ(dateConvertFromYearToDate("dd-MM-yyyy", "yyyy-MM-dd", "01-02-1990"), "1990-02-01");
     EXPECT_EQ(dateConvertFromYearToDate("yyyy-MM-dd", "dd-MM-yyyy", "1990-02-01"), "01-02-1990");
     EXPECT_EQ(dateConvertFromYearToDate("dd/MM/yyyy", "dd/MM/yyyy", "01/02/1990"), "01-02-1990");

@@ -1,5 +1,6 @@
 #include "KORVANE_PELLIX/activation/ActivationViewController.h"
 #include "KORVANE_PELLIX/activation/CheckLoginController.h"
+#include "service/routes/Owners.h"
 #include "tests/KORVANE_PELLIX/registration/entry/ChipRegistrationTestSupport.h"
 #include "tests/KORVANE_PELLIX/support/ActivationRoad.h"
 
@@ -42,6 +43,9 @@ TEST_F(ChipRegistrationTest, ANewCardHolderRegistersWithTheCreationSessionsEvide
   EXPECT_EQ(sent->parsedBody["identityEvidence"], *IdentityCreate::shared()->jwt())
       << "the creation session's token after phone, e-mail and face";
   EXPECT_EQ(sent->parsedBody["registerTrialCert"], true);
+  auto registered = standin::findOwner(harness.service(), kMsisdn);
+  ASSERT_TRUE(registered);
+  EXPECT_EQ(registered->info.value("fullName", ""), chipOf(false).contents.full_name) << "the name the chip gave";
   EXPECT_TRUE(UserDefaults::standard().boolValue("isRegisterSuccess"));
   EXPECT_EQ(shownToastText(*start), localizedText("text.register.result.successfully"));
   EXPECT_TRUE(start->btn_createAcc.lock()->isHidden());

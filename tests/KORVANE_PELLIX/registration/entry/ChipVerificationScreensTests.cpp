@@ -1,4 +1,5 @@
 #include "KORVANE_PELLIX/core/Log.h"
+#include "KORVANE_PELLIX/ui/styled/CertificateCells.h"
 #include "KORVANE_PELLIX/ui/widgets/SignatureView.h"
 #include "tests/KORVANE_PELLIX/registration/entry/ChipRegistrationTestSupport.h"
 
@@ -240,6 +241,12 @@ TEST_F(ChipVerificationScreenTest, TheMethodChoiceReadsTheExistenceReplyAndOffer
       {"an error without description", FaultAction::httpStatus(200, R"({"error": 5000})"), std::nullopt,
        "Unkown exception"},
       {"an error with one", FaultAction::reply(5001, "Try later"), std::nullopt, "Try later"},
+      // No answer to read is said as a failure, never left as a screen that does nothing.
+      {"no JSON", FaultAction::raw(standin::RawBody::nonJSON), std::nullopt,
+       localizedText("result.server.connect.failure")},
+      {"an empty body", FaultAction::raw(standin::RawBody::empty), std::nullopt,
+       localizedText("result.server.connect.failure")},
+      {"no reply at all", FaultAction::drop(), std::nullopt, localizedText("result.server.connect.failure")},
   };
   Navexv2::shared()->setPhone(kNewPhone);
   for (const auto& c : cases) {
@@ -271,6 +278,24 @@ TEST_F(ChipVerificationScreenTest, TheFormLaysOutTheDocumentAndShowsTheNationByL
   EXPECT_EQ(form->header[1].size(), 11u);
   EXPECT_EQ(form->header[3].size(), 4u);
   EXPECT_EQ(form->data[2][3], "VIỆT NAM");
+  // Every value shows whole, the parents' two lines among them, page after page.
+  auto table = form->tableView.lock();
+  bool twoLines = false;
+  for (int page = 0; page < 20; ++page) {
+    driver().layout();
+    for (const auto& cell : table->visibleCells()) {
+      auto row = std::dynamic_pointer_cast<Confirm1TableViewCell>(cell);
+      auto value = row ? row->lblInfo.lock() : nullptr;
+      if (!value) continue;
+      twoLines = twoLines || value->text().find('\n') != std::string::npos;
+      // The text's last line ends inside the view (its bottom inset is only padding).
+      EXPECT_GE(value->bounds().size.height + 0.5, value->contentSize().height - value->textContainerInset().bottom)
+          << value->text();
+    }
+    driver().scroll(table, {0, 200});
+    driver().runUntilIdle();
+  }
+  EXPECT_TRUE(twoLines) << "the parents' names were shown";
   dismissAll();
 
   const std::pair<const char*, const char*> languages[] = {{"en_lang", "VIETNAM"}, {"vi_lang", "VIỆT NAM"}};
@@ -424,9 +449,13 @@ TEST_F(ChipVerificationScreenTest, TheUserNameEditorChecksTheFormAndTheServiceAn
   };
   auto save = [&] {
     const size_t asked = harness.service().requests("/owners/checkExist").size();
+    // The last save's toast may still be up: wait for this save's own answer.
+    const auto before = shownToastText(*editor);
     driver().tap(editor->btnSave.lock());
     harness.runUntil([&] { return harness.service().requests("/owners/checkExist").size() > asked; });
-    harness.runUntil([&] { return shownToastText(*editor) || top<ConfirmViewController>() == form; });
+    harness.runUntil([&] {
+      return (shownToastText(*editor) && shownToastText(*editor) != before) || top<ConfirmViewController>() == form;
+    });
     driver().runUntilIdle();
   };
   retype(" abc1234 ");
@@ -440,6 +469,14 @@ TEST_F(ChipVerificationScreenTest, TheUserNameEditorChecksTheFormAndTheServiceAn
   editor->btnSave.lock()->setEnabled(true);
   save();
   EXPECT_EQ(shownToastText(*editor), localizedText("text.method.biometric.prompt.username_existed"));
+
+  // An answer that cannot be read is said as a failure; the editor stays.
+  retype("abc12345");
+  fault("/owners/checkExist", FaultAction::raw(standin::RawBody::nonJSON));
+  save();
+  EXPECT_TRUE(
+      harness.runUntil([&] { return shownToastText(*editor) == localizedText("result.server.connect.failure"); }));
+  EXPECT_EQ(top<InputConfirmViewController>(), editor);
 
   retype("an.owner@example.com");
   editor->btnSave.lock()->setEnabled(true);

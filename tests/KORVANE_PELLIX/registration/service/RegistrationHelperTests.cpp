@@ -10,6 +10,7 @@
 #include "platform/uikit/UIImage.h"
 #include "service/routes/Registrations.h"
 #include "tests/KORVANE_PELLIX/registration/RegistrationTestSupport.h"
+#include "tests/KORVANE_PELLIX/support/ToastText.h"
 
 namespace {
 
@@ -358,8 +359,17 @@ TEST_F(RegistrationHelperTest, CheckExistSendsTheDocumentKindsNameAndTheDevice) 
   EXPECT_FALSE(std::get<0>(checkExist("an", std::nullopt)->at(0)).contains("exist"));
   fault("/owners/checkExist", FaultAction::reply(3000, "refused"));
   EXPECT_EQ(std::get<0>(checkExist("an", std::nullopt)->at(0))["error"], 3000);
-  fault("/owners/checkExist", FaultAction::raw(RawBody::nonJSON));
-  EXPECT_EQ(checkExist("an", std::nullopt)->count(), 0u);
+  // Anything else answers nothing, and the screen on top says the service failed.
+  auto screen = UIViewController::make<UIViewController>();
+  harness.show(screen);
+  for (auto failure : {FaultAction::raw(RawBody::nonJSON), FaultAction::drop()}) {
+    fault("/owners/checkExist", failure);
+    EXPECT_EQ(checkExist("an", std::nullopt)->count(), 0u);
+    EXPECT_TRUE(
+        harness.runUntil([&] { return shownToastText(*screen) == localizedText("result.server.connect.failure"); }));
+    harness.advance(5);
+    ASSERT_TRUE(harness.runUntil([&] { return !shownToastText(*screen); })) << "the toast goes";
+  }
 }
 
 TEST_F(RegistrationHelperTest, NothingIsSentOffline) {

@@ -1,6 +1,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/vendor/veriko/EvidenceToken.h"
 #include "platform/vendor/veriko/VerikoBackend.h"
 #include "platform/vendor/veriko/VerikoConfiguration.h"
@@ -76,14 +77,18 @@ TEST_F(VerikoEvidenceTest, TokensNameWhoseIdentityTheyProveAndItsDocumentOnceKno
   EXPECT_EQ(phone["email"], "an@example.com");
   EXPECT_FALSE(phone.contains("document_number")) << "no document before the chip or a face match";
   EXPECT_FALSE(phone.contains("document_type"));
+  EXPECT_FALSE(phone.contains("full_name"));
 
-  readChip(subject, citizenCard());
+  auto card = citizenCard();
+  card.contents.full_name = "NGUYEN VAN AN";
+  readChip(subject, card);
   auto face = backend->checkFace(subject, FaceMethod::KYC, "079090001234", /*hasOriginalFrame=*/false);
   ASSERT_TRUE(face.isSuccess());
   JSON matched = claims(face.value().verification_result.final_result.claim_sources.JWT);
   EXPECT_EQ(matched["sub"], subject.subject_id);
   EXPECT_EQ(matched["document_number"], "079090001234") << "a citizen card by its 12-digit number";
   EXPECT_EQ(matched["document_type"], "CITIZEN_CARD");
+  EXPECT_EQ(matched["full_name"], "NGUYEN VAN AN") << "the holder's name as the chip gave it";
   EXPECT_EQ(matched["phone_number"], "84911111111");
 }
 
@@ -100,6 +105,19 @@ TEST_F(VerikoEvidenceTest, AFaceMatchAloneProvesTheKnownDocument) {
   auto refused = backend->checkFace(SubjectCreate("subject-binh"), FaceMethod::VERIFY, "C0000000",
                                     /*hasOriginalFrame=*/false);
   EXPECT_EQ(refused.error(), VERIKOError::FACE_MATCHING_FAIL) << "an unknown document matches nothing";
+}
+
+TEST_F(VerikoEvidenceTest, AFaceCheckNobodyScriptedHandsBackAPortraitThatDecodes) {
+  auto [subject, token] = verifiedPhone("84955555555", "");
+  auto face = backend->checkFace(subject, FaceMethod::KYC_NON_CHIP, "", /*hasOriginalFrame=*/true);
+  ASSERT_TRUE(face.isSuccess());
+  ASSERT_EQ(face.value().faceImageList.size(), 1u);
+  auto bytes = dataFromBase64(face.value().faceImageList.front());
+  ASSERT_TRUE(bytes);
+  auto portrait = UIImage::fromData(*bytes);
+  ASSERT_TRUE(portrait) << "the picture decodes";
+  EXPECT_EQ(portrait->size().width, 150);
+  EXPECT_EQ(portrait->size().height, 200);
 }
 
 TEST_F(VerikoEvidenceTest, ASubjectWhoseChipWasReadStaysKnownByItsDocumentPhoneAndAddress) {
