@@ -20,6 +20,7 @@
 #include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 #include "KORVANE_PELLIX/credentials/screens/RenewController.h"
 #include "KORVANE_PELLIX/credentials/screens/ResetPassPhraseStep2.h"
+#include "KORVANE_PELLIX/credentials/screens/ServiceReplies.h"
 #include "KORVANE_PELLIX/credentials/screens/UpgradeCert.h"
 #include "KORVANE_PELLIX/credentials/service/CertInfoDataSource.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
@@ -65,14 +66,6 @@ constexpr const char* kModeRemote = "IMPLICIT/DORV";
 bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 bool refusesTheSession(int64_t code) { return code >= 3208 && code <= 3210; }
-
-/// The reply's object: nothing for a body that is no JSON, an empty object for a JSON that is
-/// no object.
-std::optional<JSON> replyObject(const Data& data) {
-  auto decoded = JSONSerialization::jsonObject(data, JSONReadingOptions::fragmentsAllowed);
-  if (!decoded) return std::nullopt;
-  return decoded->is_object() ? std::move(*decoded) : JSON::object();
-}
 
 }  // namespace
 
@@ -332,21 +325,20 @@ void CertificateInfo::handleActivateRequestReply(const Data& data) {
   auto reply = replyObject(data);
   if (!reply) return;
   hideSpinner(*this);
-  const auto code = integerField(*reply, "error");
-  const std::string description = stringField(*reply, "errorDescription").value_or("");
-  if (!code) return showServerFailure(*this, 0);  // no integer "error": no answer to act on
-  if (code == 0) {
+  auto answer = replyCode(*this, *reply);
+  if (!answer) return;
+  if (answer->code == 0) {
     if (auto authData = objectField(*reply, "authData"))
       onMain(weakSelf(this), &CertificateInfo::prepareActivationProof)(std::move(*authData));
     return;
   }
-  if (code && refusesTheSession(*code)) {
+  if (refusesTheSession(answer->code)) {
     return reauthCredentialsActivateRequest(
         *this, Completion<>("CertificateInfo.retryActivateRequest", [weak = weakSelf(this)] {
           if (auto self = weak.lock()) self->retryActivateRequest();
         }));
   }
-  showActivationError(description);
+  showActivationError(answer->description);
 }
 
 void CertificateInfo::prepareActivationProof(const JSON& authData) {
@@ -409,26 +401,22 @@ void CertificateInfo::handleActivateResponseReply(const Data& data) {
   if (!reply) return;
   // Whatever the code: a blank one keeps the code stored before.
   if (auto next = stringField(*reply, "otpEncrypted")) storeOtpEncrypted(*next);
-  const auto code = integerField(*reply, "error");
-  const std::string description = stringField(*reply, "errorDescription").value_or("");
-  if (!code) {
-    hideSpinner(*this);
-    return showServerFailure(*this, 0);
-  }
-  if (code == 0) {
+  auto answer = replyCode(*this, *reply);
+  if (!answer) return;
+  if (answer->code == 0) {
     DispatchQueue::main().async([weak = weakSelf(this)] {
       if (auto self = weak.lock()) self->showActivationResult();
     });
     return;
   }
-  if (code && (*code == 3207 || refusesTheSession(*code))) {
+  if (answer->code == 3207 || refusesTheSession(answer->code)) {
     UserDefaults::standard().removeObject("pinStatus");
     reauthCredentialsActivateResponse(*this,
                                       Completion<>("CertificateInfo.retryActivateResponse", [weak = weakSelf(this)] {
                                         if (auto self = weak.lock()) self->retryActivateResponse();
                                       }));
   }
-  showActivationError(description);
+  showActivationError(answer->description);
 }
 
 void CertificateInfo::showActivationError(const std::string& message) {

@@ -12,6 +12,7 @@
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/core/TextStyles.h"
+#include "KORVANE_PELLIX/credentials/screens/ServiceReplies.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
 #include "KORVANE_PELLIX/crypto/VexaAuthData.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
@@ -50,8 +51,9 @@ void setLabel(const std::weak_ptr<button_checked>& row, const std::string& text)
   if (auto shown = row.lock()) shown->label->setText(text);
 }
 
-/// The reply's object; nothing for a body that is no JSON object.
-std::optional<JSON> replyObject(const Data& data) {
+/// The reply's object; nothing for a body that is no JSON object, which this screen leaves
+/// unanswered.
+std::optional<JSON> replyDictionary(const Data& data) {
   auto decoded = JSONSerialization::jsonObject(data, JSONReadingOptions::fragmentsAllowed);
   if (!decoded || !decoded->is_object()) return std::nullopt;
   return decoded;
@@ -244,14 +246,14 @@ Completion<std::optional<Data>> ChangeSCAL::requestCompletion() {
 }
 
 void ChangeSCAL::handleChangeRequestReply(const Data& data) {
-  auto reply = replyObject(data);
+  auto reply = replyDictionary(data);
   if (!reply) return;
   if (auto id = stringField(*reply, "responseID")) response_result = *id;
-  const auto code = integerField(*reply, "error");
-  const std::string description = stringField(*reply, "errorDescription").value_or("");
-  if (!code) return showServerFailure(*this, 0);  // no integer "error": no answer to act on
-  if (*code == 0) return answerChangeChallenge(*reply);
-  if (refusesTheSession(*code)) {
+  auto answer = replyCode(*this, *reply);
+  if (!answer) return;
+  const auto& [code, description] = *answer;
+  if (code == 0) return answerChangeChallenge(*reply);
+  if (refusesTheSession(code)) {
     hideSpinner(*this);
     // The request renews the session itself, without the lock gate, but through the guard that
     // sends the owner to the login screen when the renewal does not cure the refusal.
@@ -260,7 +262,7 @@ void ChangeSCAL::handleChangeRequestReply(const Data& data) {
                                 if (auto self = weak.lock()) self->changeScalRequest();
                               }));
   }
-  if (endsTheActivation(*code)) return resetActivationState(selfController(), description);
+  if (endsTheActivation(code)) return resetActivationState(selfController(), description);
   view()->setUserInteractionEnabled(true);
   hideSpinner(*this);
   makeToast(*view(), description, HRToastConfig{});
@@ -296,28 +298,25 @@ Completion<std::optional<Data>> ChangeSCAL::responseCompletion() {
 }
 
 void ChangeSCAL::handleChangeResponseReply(const Data& data) {
-  auto reply = replyObject(data);
+  auto reply = replyDictionary(data);
   if (!reply) return;
   // Mended: whatever the code, and a blank one keeps the code stored before.
   if (auto next = stringField(*reply, "otpEncrypted")) storeOtpEncrypted(*next);
-  const auto code = integerField(*reply, "error");
-  const std::string description = stringField(*reply, "errorDescription").value_or("");
-  if (!code) {
-    hideSpinner(*this);
-    return showServerFailure(*this, 0);
-  }
-  if (*code == 0) {
+  auto answer = replyCode(*this, *reply);
+  if (!answer) return;
+  const auto& [code, description] = *answer;
+  if (code == 0) {
     showSpinner(*this);
     DispatchQueue::main().asyncAfter(kOutcomeDelay, [weak = weakSelf(this)] {
       if (auto self = weak.lock()) self->presentOutcome();
     });
     return;
   }
-  if (endsTheActivation(*code)) {
+  if (endsTheActivation(code)) {
     hideSpinner(*this);
     return resetActivationState(selfController(), description);
   }
-  if (refusesTheSession(*code)) {
+  if (refusesTheSession(code)) {
     view()->setUserInteractionEnabled(true);
     hideSpinner(*this);
     return reauthChangeScalResponse(*this, Completion<>("ChangeSCAL.retryChangeScalResponse", [weak = weakSelf(this)] {

@@ -11,6 +11,7 @@
 #include "KORVANE_PELLIX/core/TextStyles.h"
 #include "KORVANE_PELLIX/credentials/screens/CertProfileCell.h"
 #include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
+#include "KORVANE_PELLIX/credentials/screens/ServiceReplies.h"
 #include "KORVANE_PELLIX/credentials/screens/TableViewExtensions.h"
 #include "KORVANE_PELLIX/credentials/service/CertificateHelper.h"
 #include "KORVANE_PELLIX/shell/NewMainController.h"
@@ -45,14 +46,6 @@ constexpr CGFloat kControlHeight = 35;
 
 bool refusesTheSession(int64_t code) { return code >= 3208 && code <= 3210; }
 bool endsTheActivation(int64_t code) { return code >= 3211 && code <= 3213; }
-
-/// The reply's object: nothing for bytes that are no JSON, an empty object for JSON that is
-/// no object.
-std::optional<JSON> replyObject(const Data& data) {
-  auto decoded = JSONSerialization::jsonObject(data, JSONReadingOptions::fragmentsAllowed);
-  if (!decoded) return std::nullopt;
-  return decoded->is_object() ? std::move(*decoded) : JSON::object();
-}
 
 bool onlyDigits(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -7,9 +7,6 @@
 #include "platform/uikit/UIButton.h"
 #include "tests/KORVANE_PELLIX/account/HistoryTestSupport.h"
 
-#include <cstdlib>
-#include <sstream>
-
 namespace {
 
 // Each account screen's road as a script plays it, a screenshot per step: where the screens are
@@ -17,10 +14,7 @@ namespace {
 class AccountRoadTest : public HistoryTest {
  protected:
   ScriptPlayer::Result play(const std::string& name, const std::string& script) {
-    const char* kept = std::getenv("KP_ACCOUNT_SHOTS");
-    auto folder = (kept ? std::filesystem::path(kept) : harness.env().containerPath()) / name;
-    std::istringstream in(script);
-    return ScriptPlayer::play(in, folder, harness.window());
+    return harness.playRoad(script, harness.roadFolder("KP_ACCOUNT_SHOTS", name));
   }
 };
 

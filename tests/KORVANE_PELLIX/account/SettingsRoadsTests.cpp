@@ -12,9 +12,6 @@
 #include "service/routes/Approvals.h"
 #include "tests/KORVANE_PELLIX/account/AccountTestSupport.h"
 
-#include <cstdlib>
-#include <sstream>
-
 namespace {
 
 // The settings screens' roads as a script plays them, a screenshot per step: where they are looked
@@ -22,10 +19,7 @@ namespace {
 class SettingsRoadTest : public AccountTest {
  protected:
   ScriptPlayer::Result play(const std::string& name, const std::string& script) {
-    const char* kept = std::getenv("KP_ACCOUNT_SHOTS");
-    auto folder = (kept ? std::filesystem::path(kept) : harness.env().containerPath()) / name;
-    std::istringstream in(script);
-    return ScriptPlayer::play(in, folder, harness.window());
+    return harness.playRoad(script, harness.roadFolder("KP_ACCOUNT_SHOTS", name));
   }
 
   void showHome() {

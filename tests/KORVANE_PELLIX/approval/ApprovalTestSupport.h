@@ -7,6 +7,8 @@
 #include "tests/KORVANE_PELLIX/session/SessionTestSupport.h"
 
 #include <cctype>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +21,20 @@ class ApprovalTest : public SessionTest {
     spec.push = false;
     return harness.service().createRequest(seed.username, spec);
   }
+
+  /// The controller on top, when it is a `T`.
+  template <class T>
+  std::shared_ptr<T> top() {
+    return std::dynamic_pointer_cast<T>(harness.driver().topViewController());
+  }
+  /// Pumps the main loop until `condition` holds, then lets the main queue settle.
+  bool waitUntil(const std::function<bool()>& condition) {
+    bool done = harness.runUntil(condition);
+    harness.driver().runUntilIdle();
+    return done;
+  }
+  /// How many requests the stand-in got on `path`.
+  size_t sent(const std::string& path) { return harness.service().requests(path).size(); }
 
   /// Waits until every one of `calls` is done with, then lets the main queue settle.
   template <class... Args>

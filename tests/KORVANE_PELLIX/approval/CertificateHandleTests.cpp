@@ -62,8 +62,6 @@ class CertificateHandleTest : public ApprovalTest {
   std::string state(const standin::PendingCredential& made) {
     return standin::credentialState(harness.service(), made.id).value_or("");
   }
-
-  size_t sent(const std::string& path) { return harness.service().requests(path).size(); }
 };
 
 TEST_F(CertificateHandleTest, TheApprovalBodyFollowsTheCredential) {

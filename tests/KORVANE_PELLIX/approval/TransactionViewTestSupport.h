@@ -150,7 +150,6 @@ class TransactionViewTest : public ApprovalTest {
     return label && !label->isHidden() ? label->text().value_or("") : "";
   }
 
-  size_t sent(const std::string& path) { return harness.service().requests(path).size(); }
   std::string state(const std::string& id) {
     auto request = harness.service().pendingRequest(id);
     return request ? request->state : "";

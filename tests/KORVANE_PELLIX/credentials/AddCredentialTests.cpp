@@ -29,10 +29,7 @@
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
 #include "tests/KORVANE_PELLIX/approval/TransactionViewTestSupport.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <sstream>
 
 namespace {
 
@@ -67,17 +64,6 @@ class AddCredentialTest : public ApprovalTest {
     return code.value_or("");
   }
   void fixedCodes() { harness.service().setCodeRule("credentialActivation", standin::CodeRule{"123456"}); }
-
-  template <class T>
-  std::shared_ptr<T> top() {
-    return std::dynamic_pointer_cast<T>(harness.driver().topViewController());
-  }
-  bool waitUntil(const std::function<bool()>& condition) {
-    bool done = harness.runUntil(condition);
-    harness.driver().runUntilIdle();
-    return done;
-  }
-  size_t sent(const std::string& path) { return harness.service().requests(path).size(); }
 
   std::shared_ptr<CertListController> openList() {
     auto list = UIViewController::make<CertListController>();
@@ -177,8 +163,7 @@ TEST_F(AddCredentialTest, TheOwnerAddsACredentialByCodeReviewsItAndConfirmsWithT
                                                   JSON{{"name", "Second Authority"}, {"productionEnabled", false}}}));
   issueCode();
   list = openList();
-  const char* kept = std::getenv("KP_CREDENTIAL_SHOTS");
-  auto folder = (kept ? std::filesystem::path(kept) : harness.env().containerPath()) / "add";
+  const auto folder = harness.roadFolder("KP_CREDENTIAL_SHOTS", "add");
   const std::string script = "tap " + localizedText("button.title.add.certificate") +
                              "\n"
                              "expect STANDIN-CA\n"
@@ -203,8 +188,7 @@ TEST_F(AddCredentialTest, TheOwnerAddsACredentialByCodeReviewsItAndConfirmsWithT
                              "\n"
                              "tap " +
                              localizedText("button.title.confirm.pin") + "\n";
-  std::istringstream in(script);
-  auto result = ScriptPlayer::play(in, folder, harness.window());
+  auto result = harness.playRoad(script, folder);
   ASSERT_EQ(result.errors, std::vector<std::string>{});
 
   // What was sent: the identifier alone, the authority as shown, the digits; the journal masks
@@ -235,15 +219,17 @@ TEST_F(AddCredentialTest, TheOwnerAddsACredentialByCodeReviewsItAndConfirmsWithT
   EXPECT_EQ(pin->typeSercurity, "credentials_approve");
   std::string digits;
   for (char digit : std::string(seed.pin)) digits += std::string("tap ") + digit + "\n";
-  std::istringstream done(digits + "expect " + localizedText("prompt.requestinfo.confirmed") + "\nwait 1\nshot\n");
-  ASSERT_EQ(ScriptPlayer::play(done, folder / "done", harness.window()).errors, std::vector<std::string>{});
+  ASSERT_EQ(harness
+                .playRoad(digits + "expect " + localizedText("prompt.requestinfo.confirmed") + "\nwait 1\nshot\n",
+                          folder / "done")
+                .errors,
+            std::vector<std::string>{});
   EXPECT_EQ(harness.service().last(kApprove)->verdict, "ok") << "both signatures and the code";
   EXPECT_EQ(harness.service().last(kApprove)->status, 200);
 
   returnToList();
   EXPECT_EQ(listed("Nguyen Van An"), 1u) << "the approved credential lists as valid";
-  std::istringstream back("expect Nguyen Van An\n");
-  EXPECT_EQ(ScriptPlayer::play(back, folder / "list", harness.window()).errors, std::vector<std::string>{});
+  EXPECT_EQ(harness.playRoad("expect Nguyen Van An\n", folder / "list").errors, std::vector<std::string>{});
 }
 
 // MARK: The code screen

@@ -27,9 +27,6 @@
 #include "tests/KORVANE_PELLIX/credentials/ManagementTestSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
 
 namespace {
 
@@ -340,10 +337,7 @@ namespace {
 class ManagementRoadTest : public ManagementTest {
  protected:
   ScriptPlayer::Result play(const std::string& name, const std::string& script) {
-    const char* kept = std::getenv("KP_CREDENTIAL_SHOTS");
-    auto folder = (kept ? std::filesystem::path(kept) : harness.env().containerPath()) / name;
-    std::istringstream in(script);
-    return ScriptPlayer::play(in, folder, harness.window());
+    return harness.playRoad(script, harness.roadFolder("KP_CREDENTIAL_SHOTS", name));
   }
   static std::string text(const char* key) { return localizedText(key); }
   int64_t id = 0;

@@ -30,9 +30,7 @@
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
 #include "tests/KORVANE_PELLIX/support/ActivationRoad.h"
 
-#include <cstdlib>
 #include <functional>
-#include <sstream>
 
 namespace {
 
@@ -47,11 +45,6 @@ class CredentialTest : public ApprovalTest {
   }
   std::optional<standin::JournalEntry> last(const std::string& path) { return harness.service().last(path); }
 
-  template <class T>
-  std::shared_ptr<T> top() {
-    return std::dynamic_pointer_cast<T>(harness.driver().topViewController());
-  }
-
   /// `screen` presented over the caller, as its openers present it.
   template <class T>
   std::shared_ptr<T> open(std::shared_ptr<T> shown) {
@@ -59,11 +52,6 @@ class CredentialTest : public ApprovalTest {
     screen->present(shown, /*animated=*/false);
     harness.driver().runUntilIdle();
     return shown;
-  }
-  bool waitUntil(const std::function<bool()>& condition) {
-    bool done = harness.runUntil(condition);
-    harness.driver().runUntilIdle();
-    return done;
   }
   std::shared_ptr<CertificateInfo> detail(int64_t id, std::optional<bool> kak = true) {
     auto shown = UIViewController::make<CertificateInfo>();
@@ -629,10 +617,7 @@ TEST(CredentialListRoadTest, AnOwnerActivatedForRealListsFiltersAndOpensTheirCre
 class CredentialRoadTest : public CredentialTest {
  protected:
   ScriptPlayer::Result play(const std::string& name, const std::string& script) {
-    const char* kept = std::getenv("KP_CREDENTIAL_SHOTS");
-    auto folder = (kept ? std::filesystem::path(kept) : harness.env().containerPath()) / name;
-    std::istringstream in(script);
-    return ScriptPlayer::play(in, folder, harness.window());
+    return harness.playRoad(script, harness.roadFolder("KP_CREDENTIAL_SHOTS", name));
   }
 };
 

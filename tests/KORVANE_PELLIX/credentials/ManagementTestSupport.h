@@ -22,20 +22,9 @@ class ManagementTest : public ApprovalTest {
     return standin::seedCredential(harness.service(), spec);
   }
   std::optional<standin::JournalEntry> last(const std::string& path) { return harness.service().last(path); }
-  size_t sent(const std::string& path) { return harness.service().requests(path).size(); }
   size_t renewals() { return sent("/login"); }
   void always(const std::string& path, standin::FaultAction action) {
     harness.service().addFault(standin::FaultRule{path, std::nullopt, {}, 0, std::move(action), ""});
-  }
-
-  template <class T>
-  std::shared_ptr<T> top() {
-    return std::dynamic_pointer_cast<T>(harness.driver().topViewController());
-  }
-  bool waitUntil(const std::function<bool()>& condition) {
-    bool done = harness.runUntil(condition);
-    harness.driver().runUntilIdle();
-    return done;
   }
 
   /// Waits for `condition` while the clock moves on in quarter seconds: for what follows a reply

@@ -25,9 +25,7 @@
 #include "tests/KORVANE_PELLIX/credentials/ManagementTestSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 namespace {
 
@@ -127,13 +125,9 @@ class UpgradeTest : public ManagementTest {
   static bool continueEnabled(const std::weak_ptr<ContinueButton>& button) { return button.lock()->isEnabled(); }
   static CGFloat height(const std::weak_ptr<NSLayoutConstraint>& constraint) { return constraint.lock()->constant(); }
   /// Writes the road's screenshots under KP_CREDENTIAL_SHOTS (else the container) / `name`.
-  std::filesystem::path shots(const std::string& name) {
-    const char* kept = std::getenv("KP_CREDENTIAL_SHOTS");
-    return (kept ? std::filesystem::path(kept) : harness.env().containerPath()) / name;
-  }
+  std::filesystem::path shots(const std::string& name) { return harness.roadFolder("KP_CREDENTIAL_SHOTS", name); }
   void play(const std::string& script, const std::filesystem::path& folder) {
-    std::istringstream in(script);
-    EXPECT_EQ(ScriptPlayer::play(in, folder, harness.window()).errors, std::vector<std::string>{});
+    EXPECT_EQ(harness.playRoad(script, folder).errors, std::vector<std::string>{});
   }
   static std::string text(const char* key) { return localizedText(key); }
 };

@@ -77,6 +77,14 @@ class RegistrationTest : public ::testing::Test {
     harness.driver().runUntilIdle();
     return done;
   }
+  /// Runs one operation to its end (`start` gets the completion): what its completion got.
+  template <class... Args, class Start>
+  std::shared_ptr<Answers<Args...>> run(Start start) {
+    auto answers = makeAnswers<Args...>();
+    start(answers->completion(answers));
+    EXPECT_TRUE(settle(answers));
+    return answers;
+  }
 
   void fault(const std::string& path, standin::FaultAction action, std::optional<int> nthCall = std::nullopt) {
     harness.service().addFault(standin::FaultRule{path, nthCall, {}, 1, std::move(action), ""});

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 DeviceFacts AppHarness::defaultDevice() {
   DeviceFacts device;
@@ -146,6 +147,16 @@ standin::StandIn& AppHarness::service() {
     std::abort();
   }
   return standIn_->service();
+}
+
+std::filesystem::path AppHarness::roadFolder(const char* keptIn, const std::string& name) {
+  const char* kept = std::getenv(keptIn);
+  return (kept ? std::filesystem::path(kept) : env_->containerPath()) / name;
+}
+
+ScriptPlayer::Result AppHarness::playRoad(const std::string& script, const std::filesystem::path& folder) {
+  std::istringstream in(script);
+  return ScriptPlayer::play(in, folder, window_);
 }
 
 void AppHarness::show(std::shared_ptr<UIViewController> root) {

@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/activation/ActivatedDeviceSeed.h"
 #include "KORVANE_PELLIX/core/ServiceCall.h"
 #include "platform/foundation/Environment.h"
+#include "platform/render/ScriptPlayer.h"
 #include "platform/uikit/UITestDriver.h"
 #include "service/StandIn.h"
 #include "tests/KORVANE_PELLIX/support/PushBridge.h"
@@ -65,6 +66,11 @@ class AppHarness {
   void advance(double seconds) { driver_.advance(seconds); }
   /// Pumps the main loop until `condition` holds; false after `timeoutSeconds` of real time.
   bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 20);
+  /// Where a road's screenshots go: `name` under the folder the environment variable `keptIn`
+  /// names, else under the container (dropped with it).
+  std::filesystem::path roadFolder(const char* keptIn, const std::string& name);
+  /// Plays `script` on the window, a screenshot per step into `folder`.
+  ScriptPlayer::Result playRoad(const std::string& script, const std::filesystem::path& folder);
   /// A simulated restart of the process: the in-memory state goes (the window and its screens
   /// too), the files stay, the application's classes are registered again as the program would at
   /// start, and a fresh window is shown, `driver()` on it.

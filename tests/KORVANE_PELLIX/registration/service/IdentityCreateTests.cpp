@@ -29,14 +29,6 @@ class IdentityCreateTest : public RegistrationTest {
 
   void SetUp() override { harness.show(screen); }
 
-  /// Runs one operation of the session to its end: what its completion got.
-  template <class... Args, class Start>
-  std::shared_ptr<Answers<Args...>> run(Start start) {
-    auto answers = makeAnswers<Args...>();
-    start(answers->completion(answers));
-    EXPECT_TRUE(settle(answers));
-    return answers;
-  }
   std::shared_ptr<Answers<bool>> checkPhone(const std::string& phone = kPhone) {
     return run<bool>([&](Completion<bool> done) { session->checkPhoneExist(phone, std::move(done)); });
   }

@@ -34,13 +34,6 @@ class IdentityUpdateTest : public RegistrationTest {
     session->setSubjectCreate(SubjectCreate(kSubject));
   }
 
-  template <class... Args, class Start>
-  std::shared_ptr<Answers<Args...>> run(Start start) {
-    auto answers = makeAnswers<Args...>();
-    start(answers->completion(answers));
-    EXPECT_TRUE(settle(answers));
-    return answers;
-  }
   /// What the face check leaves: the framework's token for the known document.
   void faceChecked() {
     auto face = backend->checkFace(SubjectCreate(kSubject), FaceMethod::KYC, kCard, /*hasOriginalFrame=*/false);
