@@ -1,6 +1,7 @@
 #include "service/Config.h"
 
 #include "service/DeviceCrypto.h"
+#include "service/Values.h"
 
 #include <cctype>
 #include <chrono>
@@ -25,20 +26,6 @@ Config Config::forTests(std::function<double()> now) {
 }
 
 std::string Config::vexaapiPlist(const std::string& baseURL) const {
-  auto escape = [](const std::string& text) {
-    std::string out;
-    for (char c : text) {
-      if (c == '&')
-        out += "&amp;";
-      else if (c == '<')
-        out += "&lt;";
-      else if (c == '>')
-        out += "&gt;";
-      else
-        out.push_back(c);
-    }
-    return out;
-  };
   std::string host = baseURL;
   if (auto scheme = host.find("://"); scheme != std::string::npos) host = host.substr(scheme + 3);
   host = host.substr(0, host.find('/'));
@@ -61,7 +48,7 @@ std::string Config::vexaapiPlist(const std::string& baseURL) const {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n";
   for (auto& [key, value] : entries)
-    out += "\t<key>" + std::string(key) + "</key>\n\t<string>" + escape(value) + "</string>\n";
+    out += "\t<key>" + std::string(key) + "</key>\n\t<string>" + markupText(value) + "</string>\n";
   return out + "</dict>\n</plist>\n";
 }
 

@@ -41,7 +41,8 @@ JSON journalEntryToJSON(const JournalEntry& entry);
 /// POST /catalogues {"signingProfiles": [{"name", "description"}], "certificateProfiles":
 /// {authority: [{"name", "description", "type"}]}}; POST /renewals {"credentialID", "payFirst"
 /// (true: the signed renewal or upgrade answers 3063 with an order to pay), "authorizeKey",
-/// "certificates"};
+/// "certificates"}; POST /payment-providers {"providers": [{"name", "code", "image", "imageUrl",
+/// "returnUrl", "ipnUrl"}]} (texts; what "/systems/getPaymentProviders" offers, the first one paid with);
 /// POST /sims {"msisdn", "owner", "pin", "iccid", "certificates" (subject DN texts, minted by a
 /// SIM authority of the verb's own)} (the SIM of that number, bound to the owner when named:
 /// gives "iccid" and "certificates"); POST /history {"owner", "action", "actionDesc",

@@ -1,7 +1,8 @@
 // The seeding verbs of the control port: an owner's credentials, an authority's activation code,
-// the catalogues (authorities, certificate and signing profiles), how a renewal is answered, a PKI SIM bound to an
-// owner, activity history records, and an owner read back. Each writes through the test API of the area that keeps the
-// state, so what a verb seeds is what the service's paths serve.
+// the catalogues (authorities, certificate and signing profiles), how a renewal is answered, the
+// payment providers, a PKI SIM bound to an owner, activity history records, and an owner read
+// back. Each writes through the test API of the area that keeps the state, so what a verb seeds
+// is what the service's paths serve.
 
 #include "service/ControlSeeds.h"
 
@@ -10,6 +11,7 @@
 #include "service/TestCA.h"
 #include "service/routes/Approvals.h"
 #include "service/routes/History.h"
+#include "service/routes/Orders.h"
 #include "service/routes/Owners.h"
 #include "service/routes/PkiSimState.h"
 
@@ -257,6 +259,20 @@ Answer renewalVerb(StandIn& service, const JSON& body) {
   return accepted();
 }
 
+// POST /payment-providers
+Answer paymentProvidersVerb(StandIn& service, const JSON& body) {
+  if (!body.is_object() || !body.contains("providers") || !body["providers"].is_array())
+    return refused(400, "providers: a list expected");
+  for (const auto& provider : body["providers"]) {
+    if (!provider.is_object() || !provider.contains("name"))
+      return refused(400, "each provider is an object with a name");
+    for (const auto& [key, value] : provider.items())
+      if (!value.is_string()) return refused(400, "provider " + key + " must be a text");
+  }
+  setPaymentProviders(service, body["providers"]);
+  return accepted();
+}
+
 bool allDigits(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -386,6 +402,7 @@ void addSeedVerbs(httplib::Server& server, StandIn& service) {
   post("/authorities", authoritiesVerb);
   post("/catalogues", catalogueVerb);
   post("/renewals", renewalVerb);
+  post("/payment-providers", paymentProvidersVerb);
   post("/sims", simVerb);
   post("/history", historyVerb);
   server.Get("/owners", [&service, send](const httplib::Request& request, httplib::Response& response) {

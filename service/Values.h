@@ -28,4 +28,19 @@ inline std::string lower(std::string_view text) {
   return out;
 }
 
+/// `text` as markup (a page, a property list) shows it: none of it is read as markup.
+inline std::string markupText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace standin

@@ -16,6 +16,7 @@
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/core/Log.h"
 #include "KORVANE_PELLIX/credentials/screens/CertListController.h"
+#include "KORVANE_PELLIX/orders/OrderListViewController.h"
 #include "KORVANE_PELLIX/pkisim/SimList.h"
 #include "KORVANE_PELLIX/registration/service/Navexv2.h"
 #include "KORVANE_PELLIX/session/LogoutViewController.h"
@@ -363,8 +364,12 @@ void SettingsViewController::openCredentialList() {
   })();
 }
 
-// FIXME: the order list opens here once that screen lands; its row is hidden.
-void SettingsViewController::manage_order_clicked(UIButton&) {}
+void SettingsViewController::manage_order_clicked(UIButton& sender) { openOrders(sender); }
+
+void SettingsViewController::openOrders(UIControl& sender) {
+  if (!sender.isTouchInside()) return;
+  presentPlain(UIViewController::make<OrderListViewController>(), /*fromRight=*/true);
+}
 
 void SettingsViewController::sim_manager_clicked(UIButton&) { openSimList(); }
 

@@ -115,6 +115,8 @@ class SettingsViewController : public UIViewController {
   void deleteAccount();
   void openCredentialList();
   void openLogout();
+  /// The order list, for a touch that ended inside `sender` only; its row is hidden at set-up.
+  void openOrders(UIControl& sender);
   /// The SIM list; its row is hidden at set-up.
   void openSimList();
   /// A biometric refusal closes this screen (locked out, not enrolled, not available: with a

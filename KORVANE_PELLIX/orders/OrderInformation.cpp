@@ -31,6 +31,7 @@
 #include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/DetailCells.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/ViewHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
@@ -40,6 +41,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/vendor/payment/PaymentGateway.h"
@@ -125,6 +127,11 @@ void OrderInformation::viewDidLoad() {
     for (const char* nib : {kSubjectCell, kDualCell, kResultCell}) table->registerNib(nib, nib);
   }
   if (auto item = navItem.lock()) item->setTitle(navItem_string);
+  if (auto bar = bottomView.lock()) {
+    for (const auto& height : constraints(*bar, NSLayoutAttribute::height))
+      if (height->secondAttribute() == NSLayoutAttribute::notAnAttribute) payBarHeight_ = height->constant();
+    showPayBar(!bar->isHidden());
+  }
   if (auto pay = btn_continue.lock()) {
     pay->label->setText(localizedText("button.title.payment"));
     if (auto image = editionImage("pay")) {
@@ -199,21 +206,28 @@ void OrderInformation::showOrderInfo(const JSON& order, const std::string& respo
     if (!info.newArrVal[i].empty())
       add(requester, info.newArrVal[i], i < info.newArrKey.size() ? info.newArrKey[i] : "");
 
-  auto bar = bottomView.lock();
   if (info.orderStatus == "PAID" || info.orderStatus == "EXPIRED") {
     isPaid = true;
-    if (bar) bar->setHidden(true);
+    showPayBar(false);
     result_text = info.orderStatusDes;
     timestamp = info.orderStatus == "PAID" ? info.paidAT : info.expiredAt;
   } else if (info.orderStatus == "CONFIRMED") {
     isPaid = false;
-    if (bar) bar->setHidden(false);
+    showPayBar(true);
   }
   if (auto table = infoTable.lock()) {
     table->reloadData();
     table->setHidden(false);
   }
   hideSpinner(*this);
+}
+
+// A hidden bar gives its height back to the table, which is pinned to the bar's top.
+void OrderInformation::showPayBar(bool shown) {
+  auto bar = bottomView.lock();
+  if (!bar) return;
+  bar->setHidden(!shown);
+  setFixedConstraintConstant(*bar, shown ? payBarHeight_ : 0, NSLayoutAttribute::height);
 }
 
 // MARK: The table
@@ -240,13 +254,14 @@ long OrderInformation::numberOfSections(UITableView&) { return static_cast<long>
 
 long OrderInformation::numberOfRows(UITableView&, long section) { return rowsIn(section); }
 
-std::optional<CGFloat> OrderInformation::heightForRow(UITableView&, IndexPath indexPath) {
+std::optional<CGFloat> OrderInformation::heightForRow(UITableView& table, IndexPath indexPath) {
   switch (indexPath.section) {
     case credential: return 56;
     case result: return 64;
     default:
-      // A value longer than the right column's line takes a second one.
-      return valueAt(indexPath.section, indexPath.row).size() > 24 ? 64 : 45;
+      return LabelDualCell2::rowHeight(
+          titleAt(indexPath.section, indexPath.row), valueAt(indexPath.section, indexPath.row),
+          table.bounds().size.width > 0 ? table.bounds().size.width : UIScreen::main().bounds().size.width);
   }
 }
 

@@ -118,4 +118,7 @@ class OrderInformation : public UIViewController, public UITableViewDataSource, 
   std::string valueAt(long section, long row) const;
   std::string titleAt(long section, long row) const;
   void clearSections();
+  void showPayBar(bool shown);
+
+  CGFloat payBarHeight_ = 0;  // the bar's height in its interface file
 };

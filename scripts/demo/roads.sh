@@ -11,8 +11,9 @@
 # passport holder and activate the phone as each, and walk the photo road to its final form. Each of the other roads
 # starts on a phone seeded for the demo owner as scripts/run-app.sh seeds it (demo.owner,
 # Demo-Passw0rd, PIN 135790): credentials, a credential added by an activation code, a renewal
-# answered with an order to pay, SIM reload and binding, PIN and password, a forgotten password
-# reset with the code the service sends, log out and history, support report, inbox.
+# answered with an order to pay, an order paid through the payment gateway, SIM reload and binding,
+# PIN and password, a forgotten password reset with the code the service sends, log out and
+# history, support report, inbox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KP_BUILD:-$root/build}
@@ -65,7 +66,7 @@ for road in registration-card registration-passport registration-new-card regist
     --script "$root/scripts/demo/$road.script" --out "$out/$road"
 done
 
-for road in credentials add-credential renewal sim-reload sim-bind pin-password password-reset logout-history support inbox; do
+for road in credentials add-credential renewal payment sim-reload sim-bind pin-password password-reset logout-history support inbox; do
   start_service "$road"
   "$app" --data-dir "$out/$road-phone" --service-dir "$service_dir" --seed-demo --control "$control" \
     --demo-user demo.owner --demo-password Demo-Passw0rd --demo-pin 135790 --demo-language en > /dev/null
@@ -74,6 +75,10 @@ for road in credentials add-credential renewal sim-reload sim-bind pin-password 
       curl -fsS -X POST "$control/credentials/code" \
         -d '{"owner": "demo.owner", "subject": "CN=Nguyen Van An,OU=Personal two years,C=VN"}' > /dev/null ;;
     renewal) curl -fsS -X POST "$control/renewals" -d '{"credentialID": 1}' > /dev/null ;;
+    payment)
+      curl -fsS -X POST "$control/orders" -d '{"owner": "demo.owner", "order": {"certificate": {"subjectDN":
+        "CN=Nguyễn Văn An,OU=Personal two years,C=VN", "issuerDN":
+        "CN=Stand-in Signing CA,O=KORVANE_PELLIX service stand-in,C=VN"}}}' > /dev/null ;;
   esac
   play "$road" "$road"
 done

@@ -731,10 +731,17 @@ void applyUpgrade(StandIn& standIn, const std::string& responseID) {
   standIn.database().execute("UPDATE credentials SET info = ? WHERE cid = ?", {info.dump(), id});
 }
 
-/// The upgrade waits for its payment: an order to pay, and nothing issued.
+/// The upgrade waits for its payment: an order to pay for the credential, and nothing issued.
 Reply payFirstReply(StandIn& standIn, const Approval& approval) {
   closeApproval(standIn, approval.responseID);
-  const std::string order = seedOrder(standIn, approval.owner, defaultOrder("CONFIRMED"));
+  JSON made = defaultOrder("CONFIRMED");
+  const JSON entry = storedJSON(standIn, "SELECT entry FROM credentials WHERE cid = ?", {approval.target});
+  if (entry.is_object() && entry.contains("subjectDN") && entry["subjectDN"].is_string()) {
+    made["certificate"]["subjectDN"] = entry["subjectDN"];
+    if (entry.contains("issuerDN") && entry["issuerDN"].is_string())
+      made["certificate"]["issuerDN"] = entry["issuerDN"];
+  }
+  const std::string order = seedOrder(standIn, approval.owner, made);
   return failure(upgraded::toPay, "The upgrade waits for its payment",
                  JSON{{"orderUUID", order}, {"responseID", newUUID()}});
 }

@@ -127,11 +127,13 @@ Reply checkout(Call& call, StandIn& standIn) {
   // is paid as the gateway's notice would.
   const std::string page = "/pay/" + uuid;
   standIn.addPage(page, 200, "text/html",
-                  "<html><head><title>Payment</title></head><body><h1>Pay order " + uuid +
-                      "</h1><p>Amount due: " + std::to_string(integerOr(*order, "amount", 0)) + " " +
-                      stringOr(*order, "currencyCode") + "</p><a href=\"" + page + "/paid\">Pay</a></body></html>");
+                  "<html><head><title>Payment</title></head><body><p>Amount due for the order \"" +
+                      markupText(stringOr(*order, "typeDesc")) +
+                      "\": " + std::to_string(integerOr(*order, "amount", 0)) + " " +
+                      markupText(stringOr(*order, "currencyCode")) + ".</p><p>Tap <a href=\"" + page +
+                      "/paid\">Pay</a> to pay it.</p></body></html>");
   standIn.addPage(page + "/paid", 200, "text/html",
-                  "<html><head><title>Paid</title></head><body><p>Order " + uuid + " paid.</p></body></html>",
+                  "<html><head><title>Paid</title></head><body><p>The order is paid.</p></body></html>",
                   [&standIn, uuid] { markOrderPaid(standIn, uuid); });
   return success(JSON{{"responseID", newUUID()}, {"paymentUrl", standIn.origin() + page}});
 }

@@ -4,6 +4,7 @@
 #include "service/StandIn.h"
 #include "service/routes/Approvals.h"
 #include "service/routes/History.h"
+#include "service/routes/Orders.h"
 #include "service/routes/PkiSimState.h"
 #include "service/routes/Registrations.h"
 #include "tests/service/FreshDeviceKey.h"
@@ -226,6 +227,30 @@ TEST_F(ControlSeedTest, AHistoryRecordIsInTheOwnersHistoryAtItsTime) {
   EXPECT_EQ(history["records"][0]["actionDesc"], "Signed the lease");
   EXPECT_EQ(history["records"][0]["relyingParty"], "Example Bank");
   EXPECT_EQ(history["records"][0]["createDt"], historyTimestamp(now - 3600));
+}
+
+TEST_F(ControlSeedTest, SeededPaymentProvidersAreTheOnesAnOrdersPaymentIsOffered) {
+  const std::string uuid = seedOrder(*service, "alice", defaultOrder());
+  auto providersOffered = [&] {
+    JSON info = ask("/orders/info", JSON{{"requestID", "1.0-16.4-vendor-a"}, {"orderUUID", uuid}});
+    JSON offered = ask("/systems/getPaymentProviders", JSON{{"requestID", info["responseID"]}});
+    EXPECT_EQ(offered["error"], 0) << offered;
+    return offered["paymentProviders"];
+  };
+  const JSON one = JSON::array({{{"code", "DEMOPAY"}, {"name", "DEMOPAY"}, {"returnUrl", "DorvTarnwell://payment"}}});
+  ASSERT_EQ(seed("/payment-providers", JSON{{"providers", one}}).first, 200);
+  EXPECT_EQ(providersOffered(), one);
+  // A refused list leaves the seeded one.
+  for (const char* body : {R"({"providers":{}})", R"({"providers":[{"code":"NONAME"}]})",
+                           R"({"providers":[{"name":"X","image":7}]})", R"({"providers":["X"]})", "[]"}) {
+    auto answer = port->Post("/payment-providers", body, "application/json");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400) << body;
+    EXPECT_FALSE(JSON::parse(answer->body).value("error", "").empty()) << body;
+  }
+  EXPECT_EQ(providersOffered(), one);
+  ASSERT_EQ(seed("/payment-providers", JSON{{"providers", JSON::array()}}).first, 200);
+  EXPECT_EQ(providersOffered(), JSON::array()) << "no provider at all is a list a test may want";
 }
 
 TEST_F(ControlSeedTest, BodiesOfTheWrongShapeAreRefusedAndSeedNothing) {

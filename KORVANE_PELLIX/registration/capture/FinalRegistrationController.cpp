@@ -83,24 +83,6 @@ std::string documentNumber(const DocumentData& document) {
 /// type words are out.
 std::string normalizedPlace(const std::string& reading) { return normalizeOCRAddress(reading).value_or(reading); }
 
-/// What a two-column row needs for its texts. Text views do not size themselves, so both texts are
-/// measured at their columns' widths as "LabelDualCell2" lays them out: the title in 40 % of the
-/// row, the value from there to the 30-point chevron, each inside 8 points above and below.
-CGFloat dualRowHeight(const std::string& title, const std::string& value, CGFloat width) {
-  auto measured = [](const std::string& shown, AppFontKind kind, CGFloat column) {
-    auto label = UIView::make<UILabel>();
-    label->setFont(appFont(kind, 14));
-    label->setNumberOfLines(0);
-    label->setText(shown);
-    return label->sizeThatFits({column, CGFloatGreatestFiniteMagnitude}).height + 16;
-  };
-  const CGFloat titleWidth = width * 0.4;
-  const CGFloat valueWidth = width - 10 - titleWidth - 5 - 30;
-  return std::max({CGFloat(34), measured(title, AppFontKind::medium, titleWidth),
-                   measured(value, AppFontKind::regular, valueWidth)}) +
-         11;
-}
-
 std::string birthDateForService(const std::string& shown) {
   return shown.empty() ? std::string() : dateConvertFromYearToDate("dd-MM-yyyy", "yyyy-MM-dd", shown);
 }
@@ -284,7 +266,7 @@ std::optional<CGFloat> FinalRegistrationController::heightForRow(UITableView& ta
   const auto row = static_cast<size_t>(indexPath.row);
   if ((indexPath.section == 1 || indexPath.section == 2) && section < titleLabel.size() && section < data.size() &&
       row < titleLabel[section].size() && row < data[section].size())
-    return dualRowHeight(
+    return LabelDualCell2::rowHeight(
         displayUppercased(titleLabel[section][row]), displayUppercased(data[section][row]),
         table.bounds().size.width > 0 ? table.bounds().size.width : UIScreen::main().bounds().size.width);
   return UITableViewAutomaticDimension;

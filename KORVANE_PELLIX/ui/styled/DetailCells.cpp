@@ -6,7 +6,10 @@
 #include "KORVANE_PELLIX/ui/styled/AnimatedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/BadgeLabels.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextView.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -78,6 +81,21 @@ void LabelDualCell2::layoutSubviews() {
   if (auto left = leftLabel.lock()) styleColumn(*left, AppFontKind::medium);
   if (auto right = rightLabel.lock()) styleColumn(*right, AppFontKind::regular);
   if (auto chevron = forward.lock()) chevron->setImage(editionImage("right-chevron-enable"));
+}
+
+CGFloat LabelDualCell2::rowHeight(const std::string& title, const std::string& value, CGFloat width) {
+  auto measured = [](const std::string& shown, AppFontKind kind, CGFloat column) {
+    auto label = UIView::make<UILabel>();
+    label->setFont(appFont(kind, 14));
+    label->setNumberOfLines(0);
+    label->setText(shown);
+    return label->sizeThatFits({column, CGFloatGreatestFiniteMagnitude}).height + 16;
+  };
+  const CGFloat titleWidth = width * 0.4;
+  const CGFloat valueWidth = width - 10 - titleWidth - 5 - 30;
+  return std::max({CGFloat(34), measured(title, AppFontKind::medium, titleWidth),
+                   measured(value, AppFontKind::regular, valueWidth)}) +
+         11;
 }
 
 void LabelInfoCell::layoutSubviews() {

@@ -83,6 +83,12 @@ class LabelDualCell2 : public UITableViewCell {
   void prepareForReuse() override;
   void layoutSubviews() override;
 
+  /// The height a row of `width` needs for `title` and `value` as shown. Text views do not size
+  /// themselves, so both texts are measured at their columns' widths as the interface file lays
+  /// them out: the title in 40 % of the row, the value from there to the 30-point chevron, each
+  /// inside 8 points above and below.
+  static CGFloat rowHeight(const std::string& title, const std::string& value, CGFloat width);
+
   std::weak_ptr<UITextView> leftLabel;
   std::weak_ptr<UITextView> rightLabel;
   std::weak_ptr<UIImageView> forward;

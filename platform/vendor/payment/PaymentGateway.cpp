@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIFont.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/urlloading/URLRequest.h"
 
@@ -33,8 +34,12 @@ void PaymentGatewayViewController::viewDidLoad() {
   back->setAccessibilityIdentifier("gateway_back");
   back->addTarget(self, &PaymentGatewayViewController::backTapped, UIControlEventTouchUpInside);
   bar->addSubview(back);
-  // The web view draws nothing of its own: the page's text shows over it.
-  pageText = UIView::make<UILabel>(CGRect{20, 120, width - 40, height - 220});
+  // The web view draws nothing of its own: the page's title and text show over it.
+  pageTitle = UIView::make<UILabel>(CGRect{20, 124, width - 40, 32});
+  pageTitle->setFont(UIFont::boldSystemFont(22));
+  pageTitle->setTextAlignment(NSTextAlignment::center);
+  pageTitle->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+  pageText = UIView::make<UILabel>(CGRect{20, 172, width - 40, 0});
   pageText->setNumberOfLines(0);
   pageText->setTextAlignment(NSTextAlignment::center);
   pageText->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
@@ -42,6 +47,7 @@ void PaymentGatewayViewController::viewDidLoad() {
   webView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
   webView->setNavigationDelegate(std::static_pointer_cast<WKNavigationDelegate>(self));
   root->addSubview(webView);
+  root->addSubview(pageTitle);
   root->addSubview(pageText);
   auto pay = UIButton::button(UIButtonType::system, CGRect{30, height - 76, width - 60, 44});
   pay->setTitle("Pay", UIControlStateNormal);
@@ -63,7 +69,15 @@ void PaymentGatewayViewController::payTapped(UIButton&) {
 void PaymentGatewayViewController::backTapped(UIButton&) { PaymentGateway::shared()->finish("AppBackAction"); }
 
 void PaymentGatewayViewController::didFinish(WKWebView& web, WKNavigation*) {
-  if (pageText) pageText->setText(web.title() + "\n\n" + web.pageText());
+  if (pageTitle) pageTitle->setText(web.title());
+  if (pageText) {
+    // Under the title, as tall as its text.
+    pageText->setText(web.pageText());
+    CGRect frame = pageText->frame();
+    const CGFloat room = view()->bounds().size.height - 100 - frame.origin.y;
+    frame.size.height = std::min(room, pageText->sizeThatFits({frame.size.width, room}).height);
+    pageText->setFrame(frame);
+  }
   auto url = web.url();
   if (paying_ && url && url->absoluteString() == paymentURL + "/paid")
     PaymentGateway::shared()->finish("SuccessBackAction");

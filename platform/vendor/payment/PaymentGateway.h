@@ -45,6 +45,7 @@ class PaymentGatewayViewController : public UIViewController, public WKNavigatio
   std::string paymentURL;
   std::string title;
   std::shared_ptr<WKWebView> webView;
+  std::shared_ptr<UILabel> pageTitle;
   std::shared_ptr<UILabel> pageText;
 
  private:

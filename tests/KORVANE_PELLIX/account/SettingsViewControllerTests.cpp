@@ -5,6 +5,7 @@
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/core/Localization.h"
+#include "KORVANE_PELLIX/orders/OrderListViewController.h"
 #include "KORVANE_PELLIX/registration/service/Navexv2.h"
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
@@ -262,6 +263,27 @@ TEST_F(SettingsTest, RecoveryRemembersTheLanguageAndTheCredentialListNeedsTheNet
   ASSERT_TRUE(tapIdentifier("btn_manager_certificate"));
   EXPECT_FALSE(settings->presentedViewController());
   EXPECT_EQ(toastOn(*settings), localizedText("result.interet.not.available"));
+}
+
+TEST_F(SettingsTest, TheOrderRowOnceShownOpensTheOrderListOnATouchInsideOnly) {
+  openSettings();
+  auto row = settings->btn_manage_order.lock();
+  ASSERT_TRUE(row && row->isHidden());
+  row->setHidden(false);
+  harness.driver().runUntilIdle();
+  // An action sent without a finger on the row opens nothing.
+  row->sendActions(UIControlEventTouchUpInside);
+  harness.driver().runUntilIdle();
+  EXPECT_FALSE(settings->presentedViewController());
+
+  ASSERT_TRUE(harness.driver().tap(row)) << harness.driver().dumpViews();
+  auto orders = presentedBy<OrderListViewController>(*settings);
+  ASSERT_TRUE(orders);
+  EXPECT_EQ(orders->modalPresentationStyle(), UIModalPresentationStyle::overFullScreen);
+  EXPECT_EQ(orders->modalTransitionStyle(), UIModalTransitionStyle::crossDissolve);
+  EXPECT_TRUE(waitUntil([&] {
+    return sent("/orders/list") == 1 && harness.driver().findShowing(localizedText("label.order.empty"));
+  })) << harness.driver().dumpViews();
 }
 
 class DeletionTest : public SettingsTest {

@@ -21,6 +21,7 @@
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UILabel.h"
 #include "service/routes/Approvals.h"
+#include "service/routes/Orders.h"
 #include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
 #include "tests/KORVANE_PELLIX/credentials/ManagementTestSupport.h"
 
@@ -328,6 +329,9 @@ TEST_F(UpgradeTest, AnUpgradeToPayClosesBothScreensAndOpensItsOrder) {
   EXPECT_EQ(order->orderUUID_string, uuid);
   EXPECT_EQ(order->presentingViewController(), list) << "the confirmation and the detail closed";
   EXPECT_EQ(UpgradeCertHandler::shared()->orderUUID, uuid);
+  auto stored = standin::storedOrder(harness.service(), uuid);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["certificate"]["subjectDN"], *standin::CredentialSeed{}.subjectDN) << "the upgraded credential's";
   ASSERT_TRUE(waitUntil([&] { return sent("/orders/info") > 0; }));
   EXPECT_EQ(harness.service().last("/orders/info")->verdict, "ok") << "the order is the service's, to pay";
 }

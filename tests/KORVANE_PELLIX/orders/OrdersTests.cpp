@@ -333,6 +333,9 @@ TEST_F(OrdersTest, APersonOpensAConfirmedOrderPaysAndSeesItPaid) {
   auto table = info->infoTable.lock();
   EXPECT_EQ(table->numberOfRows(5), 0);
   for (long section : {1, 2, 3, 4}) EXPECT_EQ(info->heightForHeader(*table, section), 35);
+  auto main = info->viewMain.lock();
+  main->layoutIfNeeded();
+  EXPECT_EQ(table->frame().maxY(), main->bounds().size.height - 100) << "the pay bar under the table";
 
   pay(info);
   // The identifiers travel along the chain.
@@ -356,6 +359,8 @@ TEST_F(OrdersTest, APersonOpensAConfirmedOrderPaysAndSeesItPaid) {
   harness.advance(1);
   EXPECT_TRUE(waitUntil([&] { return top<OrderInformation>() == info; })) << "the gateway's screen closed";
   EXPECT_TRUE(info->bottomView.lock()->isHidden());
+  main->layoutIfNeeded();
+  EXPECT_EQ(table->frame().maxY(), main->bounds().size.height) << "no blank band where the bar was";
   EXPECT_EQ(table->numberOfRows(5), 1);
   EXPECT_EQ(info->result_text, "Paid");
   EXPECT_FALSE(info->timestamp.empty());

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -28,7 +29,14 @@ struct Road {
   /// A road that starts on a phone never activated: the owner it registers (user name and the
   /// full name the registration gave), whom the road ends by activating the phone for.
   std::optional<std::pair<const char*, const char*>> registers{};
+  /// A member of the last reply on a path (a JSON pointer) and the text it holds at the road's end.
+  std::tuple<const char*, const char*, const char*> holds{};
 };
+
+// The order scripts/demo/roads.sh asks for before the payment road.
+constexpr const char* kDemoOrder =
+    R"({"owner": "demo.owner", "order": {"certificate": {"subjectDN": "CN=Nguyễn Văn An,OU=Personal two years,C=VN",
+       "issuerDN": "CN=Stand-in Signing CA,O=KORVANE_PELLIX service stand-in,C=VN"}}})";
 
 void PrintTo(const Road& road, std::ostream* out) { *out << road.script; }
 
@@ -99,34 +107,47 @@ TEST_P(DemoRoadTest, ThePersonWalksTheRoadToItsEnd) {
     EXPECT_EQ(kept.value("fullName", ""), registered->second) << kept;
     EXPECT_EQ(kept.value("deviceActivated", false), true) << kept;
   }
+  if (auto [path, pointer, text] = GetParam().holds; path) {
+    auto answers = replies(path);
+    ASSERT_FALSE(answers.empty()) << path << " was never asked";
+    const JSON::json_pointer at(pointer);
+    const JSON& last = answers.front();
+    EXPECT_TRUE(last.is_object() && last.contains(at) && last[at] == text) << path << ": " << last;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, DemoRoadTest,
-    ::testing::Values(Road{"credentials.script",
-                           {{"/credentials/activate/response", 0}, {"/credentials/changePassphrase", 0}}},
-                      Road{"add-credential.script",
-                           {{"/credentials/sendActivationCode", 0}, {"/credentials/approve", 0}},
-                           {"/credentials/code",
-                            R"({"owner": "demo.owner", "subject": "CN=Nguyen Van An,OU=Personal two years,C=VN"})"}},
-                      Road{"sim-reload.script", {{"/pki-sims/reload/response", 0}}},
-                      Road{"sim-bind.script", {{"/pki-sims/activate/response", 0}}},
-                      Road{"pin-password.script", {{"/owners/changePassword", 0}, {"/login", 0}}},
-                      Road{"password-reset.script", {{"/owners/resetPassword", 0}, {"/login", 0}, {"/login", 3000}}},
-                      Road{"logout-history.script", {{"/revoke", 0}, {"/login", 0}, {"/queries/owner/history", 0}}},
-                      Road{"support.script", {{"/reports/sendLogFile", 0}}},
-                      Road{"inbox.script", {{"/messages/list", 0}}},
-                      Road{"renewal.script",
-                           {{"/credentials/renew/request", 0}, {"/credentials/upgrade/response", 3063}},
-                           {"/renewals", R"({"credentialID": 1})"}},
-                      Road{"registration-new-card.script",
-                           {{"/owners/registration", 0}, {"/activate/sendDevice", 0}},
-                           {},
-                           {{"84912345678", "NGUYEN VAN AN"}}},
-                      Road{"registration-passport.script",
-                           {{"/owners/registration", 0}, {"/activate/sendDevice", 0}},
-                           {},
-                           {{"84912345678", "NGUYEN VAN AN"}}}),
+    ::testing::Values(
+        Road{"credentials.script", {{"/credentials/activate/response", 0}, {"/credentials/changePassphrase", 0}}},
+        Road{"add-credential.script",
+             {{"/credentials/sendActivationCode", 0}, {"/credentials/approve", 0}},
+             {"/credentials/code",
+              R"({"owner": "demo.owner", "subject": "CN=Nguyen Van An,OU=Personal two years,C=VN"})"}},
+        Road{"sim-reload.script", {{"/pki-sims/reload/response", 0}}},
+        Road{"sim-bind.script", {{"/pki-sims/activate/response", 0}}},
+        Road{"pin-password.script", {{"/owners/changePassword", 0}, {"/login", 0}}},
+        Road{"password-reset.script", {{"/owners/resetPassword", 0}, {"/login", 0}, {"/login", 3000}}},
+        Road{"logout-history.script", {{"/revoke", 0}, {"/login", 0}, {"/queries/owner/history", 0}}},
+        Road{"support.script", {{"/reports/sendLogFile", 0}}}, Road{"inbox.script", {{"/messages/list", 0}}},
+        Road{"renewal.script",
+             {{"/credentials/renew/request", 0}, {"/credentials/upgrade/response", 3063}, {"/orders/checkout", 0}},
+             {"/renewals", R"({"credentialID": 1})"},
+             {},
+             {"/orders/info", "/order/status", "PAID"}},
+        Road{"payment.script",
+             {{"/systems/getPaymentProviders", 0}, {"/orders/checkout", 0}},
+             {"/orders", kDemoOrder},
+             {},
+             {"/orders/info", "/order/status", "PAID"}},
+        Road{"registration-new-card.script",
+             {{"/owners/registration", 0}, {"/activate/sendDevice", 0}},
+             {},
+             {{"84912345678", "NGUYEN VAN AN"}}},
+        Road{"registration-passport.script",
+             {{"/owners/registration", 0}, {"/activate/sendDevice", 0}},
+             {},
+             {{"84912345678", "NGUYEN VAN AN"}}}),
     [](const ::testing::TestParamInfo<Road>& info) {
       std::string name;
       for (const char* c = info.param.script; *c && *c != '.'; ++c)
