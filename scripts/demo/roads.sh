@@ -8,7 +8,8 @@
 # service sends is read from its outbox by the `code` step); then the service is asked for a
 # signing request and approval.script finds it in the inbox and approves it with the PIN; new
 # phones walk the chip road of a card to its chip data, register a new card holder and a known
-# passport holder and activate the phone as each, and walk the photo road to its final form. Each of the other roads
+# passport holder and activate the phone as each, and register a new owner on the photo road with
+# a card and with a passport and activate the phone as each. Each of the other roads
 # starts on a phone seeded for the demo owner as scripts/run-app.sh seeds it (demo.owner,
 # Demo-Passw0rd, PIN 135790): credentials, a credential added by an activation code, a renewal
 # answered with an order to pay, an order paid through the payment gateway, SIM reload and binding,
@@ -58,9 +59,9 @@ curl -fsS -X POST "$control/requests" \
 play approval activation
 # Registration on fresh phones, each against a fresh service (the roads register the same
 # holder): the chip road of a card to its chip data, a new card holder and a known passport
-# holder registered to the end and the phone activated as them, and the photo road of a card
-# without chip to the final form.
-for road in registration-card registration-passport registration-new-card registration-photo; do
+# holder registered to the end and the phone activated as them, and the photo roads of a card and
+# a passport without chip, each a new owner registered to the end and the phone activated as them.
+for road in registration-card registration-passport registration-new-card registration-photo registration-photo-passport; do
   start_service "$road"
   "$app" --data-dir "$out/$road-phone" --service-dir "$service_dir" --control "$control" --headless --scale 2 \
     --script "$root/scripts/demo/$road.script" --out "$out/$road"

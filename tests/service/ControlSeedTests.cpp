@@ -253,6 +253,26 @@ TEST_F(ControlSeedTest, SeededPaymentProvidersAreTheOnesAnOrdersPaymentIsOffered
   EXPECT_EQ(providersOffered(), JSON::array()) << "no provider at all is a list a test may want";
 }
 
+TEST_F(ControlSeedTest, TheCheckoutsPaymentPageShowsTheOrdersTextsAsText) {
+  JSON made = defaultOrder();
+  made["typeDesc"] = R"(<script>alert("x")</script> & co)";
+  const std::string uuid = seedOrder(*service, "alice", made);
+  JSON info = ask("/orders/info", JSON{{"requestID", "1.0-16.4-vendor-a"}, {"orderUUID", uuid}});
+  JSON offered = ask("/systems/getPaymentProviders", JSON{{"requestID", info["responseID"]}});
+  JSON checkout = ask("/orders/checkout", JSON{{"requestID", offered["responseID"]},
+                                               {"orderUUID", uuid},
+                                               {"paymentProvider", offered["paymentProviders"][0]["name"]}});
+  ASSERT_EQ(checkout["error"], 0) << checkout;
+  const std::string url = checkout["paymentUrl"];
+  httplib::SSLClient client("127.0.0.1", service->port());
+  client.enable_server_certificate_verification(false);
+  auto page = client.Get(url.substr(url.find("/pay/")).c_str());
+  ASSERT_TRUE(page && page->status == 200);
+  EXPECT_NE(page->body.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; co"), std::string::npos)
+      << page->body;
+  EXPECT_EQ(page->body.find("<script>"), std::string::npos);
+}
+
 TEST_F(ControlSeedTest, BodiesOfTheWrongShapeAreRefusedAndSeedNothing) {
   const std::tuple<const char*, const char*, int> cases[] = {
       {"/credentials", R"([])", 400},

@@ -92,6 +92,8 @@ void SendCaptureImage::viewDidLoad() {
   if (auto image = img_frontend.lock()) image->setHidden(false);
   if (auto box = backendView.lock()) box->setHidden(isPassport);
   if (auto image = img_backend.lock()) image->setHidden(isPassport);
+  // A passport has no back: its caption over no box would ask for one.
+  if (auto caption = lbl_backend.lock()) caption->setHidden(isPassport);
 }
 
 void SendCaptureImage::viewWillLayoutSubviews() {

@@ -147,7 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
         Road{"registration-passport.script",
              {{"/owners/registration", 0}, {"/activate/sendDevice", 0}},
              {},
-             {{"84912345678", "NGUYEN VAN AN"}}}),
+             {{"84912345678", "NGUYEN VAN AN"}}},
+        Road{"registration-photo.script",
+             {{"/registrations/finalize", 0}, {"/activate/sendDevice", 0}},
+             {},
+             {{"nguyen_van_an", "NGUYỄN VĂN AN"}}},
+        Road{"registration-photo-passport.script",
+             {{"/registrations/finalize", 0}, {"/activate/sendDevice", 0}},
+             {},
+             {{"nguyen_an_pp", "NGUYEN VAN AN"}}}),
     [](const ::testing::TestParamInfo<Road>& info) {
       std::string name;
       for (const char* c = info.param.script; *c && *c != '.'; ++c)

@@ -120,6 +120,9 @@ TEST_F(ChipRoadTest, APassportReadsItsOwnTextsAndNumberAndShowsItsNationalityByL
   ASSERT_TRUE(guide);
   EXPECT_EQ(guide->lbl_step2.lock()->text(), localizedText("text.method.biometric.identity.scan.mrz.title.passport") +
                                                  " " + localizedText("text.register.chip.step.2"));
+  // Each step's two texts, joined as they are, read as one sentence.
+  EXPECT_EQ(guide->lbl_step1.lock()->text(), "MACHINE-READABLE ZONE: SCAN THE PHOTO PAGE OF YOUR PASSPORT");
+  EXPECT_EQ(guide->lbl_step3.lock()->text(), "FACE CHECK: COMPARE YOUR FACE WITH THE PASSPORT");
   ASSERT_TRUE(tapButton(guide->btn_continue));
   auto scan = waitFor<ScanMRZ>();
   ASSERT_TRUE(scan);

@@ -3,6 +3,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
 #include "KORVANE_PELLIX/ui/infrastructure/OTPHandler.h"
 #include "KORVANE_PELLIX/ui/infrastructure/identifyTimer.h"
+#include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationBar.h"
@@ -52,6 +53,7 @@ TEST_F(PhotoRoadTest, ACitizenCardWithoutChipFromTheDocumentChoiceToTheFinalForm
   EXPECT_FALSE(RegistrationHelper::shared()->requestVerifiID().empty());
   EXPECT_FALSE(photos->isPassport);
   EXPECT_FALSE(photos->backendView.lock()->isHidden());
+  EXPECT_TRUE(UITestDriver::isVisible(*photos->lbl_backend.lock()));
 
   ASSERT_TRUE(photograph(*photos, /*front=*/true, cardFront()));
   EXPECT_TRUE(shows(photos->img_frontend));
@@ -105,6 +107,7 @@ TEST_F(PhotoRoadTest, APassportPageAloneIsRecognisedAsAPassport) {
   ASSERT_TRUE(photos);
   EXPECT_TRUE(photos->isPassport);
   EXPECT_TRUE(photos->backendView.lock()->isHidden());
+  EXPECT_FALSE(UITestDriver::isVisible(*photos->lbl_backend.lock())) << "no caption for a back it has not";
   ASSERT_TRUE(photograph(*photos, /*front=*/true, passportPage()));
   ASSERT_TRUE(tapButton(photos->btn_continue)) << "one photo is enough";
   ASSERT_TRUE(waitFor<VisionController>(60)) << driver().dumpLog();
