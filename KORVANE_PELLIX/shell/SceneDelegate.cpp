@@ -124,7 +124,7 @@ void SceneDelegate::firstConfig() {
   auto& defaults = UserDefaults::standard();
   defaults.set(Date(), "launchDate");
   fallBackFromBiometrics();
-  // Each write of the defaults reaches the disk; a start writes only what changes.
+  // Each change rewrites the whole store (off the main thread); a start changes only what differs.
   if (defaults.typedBool(deviceLockedKey()) != false) defaults.set(false, deviceLockedKey());
   auto session = SecurityToken::shared();
   session->isShowingTransaction = false;

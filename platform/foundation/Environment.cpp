@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WorkerPool.h"
 
 #include <unistd.h>
@@ -176,6 +177,8 @@ void Environment::restartProcess() {
 }
 
 void Environment::exitProcess(int code) {
+  // The defaults' writer does not outlive exit(): what it has pending is written first.
+  if (auto defaults = sharedIfMade<UserDefaults>()) defaults->synchronize();
   std::function<void(int)> handler;
   {
     std::lock_guard lock(exitMutex_);

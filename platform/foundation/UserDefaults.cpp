@@ -10,6 +10,8 @@
 #include <limits>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -94,13 +96,31 @@ UserDefaults& UserDefaults::standard() {
 
 UserDefaults::UserDefaults(fs::path path) : path_(std::move(path)) { load(); }
 
+UserDefaults::~UserDefaults() {
+  synchronize();
+  {
+    std::lock_guard lock(storeMutex_);
+    ending_ = true;
+  }
+  pending_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+void UserDefaults::flushStandard() {
+  if (!Environment::hasCurrent()) return;
+  if (auto made = Environment::current().sharedIfMade<UserDefaults>()) made->synchronize();
+}
+
 void UserDefaults::load() {
   std::error_code error;
   // A process that died mid-write leaves its temporary file; the store itself is whole.
+  // Another store of this process over the same file may be writing its own.
   std::string leftover = path_.filename().string() + ".tmp-";
+  std::string ours = leftover + std::to_string(::getpid()) + "-";
   for (fs::directory_iterator it(path_.parent_path(), error), end; !error && it != end; it.increment(error)) {
     std::error_code ignored;
-    if (it->path().filename().string().rfind(leftover, 0) == 0) fs::remove(it->path(), ignored);
+    std::string name = it->path().filename().string();
+    if (name.rfind(leftover, 0) == 0 && name.rfind(ours, 0) != 0) fs::remove(it->path(), ignored);
   }
   error.clear();
   if (!fs::exists(path_, error)) return;
@@ -135,39 +155,64 @@ void UserDefaults::load() {
                path_.c_str(), aside.c_str());
 }
 
-void UserDefaults::persist() {
+void UserDefaults::changed(std::unique_lock<std::mutex>&) {
   if (readOnly_) {
     lastWriteFailed_ = true;
     return;
   }
-  auto data = PropertyListSerialization::data(PropertyListValue(values_), PropertyListFormat::binary);
+  ++lastChange_;
+  // The first change starts the writer: a start that changes nothing pays no thread.
+  if (!writer_.joinable()) writer_ = std::thread([this] { writeLoop(); });
+  pending_.notify_one();
+}
+
+void UserDefaults::writeLoop() {
+  std::unique_lock lock(storeMutex_);
+  for (;;) {
+    pending_.wait(lock, [this] { return ending_ || lastChange_ != writtenChange_; });
+    if (lastChange_ == writtenChange_) return;
+    // Everything changed until now goes into this write; what changes meanwhile, into the next.
+    const uint64_t upTo = lastChange_;
+    PropertyListValue::Dictionary values = values_;
+    lock.unlock();
+    const bool ok = write(values);
+    lock.lock();
+    writtenChange_ = upTo;
+    lastWriteFailed_ = !ok;
+    written_.notify_all();
+  }
+}
+
+bool UserDefaults::write(const PropertyListValue::Dictionary& values) const {
+  auto data = PropertyListSerialization::data(PropertyListValue(values), PropertyListFormat::binary);
   std::string problem = "the store cannot be encoded";
-  lastWriteFailed_ = !data;
+  bool ok = false;
   if (data) {
-    // A reader, or the next process after a crash, sees the old store or the new one, never part
+    // A reader, or the next process after a kill, sees the old store or the new one, never part
     // of one; the preferences are the owner's alone.
     std::error_code error;
     fs::create_directories(path_.parent_path(), error);
-    lastWriteFailed_ = !writeFileAtomically(path_, *data, 0600, &error);
+    ok = writeFileAtomically(path_, *data, 0600, &error);
     problem = error.message();
   }
-  if (lastWriteFailed_)
+  if (!ok)
     std::fprintf(stderr, "UserDefaults: cannot write %s: %s; the change is kept in memory only\n", path_.c_str(),
                  problem.c_str());
+  return ok;
 }
 
 void UserDefaults::set(PropertyListValue value, std::string_view forKey) {
-  std::lock_guard lock(storeMutex_);
+  std::unique_lock lock(storeMutex_);
   values_.insert_or_assign(std::string(forKey), std::move(value));
-  persist();
+  changed(lock);
 }
 
 void UserDefaults::removeObject(std::string_view forKey) {
-  std::lock_guard lock(storeMutex_);
+  std::unique_lock lock(storeMutex_);
   auto found = values_.find(forKey);
   if (found == values_.end()) return;
   values_.erase(found);
-  persist();
+  changed(lock);
 }
 
 std::optional<PropertyListValue> UserDefaults::object(std::string_view forKey) const {
@@ -290,6 +335,14 @@ PropertyListValue::Dictionary UserDefaults::dictionaryRepresentation() const {
 }
 
 bool UserDefaults::synchronize() const {
-  std::lock_guard lock(storeMutex_);
+  std::unique_lock lock(storeMutex_);
+  if (readOnly_) return false;
+  // What a failed write left in memory only is tried again.
+  if (lastWriteFailed_ && lastChange_ == writtenChange_ && writer_.joinable()) {
+    ++lastChange_;
+    pending_.notify_one();
+  }
+  const uint64_t target = lastChange_;
+  written_.wait(lock, [&] { return writtenChange_ >= target; });
   return !lastWriteFailed_;
 }

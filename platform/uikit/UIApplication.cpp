@@ -3,6 +3,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 
 std::shared_ptr<UIApplication> UIApplication::shared() {
   return Environment::current().shared<UIApplication>([] { return std::make_shared<UIApplication>(); });
@@ -73,6 +74,8 @@ void UIApplication::enterBackground() {
   for (auto& scene : std::vector(scenes_))
     if (auto d = scene->delegate()) d->sceneDidEnterBackground(*scene);
   NotificationCenter::defaultCenter().post(UIApplicationDidEnterBackgroundNotification);
+  // A suspended application may be ended without a word: its defaults reach the disk now.
+  UserDefaults::flushStandard();
 }
 
 void UIApplication::enterForeground() {

@@ -302,6 +302,7 @@ void CertificateInfo::startActivation() {
   auto identity = btn_identity.lock();
   auto pin = btn_pin.lock();
   if (confirm && touch && identity && pin) setupSignOffButtons(*confirm, *touch, *identity, *pin);
+  activateRequestPending_ = true;
   DispatchQueue::main().asyncAfter(0.1, [weak = weakSelf(this)] {
     if (auto self = weak.lock()) self->sendActivateRequest();
   });
@@ -309,28 +310,28 @@ void CertificateInfo::startActivation() {
 }
 
 void CertificateInfo::sendActivateRequest() {
-  if (!credentialID) return;
+  if (!credentialID) return challengeEnded();
   CertificateHelper::shared()->activateRequest(selfController(), *credentialID, activateRequestCompletion());
 }
 
 Completion<std::optional<Data>> CertificateInfo::activateRequestCompletion() {
   return Completion<std::optional<Data>>(
       "CertificateInfo.activateRequestCompletion", [weak = weakSelf(this)](std::optional<Data> reply) {
-        if (!reply) return;
+        if (!reply) return onMain(weak, &CertificateInfo::challengeEnded)();
         onMain(weak, &CertificateInfo::handleActivateRequestReply)(std::move(*reply));
       });
 }
 
 void CertificateInfo::handleActivateRequestReply(const Data& data) {
   auto reply = replyObject(data);
-  if (!reply) return;
+  if (!reply) return challengeEnded();
   hideSpinner(*this);
   auto answer = replyCode(*this, *reply);
-  if (!answer) return;
+  if (!answer) return challengeEnded();
   if (answer->code == 0) {
     if (auto authData = objectField(*reply, "authData"))
-      onMain(weakSelf(this), &CertificateInfo::prepareActivationProof)(std::move(*authData));
-    return;
+      return onMain(weakSelf(this), &CertificateInfo::prepareActivationProof)(std::move(*authData));
+    return challengeEnded();
   }
   if (refusesTheSession(answer->code)) {
     return reauthCredentialsActivateRequest(
@@ -338,17 +339,24 @@ void CertificateInfo::handleActivateRequestReply(const Data& data) {
           if (auto self = weak.lock()) self->retryActivateRequest();
         }));
   }
+  challengeEnded();
   showActivationError(answer->description);
 }
 
 void CertificateInfo::prepareActivationProof(const JSON& authData) {
   auto signature = signWithDeviceKey(VexaAuthData(authData));
-  if (!signature) return;
-  authSignature = std::move(*signature);
-  if (auto code = currentOTP()) {
-    otp_string = std::move(*code);
-    hideSpinner(*this);
-  }
+  if (signature) authSignature = std::move(*signature);
+  if (auto code = signature ? currentOTP() : std::nullopt) otp_string = std::move(*code);
+  hideSpinner(*this);
+  challengeEnded();
+}
+
+void CertificateInfo::challengeEnded() {
+  activateRequestPending_ = false;
+  // The owner may confirm before the challenge is back: no spinner covers the buttons meanwhile.
+  if (!std::exchange(confirmedBeforeProof_, false)) return;
+  if (authSignature && otp_string) return sendActivateResponse();
+  hideSpinner(*this);
 }
 
 void CertificateInfo::clicked_confirm(UIButton&) { confirmActivation(); }
@@ -383,7 +391,14 @@ void CertificateInfo::confirmActivationWithPin() {
 }
 
 void CertificateInfo::sendActivateResponse() {
-  if (!credentialID || !authSignature || !otp_string) return;
+  if (!credentialID) return;
+  if (!authSignature || !otp_string) {
+    if (activateRequestPending_) {
+      confirmedBeforeProof_ = true;
+      showSpinner(*this);
+    }
+    return;
+  }
   CertificateHelper::shared()->activateResponse(selfController(), *credentialID, *authSignature, *otp_string,
                                                 activateResponseCompletion());
 }

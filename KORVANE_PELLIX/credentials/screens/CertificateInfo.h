@@ -113,7 +113,8 @@ class CertificateInfo : public UIViewController, public UITableViewDataSource, p
   void confirmActivation();
   void confirmActivationWithBiometrics();
   void confirmActivationWithPin();
-  /// Sends the proof, only when the credential, the signature and the code are all there.
+  /// Sends the proof when the credential, the signature and the code are all there. A
+  /// confirmation that comes while the proof is still on its way waits for it, under the spinner.
   void sendActivateResponse();
   Completion<std::optional<Data>> activateResponseCompletion();
   void handleActivateResponseReply(const Data& reply);
@@ -141,6 +142,12 @@ class CertificateInfo : public UIViewController, public UITableViewDataSource, p
   std::optional<std::string> detailValue(const std::string& title) const;
   void presentFromHere(const std::shared_ptr<UIViewController>& screen, bool fromRight,
                        std::function<void()> completion = {});
+
+  /// The challenge came back or will not: a confirmation given meanwhile goes out, or ends.
+  void challengeEnded();
+
+  bool activateRequestPending_ = false;
+  bool confirmedBeforeProof_ = false;
 };
 
 /// Closes `screen` after the backward push; a credential detail below it reloads its credential.

@@ -533,25 +533,45 @@ TEST_F(CredentialTest, TheActivationSignsTheChallengeAndTheServiceAcceptsIt) {
   EXPECT_FALSE(shown->buttonsView.lock()->isHidden());
   EXPECT_TRUE(shown->dataSource[3].empty());
   EXPECT_FALSE(last("/credentials/activate/request"));
-  // Before the challenge is answered the confirmation sends nothing.
-  shown->confirmActivation();
-  harness.driver().runUntilIdle();
+  // The owner signs off with the PIN while the challenge is still on its way (no spinner covers
+  // the buttons): the confirmation waits for the proof, under the spinner, and goes once.
+  fault("/credentials/activate/request", FaultAction::hold());
   harness.advance(0.1);
-  ASSERT_TRUE(waitUntil([&] { return shown->otp_string.has_value(); }));
-  EXPECT_FALSE(last("/credentials/activate/response"));
-  // The PIN sign-off sends the same proof.
+  ASSERT_TRUE(waitUntil([&] { return harness.service().heldCount() == 1; }));
   shown->confirmActivationWithPin();
   harness.driver().runUntilIdle();
   auto pin = top<SecurityNoneAPI>();
   ASSERT_TRUE(pin);
   EXPECT_EQ(pin->typeSercurity, "certificate_confirm");
   enterDigits(harness, seed.pin);
+  ASSERT_TRUE(waitUntil([&] { return top<CertificateInfo>() == shown; }));
+  EXPECT_TRUE(harness.window()->viewWithTag(kSpinnerOverlayTag)) << "the confirmation waits under the spinner";
+  EXPECT_FALSE(last("/credentials/activate/response"));
+  harness.service().releaseHeld();
   ASSERT_TRUE(waitUntil([&] { return top<ResultController>() != nullptr; }));
+  EXPECT_EQ(harness.service().requests("/credentials/activate/response").size(), 1u);
   EXPECT_EQ(top<ResultController>()->resultStatus, "CONFIRMCERTIFICATE");
   EXPECT_EQ(standin::credentialKakChanged(harness.service(), id), JSON(true));
   harness.advance(3);
   ASSERT_TRUE(waitUntil([&] { return top<CertificateInfo>() && !shown->dataSource[3].empty(); }));
   EXPECT_EQ(shown->kakChanged, true);
+}
+
+TEST_F(CredentialTest, AConfirmationWaitingForARefusedChallengeEndsWithTheRefusal) {
+  CredentialSeed spec;
+  spec.kakChanged = false;
+  const int64_t id = credential(spec);
+  auto shown = detail(id, false);
+  fault("/credentials/activate/request", FaultAction::reply(9001, "Not now"));
+  shown->confirmActivation();
+  harness.driver().runUntilIdle();
+  harness.advance(0.1);
+  ASSERT_TRUE(waitUntil([&] { return toastText(shown) == "Not now"; }));
+  EXPECT_FALSE(harness.window()->viewWithTag(kSpinnerOverlayTag));
+  shown->confirmActivation();
+  harness.driver().runUntilIdle();
+  EXPECT_FALSE(harness.window()->viewWithTag(kSpinnerOverlayTag)) << "no challenge on its way: nothing waits";
+  EXPECT_FALSE(last("/credentials/activate/response"));
 }
 
 TEST_F(CredentialTest, ARefusedActivationResponseGoesToTheGateAndKeepsTheStoredCode) {

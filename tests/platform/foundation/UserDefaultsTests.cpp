@@ -4,6 +4,9 @@
 #include "platform/foundation/StandardStreams.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -154,6 +157,7 @@ TEST_F(UserDefaultsTest, DatesSurviveARestartExactly) {
 TEST_F(UserDefaultsTest, WritesLeaveOnlyTheStoreAndReadersNeverSeeHalfAFile) {
   auto& defaults = UserDefaults::standard();
   defaults.set(std::string(200000, 'x'), "big");
+  ASSERT_TRUE(defaults.synchronize());
   EXPECT_EQ(preferenceFiles(), (std::vector<std::string>{"vn.korvane.pellix.plist"}));
 
   // While one thread rewrites a large store, another keeps reading the file: every read is a
@@ -168,6 +172,7 @@ TEST_F(UserDefaultsTest, WritesLeaveOnlyTheStoreAndReadersNeverSeeHalfAFile) {
     }
   });
   for (int i = 0; i < 200; ++i) defaults.set(std::string(200000 + i, static_cast<char>('a' + i % 26)), "big");
+  ASSERT_TRUE(defaults.synchronize());
   done = true;
   reader.join();
   EXPECT_EQ(unreadable, 0) << "of " << reads << " reads";
@@ -179,6 +184,88 @@ TEST_F(UserDefaultsTest, WritesLeaveOnlyTheStoreAndReadersNeverSeeHalfAFile) {
   environment->restartProcess();
   EXPECT_EQ(UserDefaults::standard().string("big")->size(), 200199u);
   EXPECT_EQ(preferenceFiles(), (std::vector<std::string>{"vn.korvane.pellix.plist"}));
+}
+
+TEST_F(UserDefaultsTest, AChangeIsSeenAtOnceAndOnDiskAfterSynchronizeOrExit) {
+  auto& defaults = UserDefaults::standard();
+  defaults.set("PIN", "checkLocked");
+  EXPECT_EQ(defaults.string("checkLocked"), "PIN");
+  std::optional<std::string> elsewhere;
+  std::thread([&] { elsewhere = UserDefaults::standard().string("checkLocked"); }).join();
+  EXPECT_EQ(elsewhere, "PIN") << "every thread sees the change before it is written";
+  EXPECT_TRUE(defaults.synchronize());
+  EXPECT_EQ(UserDefaults(store).string("checkLocked"), "PIN") << "a fresh store over the file";
+
+  // Many changes in a row end on disk as the last of them, also when the process exits at once.
+  for (int i = 0; i <= 100; ++i) defaults.set(i, "count");
+  defaults.removeObject("checkLocked");
+  environment->setExitHandler([](int) {});
+  environment->exitProcess(0);
+  UserDefaults fresh(store);
+  EXPECT_EQ(fresh.typedInteger("count"), 100);
+  EXPECT_FALSE(fresh.object("checkLocked"));
+}
+
+TEST_F(UserDefaultsTest, AFailedWriteKeepsTheChangeAndIsTriedAgain) {
+  auto& defaults = UserDefaults::standard();
+  defaults.set("old", "k");
+  ASSERT_TRUE(defaults.synchronize());
+  // The folder turns into a file: no write can land there (the tests run as root, so modes would not stop it).
+  fs::remove_all(preferences);
+  ASSERT_TRUE(writeData(Data{}, preferences));
+
+  StandardStreams::Capture errors(StandardStreams::Stream::error);
+  defaults.set("new", "k");
+  EXPECT_EQ(defaults.string("k"), "new");
+  EXPECT_FALSE(defaults.synchronize());
+  EXPECT_FALSE(defaults.synchronize()) << "still failing when tried again";
+  std::string report = errors.stop();
+  EXPECT_NE(report.find("cannot write " + store.string()), std::string::npos) << report;
+  EXPECT_EQ(defaults.string("k"), "new") << "kept in memory";
+
+  fs::remove(preferences);
+  fs::create_directories(preferences);
+  EXPECT_TRUE(defaults.synchronize()) << "the change pending since the failure is written now";
+  EXPECT_EQ(UserDefaults(store).string("k"), "new");
+  EXPECT_EQ(preferenceFiles(), (std::vector<std::string>{"vn.korvane.pellix.plist"}));
+}
+
+TEST_F(UserDefaultsTest, AProcessKilledWhileItWritesLeavesAWholeStore) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    // The child keeps changing a large store until it is killed.
+    ::close(ready[0]);
+    UserDefaults defaults(store);
+    for (int64_t n = 1;; ++n) {
+      defaults.set(std::string(300000, static_cast<char>('a' + n % 26)), "big");
+      defaults.set(n, "n");
+      if (n == 20 && (!defaults.synchronize() || ::write(ready[1], "w", 1) != 1)) ::_exit(1);
+    }
+  }
+  ::close(ready[1]);
+  char signal = 0;
+  const bool started = ::read(ready[0], &signal, 1) == 1;
+  ::close(ready[0]);
+  ::kill(writer, SIGKILL);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  ASSERT_TRUE(started) << "the writer did not get going";
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  UserDefaults after(store);
+  const int64_t n = after.integer("n");
+  EXPECT_GE(n, 20);
+  auto big = after.string("big");
+  ASSERT_TRUE(big);
+  ASSERT_EQ(big->size(), 300000u);
+  // "big" is set before "n": a write between the two holds the next one's text.
+  EXPECT_TRUE(big->front() == 'a' + n % 26 || big->front() == 'a' + (n + 1) % 26) << big->front() << " at " << n;
+  EXPECT_EQ(std::count(big->begin(), big->end(), big->front()), 300000);
+  EXPECT_EQ(preferenceFiles(), (std::vector<std::string>{"vn.korvane.pellix.plist"}))
+      << "the dead writer's temporary file is cleared away, nothing is moved aside";
 }
 
 TEST_F(UserDefaultsTest, ACorruptStoreIsMovedAsideAndReported) {
@@ -198,6 +285,7 @@ TEST_F(UserDefaultsTest, ACorruptStoreIsMovedAsideAndReported) {
   EXPECT_FALSE(fs::exists(store)) << "nothing written until something changes";
 
   defaults.set("fresh", "k");
+  EXPECT_TRUE(defaults.synchronize());
   EXPECT_TRUE(propertyListContentsOfFile(store));
 
   // A second corruption takes the next name and leaves the first one alone.

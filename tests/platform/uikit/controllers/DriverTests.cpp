@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/render/LayerRenderer.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
@@ -303,6 +304,18 @@ TEST(ApplicationTest, SceneLifeCycleAndNotificationsInOrder) {
                                                         "note DidBecomeActive",
                                                         "didReceive"}));
   for (auto& t : tokens) center.removeObserver(t);
+}
+
+TEST(ApplicationTest, GoingToTheBackgroundPutsTheDefaultsOnDisk) {
+  App app;
+  auto& center = NotificationCenter::defaultCenter();
+  // As an application does on its way out: a change in the notification's handler.
+  auto token = center.addObserver(UIApplicationDidEnterBackgroundNotification, nullptr, nullptr,
+                                  [](const Notification&) { UserDefaults::standard().set(true, "deviceLocked"); });
+  UIApplication::shared()->enterBackground();
+  EXPECT_EQ(UserDefaults(UserDefaults::standard().filePath()).typedBool("deviceLocked"), true)
+      << "a suspended application may be ended without its writer getting to run";
+  center.removeObserver(token);
 }
 
 TEST(ApplicationTest, DeviceAndScreenFollowTheEnvironment) {
