@@ -51,7 +51,11 @@ void OwnerHistoryController::loadView() { loadInterfaceFileNamedAfterClass(*this
 
 void OwnerHistoryController::viewDidLoad() {
   UIViewController::viewDidLoad();
-  if (auto item = navItem.lock()) item->setTitle(localizedText("certificate.manage.action.list.button"));
+  // The owner's history is titled as the settings row that opens it: the credential history's
+  // title would name a credential the owner never chose.
+  if (auto item = navItem.lock())
+    item->setTitle(
+        localizedText(isOwner ? "owner.manage.action.list.button" : "certificate.manage.action.list.button"));
   auto table = tableView.lock();
   if (table) {
     table->registerNib(kItemCell, kItemCellID);

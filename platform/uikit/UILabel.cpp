@@ -192,14 +192,18 @@ void UILabel::drawText(const CGRect& rect) {
   auto& st = UIViewState::current();
   if (st.contextStack.empty() || !text_ || text_->empty()) return;
   auto text = effectiveText();
-  if (adjustsFontSize_ && lines_ == 1 && !attributed_) {
-    // One line that does not fit shrinks, down to the smallest size allowed.
+  if (adjustsFontSize_ && lines_ == 1) {
+    // One line that does not fit shrinks, down to the smallest size allowed; an attributed text
+    // shrinks each run's font by the same factor.
     CGFloat natural = textRect({0, 0, CGFloatGreatestFiniteMagnitude, CGFloatGreatestFiniteMagnitude}, 1).size.width;
-    if (natural > rect.size.width && natural > 0) {
+    if (natural > rect.size.width && natural > 0 && font_.pointSize() > 0) {
       CGFloat smallest =
           std::max(minimumScale_ > 0 ? font_.pointSize() * minimumScale_ : font_.pointSize(), minimumFontSize_);
-      CGFloat size = std::max(smallest, std::min(font_.pointSize(), font_.pointSize() * rect.size.width / natural));
-      text.addAttribute(NSAttributedStringKeys::font, font_.withSize(size), {0, text.length()});
+      CGFloat scale = std::max(smallest / font_.pointSize(), std::min(1.0, rect.size.width / natural));
+      for (const auto& run : text.runs()) {
+        UIFont runFont = fontAttribute(run.attributes).value_or(font_);
+        text.addAttribute(NSAttributedStringKeys::font, runFont.withSize(runFont.pointSize() * scale), run.range);
+      }
     }
   }
   CGRect used = textRect(rect, lines_);

@@ -168,6 +168,12 @@ void UITextField::refresh() {
   label_->setFont(font_);
   label_->setTextAlignment(alignment_);
   label_->setAdjustsFontSizeToFitWidth(adjustsFont_);
+  // Text and placeholder alike shrink to the width, as the phone's fields do, never below the
+  // smallest size; the label reads that size relative to the field's font.
+  constexpr CGFloat kSmallestFieldFont = 7;
+  const CGFloat smallest = minimumFontSize_ > 0 ? minimumFontSize_ : kSmallestFieldFont;
+  label_->setMinimumScaleFactor(adjustsFont_ && font_.pointSize() > 0 ? std::min(1.0, smallest / font_.pointSize())
+                                                                      : 0);
   setNeedsLayout();
   invalidateIntrinsicContentSize();
 }

@@ -108,7 +108,19 @@ class UITextField : public UIControl {
   bool isSecureTextEntry() const { return secure_; }
   void setSecureTextEntry(bool s);
   bool adjustsFontSizeToFitWidth() const { return adjustsFont_; }
-  void setAdjustsFontSizeToFitWidth(bool a) { adjustsFont_ = a; }
+  void setAdjustsFontSizeToFitWidth(bool a) {
+    if (a == adjustsFont_) return;
+    adjustsFont_ = a;
+    refresh();
+  }
+  /// The smallest size the text shrinks to; 0, the default, lets it go down to the platform's
+  /// smallest readable size.
+  CGFloat minimumFontSize() const { return minimumFontSize_; }
+  void setMinimumFontSize(CGFloat size) {
+    if (size == minimumFontSize_) return;
+    minimumFontSize_ = size;
+    refresh();
+  }
   std::shared_ptr<UIView> leftView() const { return leftView_; }
   void setLeftView(std::shared_ptr<UIView> v);
   UITextFieldViewMode leftViewMode() const { return leftMode_; }
@@ -193,6 +205,7 @@ class UITextField : public UIControl {
   UITextAutocapitalizationType autocapitalization_ = UITextAutocapitalizationType::sentences;
   bool secure_ = false;
   bool adjustsFont_ = false;
+  CGFloat minimumFontSize_ = 0;
   std::shared_ptr<UIView> leftView_, rightView_, inputView_, accessoryView_;
   UITextFieldViewMode leftMode_ = UITextFieldViewMode::never, rightMode_ = UITextFieldViewMode::never;
   UITextInputAssistantItem assistant_;

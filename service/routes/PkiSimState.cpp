@@ -57,7 +57,7 @@ void savePkiSim(StandIn& standIn, const PkiSim& sim) {
                              {sim.iccid, sim.msisdn, sim.owner, texts.dump()});
 }
 
-PkiSim makePkiSim(StandIn& standIn, const std::string& msisdn) {
+PkiSim makePkiSim(StandIn& standIn, const std::string& msisdn, SimCertificates kind) {
   const auto now = static_cast<int64_t>(standIn.now());
   auto authority = TestCA::make("Stand-in PKI SIM CA", now - 86400, now + 10 * 365 * 86400);
   auto leaf = [&](std::vector<std::pair<std::string, std::string>> subject) {
@@ -76,6 +76,10 @@ PkiSim makePkiSim(StandIn& standIn, const std::string& msisdn) {
     texts.push_back(base64(der->der()));
   if (auto pem = leaf({{"O", "Stand-in PKI SIM"}, {"CN", "SIM " + msisdn + " authentication"}}))
     texts.push_back(base64OfText(pem->pem()));
+  if (kind == SimCertificates::readable) {
+    savePkiSim(standIn, sim);
+    return sim;
+  }
   if (auto nameless = leaf({{"O", "Stand-in PKI SIM"}, {"OU", "Encryption"}})) texts.push_back(base64(nameless->der()));
   if (auto wrapped = leaf({{"O", "Stand-in PKI SIM"}, {"CN", "SIM " + msisdn + " archive"}})) {
     std::string text = base64(wrapped->der());

@@ -48,8 +48,11 @@ std::optional<PkiSim> findPkiSim(StandIn& standIn, const std::string& iccid);
 std::optional<PkiSim> findPkiSimByNumber(StandIn& standIn, const std::string& msisdn);
 /// Adds the SIM, or replaces the one of its ICCID.
 void savePkiSim(StandIn& standIn, const PkiSim& sim);
-/// A new SIM for `msisdn`, not bound, with the four certificates of a new authority, saved.
-PkiSim makePkiSim(StandIn& standIn, const std::string& msisdn);
+/// What a new SIM carries: two certificates that read (one as DER, one as PEM text), or those
+/// and two that a reader must cope with (one without common name, one broken by a line break).
+enum class SimCertificates { readable, withUnreadable };
+/// A new SIM for `msisdn`, not bound, with certificates of a new authority, saved.
+PkiSim makePkiSim(StandIn& standIn, const std::string& msisdn, SimCertificates kind = SimCertificates::readable);
 /// The test API: `sim` bound to its owner with `pin`, in the owner's "pkiSimInfos" as after an
 /// accepted binding.
 void bindPkiSim(StandIn& standIn, const PkiSim& sim, const std::string& pin);

@@ -80,8 +80,12 @@ void InfoCertAC::viewDidLoad() {
   auto self = std::static_pointer_cast<InfoCertAC>(selfController());
   auto table = table_sub.lock();
   if (table) table->setBounces(false);
-  if (auto label = lbl_not_your_transaction.lock())
-    label->setText(localizedText("button.title.add.certificate.question"));
+  // A renewal or an upgrade asks what it does: "add a certificate?" over a credential the owner
+  // already holds would confirm something else.
+  const char* question = isImportCert               ? "button.title.add.certificate.question"
+                         : typeConfirm == "upgrade" ? "button.title.upgrade.certificate.question"
+                                                    : "button.title.renew.certificate.question";
+  if (auto label = lbl_not_your_transaction.lock()) label->setText(localizedText(question));
   auto cancel = btn_cancel.lock();
   if (cancel) cancel->label->setText(localizedText("button.title.cancel"));
   if (table) {

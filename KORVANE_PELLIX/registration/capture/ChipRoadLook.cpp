@@ -4,6 +4,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationBar.h"
@@ -12,8 +13,9 @@
 
 void styleRegistrationBar(UINavigationBar& bar, const std::string& title) {
   // A white tint and title want a dark bar; this edition's "vexa-navBarColor" is nearly white,
-  // on which they would not read: the bar takes the brand's text colour instead.
-  bar.setBarTintColor(enableTextColor());
+  // on which they would not read: the bar takes the brand's text colour instead, its light
+  // variant in either style, since the dark style's is a pale blue under the white title.
+  bar.setBarTintColor(UIColor::fromCGColor(enableTextColor().cgColor()));
   bar.setTintColor(UIColor::white());
   if (auto item = bar.topItem()) item->setTitle(title);
   applyTitleStyle(bar);

@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/ui/styled/InboxRows.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "tests/KORVANE_PELLIX/account/HistoryTestSupport.h"
 
 namespace {
@@ -155,6 +156,18 @@ TEST_F(HistoryTest, ARefusedSessionIsRenewedAndTheHistoryLoadedAgainForOwnerAndC
     }
     history->dismiss(false);
     harness.advance(130);  // past the window in which a second refusal would ask for the password
+  }
+}
+
+TEST_F(HistoryTest, TheOwnersHistoryIsTitledAsItsSettingsRowAndACredentialsAsItsOwn) {
+  const std::pair<bool, const char*> cases[] = {{true, "owner.manage.action.list.button"},
+                                                {false, "certificate.manage.action.list.button"}};
+  for (const auto& [isOwner, key] : cases) {
+    const std::string title = localizedText(key);
+    auto history = openHistory(isOwner, isOwner ? "" : "1");
+    EXPECT_EQ(history->navItem.lock()->title(), title);
+    history->dismiss(false);
+    harness.driver().runUntilIdle();
   }
 }
 

@@ -2,6 +2,7 @@
 #include "KORVANE_PELLIX/account/OwnerHistoryController.h"
 #include "KORVANE_PELLIX/applock/PinSercurity.h"
 #include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
+#include "KORVANE_PELLIX/approval/ListCells.h"
 #include "KORVANE_PELLIX/asn1/X509Certificate.h"
 #include "KORVANE_PELLIX/core/DataHelpers.h"
 #include "KORVANE_PELLIX/core/Localization.h"
@@ -337,6 +338,13 @@ TEST_F(CredentialTest, TheListFiltersRefreshesAndOpensACredential) {
 
   auto table = list->tb_certs.lock();
   table->layoutIfNeeded();
+  for (long row = 0; row < 3; ++row) {
+    auto cell = std::dynamic_pointer_cast<CertListCell>(table->cellForRow(IndexPath::make(row, 0)));
+    ASSERT_TRUE(cell);
+    cell->layoutIfNeeded();
+    const CGRect line = cell->separatorLine.lock()->frame();
+    EXPECT_NEAR(cell->bounds().size.width - line.maxX(), line.origin.x, 0.5) << "the line keeps both margins";
+  }
   ASSERT_TRUE(harness.driver().tap(table->cellForRow(IndexPath::make(0, 0))));
   ASSERT_TRUE(waitUntil([&] { return top<CertificateInfo>() != nullptr; }));
   auto shown = top<CertificateInfo>();

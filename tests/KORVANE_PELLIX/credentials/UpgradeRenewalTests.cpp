@@ -166,6 +166,9 @@ TEST_F(UpgradeTest, TheOwnerUpgradesATrialWithACustomCountSignedOffWithThePin) {
           "\n"
           "wait 1\n"
           "expect Upgraded\n"
+          "expect " +
+          text("button.title.upgrade.certificate.question") +
+          "\n"
           "tap " +
           text("button.title.confirm.pin") + "\n",
       folder);
@@ -220,6 +223,9 @@ TEST_F(UpgradeTest, TheOwnerRenewsACredentialChoosingAnotherAuthority) {
            "\n"
            "wait 1\n"
            "expect Renewed\n"
+           "expect " +
+           text("button.title.renew.certificate.question") +
+           "\n"
            "tap " +
            text("button.title.confirm") +
            "\n"
@@ -440,6 +446,31 @@ TEST_F(UpgradeTest, TheRenewalsThreeRepliesInAnyOrderEndInTheSameChoice) {
     }
     closeAll();
   } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST_F(UpgradeTest, TheHiddenCountGivesItsPlaceToContinue) {
+  auto renew = openRenew(credential());
+  ASSERT_TRUE(renew);
+  // The gap under the signing opener to the next shown control, in the form's points.
+  auto gapBelowSigning = [&] {
+    harness.driver().layout();
+    auto form = renew->viewMain.lock();
+    const CGRect signing =
+        renew->btn_get_signing.lock()->convertRectTo(renew->btn_get_signing.lock()->bounds(), form.get());
+    auto count = renew->txt_number_signing_profile_value.lock();
+    auto next = count->isHidden() ? std::static_pointer_cast<UIView>(renew->btn_confirm.lock())
+                                  : std::static_pointer_cast<UIView>(count);
+    return next->convertRectTo(next->bounds(), form.get()).origin.y - signing.maxY();
+  };
+  EXPECT_FALSE(renew->txt_number_signing_profile_value.lock()->isHidden()) << "a count of one's own";
+  EXPECT_NEAR(gapBelowSigning(), 20, 0.5);
+  play(
+      "tap A number of signatures you choose\n"
+      "expect Unlimited signatures\n"
+      "tap Unlimited signatures\n",
+      shots("renew-no-count"));
+  ASSERT_TRUE(renew->txt_number_signing_profile_value.lock()->isHidden());
+  EXPECT_NEAR(gapBelowSigning(), 20, 0.5) << "continue moves up into the count's place";
 }
 
 TEST_F(UpgradeTest, AnAuthorityWithoutProfilesOfTheTypeClosesItsOpenersUntilAnotherIsChosen) {

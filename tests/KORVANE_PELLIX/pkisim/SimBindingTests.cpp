@@ -26,6 +26,12 @@ using standin::FaultAction;
 
 class SimBindingTest : public SimTest {
  protected:
+  /// The number's SIM carries, beside two readable certificates, two that do not read.
+  void SetUp() override {
+    SimTest::SetUp();
+    standin::makePkiSim(harness.service(), kMsisdn, standin::SimCertificates::withUnreadable);
+  }
+
   /// The SIM list, its bind button and the number typed: the code screen, asked for a code.
   std::shared_ptr<SimActivationCode> reachCodeScreen(const std::string& typed = "0912345678") {
     if (!list) list = open(UIViewController::make<SimList>());

@@ -105,9 +105,9 @@ class SimTest : public SessionTest {
   }
 
   /// A SIM of `msisdn` bound to the owner with `pin`, at the stand-in and in the device's store,
-  /// as an earlier binding leaves them.
+  /// as an earlier binding leaves them, with two certificates that do not read among its four.
   standin::PkiSim boundSim(const std::string& msisdn = kMsisdn, const std::string& pin = "11112222") {
-    standin::PkiSim sim = standin::makePkiSim(harness.service(), msisdn);
+    standin::PkiSim sim = standin::makePkiSim(harness.service(), msisdn, standin::SimCertificates::withUnreadable);
     sim.owner = seed.username;
     standin::bindPkiSim(harness.service(), sim, pin);
     DatabaseHelper::shared()->updateData(sim.iccid, sim.certificates);

@@ -7,6 +7,7 @@
 #include "platform/uikit/TextMeasurer.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITextField.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,64 @@ TEST_F(UIDrawingTest, BezierPathShapes) {
   auto rev = arc->reversing();
   EXPECT_NEAR(rev->currentPoint().x, 15, 1e-6) << "the reversed path ends where the original began";
   EXPECT_TRUE(UIBezierPath::make()->isEmpty());
+}
+
+// Text half a point wide per point of its font and character; what is drawn keeps its font size.
+struct FontSizeMeasurer : TextMeasurer {
+  std::vector<CGFloat> drawnSizes;
+  CGSize measure(const Request& r) override {
+    CGFloat width = 0, height = 0;
+    for (const auto& run : r.text->runs()) {
+      const CGFloat size = fontAttribute(run.attributes).value_or(UIFont::systemFont(17)).pointSize();
+      width += static_cast<CGFloat>(run.range.length) * size / 2;
+      height = std::max(height, size);
+    }
+    return {std::min(width, r.limit.width), height};
+  }
+  void draw(CGContext&, const Request& r, const CGRect&, NSTextAlignment) override {
+    if (r.text->length() == 0) return;
+    auto font = fontAttribute(r.text->attributes(0));
+    drawnSizes.push_back(font ? font->pointSize() : 0);
+  }
+};
+
+TEST_F(UIDrawingTest, AFieldShrinksItsTextAndItsPlaceholderToItsWidthDownToTheSmallestSize) {
+  struct Case {
+    const char* name;
+    bool adjusts;
+    bool placeholder;
+    size_t characters;
+    CGFloat minimum;
+    CGFloat drawn;
+  };
+  const Case cases[] = {
+      {"a placeholder that fits keeps its size", true, true, 10, 0, 14},
+      {"a long placeholder shrinks to the width", true, true, 20, 0, 10},
+      {"a long text shrinks to the width", true, false, 20, 0, 10},
+      {"no further than the platform's smallest size", true, true, 60, 0, 7},
+      {"nor the field's own", true, true, 20, 12, 12},
+      {"a field that does not adjust keeps its size", false, true, 20, 0, 14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto measurer = std::make_shared<FontSizeMeasurer>();
+    TextMeasurer::setCurrent(measurer);
+    auto field = UIView::make<UITextField>(CGRect{0, 0, 100, 30});
+    const UIFont font = UIFont::systemFont(14);
+    field->setFont(font);
+    field->setAdjustsFontSizeToFitWidth(c.adjusts);
+    if (c.minimum > 0) field->setMinimumFontSize(c.minimum);
+    const std::string text(c.characters, 'x');
+    if (c.placeholder)
+      field->setAttributedPlaceholder(NSAttributedString(text, {{NSAttributedStringKeys::font, font}}));
+    else
+      field->setText(text);
+    window->addSubview(field);
+    env->mainRunLoop().runUntilIdle();
+    ASSERT_FALSE(measurer->drawnSizes.empty());
+    EXPECT_NEAR(measurer->drawnSizes.back(), c.drawn, 0.01);
+    field->removeFromSuperview();
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "tests/KORVANE_PELLIX/registration/capture/PhotoRoadTestSupport.h"
 
 #include <cmath>
@@ -189,6 +190,18 @@ TEST_F(PhotoScreensTest, TheCameraScreenClosesOnceAndTellsItsOpenerAfterwards) {
     EXPECT_EQ(host->presentedViewController(), nullptr) << "closed";
     EXPECT_EQ(listener->events, c.events);
   }
+}
+
+TEST_F(PhotoScreensTest, TheCameraBarStaysDarkUnderItsWhiteTitleInTheDarkStyle) {
+  auto camera = UIViewController::make<OCRController>();
+  camera->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::dark);
+  presentOverFullScreen(*start, camera);
+  settled(camera);
+  auto bar = camera->nav.lock();
+  ASSERT_TRUE(bar && bar->barTintColor());
+  const CGColor shown = bar->barTintColor()->resolvedColor(bar->traitCollection()).cgColor();
+  const double luminance = 0.2126 * shown.red + 0.7152 * shown.green + 0.0722 * shown.blue;
+  EXPECT_LT(luminance, 0.4) << "white on a pale blue does not read";
 }
 
 TEST_F(PhotoScreensTest, CapturingTheBackFillsOnlyTheBack) {
