@@ -30,10 +30,9 @@ class PhotoRoadEndTest : public PhotoRoadTest {
     if (!portrait) return nullptr;
     harness.runUntil([&] { return !portrait->userIsExisted; });
     driver().tap(portrait->btn_open_picker.lock());
-    if (!waitFor<VEXAFaceMatchController>()) return nullptr;
-    harness.advance(2.0);
-    harness.runUntil([&] { return top<VisionController>() != nullptr; });
-    harness.advance(2.0);
+    auto face = waitFor<VEXAFaceMatchController>();
+    if (!face) return nullptr;
+    passFaceCheck(*face);
     if (waitFor<VisionController>() != portrait || !tapButton(portrait->btn_continue)) return nullptr;
     return waitFor<FinalRegistrationController>();
   }

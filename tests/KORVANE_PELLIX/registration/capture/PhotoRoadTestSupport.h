@@ -6,6 +6,7 @@
 #include "KORVANE_PELLIX/registration/capture/FinalRegistrationController.h"
 #include "KORVANE_PELLIX/registration/capture/RegisterStepCRL.h"
 #include "KORVANE_PELLIX/registration/capture/SendCaptureImage.h"
+#include "KORVANE_PELLIX/registration/capture/VEXAFaceMatchController.h"
 #include "KORVANE_PELLIX/registration/capture/VisionController.h"
 #include "KORVANE_PELLIX/registration/entry/InputEmailController.h"
 #include "KORVANE_PELLIX/registration/entry/OCRController.h"
@@ -13,6 +14,7 @@
 #include "KORVANE_PELLIX/registration/service/RegistrationHelper.h"
 #include "KORVANE_PELLIX/ui/infrastructure/CustomTextField.h"
 #include "KORVANE_PELLIX/ui/infrastructure/PhoneTextField.h"
+#include "KORVANE_PELLIX/ui/infrastructure/ResultAlertView.h"
 #include "KORVANE_PELLIX/ui/styled/BorderedViews.h"
 #include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/foundation/FileManager.h"
@@ -99,6 +101,16 @@ class PhotoRoadTest : public ChipRoadTest {
     return waitFor<SendCaptureImage>();
   }
 
+  /// The portrait's face check passed: its answer comes over the network, then its banner stays
+  /// its two seconds on the clock.
+  void passFaceCheck(VEXAFaceMatchController& face) {
+    harness.advance(2.0);  // the scripted person is done
+    harness.runUntil([&] {
+      auto banner = face.ResultAlertView.lock();
+      return banner && !banner->isHidden();
+    });
+    harness.advance(2.0);
+  }
   /// Taps the box of a side that has no photo, shows `picture` to the document camera until it
   /// has it, and captures; the photographs screen is back on top.
   bool photograph(SendCaptureImage& photos, bool front, const CameraFrame& picture) {

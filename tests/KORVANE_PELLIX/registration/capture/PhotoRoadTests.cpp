@@ -82,9 +82,7 @@ TEST_F(PhotoRoadTest, ACitizenCardWithoutChipFromTheDocumentChoiceToTheFinalForm
   auto face = waitFor<VEXAFaceMatchController>();
   ASSERT_TRUE(face);
   EXPECT_EQ(face->methodType, FaceMethod::KYC_NON_CHIP);
-  harness.advance(2.0);
-  harness.runUntil([&] { return top<VisionController>() != nullptr; });
-  harness.advance(2.0);
+  passFaceCheck(*face);
   ASSERT_EQ(waitFor<VisionController>(), portrait);
   driver().layout();
   EXPECT_TRUE(portrait->imageResult.lock()->image());
