@@ -5,10 +5,15 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScene.h"
+#include "platform/uikit/UITestDriver.h"
+#include "platform/urlloading/URLError.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -70,6 +75,43 @@ TEST(PaymentGatewayTest, OpensOverTheHostAndPostsTheEndingActionFromEitherThread
   EXPECT_EQ(heard[0], (std::pair<std::string, bool>{"SuccessBackAction", true}));
   EXPECT_EQ(heard[1], (std::pair<std::string, bool>{"FaildBackAction", false}));
   NotificationCenter::defaultCenter().removeObserver(token.get());
+}
+
+TEST(PaymentGatewayTest, PayIsOffFromItsTapAndComesBackOnlyWhenThePayLinkFails) {
+  Host h;
+  const std::string checkout = "https://pay.example/checkout?id=1";
+  auto web = WebKitStandIn::shared();
+  WebKitStandIn::Page page;
+  page.html = "<title>Checkout</title>";
+  web->scriptPage(checkout, page);
+  WebKitStandIn::Page offline;
+  offline.failure = NSError::make(NSURLErrorDomain, NSURLErrorNotConnectedToInternet, "offline");
+  offline.delay = 1;
+  web->scriptPage(checkout + "/paid", offline);
+  h.open();
+  auto screen = PaymentGateway::shared()->presentedScreen();
+  ASSERT_TRUE(screen && screen->payButton);
+  auto pay = screen->payButton;
+  auto paidLoads = [&] {
+    auto loads = web->loads();
+    return std::count_if(loads.begin(), loads.end(), [&](const auto& load) { return load.url == checkout + "/paid"; });
+  };
+  UITestDriver driver(h.window);
+  ASSERT_TRUE(driver.tap(pay));
+  EXPECT_FALSE(pay->isEnabled()) << "while the pay link loads";
+  EXPECT_FALSE(driver.tap(pay)) << "a second tap meanwhile";
+  h.env->clock().advance(1.0);
+  EXPECT_TRUE(pay->isEnabled()) << "the pay link failed: the person may try again";
+
+  page.html = "<title>Paid</title>";
+  web->scriptPage(checkout + "/paid", page);
+  ASSERT_TRUE(driver.tap(pay));
+  h.env->mainRunLoop().runUntilIdle();
+  EXPECT_EQ(screen->pageTitle->text(), "Paid");
+  EXPECT_FALSE(pay->isEnabled()) << "paid: nothing is left to pay";
+  driver.tap(pay);
+  EXPECT_EQ(paidLoads(), 2) << "a tap after paying follows nothing";
+  h.env->clock().advance(1.0);
 }
 
 TEST(PaymentGatewayTest, AMalformedTerminalCodeOpensNothing) {
