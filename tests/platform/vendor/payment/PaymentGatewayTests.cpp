@@ -19,12 +19,19 @@
 
 namespace {
 
+const std::string kCheckout = "https://pay.example/checkout?id=1";
+
 struct Host {
   std::shared_ptr<Environment> env = Environment::make();
   std::shared_ptr<UIWindowScene> scene = std::make_shared<UIWindowScene>();
   std::shared_ptr<UIWindow> window = scene->makeWindow();
   std::shared_ptr<UIViewController> host = UIViewController::make<UIViewController>();
   Host() {
+    // The payment page is scripted: no test goes out to the network, whose reply could come
+    // after the test has ended.
+    WebKitStandIn::Page checkout;
+    checkout.html = "<title>Checkout</title>";
+    WebKitStandIn::shared()->scriptPage(kCheckout, checkout);
     window->makeKeyAndVisible();
     setRootViewController(*window, host);
     env->mainRunLoop().runUntilIdle();
@@ -36,8 +43,7 @@ struct Host {
     gateway->setSandboxEnabled(true);
     gateway->setBackAlertText("");
     gateway->setBackActionEnabled(true);
-    gateway->openPaymentScreen(
-        {"https://pay.example/checkout?id=1", "Gateway", "back", "#009ED6", "#009ED6", "#FFFFFF", terminalCode});
+    gateway->openPaymentScreen({kCheckout, "Gateway", "back", "#009ED6", "#009ED6", "#FFFFFF", terminalCode});
     env->clock().advance(1.0);
   }
 };
@@ -79,22 +85,18 @@ TEST(PaymentGatewayTest, OpensOverTheHostAndPostsTheEndingActionFromEitherThread
 
 TEST(PaymentGatewayTest, PayIsOffFromItsTapAndComesBackOnlyWhenThePayLinkFails) {
   Host h;
-  const std::string checkout = "https://pay.example/checkout?id=1";
   auto web = WebKitStandIn::shared();
-  WebKitStandIn::Page page;
-  page.html = "<title>Checkout</title>";
-  web->scriptPage(checkout, page);
   WebKitStandIn::Page offline;
   offline.failure = NSError::make(NSURLErrorDomain, NSURLErrorNotConnectedToInternet, "offline");
   offline.delay = 1;
-  web->scriptPage(checkout + "/paid", offline);
+  web->scriptPage(kCheckout + "/paid", offline);
   h.open();
   auto screen = PaymentGateway::shared()->presentedScreen();
   ASSERT_TRUE(screen && screen->payButton);
   auto pay = screen->payButton;
   auto paidLoads = [&] {
     auto loads = web->loads();
-    return std::count_if(loads.begin(), loads.end(), [&](const auto& load) { return load.url == checkout + "/paid"; });
+    return std::count_if(loads.begin(), loads.end(), [&](const auto& load) { return load.url == kCheckout + "/paid"; });
   };
   UITestDriver driver(h.window);
   ASSERT_TRUE(driver.tap(pay));
@@ -103,8 +105,9 @@ TEST(PaymentGatewayTest, PayIsOffFromItsTapAndComesBackOnlyWhenThePayLinkFails) 
   h.env->clock().advance(1.0);
   EXPECT_TRUE(pay->isEnabled()) << "the pay link failed: the person may try again";
 
-  page.html = "<title>Paid</title>";
-  web->scriptPage(checkout + "/paid", page);
+  WebKitStandIn::Page paid;
+  paid.html = "<title>Paid</title>";
+  web->scriptPage(kCheckout + "/paid", paid);
   ASSERT_TRUE(driver.tap(pay));
   h.env->mainRunLoop().runUntilIdle();
   EXPECT_EQ(screen->pageTitle->text(), "Paid");
