@@ -186,8 +186,7 @@ void SettingAndHelp::change_lang_clicked(UIButton&) { openFromMenu(UIViewControl
 void SettingAndHelp::sendSuportRequest(UIButton&) { openFromMenu(UIViewController::make<SendSupportController>()); }
 
 void SettingAndHelp::click_back(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [] {
+  dismissFromLeft(*this, [] {
     if (auto home = std::dynamic_pointer_cast<HomeController>(topmostViewController(keyWindowRootViewController())))
       home->fetchRequestsOrOpenTransaction();
   });

@@ -387,10 +387,7 @@ void SettingsViewController::openLogout() {
   })();
 }
 
-void SettingsViewController::back_click(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void SettingsViewController::back_click(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 void SettingsViewController::reloadIfBiometricsUnavailable() {
   onMain(weakSelf(this), [](SettingsViewController& self) {

@@ -77,8 +77,7 @@ void logTransportFailure(const std::string& what, const ServiceOutcome& outcome)
 /// shows on the screen below it.
 void closeWithMessage(UIViewController& from, const std::string& message) {
   Screen below = from.presentingViewController();
-  animateTransitionFromLeft(from);
-  from.dismiss(/*animated=*/false, [below, message] {
+  dismissFromLeft(from, [below, message] {
     if (auto screen = below.lock()) toast(*screen, message);
   });
 }

@@ -218,8 +218,7 @@ void QrScanInfomation::restorePresenter(const std::shared_ptr<UIViewController>&
 void QrScanInfomation::closeScreen() {
   timer.invalidate();
   std::weak_ptr<UIViewController> presenter = presentingViewController();
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [presenter] { restorePresenter(presenter.lock()); });
+  dismissFromLeft(*this, [presenter] { restorePresenter(presenter.lock()); });
 }
 
 // Sign-off and the answers.

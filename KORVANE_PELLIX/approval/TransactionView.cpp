@@ -174,8 +174,7 @@ void TransactionView::viewWillDisappear(bool animated) {
 
 void TransactionView::goBack() {
   timer.invalidate();
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
+  dismissFromLeft(*this);
 }
 
 void TransactionView::resendAction(UIButton&) { fetchRequestInfo(/*isFirstLoad=*/false); }

@@ -246,8 +246,7 @@ void SimCertList::handleReloadResponse(const Data& data) {
     return onMain(weak, [](SimCertList& self) {
       hideSpinner(self);
       auto presenter = self.presentingViewController();
-      animateTransitionFromLeft(self);
-      self.dismiss(/*animated=*/false, [presenter] {
+      dismissFromLeft(self, [presenter] {
         if (presenter) presentOutcome(*presenter, "ReloadPKISim");
       });
     })();
@@ -262,8 +261,7 @@ void SimCertList::handleReloadResponse(const Data& data) {
   onMain(weak, [description](SimCertList& self) {
     hideSpinner(self);
     auto presenter = self.presentingViewController();
-    animateTransitionFromLeft(self);
-    self.dismiss(/*animated=*/false, [presenter, description] {
+    dismissFromLeft(self, [presenter, description] {
       if (presenter && presenter->view()) makeToast(*presenter->view(), description, HRToastConfig{});
     });
   })();

@@ -189,9 +189,8 @@ void CertificateInfo::renderCredentialInfo(const JSON& reply) {
 void CertificateInfo::back_click(UIBarButtonItem&) { goBack(); }
 
 void CertificateInfo::goBack() {
-  animateTransitionFromLeft(*this);
   std::weak_ptr<UIViewController> below = presentingViewController();
-  dismiss(/*animated=*/false, [below] {
+  dismissFromLeft(*this, [below] {
     auto list = std::dynamic_pointer_cast<CertListController>(below.lock());
     if (list) CertificateHelper::shared()->credentialList(list, list->credentialListCompletion());
   });
@@ -572,9 +571,8 @@ void CertificateInfo::didSelectRow(UITableView& table, IndexPath indexPath) {
 }
 
 void closeBackToCertificateInfo(UIViewController& screen) {
-  animateTransitionFromLeft(screen);
   std::weak_ptr<UIViewController> below = screen.presentingViewController();
-  screen.dismiss(/*animated=*/false, [below] {
+  dismissFromLeft(screen, [below] {
     if (auto detail = std::dynamic_pointer_cast<CertificateInfo>(below.lock())) detail->loadCredentialInfo();
   });
 }

@@ -211,10 +211,7 @@ void ChangeSCAL::clicked_pincode(UIButton&) {
 
 void ChangeSCAL::tapIdentity(UIButton&) { authenticateByIdentity(*this, /*isGenerateToken=*/false); }
 
-void ChangeSCAL::back_clicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void ChangeSCAL::back_clicked(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 // MARK: The request
 

@@ -161,8 +161,7 @@ void routeCredentialInfo(const Screen& screen, JSON reply, int64_t code, std::st
   if (!controller) return completion(std::move(reply));
   hideSpinner(*controller);
   std::weak_ptr<UIViewController> below = controller->presentingViewController();
-  animateTransitionFromLeft(*controller);
-  controller->dismiss(/*animated=*/false, [below, description = std::move(description)] {
+  dismissFromLeft(*controller, [below, description = std::move(description)] {
     auto presenter = below.lock();
     if (presenter && presenter->view()) makeToast(*presenter->view(), description, HRToastConfig{});
   });

@@ -378,10 +378,7 @@ void FinalRegistrationController::buildInputInfo() {
 
 void FinalRegistrationController::tapContinue(UIButton&) { submitRegistration(); }
 
-void FinalRegistrationController::back(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void FinalRegistrationController::back(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 void FinalRegistrationController::submitRegistration() {
   if (!hasRowShape()) return;
