@@ -3,11 +3,10 @@
 #include "KORVANE_PELLIX/account/EmailStep1.h"
 #include "KORVANE_PELLIX/account/OwnerHistoryController.h"
 #include "KORVANE_PELLIX/applock/IdentityLock.h"
+#include "KORVANE_PELLIX/applock/LockScreenOpeners.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/ReauthenticationGate.h"
-#include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/SignOffButtons.h"
-#include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/CheckInternet.h"
 #include "KORVANE_PELLIX/core/DataHelpers.h"
@@ -373,9 +372,7 @@ void CertificateInfo::confirmActivationWithBiometrics() {
   DispatchQueue::main().async([weak = weakSelf(this)] {
     auto self = weak.lock();
     if (!self) return;
-    auto touch = UIViewController::make<TouchConfirm>();
-    touch->typeSercurity = OperationKey::certificate_confirm;
-    self->presentFromHere(touch, /*fromRight=*/true);
+    presentSignOffScreen(*self, SignOffScreenType::TouchConfirm, OperationKey::certificate_confirm);
   });
 }
 
@@ -383,9 +380,7 @@ void CertificateInfo::confirmActivationWithPin() {
   DispatchQueue::main().async([weak = weakSelf(this)] {
     auto self = weak.lock();
     if (!self) return;
-    auto pin = UIViewController::make<SecurityNoneAPI>();
-    pin->typeSercurity = OperationKey::certificate_confirm;
-    self->presentFromHere(pin, /*fromRight=*/true);
+    presentSignOffScreen(*self, SignOffScreenType::SecurityNoneAPI, OperationKey::certificate_confirm);
   });
 }
 
