@@ -284,6 +284,10 @@ TEST_F(ChipVerificationScreenTest, TheFormLaysOutTheDocumentAndShowsTheNationByL
   for (int page = 0; page < 20; ++page) {
     driver().layout();
     for (const auto& cell : table->visibleCells()) {
+      // Each row draws its own line inside the margins; one of the table's would run past them.
+      if (auto line = cell->separatorView()) {
+        EXPECT_FALSE(UITestDriver::isVisible(*line));
+      }
       auto row = std::dynamic_pointer_cast<Confirm1TableViewCell>(cell);
       auto value = row ? row->lblInfo.lock() : nullptr;
       if (!value) continue;
@@ -392,10 +396,17 @@ TEST_F(ChipVerificationScreenTest, TheRegistrationRepliesAsTheServiceGivesThem) 
     driver().runUntilIdle();
     const bool registered = UserDefaults::standard().boolValue("isRegisterSuccess");
     switch (c.outcome) {
-      case Case::registered:
+      case Case::registered: {
         EXPECT_TRUE(registered);
-        EXPECT_TRUE(std::dynamic_pointer_cast<NewMainController>(form->presentedViewController()));
+        auto start = std::dynamic_pointer_cast<NewMainController>(form->presentedViewController());
+        ASSERT_TRUE(start);
+        // The toast says so and leaves the activation entry whole in sight, free to tap.
+        EXPECT_EQ(shownToastText(*start), localizedText("text.register.result.successfully"));
+        auto entry = start->btn_continue.lock();
+        EXPECT_EQ(driver().findShowing(localizedText("text.main.button.activate")), entry);
+        EXPECT_FALSE(currentToast(*start->view())->frame().intersects(entry->frame()));
         break;
+      }
       case Case::nameTaken:
         EXPECT_FALSE(registered);
         EXPECT_TRUE(form->isExistUser);
