@@ -281,13 +281,11 @@ TEST_F(ChipVerificationScreenTest, TheFormLaysOutTheDocumentAndShowsTheNationByL
   // Every value shows whole, the parents' two lines among them, page after page.
   auto table = form->tableView.lock();
   bool twoLines = false;
+  int tableLines = 0;
   for (int page = 0; page < 20; ++page) {
     driver().layout();
     for (const auto& cell : table->visibleCells()) {
-      // Each row draws its own line inside the margins; one of the table's would run past them.
-      if (auto line = cell->separatorView()) {
-        EXPECT_FALSE(UITestDriver::isVisible(*line));
-      }
+      if (auto line = cell->separatorView(); line && UITestDriver::isVisible(*line)) ++tableLines;
       auto row = std::dynamic_pointer_cast<Confirm1TableViewCell>(cell);
       auto value = row ? row->lblInfo.lock() : nullptr;
       if (!value) continue;
@@ -300,6 +298,7 @@ TEST_F(ChipVerificationScreenTest, TheFormLaysOutTheDocumentAndShowsTheNationByL
     driver().runUntilIdle();
   }
   EXPECT_TRUE(twoLines) << "the parents' names were shown";
+  EXPECT_EQ(tableLines, 0) << "each row draws its own line inside the margins; the table's ran past them";
   dismissAll();
 
   const std::pair<const char*, const char*> languages[] = {{"en_lang", "VIETNAM"}, {"vi_lang", "VIỆT NAM"}};
