@@ -444,7 +444,7 @@ void FinalRegistrationController::handleFinalizeReply(bool ok, const JSON& reply
     root->dismiss(/*animated=*/false, [message] {
       auto start = std::dynamic_pointer_cast<NewMainController>(topmostViewController(keyWindowRootViewController()));
       if (!start) return;
-      makeToast(*start->view(), message, HRToastConfig{});
+      start->toastAboveEntries(message);
       if (auto button = start->btn_createAcc.lock()) button->setHidden(true);
     });
     return;
