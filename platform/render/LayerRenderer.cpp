@@ -515,7 +515,8 @@ bool encodePNG(FILE* file, const CGImage& image) {
   }
   bands.back().last = true;
   std::vector<std::thread> helpers;
-  for (size_t i = 1; i < bands.size(); ++i) helpers.emplace_back([&image, &band = bands[i]] { deflateBand(image, band); });
+  for (size_t i = 1; i < bands.size(); ++i)
+    helpers.emplace_back([&image, &band = bands[i]] { deflateBand(image, band); });
   deflateBand(image, bands[0]);
   for (auto& helper : helpers) helper.join();
   uLong adler = bands[0].adler;

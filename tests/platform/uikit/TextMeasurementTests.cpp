@@ -53,8 +53,7 @@ TEST(TextMeasurementTest, MeasuringAndDrawingBesideTheWarmUpGiveTheirUsualResult
   EXPECT_EQ(measurer->measure(request), during);
   auto image = drawn->makeImage();
   ASSERT_TRUE(image);
-  EXPECT_NE(std::count(image->pixels().begin(), image->pixels().end(), 0u), ptrdiff_t(image->pixels().size()))
-      << "ink";
+  EXPECT_NE(std::count(image->pixels().begin(), image->pixels().end(), 0u), ptrdiff_t(image->pixels().size())) << "ink";
 }
 
 TEST(TextMeasurementTest, BoundingRectsOfPlainAndAttributedTextAgree) {
