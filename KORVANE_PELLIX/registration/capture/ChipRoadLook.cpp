@@ -9,6 +9,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
 
 void styleRegistrationBar(UINavigationBar& bar, const std::string& title) {
@@ -57,4 +58,16 @@ void unwindThenPresent(const std::shared_ptr<UIViewController>& top, int unwind,
                  if (unwind == 1) return presentOverFullScreen(*screen, next);
                  unwindThenPresent(screen, unwind - 1, std::move(next));
                });
+}
+
+void setDocumentPhotoHeader(UITableView& table, CGFloat width, std::shared_ptr<UIImage> image) {
+  constexpr CGFloat kPhotoHeight = 200;
+  constexpr CGFloat kPhotoWidth = 150;
+  auto band = UIView::make(CGRect{0, 0, width, kPhotoHeight});
+  band->setBackgroundColor(UIColor::white());
+  auto photo = UIView::make<UIImageView>(CGRect{(width - kPhotoWidth) / 2, 0, kPhotoWidth, kPhotoHeight});
+  photo->setContentMode(UIViewContentMode::scaleAspectFit);
+  photo->setImage(std::move(image));
+  band->addSubview(photo);
+  table.setTableHeaderView(band);
 }

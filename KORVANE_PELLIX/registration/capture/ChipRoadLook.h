@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/quartzcore/CGGeometry.h"
+
 #include <memory>
 #include <string>
 
+class UIImage;
 class UIImageView;
 class UINavigationBar;
+class UITableView;
 class UIViewController;
 
 // The look the registration screens share.
@@ -17,6 +21,10 @@ void styleRegistrationBar(UINavigationBar& bar, const std::string& title);
 void templateBackArrow(UINavigationBar& bar);
 /// The asset `name` drawn in `enableTextColor`.
 void showTintedImage(UIImageView& view, const std::string& name);
+
+/// The document's photograph as `table`'s header: `image` fitted 150 by 200, centred in a white
+/// band `width` wide. Main thread.
+void setDocumentPhotoHeader(UITableView& table, CGFloat width, std::shared_ptr<UIImage> image);
 
 /// How the chip road moves on after a screen: dismisses `top` and then `unwind` - 1 screens
 /// below it, each once the one above has gone, remembering each presenter before it goes; then

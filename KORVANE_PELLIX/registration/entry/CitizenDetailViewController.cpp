@@ -29,8 +29,6 @@ namespace {
 
 constexpr size_t kZoneLength = 90;
 constexpr size_t kZoneLine = 30;
-constexpr CGFloat kPhotoHeader = 200;
-constexpr CGFloat kPhotoWidth = 150;
 
 std::string text(std::string_view key) { return localizedText(key); }
 
@@ -169,14 +167,7 @@ void CitizenDetailViewController::viewDidLayoutSubviews() {
   UIViewController::viewDidLayoutSubviews();
   auto table = tableView.lock();
   if (!result || !table) return;
-  const CGFloat width = view()->bounds().size.width;
-  auto photoHeader = UIView::make(CGRect{0, 0, width, kPhotoHeader});
-  photoHeader->setBackgroundColor(UIColor::white());
-  auto photo = UIView::make<UIImageView>(CGRect{(width - kPhotoWidth) / 2, 0, kPhotoWidth, kPhotoHeader});
-  photo->setContentMode(UIViewContentMode::scaleAspectFit);
-  photo->setImage(idImage);
-  photoHeader->addSubview(photo);
-  table->setTableHeaderView(photoHeader);
+  setDocumentPhotoHeader(*table, view()->bounds().size.width, idImage);
 }
 
 long CitizenDetailViewController::numberOfSections(UITableView&) { return static_cast<long>(data.size()); }

@@ -42,8 +42,6 @@
 
 namespace {
 
-constexpr CGFloat kPhotoHeader = 200;
-constexpr CGFloat kPhotoWidth = 150;
 constexpr long kContactSection = 3;
 constexpr long kTermsSection = 4;
 constexpr long kSignatureSection = 6;
@@ -203,14 +201,7 @@ void ConfirmViewController::viewDidLayoutSubviews() {
 void ConfirmViewController::setupPhotoHeader() {
   auto table = tableView.lock();
   if (!result || !table) return;
-  const CGFloat width = view()->bounds().size.width;
-  auto photoHeader = UIView::make(CGRect{0, 0, width, kPhotoHeader});
-  photoHeader->setBackgroundColor(UIColor::white());
-  auto photo = UIView::make<UIImageView>(CGRect{(width - kPhotoWidth) / 2, 0, kPhotoWidth, kPhotoHeader});
-  photo->setContentMode(UIViewContentMode::scaleAspectFit);
-  photo->setImage(idImage);
-  photoHeader->addSubview(photo);
-  table->setTableHeaderView(photoHeader);
+  setDocumentPhotoHeader(*table, view()->bounds().size.width, idImage);
 }
 
 void ConfirmViewController::viewWillDisappear(bool animated) {
