@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class UIImage;
 class UIImageView;
@@ -21,6 +22,13 @@ void styleRegistrationBar(UINavigationBar& bar, const std::string& title);
 void templateBackArrow(UINavigationBar& bar);
 /// The asset `name` drawn in `enableTextColor`.
 void showTintedImage(UIImageView& view, const std::string& name);
+
+/// The titles of a chip's rows on the review and the confirmation form, localised, in row order:
+/// the holder's and the document's, of a card and of a passport.
+std::vector<std::string> cardHolderTitles();
+std::vector<std::string> cardDocumentTitles();
+std::vector<std::string> passportHolderTitles();
+std::vector<std::string> passportDocumentTitles();
 
 /// The document's photograph as `table`'s header: `image` fitted 150 by 200, centred in a white
 /// band `width` wide. Main thread.
