@@ -62,7 +62,13 @@ class ChipRoadTest : public RegistrationTest {
   std::shared_ptr<T> waitFor(double seconds = 20) {
     harness.runUntil([&] { return top<T>() != nullptr; }, seconds);
     driver().runUntilIdle();
+    letTransitionsEnd();
     return top<T>();
+  }
+  /// A person lets a screen finish sliding in or out before touching it: the phone ignores
+  /// touches until then.
+  void letTransitionsEnd() {
+    for (int frame = 0; frame < 60 && UITestDriver::isIgnoringTouches(); ++frame) harness.advance(1.0 / 60);
   }
   bool tapButton(const std::weak_ptr<ContinueButton>& button) {
     auto shown = button.lock();
@@ -124,6 +130,7 @@ class ChipRoadTest : public RegistrationTest {
       harness.advance(0.25);
       harness.runUntil(done, 0.1);
     }
+    letTransitionsEnd();
     return done();
   }
 
