@@ -26,7 +26,7 @@ class UIWindow;
 ///   type <text>         type into the first responder
 ///   backspace [n]       delete n characters (1) before the caret
 ///   return              press the return key
-///   wait <seconds>      let time pass on the clock
+///   wait <seconds>      let time pass on the clock; while a reply is on its way, in real time
 ///   expect <text> [disabled] [s]
 ///                       let time pass on the clock, s seconds at most (10), until <text> shows
 ///                       (matched as `tap` matches), with `disabled` on a disabled control; a
