@@ -159,9 +159,7 @@ void AuthorizeForBioLoginVC::deleteOwner(const std::string& password, bool resen
   JSON body = serviceBody(JSON{{"clientUUID", *vendor}});
   if (!password.empty()) body["password"] = password;
   if (!CheckInternet::isConnected()) return;
-  ServiceSession session;
-  session.requestTimeout = 60;
-  session.callback = ServiceSession::Callback::sessionQueue;
+  const auto session = ServiceSession::onSessionQueue();
   callService(kDeletePath, body, ServiceAuth::accessToken(SecurityToken::shared()->accessToken),
               ServiceTrust::platformDefault(),
               Completion<ServiceOutcome>("AuthorizeForBioLoginVC.handleDeleteOwnerReply",

@@ -98,10 +98,7 @@ void ChangePassword::enableButtonWithTextView(UITextField& textField) {
 }
 
 void ChangePassword::back_clicked(UIBarButtonItem&) {
-  onMain(weakSelf(this), [](ChangePassword& self) {
-    animateTransitionFromLeft(self);
-    self.dismiss(/*animated=*/false);
-  })();
+  onMain(weakSelf(this), [](ChangePassword& self) { dismissFromLeft(self); })();
 }
 
 void ChangePassword::btn_continue_clicked(UIButton&) { submitPasswordChange(); }

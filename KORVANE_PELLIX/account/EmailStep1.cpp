@@ -65,7 +65,4 @@ void EmailStep1::showEmailStep2() {
   });
 }
 
-void EmailStep1::clicked_back(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void EmailStep1::clicked_back(UIBarButtonItem&) { dismissFromLeft(*this); }

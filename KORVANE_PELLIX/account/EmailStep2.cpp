@@ -258,7 +258,4 @@ bool EmailStep2::textFieldShouldReturn(UITextField&) {
   return false;
 }
 
-void EmailStep2::step2to1_back(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void EmailStep2::step2to1_back(UIBarButtonItem&) { dismissFromLeft(*this); }

@@ -24,15 +24,6 @@ namespace {
 constexpr char kChangePath[] = "/owners/changePassword";
 constexpr char kResetPath[] = "/owners/resetPassword";
 
-ServiceSession passwordSession() {
-  ServiceSession session;
-  session.timeoutIntervalForRequest = 120;
-  session.timeoutIntervalForResource = 120;
-  session.requestTimeout = 60;
-  session.callback = ServiceSession::Callback::sessionQueue;
-  return session;
-}
-
 ServiceTrust pinnedToClient() {
   return ServiceTrust::pinned(std::static_pointer_cast<PinningSSLDelegate>(OwnerHelper::shared()));
 }
@@ -95,7 +86,7 @@ void OwnerHelper::changePassword(const std::shared_ptr<UIViewController>& from, 
                     });
                     completion(std::nullopt);
                   }),
-              passwordSession());
+              ServiceSession::onSessionQueue(120));
 }
 
 void OwnerHelper::handleChangePasswordReply(const Data& reply, const std::string& oldPassword,
@@ -149,7 +140,7 @@ void OwnerHelper::requestPasswordReset(std::string username,
                     logTransportFailure(outcome);
                     completion(std::nullopt);
                   }),
-              passwordSession());
+              ServiceSession::onSessionQueue(120));
 }
 
 void OwnerHelper::confirmPasswordReset(std::string username, std::string requestID, std::string code,
@@ -173,5 +164,5 @@ void OwnerHelper::confirmPasswordReset(std::string username, std::string request
                                            logTransportFailure(outcome);
                                            completion(std::nullopt);
                                          }),
-              passwordSession());
+              ServiceSession::onSessionQueue(120));
 }

@@ -247,10 +247,7 @@ std::optional<CGFloat> OwnerHistoryController::heightForFooter(UITableView&, lon
 
 // MARK: Buttons
 
-void OwnerHistoryController::backClicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void OwnerHistoryController::backClicked(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 void OwnerHistoryController::filterClicked(UIBarButtonItem&) {
   auto filter = UIViewController::make<FilterController>();

@@ -58,7 +58,4 @@ void PhoneStep1::showPhoneStep2() {
   });
 }
 
-void PhoneStep1::clicked_back(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void PhoneStep1::clicked_back(UIBarButtonItem&) { dismissFromLeft(*this); }

@@ -83,10 +83,7 @@ void PhoneStep2::clicked_resend(UIButton&) { resumeCountdown(identifyTimer::chan
 // No phone-change request exists: continue has nothing to send.
 void PhoneStep2::clicked_continue(UIButton&) {}
 
-void PhoneStep2::clicked_back(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void PhoneStep2::clicked_back(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 bool PhoneStep2::textFieldShouldChangeCharacters(UITextField&, NSRange, const std::string& replacement) {
   return std::all_of(replacement.begin(), replacement.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -56,9 +56,7 @@ void ReportLogHelper::sendSupportRequest(const std::shared_ptr<UIViewController>
         {"fileName", reportFileName(keystore->load("username").value_or(""), localString(Date(), "yyyyMMddHHmmss"))},
         {"file", logFileContents()},
         {"remark", title + " - " + message}});
-    ServiceSession session;
-    session.requestTimeout = 60;
-    session.callback = ServiceSession::Callback::sessionQueue;
+    const auto session = ServiceSession::onSessionQueue();
     callService(
         "/reports/sendLogFile", body, ServiceAuth::accessToken(SecurityToken::shared()->accessToken),
         ServiceTrust::pinned(std::static_pointer_cast<PinningSSLDelegate>(shared())),

@@ -143,10 +143,7 @@ void SendSupportController::textViewDidChange(UITextView& textView) {
 }
 
 void SendSupportController::back_handle(UIBarButtonItem&) {
-  onMain(weakSelf(this), [](SendSupportController& self) {
-    animateTransitionFromLeft(self);
-    self.dismiss(/*animated=*/false);
-  })();
+  onMain(weakSelf(this), [](SendSupportController& self) { dismissFromLeft(self); })();
 }
 
 void SendSupportController::btn_send_clicked(UIButton&) {
@@ -186,9 +183,8 @@ void SendSupportController::routeSupportReply(int64_t code, std::string message)
   onMain(weakSelf(this), [code, message = std::move(message)](SendSupportController& self) {
     if (code == 0) {
       auto menu = std::dynamic_pointer_cast<SettingAndHelp>(self.presentingViewController());
-      animateTransitionFromLeft(self);
       std::weak_ptr<SendSupportController> weak = weakSelf(&self);
-      return self.dismiss(/*animated=*/false, [weak, menu, message] {
+      return dismissFromLeft(self, [weak, menu, message] {
         if (auto shown = weak.lock()) hideSpinner(*shown);
         if (menu) makeToast(*menu->view(), message, HRToastConfig{});
       });

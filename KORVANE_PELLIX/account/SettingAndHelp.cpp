@@ -4,9 +4,8 @@
 #include "KORVANE_PELLIX/account/SendSupportController.h"
 #include "KORVANE_PELLIX/account/SettingsViewController.h"
 #include "KORVANE_PELLIX/applock/IdentityLock.h"
+#include "KORVANE_PELLIX/applock/LockScreenOpeners.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
-#include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
-#include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/core/CheckInternet.h"
 #include "KORVANE_PELLIX/core/DateHelpers.h"
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
@@ -153,15 +152,10 @@ void SettingAndHelp::privacy_click(UIButton&) { openPrivacy(); }
 void SettingAndHelp::openSettings() {
   const std::string lock = UserDefaults::standard().string("checkLocked").value_or("");
   if (lock == "NOLOCK") return openFromMenu(UIViewController::make<SettingsViewController>());
-  if (lock == "PIN") {
-    auto signOff = UIViewController::make<SecurityNoneAPI>();
-    signOff->typeSercurity = OperationKey::setting;
-    return openFromMenu(signOff);
-  }
-  if (lock == "TOUCHID") {
-    auto signOff = UIViewController::make<TouchConfirm>();
-    signOff->typeSercurity = OperationKey::setting;
-    return openFromMenu(signOff);
+  if (lock == "PIN" || lock == "TOUCHID") {
+    presentSignOffScreen(*this, lock == "PIN" ? SignOffScreenType::SecurityNoneAPI : SignOffScreenType::TouchConfirm,
+                         OperationKey::setting);
+    return;
   }
   if (lock == "IDENTITY") presentIdentityLock(*this, OperationKey::setting, /*withToken=*/false);
 }
@@ -186,8 +180,7 @@ void SettingAndHelp::change_lang_clicked(UIButton&) { openFromMenu(UIViewControl
 void SettingAndHelp::sendSuportRequest(UIButton&) { openFromMenu(UIViewController::make<SendSupportController>()); }
 
 void SettingAndHelp::click_back(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [] {
+  dismissFromLeft(*this, [] {
     if (auto home = std::dynamic_pointer_cast<HomeController>(topmostViewController(keyWindowRootViewController())))
       home->fetchRequestsOrOpenTransaction();
   });

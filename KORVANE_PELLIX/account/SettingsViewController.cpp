@@ -6,10 +6,9 @@
 #include "KORVANE_PELLIX/account/OwnerHistoryController.h"
 #include "KORVANE_PELLIX/activation/CheckLoginController.h"
 #include "KORVANE_PELLIX/applock/IdentityLock.h"
+#include "KORVANE_PELLIX/applock/LockScreenOpeners.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
-#include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/SetupAuthenticator.h"
-#include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/core/CheckInternet.h"
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/LocalAuth.h"
@@ -202,15 +201,10 @@ void SettingsViewController::handleLockButton(UIButton& sender) {
   const bool face = row == btn_app_security_identity.lock().get();
   onMain(weakSelf(this), [noLock, pin, biometrics, face](SettingsViewController& self) {
     if (noLock) return self.selectLockType(0);
-    if (pin) {
-      auto confirm = UIViewController::make<SecurityNoneAPI>();
-      confirm->typeSercurity = OperationKey::setupUnlock;
-      return presentOverFullScreen(self, confirm);
-    }
-    if (biometrics) {
-      auto confirm = UIViewController::make<TouchConfirm>();
-      confirm->typeSercurity = OperationKey::setupUnlock;
-      return presentOverFullScreen(self, confirm);
+    if (pin || biometrics) {
+      presentSignOffScreen(self, pin ? SignOffScreenType::SecurityNoneAPI : SignOffScreenType::TouchConfirm,
+                           OperationKey::setupUnlock, SignOffTransition::none);
+      return;
     }
     if (face) authenticateByIdentity(self, /*isGenerateToken=*/false);
   })();
@@ -334,9 +328,7 @@ void SettingsViewController::openHistory() {
 void SettingsViewController::clicked_changePin(UIButton&) { changePin(); }
 
 void SettingsViewController::changePin() {
-  auto pin = UIViewController::make<SecurityNoneAPI>();
-  pin->typeSercurity = OperationKey::change_pin;
-  presentPlain(pin, /*fromRight=*/true);
+  presentSignOffScreen(*this, SignOffScreenType::SecurityNoneAPI, OperationKey::change_pin);
 }
 
 void SettingsViewController::recoverAccountAction(UIButton&) { recoverAccount(); }
@@ -387,10 +379,7 @@ void SettingsViewController::openLogout() {
   })();
 }
 
-void SettingsViewController::back_click(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void SettingsViewController::back_click(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 void SettingsViewController::reloadIfBiometricsUnavailable() {
   onMain(weakSelf(this), [](SettingsViewController& self) {

@@ -36,9 +36,7 @@ void VEXAHistoryDorv::credentialHistory(std::string credentialID, int64_t pageNu
 }
 
 void VEXAHistoryDorv::send(const std::string& path, const JSON& body, Reply completion) {
-  ServiceSession session;
-  session.requestTimeout = 60;
-  session.callback = ServiceSession::Callback::sessionQueue;
+  const auto session = ServiceSession::onSessionQueue();
   callService(path, body, ServiceAuth::accessToken(SecurityToken::shared()->accessToken),
               ServiceTrust::platformDefault(),
               Completion<ServiceOutcome>("VEXAHistoryDorv.handleHistoryReply",

@@ -178,10 +178,7 @@ void VexaResetPasswordController::handleResetResult(const std::optional<VexaForg
   makeToast(*view(), text, HRToastConfig{});
 }
 
-void VexaResetPasswordController::clicked_back(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void VexaResetPasswordController::clicked_back(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 // MARK: The fields
 

@@ -78,8 +78,7 @@ void ActivateConfirmPin::click_delete(UIButton&) { deleteLastDigit(); }
 
 void ActivateConfirmPin::clicked_back(UIBarButtonItem&) {
   std::weak_ptr<ActivateCreatePin> creation = std::dynamic_pointer_cast<ActivateCreatePin>(presentingViewController());
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [creation] {
+  dismissFromLeft(*this, [creation] {
     if (auto screen = creation.lock()) screen->clearPinBoxes();
   });
 }

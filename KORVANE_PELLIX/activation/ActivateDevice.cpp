@@ -45,13 +45,6 @@ void toast(UIViewController& screen, const std::string& message) {
   if (auto view = screen.view()) makeToast(*view, message, HRToastConfig{});
 }
 
-/// Replies arrive on the session's queue; the session is this call's own.
-ServiceSession activationSession() {
-  ServiceSession session;
-  session.callback = ServiceSession::Callback::sessionQueue;
-  return session;
-}
-
 /// A reply the activation reads: a JSON object with an integer "error" and a text
 /// "errorDescription". Anything else counts as a reply that is not JSON.
 bool readable(const ServiceOutcome& outcome) {
@@ -77,8 +70,7 @@ void logTransportFailure(const std::string& what, const ServiceOutcome& outcome)
 /// shows on the screen below it.
 void closeWithMessage(UIViewController& from, const std::string& message) {
   Screen below = from.presentingViewController();
-  animateTransitionFromLeft(from);
-  from.dismiss(/*animated=*/false, [below, message] {
+  dismissFromLeft(from, [below, message] {
     if (auto screen = below.lock()) toast(*screen, message);
   });
 }
@@ -152,7 +144,7 @@ void ActivateDevice::activateInitialize(const std::shared_ptr<UIViewController>&
                                              self->onInitializeReply(screen, changeDevice, recoverySwitchOn, ssoEnable,
                                                                      username, std::move(outcome));
                                          }),
-              activationSession());
+              ServiceSession::onSessionQueue());
 }
 
 void ActivateDevice::onInitializeReply(Screen from, bool changeDevice, bool recoverySwitchOn, bool ssoEnable,
@@ -265,7 +257,7 @@ void ActivateDevice::retrieveActivationCode(const std::shared_ptr<UIViewControll
                       toast(shown, description);
                     });
                   }),
-              activationSession());
+              ServiceSession::onSessionQueue());
 }
 
 // MARK: Device send without recovery code
@@ -324,7 +316,7 @@ void ActivateDevice::sendDeviceWithPin(const std::shared_ptr<UIViewController>& 
                       presentOverFullScreen(shown, check);
                     });
                   }),
-              activationSession());
+              ServiceSession::onSessionQueue());
 }
 
 void ActivateDevice::completePinActivation(const std::shared_ptr<UIViewController>& from, const SecKeyRef& privateKey,
@@ -514,7 +506,7 @@ void ActivateDevice::sendDeviceWithRecoveryCode(const std::shared_ptr<UIViewCont
                       self->completeFirstActivation(*reply, *data, screen.lock(), pin, std::move(*done));
                     });
                   }),
-              activationSession());
+              ServiceSession::onSessionQueue());
 }
 
 void ActivateDevice::completeFirstActivation(const JSON& reply, const Data& data,
@@ -629,7 +621,7 @@ void ActivateDevice::sendDeviceForRecovery(const std::shared_ptr<UIViewControlle
                       self->completeRecovery(privateKey, shownOn.lock(), *reply, *data, pin, std::move(*done));
                     });
                   }),
-              activationSession());
+              ServiceSession::onSessionQueue());
 }
 
 void ActivateDevice::completeRecovery(const SecKeyRef& privateKey, const std::shared_ptr<UIViewController>& presenter,

@@ -213,9 +213,8 @@ void ActivationViewController::sendActivationCode() {
 }
 
 void ActivationViewController::backClicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
   std::weak_ptr<UIViewController> presenter = presentingViewController();
-  dismiss(/*animated=*/false, [presenter, weak = weakSelf(this)] {
+  dismissFromLeft(*this, [presenter, weak = weakSelf(this)] {
     if (auto self = weak.lock()) hideSpinner(*self);
     if (auto below = presenter.lock())
       if (auto shown = below->view()) shown->setUserInteractionEnabled(true);

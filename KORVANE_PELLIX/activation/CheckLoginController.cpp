@@ -107,7 +107,4 @@ void CheckLoginController::openPasswordLogin(bool ssoEnabled, const std::optiona
   });
 }
 
-void CheckLoginController::back_clicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void CheckLoginController::back_clicked(UIBarButtonItem&) { dismissFromLeft(*this); }

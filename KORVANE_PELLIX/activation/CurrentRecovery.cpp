@@ -96,8 +96,7 @@ void CurrentRecovery::clicked_back(UIBarButtonItem&) { goBack(); }
 void CurrentRecovery::goBack() {
   std::weak_ptr<ActivateConfirmPin> confirmation =
       std::dynamic_pointer_cast<ActivateConfirmPin>(presentingViewController());
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [confirmation] {
+  dismissFromLeft(*this, [confirmation] {
     if (auto screen = confirmation.lock()) screen->clearPinBoxes();
   });
 }

@@ -107,8 +107,7 @@ void NewRecoveryCode::clicked_back(UIBarButtonItem&) { goBack(); }
 void NewRecoveryCode::goBack() {
   std::weak_ptr<ActivateConfirmPin> confirmation =
       std::dynamic_pointer_cast<ActivateConfirmPin>(presentingViewController());
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [weak = weakSelf(this), confirmation] {
+  dismissFromLeft(*this, [weak = weakSelf(this), confirmation] {
     if (auto self = weak.lock()) hideSpinner(*self);
     if (auto screen = confirmation.lock()) screen->clearPinBoxes();
   });

@@ -59,7 +59,4 @@ void AuthenticationPromptScreen::viewWillDisappear(bool animated) {
 void AuthenticationPromptScreen::back_clicked(UIBarButtonItem&) { goBack(); }
 void AuthenticationPromptScreen::retry_clicked(UIButton&) { retry(); }
 
-void AuthenticationPromptScreen::goBack() {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void AuthenticationPromptScreen::goBack() { dismissFromLeft(*this); }

@@ -42,8 +42,7 @@ void ConfirmChangePin::showNotMatch() {
 
 void ConfirmChangePin::goBack() {
   auto create = std::dynamic_pointer_cast<CreateChangePin>(presentingViewController());
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [create] {
+  dismissFromLeft(*this, [create] {
     if (!create) return;
     create->clearEntry();
     if (auto result = create->lbl_res.lock()) result->setText("");

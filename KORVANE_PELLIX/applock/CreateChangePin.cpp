@@ -36,8 +36,7 @@ void CreateChangePin::presentConfirmation(const std::string& newPin) {
 
 void CreateChangePin::goBack() {
   auto signOff = std::dynamic_pointer_cast<SecurityNoneAPI>(presentingViewController());
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [signOff] {
+  dismissFromLeft(*this, [signOff] {
     if (signOff) signOff->dismiss(/*animated=*/false);
   });
 }

@@ -123,10 +123,7 @@ void PinKeypadScreen::showResult(const std::string& key) {
   if (auto result = lbl_res.lock()) result->setText(localizedText(key));
 }
 
-void PinKeypadScreen::goBack() {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void PinKeypadScreen::goBack() { dismissFromLeft(*this); }
 
 void PinKeypadScreen::recordRefusal() {
   const auto outcome = PinLockout::shared()->recordFailure(PinLockout::clockNow());

@@ -94,8 +94,7 @@ void handOverToLogin(UIViewController& lockScreen, const std::string& loginFrom)
   auto login = UIViewController::make<userLoginViewController>();
   login->loginFrom = loginFrom;
   auto below = lockScreen.presentingViewController();
-  animateTransitionFromLeft(lockScreen);
-  lockScreen.dismiss(/*animated=*/false, [below, login] {
+  dismissFromLeft(lockScreen, [below, login] {
     if (!below) return;
     animateTransitionFromRight(*below);
     presentOverFullScreen(*below, login, [weak = std::weak_ptr<userLoginViewController>(login)] {

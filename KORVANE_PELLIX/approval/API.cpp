@@ -67,9 +67,7 @@ std::shared_ptr<API> API::shared() {
 void API::fetchPendingRequests(const std::shared_ptr<UIViewController>& from, Completion<bool, JSON> completion) {
   if (from) showSpinner(*from);
   Screen screen = from;
-  ServiceSession session;
-  session.requestTimeout = 60;
-  session.callback = ServiceSession::Callback::sessionQueue;
+  const auto session = ServiceSession::onSessionQueue();
   auto handle = [screen, completion = std::move(completion)](ServiceOutcome outcome) mutable {
     if (!outcome.replied()) {
       auto done = std::make_shared<Completion<bool, JSON>>(std::move(completion));

@@ -37,15 +37,6 @@ CertificateHandle::Answer ignoredAnswer(std::string label) {
   return CertificateHandle::Answer(std::move(label), [](bool, JSON) {});
 }
 
-ServiceSession sessionOf(TimeInterval timeout) {
-  ServiceSession session;
-  session.timeoutIntervalForRequest = timeout;
-  session.timeoutIntervalForResource = timeout;
-  session.requestTimeout = 60;
-  session.callback = ServiceSession::Callback::sessionQueue;
-  return session;
-}
-
 bool refusesTheAccessToken(int64_t code) { return code >= 3208 && code <= 3210; }
 
 /// The texts of an array under `key`, only when every element is one.
@@ -141,7 +132,7 @@ void CertificateHandle::sendApproval(Screen from, JSON request, bool resent, Ans
                                    self->handleApproveReply(from, std::move(request), iccid, resent,
                                                             std::move(completion), std::move(outcome));
                                  }),
-      sessionOf(120));
+      ServiceSession::onSessionQueue(120));
 }
 
 void CertificateHandle::handleApproveReply(Screen from, JSON request, std::string iccid, bool resent, Answer completion,
@@ -237,7 +228,7 @@ void CertificateHandle::sendAuthorizeKey(Screen from, std::string requestID, std
                                                                          std::move(signature), resent,
                                                                          std::move(completion), std::move(outcome));
                                          }),
-              sessionOf(60));
+              ServiceSession::onSessionQueue(60));
 }
 
 void CertificateHandle::handleAuthorizeKeyReply(Screen from, std::string requestID, std::optional<std::string> iccid,

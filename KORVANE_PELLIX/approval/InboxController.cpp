@@ -255,8 +255,7 @@ void InboxController::buttonClicked(UIButton& sender) {
 
 void InboxController::goBack(UIBarButtonItem&) {
   auto home = std::dynamic_pointer_cast<HomeController>(presentingViewController());
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [home] {
+  dismissFromLeft(*this, [home] {
     if (home) home->fetchRequestsOrOpenTransaction();
   });
 }

@@ -26,15 +26,6 @@ std::string messageURL() {
   return config ? config->link + "/messages/list" : "";
 }
 
-ServiceSession inboxSession() {
-  ServiceSession session;
-  session.timeoutIntervalForRequest = 60;
-  session.timeoutIntervalForResource = 60;
-  session.requestTimeout = 60;
-  session.callback = ServiceSession::Callback::sessionQueue;
-  return session;
-}
-
 /// On the main queue: `body` with the screen, when it is still there.
 template <class Body>
 void onScreen(const Screen& from, Body body) {
@@ -103,7 +94,7 @@ void InboxMessage::post(std::string_view path, Screen from, Answer completion, R
                                            if (!self) return completion.abandon("the inbox client is gone");
                                            handle(*self, from, std::move(completion), std::move(outcome));
                                          }),
-              inboxSession());
+              ServiceSession::onSessionQueue());
 }
 
 void InboxMessage::routeCode(Screen from, const ServiceOutcome& outcome, bool requestList) {

@@ -57,12 +57,7 @@ using ReplyHandler = std::function<void(ServiceOutcome)>;
 /// already queued.
 void sendQr(const char* path, const JSON& body, const Screen& from, std::function<void(const std::string&)> notSent,
             ReplyHandler handler) {
-  ServiceSession session;
-  session.timeoutIntervalForRequest = kTimeout;
-  session.timeoutIntervalForResource = kTimeout;
-  session.waitsForConnectivity = true;
-  session.requestTimeout = kTimeout;
-  session.callback = ServiceSession::Callback::sessionQueue;
+  const auto session = ServiceSession::onSessionQueue(kTimeout, kTimeout);
   // The spinner's turn comes after `callService` has signed the call. A call that was not sent
   // answers on a main-queue turn before it, and a reply may come before it too: both clear
   // `waiting` first, so the spinner never shows after the answer.

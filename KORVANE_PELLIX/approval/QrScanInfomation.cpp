@@ -3,12 +3,11 @@
 
 #include "KORVANE_PELLIX/approval/QrScanInfomation.h"
 
+#include "KORVANE_PELLIX/applock/LockScreenOpeners.h"
 #include "KORVANE_PELLIX/applock/LogAppWindow.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/ReauthenticationGate.h"
-#include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/SignOffButtons.h"
-#include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/approval/QrExtension.h"
 #include "KORVANE_PELLIX/approval/UILabelPadding_PushVC_StackCancel.h"
 #include "KORVANE_PELLIX/core/AppColors.h"
@@ -43,14 +42,6 @@ void setHidden(const std::weak_ptr<T>& view, bool hidden) {
 }
 
 bool isSessionCode(int64_t code) { return code == 3000 || (code >= 3208 && code <= 3210); }
-
-/// A sign-off screen over the QR request screen, for "qrConfirm".
-template <class Gate>
-void presentSignOff(QrScanInfomation& screen) {
-  auto gate = UIViewController::make<Gate>();
-  gate->typeSercurity = OperationKey::qrConfirm;
-  presentOverFullScreen(screen, gate);
-}
 
 }  // namespace
 
@@ -218,8 +209,7 @@ void QrScanInfomation::restorePresenter(const std::shared_ptr<UIViewController>&
 void QrScanInfomation::closeScreen() {
   timer.invalidate();
   std::weak_ptr<UIViewController> presenter = presentingViewController();
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [presenter] { restorePresenter(presenter.lock()); });
+  dismissFromLeft(*this, [presenter] { restorePresenter(presenter.lock()); });
 }
 
 // Sign-off and the answers.
@@ -230,8 +220,12 @@ void QrScanInfomation::pin_click(UIButton&) { confirmWithPin(); }
 void QrScanInfomation::cancel_click(UIButton&) { cancelQrRequest(); }
 void QrScanInfomation::clicked_approveLater(UIButton&) { closeScreen(); }
 
-void QrScanInfomation::confirmWithBiometrics() { presentSignOff<TouchConfirm>(*this); }
-void QrScanInfomation::confirmWithPin() { presentSignOff<SecurityNoneAPI>(*this); }
+void QrScanInfomation::confirmWithBiometrics() {
+  presentSignOffScreen(*this, SignOffScreenType::TouchConfirm, OperationKey::qrConfirm, SignOffTransition::none);
+}
+void QrScanInfomation::confirmWithPin() {
+  presentSignOffScreen(*this, SignOffScreenType::SecurityNoneAPI, OperationKey::qrConfirm, SignOffTransition::none);
+}
 
 void QrScanInfomation::identityClick(UIButton&) {
   // The token only unlocks the confirmation: the QR road sends no identity evidence.

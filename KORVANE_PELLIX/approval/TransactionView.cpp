@@ -5,10 +5,9 @@
 #include "KORVANE_PELLIX/approval/TransactionView.h"
 
 #include "KORVANE_PELLIX/applock/IdentityLock.h"
+#include "KORVANE_PELLIX/applock/LockScreenOpeners.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
-#include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/SignOffButtons.h"
-#include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/approval/InboxMessage.h"
 #include "KORVANE_PELLIX/approval/UILabelPadding_PushVC_StackCancel.h"
@@ -174,8 +173,7 @@ void TransactionView::viewWillDisappear(bool animated) {
 
 void TransactionView::goBack() {
   timer.invalidate();
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
+  dismissFromLeft(*this);
 }
 
 void TransactionView::resendAction(UIButton&) { fetchRequestInfo(/*isFirstLoad=*/false); }
@@ -425,13 +423,9 @@ void codeErrorOnMain(TransactionView& screen, bool fromPin) {
 }
 
 /// A sign-off screen over the approval screen, with "notifi_confirm" and the request's type.
-template <class Gate>
-void presentGate(TransactionView& screen) {
-  auto gate = UIViewController::make<Gate>();
-  gate->typeSercurity = OperationKey::notifi_confirm;
-  gate->typeNotifi = screen.typeConfirm;
-  animateTransitionFromRight(screen);
-  presentOverFullScreen(screen, gate);
+void presentGate(TransactionView& screen, SignOffScreenType type) {
+  presentSignOffScreen(screen, type, OperationKey::notifi_confirm, SignOffTransition::pushFromRight,
+                       screen.typeConfirm);
 }
 
 }  // namespace
@@ -461,12 +455,12 @@ void TransactionView::disableButton() {
 
 void TransactionView::pin_click(UIButton&) {
   if (!verificationCodeMatches()) return codeErrorOnMain(*this, /*fromPin=*/true);
-  presentGate<SecurityNoneAPI>(*this);
+  presentGate(*this, SignOffScreenType::SecurityNoneAPI);
 }
 
 void TransactionView::touchID_clicked(UIButton&) {
   if (!verificationCodeMatches()) return codeErrorOnMain(*this, /*fromPin=*/false);
-  presentGate<TouchConfirm>(*this);
+  presentGate(*this, SignOffScreenType::TouchConfirm);
 }
 
 void TransactionView::identityClick(UIButton&) {

@@ -81,11 +81,7 @@ void TransactionsHelper::cancelRequest(const std::shared_ptr<UIViewController>& 
 
 void TransactionsHelper::send(std::string_view path, const JSON& body, std::string clusterName,
                               TimeInterval sessionTimeout, Screen from, ReplyCompletion completion) {
-  ServiceSession session;
-  session.timeoutIntervalForRequest = sessionTimeout;
-  session.timeoutIntervalForResource = sessionTimeout;
-  session.requestTimeout = kRequestTimeout;
-  session.callback = ServiceSession::Callback::sessionQueue;
+  const auto session = ServiceSession::onSessionQueue(sessionTimeout, kRequestTimeout);
   callService(path, body, ServiceAuth::accessToken(SecurityToken::shared()->accessToken, std::move(clusterName)),
               ServiceTrust::pinned(shared_from_this()),
               Completion<ServiceOutcome>(

@@ -83,6 +83,19 @@ struct ServiceSession {
   /// hands its reply on from there.
   enum class Callback { main, sessionQueue };
   Callback callback = Callback::main;
+
+  /// A session made for the call alone that waits for connectivity and calls back on its own
+  /// queue: `sessionSeconds` for its request and resource time-outs, `requestSeconds` for the
+  /// request's own.
+  static ServiceSession onSessionQueue(TimeInterval sessionSeconds = 60,
+                                       TimeInterval requestSeconds = URLRequest::defaultTimeoutInterval) {
+    ServiceSession made;
+    made.timeoutIntervalForRequest = sessionSeconds;
+    made.timeoutIntervalForResource = sessionSeconds;
+    made.requestTimeout = requestSeconds;
+    made.callback = Callback::sessionQueue;
+    return made;
+  }
 };
 
 /// The one outcome of a service call. The reply is parsed once: its bytes as they came, the HTTP

@@ -478,9 +478,8 @@ void OrderInformation::hidePaymentResult() {
 // MARK: Closing
 
 void OrderInformation::back_clicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
   auto presenter = presentingViewController();
-  dismiss(/*animated=*/false, [presenter] {
+  dismissFromLeft(*this, [presenter] {
     if (presenter) refreshAfterClose(presenter);
   });
 }

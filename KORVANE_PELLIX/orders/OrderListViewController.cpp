@@ -223,10 +223,7 @@ void OrderListViewController::filterNow() {
   }
 }
 
-void OrderListViewController::back_clicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void OrderListViewController::back_clicked(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 void OrderListViewController::show_table(UIButton&) { toggleStatusList(); }
 

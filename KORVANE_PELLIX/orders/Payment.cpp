@@ -28,20 +28,10 @@ constexpr char kInfoPath[] = "/orders/info";
 
 using Screen = std::weak_ptr<UIViewController>;
 
-ServiceSession orderSession() {
-  ServiceSession session;
-  session.timeoutIntervalForRequest = 60;
-  session.timeoutIntervalForResource = 60;
-  session.waitsForConnectivity = true;
-  session.requestTimeout = 60;
-  session.callback = ServiceSession::Callback::sessionQueue;
-  return session;
-}
-
 void send(const char* path, const JSON& body, Completion<ServiceOutcome> handler) {
   callService(path, body, ServiceAuth::accessToken(SecurityToken::shared()->accessToken),
               ServiceTrust::pinned(std::static_pointer_cast<PinningSSLDelegate>(Payment::shared())), std::move(handler),
-              orderSession());
+              ServiceSession::onSessionQueue());
 }
 
 /// `body` with the screen on the main queue, when the screen is still there then.

@@ -41,8 +41,7 @@ void WebPaymentController::goBackOrClose() {
     return;
   }
   auto confirmation = std::dynamic_pointer_cast<InfoCertAC>(presentingViewController());
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [confirmation] {
+  dismissFromLeft(*this, [confirmation] {
     if (confirmation) confirmation->finishWithResult(2, "");
   });
 }

@@ -118,7 +118,4 @@ void EnterPhoneNumber::initialize_clicked(UIButton&) {
   });
 }
 
-void EnterPhoneNumber::back_clicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void EnterPhoneNumber::back_clicked(UIBarButtonItem&) { dismissFromLeft(*this); }

@@ -279,10 +279,7 @@ void SimActivationCode::retryActivateInitialize() { activateInitialize(); }
 void SimActivationCode::resend_clicked(UIButton&) { requestCodeUnlessCountingDown(); }
 
 void SimActivationCode::back_clicked(UIBarButtonItem&) {
-  onMain(weakSelf(this), [](SimActivationCode& self) {
-    animateTransitionFromLeft(self);
-    self.dismiss(/*animated=*/false);
-  })();
+  onMain(weakSelf(this), [](SimActivationCode& self) { dismissFromLeft(self); })();
 }
 
 void SimActivationCode::didChangeText(UITextField& textField) {

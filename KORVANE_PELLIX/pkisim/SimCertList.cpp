@@ -192,8 +192,5 @@ void SimCertList::presentEnterCertificateCode() {
 void SimCertList::add_new_cert(UIButton&) { presentEnterCertificateCode(); }
 
 void SimCertList::backToSetting(UIBarButtonItem&) {
-  onMain(weakSelf(this), [](SimCertList& self) {
-    animateTransitionFromLeft(self);
-    self.dismiss(/*animated=*/false);
-  })();
+  onMain(weakSelf(this), [](SimCertList& self) { dismissFromLeft(self); })();
 }

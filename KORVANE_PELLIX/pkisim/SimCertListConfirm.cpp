@@ -2,11 +2,10 @@
 // reload request and response, their sign-off, and what an accepted one stores.
 
 #include "KORVANE_PELLIX/applock/IdentityLock.h"
+#include "KORVANE_PELLIX/applock/LockScreenOpeners.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/ReauthenticationGate.h"
-#include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/SignOffButtons.h"
-#include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/core/CheckInternet.h"
 #include "KORVANE_PELLIX/core/DataHelpers.h"
 #include "KORVANE_PELLIX/core/Log.h"
@@ -30,6 +29,10 @@ namespace {
 constexpr char kBind[] = "bind";
 
 bool refusesTheBinding(int64_t code) { return code >= 3214 && code <= 3218; }
+
+const char* signOffOperation(const SimCertList& list) {
+  return list.typeConfirm == kBind ? OperationKey::bind_response : OperationKey::reload_response;
+}
 
 /// ["a", "b"]: how the certificate lists are written to the log.
 std::string quotedList(const std::vector<std::string>& texts) {
@@ -74,19 +77,13 @@ void SimCertList::showConfirmButtons() {
 
 void SimCertList::pin_clicked(UIButton&) {
   onMain(weakSelf(this), [](SimCertList& self) {
-    auto signOff = UIViewController::make<SecurityNoneAPI>();
-    signOff->typeSercurity = self.typeConfirm == kBind ? OperationKey::bind_response : OperationKey::reload_response;
-    animateTransitionFromRight(self);
-    presentOverFullScreen(self, signOff);
+    presentSignOffScreen(self, SignOffScreenType::SecurityNoneAPI, signOffOperation(self));
   })();
 }
 
 void SimCertList::touch_clicked(UIButton&) {
   onMain(weakSelf(this), [](SimCertList& self) {
-    auto signOff = UIViewController::make<TouchConfirm>();
-    signOff->typeSercurity = self.typeConfirm == kBind ? OperationKey::bind_response : OperationKey::reload_response;
-    animateTransitionFromRight(self);
-    presentOverFullScreen(self, signOff);
+    presentSignOffScreen(self, SignOffScreenType::TouchConfirm, signOffOperation(self));
   })();
 }
 
@@ -246,8 +243,7 @@ void SimCertList::handleReloadResponse(const Data& data) {
     return onMain(weak, [](SimCertList& self) {
       hideSpinner(self);
       auto presenter = self.presentingViewController();
-      animateTransitionFromLeft(self);
-      self.dismiss(/*animated=*/false, [presenter] {
+      dismissFromLeft(self, [presenter] {
         if (presenter) presentOutcome(*presenter, "ReloadPKISim");
       });
     })();
@@ -262,8 +258,7 @@ void SimCertList::handleReloadResponse(const Data& data) {
   onMain(weak, [description](SimCertList& self) {
     hideSpinner(self);
     auto presenter = self.presentingViewController();
-    animateTransitionFromLeft(self);
-    self.dismiss(/*animated=*/false, [presenter, description] {
+    dismissFromLeft(self, [presenter, description] {
       if (presenter && presenter->view()) makeToast(*presenter->view(), description, HRToastConfig{});
     });
   })();

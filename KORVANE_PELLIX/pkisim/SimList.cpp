@@ -85,10 +85,7 @@ void SimList::add_clicked(UIButton&) {
   presentOverFullScreen(*this, entry);
 }
 
-void SimList::back_clicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void SimList::back_clicked(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 long SimList::numberOfRows(UITableView&, long) { return static_cast<long>(arr_phone_number.size()); }
 

@@ -82,12 +82,7 @@ void SimManage::reloadResponse(const std::shared_ptr<UIViewController>& screen, 
 
 void SimManage::send(const std::shared_ptr<UIViewController>& screen, const char* path, const JSON& body,
                      double sessionTimeout, Reply completion) {
-  ServiceSession session;
-  session.timeoutIntervalForRequest = sessionTimeout;
-  session.timeoutIntervalForResource = sessionTimeout;
-  session.waitsForConnectivity = true;
-  session.requestTimeout = kRequestTimeout;
-  session.callback = ServiceSession::Callback::sessionQueue;
+  const auto session = ServiceSession::onSessionQueue(sessionTimeout, kRequestTimeout);
   callService(path, body, ServiceAuth::accessToken(SecurityToken::shared()->accessToken),
               ServiceTrust::pinned(shared_from_this()),
               Completion<ServiceOutcome>(std::string("SimManage ") + path,

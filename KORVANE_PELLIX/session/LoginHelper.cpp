@@ -78,12 +78,6 @@ std::string deviceToken(const std::string& password) {
   return base64EncodedString(dataFromString("DEVICE_UUID:" + deviceUUID + ":" + password));
 }
 
-ServiceSession sessionQueue() {
-  ServiceSession session;
-  session.callback = ServiceSession::Callback::sessionQueue;
-  return session;
-}
-
 std::string expiryKey(const std::string& clientUUID) { return "refreshTokenExpiresTime" + clientUUID; }
 
 void logTransportFailure(const std::string& what, const ServiceOutcome& outcome) {
@@ -136,7 +130,7 @@ void LoginHelper::preLogin(std::string user, const std::shared_ptr<UIViewControl
                                stringField(reply, "errorDescription").value_or(""),
                                boolField(reply, "ssoEnabled").value_or(false), stringField(reply, "state"));
                   }),
-              sessionQueue());
+              ServiceSession::onSessionQueue());
 }
 
 void LoginHelper::loginSSO(const std::shared_ptr<UIViewController>& from, std::string username, std::string password,
@@ -367,7 +361,7 @@ void LoginHelper::activationLogin(std::string username, std::string password,
                     }
                     completion.abandon("the activation login was refused: the screen shows why");
                   }),
-              sessionQueue());
+              ServiceSession::onSessionQueue());
 }
 
 void LoginHelper::revokeToken(const std::shared_ptr<UIViewController>& from,
@@ -389,7 +383,7 @@ void LoginHelper::revokeToken(const std::shared_ptr<UIViewController>& from,
                                            });
                                            completion(std::nullopt);
                                          }),
-              sessionQueue());
+              ServiceSession::onSessionQueue());
 }
 
 // MARK: Refresh token and renewal
@@ -439,7 +433,7 @@ void LoginHelper::sendRelogin(bool onSessionQueue, Completion<ServiceOutcome> do
   JSON body = deviceLoginBody(RequestIDForm::leadingBlank, "false", "EN");
   const std::string refreshToken = VexaKeystore::shared()->load("refreshToken").value_or("");
   ServiceSession session;
-  if (onSessionQueue) session = sessionQueue();
+  if (onSessionQueue) session = ServiceSession::onSessionQueue();
   callService("/login", body, ServiceAuth::bearerToken(refreshToken), ServiceTrust::pinned(shared_from_this()),
               std::move(done), session);
 }

@@ -56,10 +56,7 @@ void LogoutViewController::btn_continue(UIButton&) {
                                       }));
 }
 
-void LogoutViewController::back_clicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void LogoutViewController::back_clicked(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 void LogoutViewController::handleRevokeReply(const Data& reply) {
   auto object = JSONSerialization::jsonObject(reply, JSONSerialization::ReadingOptions::fragmentsAllowed);

@@ -211,9 +211,8 @@ void SecondLoginViewController::proceedToActivation(std::string username, std::s
 }
 
 void SecondLoginViewController::clicked_barItem(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
   std::weak_ptr<UIViewController> presenter = presentingViewController();
-  dismiss(/*animated=*/false, [presenter, weak = weakSelf(this)] {
+  dismissFromLeft(*this, [presenter, weak = weakSelf(this)] {
     if (auto below = presenter.lock())
       if (auto shown = below->view()) shown->setUserInteractionEnabled(true);
     if (auto self = weak.lock()) hideSpinner(*self);

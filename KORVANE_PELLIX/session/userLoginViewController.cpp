@@ -209,8 +209,7 @@ void userLoginViewController::forgotPassword_clicked(UIButton&) {
 
 void userLoginViewController::goBackThenRefreshHome(bool presentHome) {
   auto below = presentingViewController();
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [below, presentHome] {
+  dismissFromLeft(*this, [below, presentHome] {
     // A bearer check on top starts again and nothing more happens.
     if (refreshHomeOnTop()) return;
     if (presentHome && below) presentOverFullScreen(*below, UIViewController::make<HomeController>());

@@ -31,7 +31,4 @@ void ChooseLang::viewDidLoad() {
   });
 }
 
-void ChooseLang::goBack_clicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void ChooseLang::goBack_clicked(UIBarButtonItem&) { dismissFromLeft(*this); }

@@ -50,7 +50,4 @@ void ConfirmLang::confirm_clicked(UIButton&) {
     restart();
 }
 
-void ConfirmLang::cancel_clicked(UIButton&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void ConfirmLang::cancel_clicked(UIButton&) { dismissFromLeft(*this); }

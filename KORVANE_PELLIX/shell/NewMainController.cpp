@@ -17,6 +17,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
 
@@ -43,6 +44,23 @@ void NewMainController::reloadTexts() {
   if (auto table = tb_lang.lock()) table->reloadData();
 }
 
+void NewMainController::toastAboveEntries(const std::string& message) {
+  makeToast(*view(), message, HRToastConfig{});
+  auto toast = currentToast(*view());
+  auto entry = btn_continue.lock();
+  if (!toast || !entry || entry->isHidden()) return;
+  view()->layoutIfNeeded();
+  constexpr CGFloat kGap = 12;
+  const CGRect shown = toast->frame();
+  const CGFloat top = entry->frame().origin.y - kGap;
+  if (shown.origin.y + shown.size.height <= top) return;
+  // The toast is held in place by its centre's constraint to the top of the screen.
+  for (const auto& constraint : view()->constraints())
+    if (constraint->firstItem() == toast && constraint->firstAttribute() == NSLayoutAttribute::centerY)
+      constraint->setConstant(top - shown.size.height / 2);
+  view()->layoutIfNeeded();
+}
+
 void NewMainController::continue_clicked(UIButton&) {
   auto next = UIViewController::makeWithNib<CheckLoginController>("CheckLoginView");
   animateTransitionFromRight(*this);
@@ -63,7 +81,7 @@ void presentNewMainController(const std::shared_ptr<UIViewController>& from, std
     if (!presenter) return;
     auto start = UIViewController::make<NewMainController>();
     presentOverFullScreen(*presenter, start, [weak, start = std::weak_ptr<NewMainController>(start), message] {
-      if (auto shown = start.lock()) makeToast(*shown->view(), message, HRToastConfig{});
+      if (auto shown = start.lock()) shown->toastAboveEntries(message);
       if (auto presenter = weak.lock()) hideSpinner(*presenter);
     });
   });

@@ -37,13 +37,18 @@ class NewMainController : public UIViewController {
   /// Every text of the screen in the language in use.
   void reloadTexts();
 
+  /// `message` as a toast with the default settings, lifted clear above the activation entry
+  /// when it would lie over it: at its default place, near the bottom, it hid "activate this
+  /// phone" for its three seconds.
+  void toastAboveEntries(const std::string& message);
+
  private:
   std::shared_ptr<LanguageList> languages_;
 };
 
 /// On the main queue, even when called there: presents a new `NewMainController` (over full
-/// screen, cross-dissolve, unanimated) from `from`; once it is shown, `message` as a toast on its
-/// view and `from`'s spinner hidden. Nothing when `from` is gone by then. Any thread.
+/// screen, cross-dissolve, unanimated) from `from`; once it is shown, `message` as its toast
+/// (`toastAboveEntries`) and `from`'s spinner hidden. Nothing when `from` is gone by then. Any thread.
 void presentNewMainController(const std::shared_ptr<UIViewController>& from, std::string message);
 
 /// The device's activation is no longer valid. Queued on the main queue: removes, in this

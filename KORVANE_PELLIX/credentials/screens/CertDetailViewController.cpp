@@ -430,10 +430,7 @@ void CertDetailViewController::showCertificate(const JSON& reply) {
   if (auto scroll = scrollView.lock()) scroll->setHidden(false);
 }
 
-void CertDetailViewController::backClick(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void CertDetailViewController::backClick(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 void removeSeparatorLines(const std::shared_ptr<UIView>& header, UIStackView& stack) {
   auto arranged = stack.arrangedSubviews();

@@ -128,10 +128,7 @@ void CertListController::viewDidLoad() {
   }
 }
 
-void CertListController::handleBack(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void CertListController::handleBack(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 void CertListController::handleShowStatus(UIButton&) {
   auto panel = statusView.lock();

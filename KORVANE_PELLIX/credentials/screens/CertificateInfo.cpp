@@ -3,11 +3,10 @@
 #include "KORVANE_PELLIX/account/EmailStep1.h"
 #include "KORVANE_PELLIX/account/OwnerHistoryController.h"
 #include "KORVANE_PELLIX/applock/IdentityLock.h"
+#include "KORVANE_PELLIX/applock/LockScreenOpeners.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/ReauthenticationGate.h"
-#include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/SignOffButtons.h"
-#include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/CheckInternet.h"
 #include "KORVANE_PELLIX/core/DataHelpers.h"
@@ -189,9 +188,8 @@ void CertificateInfo::renderCredentialInfo(const JSON& reply) {
 void CertificateInfo::back_click(UIBarButtonItem&) { goBack(); }
 
 void CertificateInfo::goBack() {
-  animateTransitionFromLeft(*this);
   std::weak_ptr<UIViewController> below = presentingViewController();
-  dismiss(/*animated=*/false, [below] {
+  dismissFromLeft(*this, [below] {
     auto list = std::dynamic_pointer_cast<CertListController>(below.lock());
     if (list) CertificateHelper::shared()->credentialList(list, list->credentialListCompletion());
   });
@@ -374,9 +372,7 @@ void CertificateInfo::confirmActivationWithBiometrics() {
   DispatchQueue::main().async([weak = weakSelf(this)] {
     auto self = weak.lock();
     if (!self) return;
-    auto touch = UIViewController::make<TouchConfirm>();
-    touch->typeSercurity = OperationKey::certificate_confirm;
-    self->presentFromHere(touch, /*fromRight=*/true);
+    presentSignOffScreen(*self, SignOffScreenType::TouchConfirm, OperationKey::certificate_confirm);
   });
 }
 
@@ -384,9 +380,7 @@ void CertificateInfo::confirmActivationWithPin() {
   DispatchQueue::main().async([weak = weakSelf(this)] {
     auto self = weak.lock();
     if (!self) return;
-    auto pin = UIViewController::make<SecurityNoneAPI>();
-    pin->typeSercurity = OperationKey::certificate_confirm;
-    self->presentFromHere(pin, /*fromRight=*/true);
+    presentSignOffScreen(*self, SignOffScreenType::SecurityNoneAPI, OperationKey::certificate_confirm);
   });
 }
 
@@ -572,9 +566,8 @@ void CertificateInfo::didSelectRow(UITableView& table, IndexPath indexPath) {
 }
 
 void closeBackToCertificateInfo(UIViewController& screen) {
-  animateTransitionFromLeft(screen);
   std::weak_ptr<UIViewController> below = screen.presentingViewController();
-  screen.dismiss(/*animated=*/false, [below] {
+  dismissFromLeft(screen, [below] {
     if (auto detail = std::dynamic_pointer_cast<CertificateInfo>(below.lock())) detail->loadCredentialInfo();
   });
 }

@@ -79,10 +79,7 @@ void ChangePassphrase::restorePlaceholder(UITextField& field) {
 }
 
 void ChangePassphrase::back_clicked(UIBarButtonItem&) {
-  onMain(weakSelf(this), [](ChangePassphrase& self) {
-    animateTransitionFromLeft(self);
-    self.dismiss(/*animated=*/false);
-  })();
+  onMain(weakSelf(this), [](ChangePassphrase& self) { dismissFromLeft(self); })();
 }
 
 void ChangePassphrase::enableButtonWithTextView(UITextField& textField) {

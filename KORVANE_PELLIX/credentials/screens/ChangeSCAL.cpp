@@ -1,12 +1,11 @@
 #include "KORVANE_PELLIX/credentials/screens/ChangeSCAL.h"
 
 #include "KORVANE_PELLIX/applock/IdentityLock.h"
+#include "KORVANE_PELLIX/applock/LockScreenOpeners.h"
 #include "KORVANE_PELLIX/applock/LogAppWindow.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
 #include "KORVANE_PELLIX/applock/ReauthenticationGate.h"
-#include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/SignOffButtons.h"
-#include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/core/DataHelpers.h"
 #include "KORVANE_PELLIX/core/InterfaceFile.h"
 #include "KORVANE_PELLIX/core/Localization.h"
@@ -192,29 +191,20 @@ void ChangeSCAL::clicked_confirm(UIButton&) { changeScalRequest(); }
 void ChangeSCAL::clicked_touchID(UIButton&) {
   onMain(weakSelf(this), [](ChangeSCAL& self) {
     hideSpinner(self);
-    auto touch = UIViewController::make<TouchConfirm>();
-    touch->typeSercurity = OperationKey::change_scal;
-    animateTransitionFromRight(self);
-    presentOverFullScreen(self, touch);
+    presentSignOffScreen(self, SignOffScreenType::TouchConfirm, OperationKey::change_scal);
   })();
 }
 
 void ChangeSCAL::clicked_pincode(UIButton&) {
   onMain(weakSelf(this), [](ChangeSCAL& self) {
     hideSpinner(self);
-    auto pin = UIViewController::make<SecurityNoneAPI>();
-    pin->typeSercurity = OperationKey::change_scal;
-    animateTransitionFromRight(self);
-    presentOverFullScreen(self, pin);
+    presentSignOffScreen(self, SignOffScreenType::SecurityNoneAPI, OperationKey::change_scal);
   })();
 }
 
 void ChangeSCAL::tapIdentity(UIButton&) { authenticateByIdentity(*this, /*isGenerateToken=*/false); }
 
-void ChangeSCAL::back_clicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void ChangeSCAL::back_clicked(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 // MARK: The request
 

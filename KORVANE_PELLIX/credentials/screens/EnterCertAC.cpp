@@ -159,10 +159,7 @@ void EnterCertAC::continue_clicked(UIButton&) {
   });
 }
 
-void EnterCertAC::back_clicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void EnterCertAC::back_clicked(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 void EnterCertAC::touchUpInside(UIButton&) {
   if (auto list = table_list_ca.lock()) list->reloadData();
@@ -201,8 +198,7 @@ void EnterCertAC::loadCertificateAuthorities() {
 
 void EnterCertAC::closeOffline() {
   std::weak_ptr<UIViewController> opener = presentingViewController();
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [opener, weak = weakSelf(this)] {
+  dismissFromLeft(*this, [opener, weak = weakSelf(this)] {
     if (auto presenter = opener.lock()) showNoInternet(*presenter);
     if (auto self = weak.lock()) hideSpinner(*self);
   });

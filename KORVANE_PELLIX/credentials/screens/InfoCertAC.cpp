@@ -1,10 +1,9 @@
 #include "KORVANE_PELLIX/credentials/screens/InfoCertAC.h"
 
 #include "KORVANE_PELLIX/applock/IdentityLock.h"
+#include "KORVANE_PELLIX/applock/LockScreenOpeners.h"
 #include "KORVANE_PELLIX/applock/OperationKeys.h"
-#include "KORVANE_PELLIX/applock/SecurityNoneAPI.h"
 #include "KORVANE_PELLIX/applock/SignOffButtons.h"
-#include "KORVANE_PELLIX/applock/TouchConfirm.h"
 #include "KORVANE_PELLIX/approval/CertificateHandle.h"
 #include "KORVANE_PELLIX/approval/DetailTables.h"
 #include "KORVANE_PELLIX/core/AppColors.h"
@@ -56,14 +55,6 @@ void setMarkHidden(const std::weak_ptr<UIImageView>& mark, bool hidden) {
   if (!image) return;
   image->setHidden(hidden);
   if (auto band = image->superview()) band->setHidden(hidden);
-}
-
-template <class Gate>
-void presentSignOff(InfoCertAC& screen) {
-  auto gate = UIViewController::make<Gate>();
-  gate->typeSercurity = screen.pendingOperationKey();
-  animateTransitionFromRight(screen);
-  presentOverFullScreen(screen, gate);
 }
 
 }  // namespace
@@ -147,8 +138,12 @@ void InfoCertAC::tapIdentity(UIButton&) { authenticateByIdentity(*this, /*isGene
 void InfoCertAC::tapCancel(UIButton&) { finishWithResult(notDone, ""); }
 void InfoCertAC::tapToDetails(UITapGestureRecognizer&) { openDetails(); }
 
-void InfoCertAC::presentPinSignOff() { presentSignOff<SecurityNoneAPI>(*this); }
-void InfoCertAC::presentBiometricSignOff() { presentSignOff<TouchConfirm>(*this); }
+void InfoCertAC::presentPinSignOff() {
+  presentSignOffScreen(*this, SignOffScreenType::SecurityNoneAPI, pendingOperationKey());
+}
+void InfoCertAC::presentBiometricSignOff() {
+  presentSignOffScreen(*this, SignOffScreenType::TouchConfirm, pendingOperationKey());
+}
 
 void InfoCertAC::confirmAfterIdentity() {
   DispatchQueue::main().async([weak = weakSelf(this)] {

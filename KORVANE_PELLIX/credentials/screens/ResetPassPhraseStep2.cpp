@@ -259,10 +259,7 @@ void ResetPassPhraseStep2::clicked_continue(UIButton&) {
   })();
 }
 
-void ResetPassPhraseStep2::clicked_back(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void ResetPassPhraseStep2::clicked_back(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 // MARK: The fields
 

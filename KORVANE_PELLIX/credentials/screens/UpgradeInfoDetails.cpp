@@ -88,10 +88,7 @@ void UpgradeInfoDetails::fillRows(const UpgradeRequestData& data) {
   if (auto table = table_sub.lock()) table->reloadData();
 }
 
-void UpgradeInfoDetails::back_clicked(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void UpgradeInfoDetails::back_clicked(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 long UpgradeInfoDetails::numberOfSections(UITableView&) { return static_cast<long>(sectionCount); }
 

@@ -44,16 +44,6 @@ struct Operation {
   bool spinner;
 };
 
-ServiceSession credentialSession() {
-  ServiceSession session;
-  session.timeoutIntervalForRequest = 60;
-  session.timeoutIntervalForResource = 60;
-  session.waitsForConnectivity = true;
-  session.requestTimeout = 60;
-  session.callback = ServiceSession::Callback::sessionQueue;
-  return session;
-}
-
 /// `work` with the screen, queued on the main queue; nothing when the screen is gone by then.
 void onScreen(const Screen& screen, std::function<void(UIViewController&)> work) {
   DispatchQueue::main().async([screen, work = std::move(work)] {
@@ -107,7 +97,7 @@ void send(const Operation& operation, const Screen& screen, JSON body, Completio
   auto run = [path = std::string(operation.path), body = std::move(body)](Completion<ServiceOutcome> handler) {
     callService(path, body, ServiceAuth::accessToken(SecurityToken::shared()->accessToken),
                 ServiceTrust::pinned(std::static_pointer_cast<PinningSSLDelegate>(CertificateHelper::shared())),
-                std::move(handler), credentialSession());
+                std::move(handler), ServiceSession::onSessionQueue());
   };
   const bool spinner = operation.spinner;
   switch (operation.thread) {
@@ -161,8 +151,7 @@ void routeCredentialInfo(const Screen& screen, JSON reply, int64_t code, std::st
   if (!controller) return completion(std::move(reply));
   hideSpinner(*controller);
   std::weak_ptr<UIViewController> below = controller->presentingViewController();
-  animateTransitionFromLeft(*controller);
-  controller->dismiss(/*animated=*/false, [below, description = std::move(description)] {
+  dismissFromLeft(*controller, [below, description = std::move(description)] {
     auto presenter = below.lock();
     if (presenter && presenter->view()) makeToast(*presenter->view(), description, HRToastConfig{});
   });

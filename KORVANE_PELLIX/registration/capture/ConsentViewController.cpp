@@ -34,7 +34,4 @@ void ConsentViewController::btnDontAgree(UIButton&) {
   });
 }
 
-void ConsentViewController::backItemTap(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void ConsentViewController::backItemTap(UIBarButtonItem&) { dismissFromLeft(*this); }

@@ -378,10 +378,7 @@ void FinalRegistrationController::buildInputInfo() {
 
 void FinalRegistrationController::tapContinue(UIButton&) { submitRegistration(); }
 
-void FinalRegistrationController::back(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void FinalRegistrationController::back(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 void FinalRegistrationController::submitRegistration() {
   if (!hasRowShape()) return;
@@ -447,7 +444,7 @@ void FinalRegistrationController::handleFinalizeReply(bool ok, const JSON& reply
     root->dismiss(/*animated=*/false, [message] {
       auto start = std::dynamic_pointer_cast<NewMainController>(topmostViewController(keyWindowRootViewController()));
       if (!start) return;
-      makeToast(*start->view(), message, HRToastConfig{});
+      start->toastAboveEntries(message);
       if (auto button = start->btn_createAcc.lock()) button->setHidden(true);
     });
     return;

@@ -31,12 +31,34 @@ std::string lettersAndBlanksOnly(std::string street) {
   return trimmedEnd(street);
 }
 
+/// `text` without every `word` that no number follows; a number keeps it, one blank between
+/// them. A numbered district is named so in the catalogue ("QUẬN 1"): " 1" alone names no
+/// district, and the district would be lost.
+std::string removingUnlessNumbered(std::string_view text, std::string_view word) {
+  std::string kept;
+  size_t from = 0;
+  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, from)) {
+    size_t next = at + word.size();
+    while (next < text.size() && text[next] == ' ') ++next;
+    kept.append(text.substr(from, at - from));
+    from = at + word.size();
+    if (next < text.size() && text[next] >= '0' && text[next] <= '9') {
+      kept.append(word).append(" ");
+      from = next;
+    }
+  }
+  kept.append(text.substr(from));
+  return kept;
+}
+
 }  // namespace
 
 std::optional<std::string> normalizeOCRAddress(std::string_view address) {
   std::string cleaned = uppercased(address);
-  for (const char* word : {"TP.", "THÀNH PHỐ", "TỈNH", "QUẬN", "HUYỆN"})
-    cleaned = replacingOccurrences(cleaned, word, "");
+  for (const char* word : {"TP.", "THÀNH PHỐ", "TỈNH"}) cleaned = replacingOccurrences(cleaned, word, "");
+  // Mended: "QUẬN 1" lost its district with the word; a numbered one keeps it.
+  cleaned = removingUnlessNumbered(cleaned, "QUẬN");
+  cleaned = replacingOccurrences(cleaned, "HUYỆN", "");
   if (cleaned.empty()) return std::nullopt;
 
   std::vector<std::string> rest = components(cleaned, ",");

@@ -50,7 +50,4 @@ void RegisterStepCRL::tapContinueWithSender(UIButton&) {
   present(next, /*animated=*/true);
 }
 
-void RegisterStepCRL::tapBack(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void RegisterStepCRL::tapBack(UIBarButtonItem&) { dismissFromLeft(*this); }

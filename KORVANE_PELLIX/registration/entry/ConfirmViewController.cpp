@@ -430,7 +430,7 @@ void ConfirmViewController::openStartScreen() {
     screen->present(start, /*animated=*/false, [shown = std::weak_ptr<NewMainController>(start)] {
       auto home = shown.lock();
       if (!home) return;
-      makeToast(*home->view(), text("text.register.result.successfully"), HRToastConfig{});
+      home->toastAboveEntries(text("text.register.result.successfully"));
       if (auto button = home->btn_createAcc.lock()) button->setHidden(true);
     });
   });

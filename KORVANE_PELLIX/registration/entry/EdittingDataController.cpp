@@ -413,10 +413,7 @@ void EdittingDataController::inputChanged(UITextField&) { updateSaveButton(); }
 
 // MARK: Saving
 
-void EdittingDataController::back(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void EdittingDataController::back(UIBarButtonItem&) { dismissFromLeft(*this); }
 
 void EdittingDataController::save(UIButton&) {
   if (mandatoryType == MandatoryType::username) return checkExistenceAndSave(/*username=*/true);

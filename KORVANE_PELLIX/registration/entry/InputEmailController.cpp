@@ -172,7 +172,4 @@ void InputEmailController::handleInitializeReply(int64_t code, const JSON& reply
   if (auto message = stringField(reply, "errorDescription")) makeToast(*view(), *message, HRToastConfig());
 }
 
-void InputEmailController::tapBack(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void InputEmailController::tapBack(UIBarButtonItem&) { dismissFromLeft(*this); }

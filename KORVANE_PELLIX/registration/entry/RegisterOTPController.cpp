@@ -182,7 +182,4 @@ void RegisterOTPController::handleResendReply(int64_t code, const JSON& reply) {
                                                      /*isExpiry=*/false, std::nullopt);
 }
 
-void RegisterOTPController::tapBack(UIBarButtonItem&) {
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false);
-}
+void RegisterOTPController::tapBack(UIBarButtonItem&) { dismissFromLeft(*this); }

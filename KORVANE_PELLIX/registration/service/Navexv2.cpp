@@ -22,16 +22,6 @@ constexpr char kCheckExistPath[] = "/owners/checkExist";
 constexpr char kRegistrationPath[] = "/owners/registration";
 constexpr TimeInterval kTimeout = 60;
 
-/// Both calls go out on the platform's trust and answer on the session's queue.
-ServiceSession chipRoadSession() {
-  ServiceSession session;
-  session.timeoutIntervalForRequest = kTimeout;
-  session.timeoutIntervalForResource = kTimeout;
-  session.requestTimeout = kTimeout;
-  session.callback = ServiceSession::Callback::sessionQueue;
-  return session;
-}
-
 /// The configuration is read afresh for each call; without one nothing goes out.
 bool hasConfiguration() {
   if (RsspAPI::loadAWSV4Info()) return true;
@@ -205,7 +195,7 @@ void Navexv2::checkExist(const std::shared_ptr<UIViewController>& screen, const 
                                    }
                                    completion(std::nullopt);
                                  }),
-      chipRoadSession());
+      ServiceSession::onSessionQueue(kTimeout, kTimeout));
 }
 
 void Navexv2::registerOwner(const std::string& username, const std::string& handSignature, bool registerTrialCert,
@@ -230,5 +220,5 @@ void Navexv2::registerOwner(const std::string& username, const std::string& hand
                                            // failure is: neither is a reply.
                                            completion(false, JSON{{"error", "The reply is no JSON object"}});
                                          }),
-              chipRoadSession());
+              ServiceSession::onSessionQueue(kTimeout, kTimeout));
 }

@@ -128,11 +128,7 @@ bool RegistrationHelper::send(std::string_view path, const JSON& body, bool exis
     log("RegistrationHelper " + std::string(path) + ": no network, nothing sent", LogLevel::info);
     return false;
   }
-  ServiceSession session;
-  session.timeoutIntervalForRequest = kTimeout;
-  session.timeoutIntervalForResource = kTimeout;
-  session.requestTimeout = kTimeout;
-  session.callback = ServiceSession::Callback::sessionQueue;
+  const auto session = ServiceSession::onSessionQueue(kTimeout, kTimeout);
   // The four registration calls name the device themselves; the existence check lets the
   // signer add it.
   const ServiceAuth auth = existenceCheck

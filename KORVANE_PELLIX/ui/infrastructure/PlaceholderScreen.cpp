@@ -57,8 +57,7 @@ void PlaceholderScreen::click_back(UIButton&) { goBack(); }
 
 void PlaceholderScreen::goBack() {
   auto presenter = presentingViewController();
-  animateTransitionFromLeft(*this);
-  dismiss(/*animated=*/false, [weak = weakSelf(this), below = std::weak_ptr<UIViewController>(presenter)] {
+  dismissFromLeft(*this, [weak = weakSelf(this), below = std::weak_ptr<UIViewController>(presenter)] {
     if (auto screen = weak.lock()) screen->didGoBack(below.lock());
   });
 }

@@ -44,6 +44,11 @@ void animateTransitionFromRight(UIViewController& self) {
 void animateTransitionFromLeft(UIViewController& self) { animateWindowTransition(self, CATransitionSubtype::fromLeft); }
 void animateTransitionFromTop(UIViewController& self) { animateWindowTransition(self, CATransitionSubtype::fromTop); }
 
+void dismissFromLeft(UIViewController& self, std::function<void()> completion) {
+  animateTransitionFromLeft(self);
+  self.dismiss(/*animated=*/false, std::move(completion));
+}
+
 void presentOverFullScreen(UIViewController& self, const std::shared_ptr<UIViewController>& screen,
                            std::function<void()> completion) {
   screen->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);

@@ -14,7 +14,7 @@ class UIViewController;
 // stack, the keyboard tap and the result toasts. Screens present
 // over full screen with cross-dissolve and without animation, after
 // `animateTransitionFromRight`; they go back with `animateTransitionFromLeft`, then an
-// unanimated dismissal.
+// unanimated dismissal (`dismissFromLeft`).
 
 /// A 0.2-second push with `subtype` on the layer of `self`'s window; nothing without a window.
 /// Main thread.
@@ -22,6 +22,10 @@ void animateWindowTransition(UIViewController& self, CATransitionSubtype subtype
 void animateTransitionFromRight(UIViewController& self);
 void animateTransitionFromLeft(UIViewController& self);
 void animateTransitionFromTop(UIViewController& self);
+
+/// Goes back from `self` as every screen does: `animateTransitionFromLeft`, then `self` dismissed
+/// without animation; `completion` once it is gone. Main thread.
+void dismissFromLeft(UIViewController& self, std::function<void()> completion = {});
 
 /// Presents `screen` from `self` as every screen goes forward: over full screen with
 /// cross-dissolve, unanimated; `completion` once it is shown. Main thread.

@@ -8,6 +8,7 @@
 #include "KORVANE_PELLIX/ui/styled/SwitchRows.h"
 #include "platform/uikit/UILabel.h"
 #include "tests/KORVANE_PELLIX/activation/ActivationTestSupport.h"
+#include "tests/KORVANE_PELLIX/support/PinDots.h"
 
 #include <vector>
 
@@ -57,6 +58,20 @@ TEST_F(ActivationPinTest, ADigitGoesIntoTheFirstEmptyBoxAndDeleteEmptiesTheLastF
 
   for (int i = 0; i < 8; ++i) tapKey("btn_del");
   EXPECT_EQ(boxes(*confirm), kEmpty) << "deleting with nothing left does nothing";
+}
+
+TEST_F(ActivationPinTest, EachBoxShowsFilledOnceItsDigitIsInAndEmptyOnceDeleted) {
+  auto creation = openCreation();
+  harness.advance(0.3);
+  EXPECT_EQ(shownPinDots(*creation), "oooooo");
+  // A person's taps come a few tenths of a second apart.
+  const std::pair<std::string, const char*> taps[] = {{"1", "*ooooo"},       {"2", "**oooo"}, {"3", "***ooo"},
+                                                      {"btn_del", "**oooo"}, {"4", "***ooo"}, {"5", "****oo"}};
+  for (const auto& [key, dots] : taps) {
+    key == "btn_del" ? tapKey(key) : (void)tapPin(key);
+    harness.advance(0.3);
+    EXPECT_EQ(shownPinDots(*creation), dots) << "after " << key;
+  }
 }
 
 TEST_F(ActivationPinTest, ASeventhTapInTheSameTurnChangesNothing) {

@@ -11,6 +11,7 @@
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
+#include "tests/KORVANE_PELLIX/support/PinDots.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,21 @@ TEST_F(SecurityNoneAPITest, TheKeypadTakesSixDigitsAndDeletesFromTheRight) {
   EXPECT_EQ(resultLine(*screen), "");
   EXPECT_EQ(host->presentedViewController(), screen);
   EXPECT_FALSE(screen->txt_1.lock()->isFirstResponder()) << "closed to direct editing";
+}
+
+TEST_F(SecurityNoneAPITest, EachBoxShowsFilledOnceItsDigitIsInAndEmptyOnceDeleted) {
+  auto host = showHost(harness);
+  auto screen = presentPinSignOff(harness, *host, "setting");
+  harness.advance(0.3);
+  EXPECT_EQ(shownPinDots(*screen), "oooooo");
+  // A person's taps come a few tenths of a second apart.
+  const std::pair<std::string, const char*> taps[] = {{"1", "*ooooo"},   {"3", "**oooo"}, {"5", "***ooo"},
+                                                      {"del", "**oooo"}, {"7", "***ooo"}, {"9", "****oo"}};
+  for (const auto& [key, dots] : taps) {
+    key == "del" ? tapDelete(harness) : enterDigits(harness, key);
+    harness.advance(0.3);
+    EXPECT_EQ(shownPinDots(*screen), dots) << "after " << key;
+  }
 }
 
 TEST_F(SecurityNoneAPITest, TheTextsFollowThePurposeAndTheScreenCountsAsASecurityScreen) {

@@ -24,12 +24,15 @@ namespace {
 struct Reviewed {
   std::vector<std::string> texts;
   std::string zone;
+  /// Rows under which the table drew a line of its own, past the row's line and its margins.
+  int tableLines = 0;
 };
 Reviewed scrollThrough(CitizenDetailViewController& review, UITestDriver& driver) {
   Reviewed seen;
   auto table = review.tableView.lock();
   for (int page = 0; page < 30; ++page) {
     for (const auto& cell : table->visibleCells()) {
+      if (auto line = cell->separatorView(); line && UITestDriver::isVisible(*line)) ++seen.tableLines;
       if (auto row = std::dynamic_pointer_cast<Confirm1TableViewCell>(cell))
         if (auto value = row->lblInfo.lock()) seen.texts.push_back(value->text());
       if (auto zone = std::dynamic_pointer_cast<MrzTableViewCell>(cell))
@@ -79,6 +82,7 @@ TEST_F(ChipRoadTest, ACardHolderKnownToTheIdentityServiceReachesTheChipDataByCam
   for (const auto& text : seen.texts) all += text + "|";
   EXPECT_NE(all.find(displayUppercased("12 Harbour Street, Quận 1, TP Hồ Chí Minh")), std::string::npos) << all;
   EXPECT_EQ(seen.zone, kCardZone[0] + "\n" + kCardZone[1] + "\n" + kCardZone[2]);
+  EXPECT_EQ(seen.tableLines, 0) << "each row draws its own line, inside the margins";
 
   ASSERT_TRUE(harness.runUntil([&] { return review->btnCon.lock()->isEnabled(); }));
   EXPECT_EQ(review->btnCon.lock()->label->text(), localizedText("text.continue"));

@@ -38,6 +38,11 @@ TEST_F(FinalRegistrationTest, ThePhotoRoadEndsWithTheFormPrefilledEditedSignedAn
       {{2, 4}, ""},
   };
   for (const auto& [at, value] : rows) EXPECT_EQ(shown(*form, at.first, at.second), value) << at.first << at.second;
+  // Each row draws its own line inside the margins; one of the table's would run past them.
+  for (const auto& cell : form->tb_info.lock()->visibleCells())
+    if (auto line = cell->separatorView()) {
+      EXPECT_FALSE(UITestDriver::isVisible(*line));
+    }
 
   auto editor = openRow(*form, 1, 0);
   ASSERT_TRUE(editor);
@@ -75,6 +80,8 @@ TEST_F(FinalRegistrationTest, ThePhotoRoadEndsWithTheFormPrefilledEditedSignedAn
   EXPECT_EQ(body["registerTrialCert"], true);
   EXPECT_TRUE(standin::isPNGPicture(body.value("handSignature", "")));
   EXPECT_EQ(shownToastText(*start), text("text.register.result.successfully"));
+  EXPECT_EQ(driver().findShowing(text("text.main.button.activate")), start->btn_continue.lock())
+      << "the toast leaves the activation entry free";
   EXPECT_TRUE(start->btn_createAcc.lock()->isHidden());
   EXPECT_TRUE(UserDefaults::standard().boolValue("isRegisterSuccess"));
   EXPECT_FALSE(harness.service().outbox(kPhotoEmail).empty()) << "the initial password went out";

@@ -28,6 +28,13 @@ TEST_F(OCRAddressTest, AddressesAreMatchedAgainstTheCatalogue) {
       // Without a district found there are no wards to look in.
       {"Phường Bến Nghé, Hồ Chí Minh", "HỒ CHÍ MINH"},
       {"Ba Đình Hà Nội", "BA ĐÌNH, HÀ NỘI"},
+      // A numbered district is its type word and its number: both stay, the longer number wins.
+      {"Quận 1, TP Hồ Chí Minh", "QUẬN 1, HỒ CHÍ MINH"},
+      {"12 Harbour Street, Quận 1, TP Hồ Chí Minh", "HARBOUR STREET, QUẬN 1, HỒ CHÍ MINH"},
+      {"Quận 10, Hồ Chí Minh", "QUẬN 10, HỒ CHÍ MINH"},
+      {"Quận  12,Hồ Chí Minh", "QUẬN 12, HỒ CHÍ MINH"},
+      {"Phường 14, Quận 3, Hồ Chí Minh", "PHƯỜNG 14, QUẬN 3, HỒ CHÍ MINH"},
+      {"Quận Bình Thạnh, Hồ Chí Minh", "BÌNH THẠNH, HỒ CHÍ MINH"},
   };
   for (const auto& [address, expected] : cases) EXPECT_EQ(normalizeOCRAddress(address), expected) << address;
 }

@@ -281,9 +281,11 @@ TEST_F(ChipVerificationScreenTest, TheFormLaysOutTheDocumentAndShowsTheNationByL
   // Every value shows whole, the parents' two lines among them, page after page.
   auto table = form->tableView.lock();
   bool twoLines = false;
+  int tableLines = 0;
   for (int page = 0; page < 20; ++page) {
     driver().layout();
     for (const auto& cell : table->visibleCells()) {
+      if (auto line = cell->separatorView(); line && UITestDriver::isVisible(*line)) ++tableLines;
       auto row = std::dynamic_pointer_cast<Confirm1TableViewCell>(cell);
       auto value = row ? row->lblInfo.lock() : nullptr;
       if (!value) continue;
@@ -296,6 +298,7 @@ TEST_F(ChipVerificationScreenTest, TheFormLaysOutTheDocumentAndShowsTheNationByL
     driver().runUntilIdle();
   }
   EXPECT_TRUE(twoLines) << "the parents' names were shown";
+  EXPECT_EQ(tableLines, 0) << "each row draws its own line inside the margins; the table's ran past them";
   dismissAll();
 
   const std::pair<const char*, const char*> languages[] = {{"en_lang", "VIETNAM"}, {"vi_lang", "VIỆT NAM"}};
@@ -392,10 +395,17 @@ TEST_F(ChipVerificationScreenTest, TheRegistrationRepliesAsTheServiceGivesThem) 
     driver().runUntilIdle();
     const bool registered = UserDefaults::standard().boolValue("isRegisterSuccess");
     switch (c.outcome) {
-      case Case::registered:
+      case Case::registered: {
         EXPECT_TRUE(registered);
-        EXPECT_TRUE(std::dynamic_pointer_cast<NewMainController>(form->presentedViewController()));
+        auto start = std::dynamic_pointer_cast<NewMainController>(form->presentedViewController());
+        ASSERT_TRUE(start);
+        // The toast says so and leaves the activation entry whole in sight, free to tap.
+        EXPECT_EQ(shownToastText(*start), localizedText("text.register.result.successfully"));
+        auto entry = start->btn_continue.lock();
+        EXPECT_EQ(driver().findShowing(localizedText("text.main.button.activate")), entry);
+        EXPECT_FALSE(currentToast(*start->view())->frame().intersects(entry->frame()));
         break;
+      }
       case Case::nameTaken:
         EXPECT_FALSE(registered);
         EXPECT_TRUE(form->isExistUser);

@@ -377,6 +377,19 @@ TEST_F(EditorTest, PickersSearchFoldedAndAnotherProvinceStartsTheRestAgain) {
   typeInto(editor->txt_street, "12 Lê Lợi");
   harness.advance(0.3);
   EXPECT_EQ(editor->bottomPlaceAnchor.lock()->constant(), UIKeyboard::shared().height()) << "above the keyboard";
+  {
+    // Raised so, the panel still leaves Save whole, and its street field and Done clear of the keyboard.
+    auto root = editor->view().get();
+    const auto inRoot = [root](const std::weak_ptr<UIView>& weak) {
+      auto shown = weak.lock();
+      return shown->convertRectTo(shown->bounds(), root);
+    };
+    const CGRect save = inRoot(editor->btn_continue), panel = inRoot(editor->view_place);
+    EXPECT_GE(panel.origin.y, save.origin.y + save.size.height) << "the panel lies over Save";
+    const CGFloat keyboardTop = root->bounds().size.height - UIKeyboard::shared().height();
+    for (const auto& part : {std::weak_ptr<UIView>(editor->txt_street), std::weak_ptr<UIView>(editor->btn_done_place)})
+      EXPECT_LE(inRoot(part).origin.y + inRoot(part).size.height, keyboardTop);
+  }
   driver().tap(editor->btn_done_place.lock());
   harness.advance(0.3);
   EXPECT_EQ(editor->bottomPlaceAnchor.lock()->constant(), 0);

@@ -166,6 +166,23 @@ TEST(ViewControllerHelpersTest, ThePushTransitionGoesOnTheWindowOnlyWhenTheScree
   }
 }
 
+TEST(ViewControllerHelpersTest, GoingBackPushesFromTheLeftThenDismissesUnanimatedAndCallsBackOnce) {
+  AppHarness harness(offlineHarness());
+  auto host = showHost(harness);
+  auto shown = UIViewController::make<SendScreen>();
+  presentOverFullScreen(*host, shown);
+  harness.advance(0.3);
+  ASSERT_EQ(host->presentedViewController(), shown);
+  auto calls = std::make_shared<int>(0);
+  dismissFromLeft(*shown, [calls] { ++*calls; });
+  auto push = std::dynamic_pointer_cast<CATransition>(harness.window()->layer()->animation("transition"));
+  ASSERT_TRUE(push);
+  EXPECT_EQ(push->subtype(), CATransitionSubtype::fromLeft);
+  harness.runUntil([&] { return *calls > 0; });
+  EXPECT_EQ(*calls, 1);
+  EXPECT_FALSE(host->presentedViewController());
+}
+
 /// A field that says no to giving up the keyboard unless forced.
 class StubbornField : public UITextFieldDelegate {
  public:
