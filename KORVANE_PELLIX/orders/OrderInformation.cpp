@@ -257,7 +257,7 @@ long OrderInformation::numberOfRows(UITableView&, long section) { return rowsIn(
 std::optional<CGFloat> OrderInformation::heightForRow(UITableView& table, IndexPath indexPath) {
   switch (indexPath.section) {
     case credential: return 56;
-    case result: return 64;
+    case result: return 76;  // the outcome and its time, each a padded line
     default:
       return LabelDualCell2::rowHeight(
           titleAt(indexPath.section, indexPath.row), valueAt(indexPath.section, indexPath.row),

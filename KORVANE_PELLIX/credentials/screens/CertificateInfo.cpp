@@ -34,6 +34,7 @@
 #include "KORVANE_PELLIX/ui/styled/DetailCells.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/SettingButtons.h"
+#include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakSelf.h"
@@ -85,7 +86,7 @@ void CertificateInfo::viewDidLoad() {
     table->setSectionHeaderTopPadding(0);
   }
   if (auto item = nav_item.lock()) item->setTitle(localizedText("prompt.certificate.profile"));
-  if (auto back = btn_back.lock()) back->setTitle(localizedText("button.title.back"));
+  if (auto back = btn_back.lock()) showBackTitle(*back);
   loadCredentialInfo();
   if (auto table = table_info.lock())
     for (const char* nib : {kSubjectCell, kDualCell, kButtonCell, kManageCell}) table->registerNib(nib, nib);

@@ -7,6 +7,7 @@
 #include "KORVANE_PELLIX/orders/OrderListViewController.h"
 #include "KORVANE_PELLIX/orders/OrdersCell.h"
 #include "KORVANE_PELLIX/orders/Payment.h"
+#include "KORVANE_PELLIX/orders/ResultCell.h"
 #include "KORVANE_PELLIX/orders/WebPaymentController.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
@@ -367,6 +368,13 @@ TEST_F(OrdersTest, APersonOpensAConfirmedOrderPaysAndSeesItPaid) {
   harness.driver().scroll(table, CGPoint{0, 2000});
   harness.driver().runUntilIdle();
   EXPECT_TRUE(harness.driver().findShowing("Paid"));
+  auto closing = std::dynamic_pointer_cast<ResultCell>(table->cellForRow(IndexPath::make(0, 5)));
+  ASSERT_TRUE(closing);
+  for (const auto& line : {closing->result_label.lock(), closing->time_stamp.lock()}) {
+    SCOPED_TRACE(line->text().value_or(""));
+    EXPECT_GE(line->frame().size.height, line->intrinsicContentSize().height) << "the line shows whole";
+    EXPECT_LE(line->frame().maxY(), closing->bounds().size.height);
+  }
 
   // Closing over the list empties its rows and asks once more.
   fault("/orders/list", FaultAction::hold());
