@@ -257,7 +257,7 @@ long OrderInformation::numberOfRows(UITableView&, long section) { return rowsIn(
 std::optional<CGFloat> OrderInformation::heightForRow(UITableView& table, IndexPath indexPath) {
   switch (indexPath.section) {
     case credential: return 56;
-    case result: return 64;
+    case result: return 76;  // the outcome and its time, each a padded line
     default:
       return LabelDualCell2::rowHeight(
           titleAt(indexPath.section, indexPath.row), valueAt(indexPath.section, indexPath.row),
@@ -274,15 +274,7 @@ std::optional<CGFloat> OrderInformation::heightForFooter(UITableView&, long) { r
 std::shared_ptr<UIView> OrderInformation::viewForHeader(UITableView& table, long section) {
   if (section == credential || section >= result || static_cast<size_t>(section) >= headerTitle.size()) return nullptr;
   if (rowsIn(section) == 0) return nullptr;
-  const CGFloat width = table.frame().size.width;
-  auto header = UIView::make(CGRect{0, 0, width, kHeaderHeight});
-  auto label = UIView::make<UILabelPadding_Main>(CGRect{0, 0, width, kHeaderHeight});
-  label->setText(headerTitle[static_cast<size_t>(section)]);
-  // The label's look sizes it to its text when it is made: the band is as wide as the table.
-  label->setFrame(CGRect{0, 0, width, kHeaderHeight});
-  label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-  header->addSubview(label);
-  return header;
+  return sectionTitleBand(headerTitle[static_cast<size_t>(section)], table.frame().size.width, kHeaderHeight);
 }
 
 std::shared_ptr<UITableViewCell> OrderInformation::cellForRow(UITableView& table, IndexPath indexPath) {

@@ -16,11 +16,13 @@
 #include "KORVANE_PELLIX/ui/infrastructure/SpinnerHandle.h"
 #include "KORVANE_PELLIX/ui/infrastructure/Toast.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
+#include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
 
 namespace {
@@ -39,6 +41,7 @@ void LogoutViewController::viewDidLoad() {
     question->setText(localizedText("prompt.logout.question"));
   }
   if (auto item = navItem.lock()) item->setTitle(localizedText("prompt.logout"));
+  if (auto bar = nav_bar.lock()) applyDarkBarLook(*bar);
   if (auto button = btn_continue_logout.lock()) button->label->setText(localizedText("button.title.logout"));
   if (auto logo = img_logo.lock()) logo->setImage(logoTopImage());
   if (auto picture = img_logout.lock()) picture->setImage(editionImage("ic-logout"));

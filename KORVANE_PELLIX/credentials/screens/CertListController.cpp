@@ -19,6 +19,7 @@
 #include "KORVANE_PELLIX/ui/styled/CustomTableView.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/StatusButtons.h"
+#include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "KORVANE_PELLIX/ui/widgets/MarqueeLabel.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JSON.h"
@@ -92,7 +93,7 @@ void CertListController::viewDidLoad() {
   }
 
   if (auto item = navTitle.lock()) item->setTitle(localizedText("prompt.certificates"));
-  if (auto back = btn_back.lock()) back->setTitle(localizedText("button.title.back"));
+  if (auto back = btn_back.lock()) showBackTitle(*back);
   auto filter = btn_change_status.lock();
   if (filter) filter->label->setText(localizedText(kStatusRows[0].first));
   auto add = btn_add_certificate.lock();

@@ -34,6 +34,7 @@
 #include "KORVANE_PELLIX/ui/styled/DetailCells.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/SettingButtons.h"
+#include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WeakSelf.h"
@@ -85,7 +86,7 @@ void CertificateInfo::viewDidLoad() {
     table->setSectionHeaderTopPadding(0);
   }
   if (auto item = nav_item.lock()) item->setTitle(localizedText("prompt.certificate.profile"));
-  if (auto back = btn_back.lock()) back->setTitle(localizedText("button.title.back"));
+  if (auto back = btn_back.lock()) showBackTitle(*back);
   loadCredentialInfo();
   if (auto table = table_info.lock())
     for (const char* nib : {kSubjectCell, kDualCell, kButtonCell, kManageCell}) table->registerNib(nib, nib);
@@ -461,15 +462,7 @@ std::optional<CGFloat> CertificateInfo::heightForRow(UITableView&, IndexPath ind
 std::shared_ptr<UIView> CertificateInfo::viewForHeader(UITableView& table, long section) {
   if (section == subject || section == moreDetails || numberOfRows(table, section) == 0) return nullptr;
   if (section == management && (fromSigningRequest() || kakChanged == false)) return nullptr;
-  const CGFloat width = table.bounds().size.width;
-  auto header = UIView::make(CGRect{0, 0, width, kHeaderHeight});
-  auto label = UIView::make<UILabelPadding_Main>(CGRect{0, 0, width, kHeaderHeight});
-  label->setText(headerTitle[static_cast<size_t>(section)]);
-  // The label's look sizes it to its text when it is made: the band is as wide as the table.
-  label->setFrame(CGRect{0, 0, width, kHeaderHeight});
-  label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-  header->addSubview(label);
-  return header;
+  return sectionTitleBand(headerTitle[static_cast<size_t>(section)], table.bounds().size.width, kHeaderHeight);
 }
 
 std::optional<CGFloat> CertificateInfo::heightForHeader(UITableView& table, long section) {

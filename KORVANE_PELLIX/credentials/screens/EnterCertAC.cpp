@@ -25,6 +25,7 @@
 #include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
 #include "KORVANE_PELLIX/ui/styled/Panels.h"
+#include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/foundation/CharacterSet.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/String.h"
@@ -92,7 +93,7 @@ void EnterCertAC::setupView() {
     opener->label->setText(localizedText("button.title.select.cert.auth"));
   }
   if (auto item = navItem.lock()) item->setTitle(localizedText("button.title.add.certificate"));
-  if (auto back = btn_back.lock()) back->setTitle(localizedText("button.title.back"));
+  if (auto back = btn_back.lock()) showBackTitle(*back);
   auto proceed = btn_continue.lock();
   if (proceed) proceed->label->setText(localizedText("button.title.continue"));
   auto field = txt_authorization_code.lock();

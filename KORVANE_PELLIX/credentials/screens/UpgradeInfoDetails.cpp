@@ -9,6 +9,7 @@
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "KORVANE_PELLIX/ui/styled/DetailCells.h"
 #include "KORVANE_PELLIX/ui/styled/PaddedLabels.h"
+#include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -39,7 +40,7 @@ void UpgradeInfoDetails::viewDidLoad() {
   loadRows();
   hideKeyBoard(*this);
   if (auto item = navItem.lock()) item->setTitle(subDn);
-  if (auto back = btn_back.lock()) back->setTitle(localizedText("button.title.back"));
+  if (auto back = btn_back.lock()) showBackTitle(*back);
   if (auto table = table_sub.lock()) {
     auto self = std::static_pointer_cast<UpgradeInfoDetails>(selfController());
     table->setTableDelegate(std::static_pointer_cast<UITableViewDelegate>(self));

@@ -1,6 +1,7 @@
 #include "KORVANE_PELLIX/registration/capture/ChipRoadLook.h"
 
 #include "KORVANE_PELLIX/core/AppColors.h"
+#include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "KORVANE_PELLIX/ui/styled/ViewUtilities.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -9,6 +10,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
 
 void styleRegistrationBar(UINavigationBar& bar, const std::string& title) {
@@ -57,4 +59,53 @@ void unwindThenPresent(const std::shared_ptr<UIViewController>& top, int unwind,
                  if (unwind == 1) return presentOverFullScreen(*screen, next);
                  unwindThenPresent(screen, unwind - 1, std::move(next));
                });
+}
+
+void setDocumentPhotoHeader(UITableView& table, CGFloat width, std::shared_ptr<UIImage> image) {
+  constexpr CGFloat kPhotoHeight = 200;
+  constexpr CGFloat kPhotoWidth = 150;
+  auto band = UIView::make(CGRect{0, 0, width, kPhotoHeight});
+  band->setBackgroundColor(UIColor::white());
+  auto photo = UIView::make<UIImageView>(CGRect{(width - kPhotoWidth) / 2, 0, kPhotoWidth, kPhotoHeight});
+  photo->setContentMode(UIViewContentMode::scaleAspectFit);
+  photo->setImage(std::move(image));
+  band->addSubview(photo);
+  table.setTableHeaderView(band);
+}
+
+namespace {
+
+std::vector<std::string> localized(std::initializer_list<const char*> keys) {
+  std::vector<std::string> texts;
+  for (const char* key : keys) texts.push_back(localizedText(key));
+  return texts;
+}
+
+}  // namespace
+
+std::vector<std::string> cardHolderTitles() {
+  return localized({"text.method.biometric.fullname", "text.method.biometric.gender",
+                    "text.method.biometric.prompt.nationality", "text.method.biometric.prompt.ethnic",
+                    "text.method.biometric.prompt.religion", "text.method.biometric.dob",
+                    "text.method.biometric.prompt.place_of_origin", "text.method.biometric.prompt.place_of_residence",
+                    "text.method.biometric.prompt.personal_identification", "text.register.document.card.parent.name",
+                    "text.method.biometric.prompt.name_of_spouse"});
+}
+
+std::vector<std::string> cardDocumentTitles() {
+  return localized({"text.method.biometric.prompt.document_type", "text.method.biometric.personalnumber",
+                    "text.method.biometric.prompt.ex_document_number", "text.method.biometric.prompt.issuing_country",
+                    "text.method.biometric.issuance_date", "text.method.biometric.doe"});
+}
+
+std::vector<std::string> passportHolderTitles() {
+  return localized({"text.method.biometric.fullname", "text.method.biometric.gender",
+                    "text.method.biometric.prompt.nationality", "text.method.biometric.dob",
+                    "text.method.biometric.pob"});
+}
+
+std::vector<std::string> passportDocumentTitles() {
+  return localized({"text.method.biometric.prompt.document_type", "text.register.passport.chip.number",
+                    "text.method.biometric.personalnumber", "text.method.biometric.prompt.issuing_country",
+                    "text.method.biometric.issuance_date", "text.method.biometric.doe"});
 }

@@ -29,8 +29,6 @@ namespace {
 
 constexpr size_t kZoneLength = 90;
 constexpr size_t kZoneLine = 30;
-constexpr CGFloat kPhotoHeader = 200;
-constexpr CGFloat kPhotoWidth = 150;
 
 std::string text(std::string_view key) { return localizedText(key); }
 
@@ -78,14 +76,7 @@ void CitizenDetailViewController::preparePassportRows(const VEXAPassportData& pa
   if (shownNationality == "VNM")
     shownNationality =
         UserDefaults::standard().string("lang") == std::optional<std::string>("en_lang") ? "VIETNAM" : "VIỆT NAM";
-  header = {{text("text.method.biometric.validity.result")},
-            {text("text.method.biometric.fullname"), text("text.method.biometric.gender"),
-             text("text.method.biometric.prompt.nationality"), text("text.method.biometric.dob"),
-             text("text.method.biometric.pob")},
-            {text("text.method.biometric.prompt.document_type"), text("text.register.passport.chip.number"),
-             text("text.method.biometric.personalnumber"), text("text.method.biometric.prompt.issuing_country"),
-             text("text.method.biometric.issuance_date"), text("text.method.biometric.doe")},
-            {""}};
+  header = {{text("text.method.biometric.validity.result")}, passportHolderTitles(), passportDocumentTitles(), {""}};
   data = {{text("text.method.biometric.prompt.validity")},
           {passport.name, localizedGenderText(passport.gender, false), shownNationality, passport.dob,
            passport.placeOfBirth},
@@ -117,18 +108,7 @@ void CitizenDetailViewController::prepareCardRows(const NFCInfo& card) {
   country = "VIỆT NAM";
   resultValidity = text("text.method.biometric.prompt.validity");
   gender = localizedGenderText(card.gender, false);
-  header = {
-      {text("text.method.biometric.validity.result")},
-      {text("text.method.biometric.fullname"), text("text.method.biometric.gender"),
-       text("text.method.biometric.prompt.nationality"), text("text.method.biometric.prompt.ethnic"),
-       text("text.method.biometric.prompt.religion"), text("text.method.biometric.dob"),
-       text("text.method.biometric.prompt.place_of_origin"), text("text.method.biometric.prompt.place_of_residence"),
-       text("text.method.biometric.prompt.personal_identification"), text("text.register.document.card.parent.name"),
-       text("text.method.biometric.prompt.name_of_spouse")},
-      {text("text.method.biometric.prompt.document_type"), text("text.method.biometric.personalnumber"),
-       text("text.method.biometric.prompt.ex_document_number"), text("text.method.biometric.prompt.issuing_country"),
-       text("text.method.biometric.issuance_date"), text("text.method.biometric.doe")},
-      {""}};
+  header = {{text("text.method.biometric.validity.result")}, cardHolderTitles(), cardDocumentTitles(), {""}};
   data = {{resultValidity},
           {name, gender, nationality, ethnic, religion, dob, place_of_origin, place_of_residence,
            psersonal_identification, parents, fullName_of_spouse},
@@ -169,14 +149,7 @@ void CitizenDetailViewController::viewDidLayoutSubviews() {
   UIViewController::viewDidLayoutSubviews();
   auto table = tableView.lock();
   if (!result || !table) return;
-  const CGFloat width = view()->bounds().size.width;
-  auto photoHeader = UIView::make(CGRect{0, 0, width, kPhotoHeader});
-  photoHeader->setBackgroundColor(UIColor::white());
-  auto photo = UIView::make<UIImageView>(CGRect{(width - kPhotoWidth) / 2, 0, kPhotoWidth, kPhotoHeader});
-  photo->setContentMode(UIViewContentMode::scaleAspectFit);
-  photo->setImage(idImage);
-  photoHeader->addSubview(photo);
-  table->setTableHeaderView(photoHeader);
+  setDocumentPhotoHeader(*table, view()->bounds().size.width, idImage);
 }
 
 long CitizenDetailViewController::numberOfSections(UITableView&) { return static_cast<long>(data.size()); }

@@ -42,8 +42,6 @@
 
 namespace {
 
-constexpr CGFloat kPhotoHeader = 200;
-constexpr CGFloat kPhotoWidth = 150;
 constexpr long kContactSection = 3;
 constexpr long kTermsSection = 4;
 constexpr long kSignatureSection = 6;
@@ -111,12 +109,8 @@ void ConfirmViewController::loadChipData() {
     passportLayout_ = true;
     name = passport->name;
     header = {registrationLabels(),
-              {text("text.method.biometric.fullname"), text("text.method.biometric.gender"),
-               text("text.method.biometric.prompt.nationality"), text("text.method.biometric.dob"),
-               text("text.method.biometric.pob")},
-              {text("text.method.biometric.prompt.document_type"), text("text.register.passport.chip.number"),
-               text("text.method.biometric.personalnumber"), text("text.method.biometric.prompt.issuing_country"),
-               text("text.method.biometric.issuance_date"), text("text.method.biometric.doe")},
+              passportHolderTitles(),
+              passportDocumentTitles(),
               {text("text.method.biometric.prompt.contact_name"), text("text.method.biometric.prompt.contact_phone"),
                text("text.method.biometric.email")},
               terms,
@@ -133,22 +127,14 @@ void ConfirmViewController::loadChipData() {
             {}};
     return;
   }
-  header = {
-      registrationLabels(),
-      {text("text.method.biometric.fullname"), text("text.method.biometric.gender"),
-       text("text.method.biometric.prompt.nationality"), text("text.method.biometric.prompt.ethnic"),
-       text("text.method.biometric.prompt.religion"), text("text.method.biometric.dob"),
-       text("text.method.biometric.prompt.place_of_origin"), text("text.method.biometric.prompt.place_of_residence"),
-       text("text.method.biometric.prompt.personal_identification"), text("text.register.document.card.parent.name"),
-       text("text.method.biometric.prompt.name_of_spouse")},
-      {text("text.method.biometric.prompt.document_type"), text("text.method.biometric.personalnumber"),
-       text("text.method.biometric.prompt.ex_document_number"), text("text.method.biometric.prompt.issuing_country"),
-       text("text.method.biometric.issuance_date"), text("text.method.biometric.doe")},
-      {text("text.method.biometric.prompt.contact_name"), text("text.method.biometric.prompt.contact_address"),
-       text("text.method.biometric.prompt.contact_phone"), text("text.method.biometric.email")},
-      terms,
-      {},
-      {""}};
+  header = {registrationLabels(),
+            cardHolderTitles(),
+            cardDocumentTitles(),
+            {text("text.method.biometric.prompt.contact_name"), text("text.method.biometric.prompt.contact_address"),
+             text("text.method.biometric.prompt.contact_phone"), text("text.method.biometric.email")},
+            terms,
+            {},
+            {""}};
   if (!card) return;
   name = card->full_name;
   data = {{username, phone, upperEmail, organization},
@@ -203,14 +189,7 @@ void ConfirmViewController::viewDidLayoutSubviews() {
 void ConfirmViewController::setupPhotoHeader() {
   auto table = tableView.lock();
   if (!result || !table) return;
-  const CGFloat width = view()->bounds().size.width;
-  auto photoHeader = UIView::make(CGRect{0, 0, width, kPhotoHeader});
-  photoHeader->setBackgroundColor(UIColor::white());
-  auto photo = UIView::make<UIImageView>(CGRect{(width - kPhotoWidth) / 2, 0, kPhotoWidth, kPhotoHeader});
-  photo->setContentMode(UIViewContentMode::scaleAspectFit);
-  photo->setImage(idImage);
-  photoHeader->addSubview(photo);
-  table->setTableHeaderView(photoHeader);
+  setDocumentPhotoHeader(*table, view()->bounds().size.width, idImage);
 }
 
 void ConfirmViewController::viewWillDisappear(bool animated) {

@@ -132,7 +132,9 @@ void UILabel_Animated_Nav_Bar::layoutSubviews() {
   setTranslatesAutoresizingMaskIntoConstraints(false);
   setFont(appFont(AppFontKind::medium, 16));
   setBackgroundColor(navBarColor());
-  setTextColor(mainBackgroundColor());
+  // The brand's text colour rather than the background colour: this edition's bar colour is
+  // nearly white, on which a white title would not read.
+  setTextColor(enableTextColor());
   setLabelize(false);
   setHoldScrolling(false);
   setTapToScroll(false);

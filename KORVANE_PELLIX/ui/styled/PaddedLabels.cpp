@@ -473,3 +473,14 @@ RightCellLabel::RightCellLabel(UIFactoryKey key) : PaddedLabel(key, kRightCell) 
 MessageCustomLabel::MessageCustomLabel(UIFactoryKey key) : PaddedLabel(key, kMessageCustom) {}
 label_checked::label_checked(UIFactoryKey key) : PaddedLabel(key, kLabelChecked) {}
 UILabel_Cancel::UILabel_Cancel(UIFactoryKey key) : PaddedLabel(key, kCancel) {}
+
+std::shared_ptr<UIView> sectionTitleBand(const std::string& title, CGFloat width, CGFloat height) {
+  auto band = UIView::make(CGRect{0, 0, width, height});
+  auto label = UIView::make<UILabelPadding_Main>(CGRect{0, 0, width, height});
+  label->setText(title);
+  // The label's look sizes it to its text when it is made: the band is as wide as the table.
+  label->setFrame(CGRect{0, 0, width, height});
+  label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+  band->addSubview(label);
+  return band;
+}

@@ -5,7 +5,9 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 
+#include <memory>
 #include <optional>
+#include <string>
 
 // The padded labels of the application's look. Each is a label of its own name (interface files
 // name them) whose insets and looks are fixed in code; PaddedLabels.cpp holds the table of what
@@ -195,6 +197,10 @@ class UILabelPadding_Main : public PaddedLabel {
  public:
   explicit UILabelPadding_Main(UIFactoryKey key);
 };
+
+/// A table section's title band, `width` by `height`: a `UILabelPadding_Main` with `title` that
+/// fills it and keeps the band's width.
+std::shared_ptr<UIView> sectionTitleBand(const std::string& title, CGFloat width, CGFloat height);
 
 class UILabelBottomLineTitleMain : public PaddedLabel {
  public:

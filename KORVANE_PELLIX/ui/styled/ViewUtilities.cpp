@@ -35,16 +35,32 @@ void applyTitleStyle(UINavigationBar& self) {
                                {NSAttributedStringKeys::underlineStyle, NSUnderlineStyle::none}});
 }
 
+namespace {
+// A bar button's title is otherwise drawn in the platform's link blue, whatever its image's colour.
+void colourBarButtonTitle(UIBarButtonItem& button, const UIColor& colour) {
+  if (auto shown = std::dynamic_pointer_cast<UIButton>(button.view()); shown && !button.customView())
+    shown->setTitleColor(colour, UIControlStateNormal);
+}
+}  // namespace
+
 void applyDarkBarLook(UINavigationBar& self) {
   const UIColor& text = mainBackgroundColor();
   self.setTintColor(text);
   applyTitleStyle(self);
   for (const auto& item : self.items())
     for (const auto* side : {&item->leftBarButtonItems(), &item->rightBarButtonItems()})
-      for (const auto& button : *side)
-        if (auto shown = std::dynamic_pointer_cast<UIButton>(button->view()); shown && !button->customView())
-          shown->setTitleColor(text, UIControlStateNormal);
+      for (const auto& button : *side) {
+        colourBarButtonTitle(*button, text);
+        // Drawn in its own colours, the brand-blue back arrow would vanish into the bar.
+        if (auto image = button->image(); image && image->renderingMode() != UIImageRenderingMode::alwaysTemplate)
+          button->setImage(image->withRenderingMode(UIImageRenderingMode::alwaysTemplate));
+      }
   self.itemsDidChange();
+}
+
+void showBackTitle(UIBarButtonItem& self) {
+  self.setTitle(localizedText("button.title.back"));
+  colourBarButtonTitle(self, enableTextColor());
 }
 
 std::optional<std::string> lastNineCharacters(const UITextField& self) {

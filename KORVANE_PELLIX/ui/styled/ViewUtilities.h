@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+class UIBarButtonItem;
 class UIImage;
 class UINavigationBar;
 class UITextField;
@@ -31,9 +32,12 @@ struct Address {
 /// system font when it is missing), no underline.
 void applyTitleStyle(UINavigationBar& self);
 /// A bar of the enable colour: its title as `applyTitleStyle` gives it, its back image and bar
-/// buttons in the brand colour too (their titles as well, which a bar button otherwise draws in
-/// the platform's link blue), then the items shown again.
+/// buttons in the brand colour too (their images drawn as templates, and their titles as well,
+/// which a bar button otherwise draws in the platform's link blue), then the items shown again.
 void applyDarkBarLook(UINavigationBar& self);
+/// The back item of a bar of the background colour titled "button.title.back", the title in the
+/// enable colour of its back image.
+void showBackTitle(UIBarButtonItem& self);
 
 /// The last nine characters (as a person sees them) of the field's text; nothing without a text
 /// or for a text of fewer than nine, where the phone screen stops without sending anything.

@@ -7,6 +7,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/urlloading/URLError.h"
 #include "platform/urlloading/URLRequest.h"
 
 #include <algorithm>
@@ -57,16 +58,33 @@ void PaymentGatewayViewController::viewDidLoad() {
   pay->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleWidth);
   pay->addTarget(self, &PaymentGatewayViewController::payTapped, UIControlEventTouchUpInside);
   root->addSubview(pay);
+  payButton = pay;
   if (auto url = URL::make(paymentURL)) webView->load(URLRequest(*url));
+}
+
+void PaymentGatewayViewController::setPaying(bool paying) {
+  paying_ = paying;
+  if (!payButton) return;
+  payButton->setEnabled(!paying);
+  payButton->setAlpha(paying ? 0.5 : 1);
 }
 
 void PaymentGatewayViewController::payTapped(UIButton&) {
   if (paying_ || !webView) return;
-  paying_ = true;
+  setPaying(true);
   webView->followLink(paymentURL + "/paid");
 }
 
 void PaymentGatewayViewController::backTapped(UIButton&) { PaymentGateway::shared()->finish("AppBackAction"); }
+
+// A cancelled load is the page the pay link replaced, not the payment failing.
+void PaymentGatewayViewController::didFailProvisionalNavigation(WKWebView&, WKNavigation*, const NSError& error) {
+  if (paying_ && error.code != NSURLErrorCancelled) setPaying(false);
+}
+
+void PaymentGatewayViewController::didFail(WKWebView&, WKNavigation*, const NSError& error) {
+  if (paying_ && error.code != NSURLErrorCancelled) setPaying(false);
+}
 
 void PaymentGatewayViewController::didFinish(WKWebView& web, WKNavigation*) {
   if (pageTitle) pageTitle->setText(web.title());

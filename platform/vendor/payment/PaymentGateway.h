@@ -34,12 +34,15 @@ class PaymentGatewayResult {
 
 /// The gateway's own payment screen: its title, the payment page in a web view, a pay button
 /// that follows the page's pay link and ends with "SuccessBackAction" once it has loaded, and a
-/// back button that ends with "AppBackAction".
+/// back button that ends with "AppBackAction". The pay button is off from its tap on: once
+/// paid it has nothing left to do; it comes back only when the pay link fails to load.
 class PaymentGatewayViewController : public UIViewController, public WKNavigationDelegate {
  public:
   using UIViewController::UIViewController;
   void viewDidLoad() override;
   void didFinish(WKWebView& webView, WKNavigation* navigation) override;
+  void didFailProvisionalNavigation(WKWebView& webView, WKNavigation* navigation, const NSError& error) override;
+  void didFail(WKWebView& webView, WKNavigation* navigation, const NSError& error) override;
   void payTapped(UIButton& sender);
   void backTapped(UIButton& sender);
   std::string paymentURL;
@@ -47,8 +50,10 @@ class PaymentGatewayViewController : public UIViewController, public WKNavigatio
   std::shared_ptr<WKWebView> webView;
   std::shared_ptr<UILabel> pageTitle;
   std::shared_ptr<UILabel> pageText;
+  std::shared_ptr<UIButton> payButton;
 
  private:
+  void setPaying(bool paying);
   bool paying_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "KORVANE_PELLIX/orders/OrderListViewController.h"
 #include "KORVANE_PELLIX/orders/OrdersCell.h"
 #include "KORVANE_PELLIX/orders/Payment.h"
+#include "KORVANE_PELLIX/orders/ResultCell.h"
 #include "KORVANE_PELLIX/orders/WebPaymentController.h"
 #include "KORVANE_PELLIX/session/userLoginViewController.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ContinueButton.h"
@@ -17,7 +18,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WorkerPool.h"
-#include "platform/render/ScriptPlayer.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -27,10 +27,7 @@
 #include "tests/KORVANE_PELLIX/applock/SignOffTestSupport.h"
 #include "tests/KORVANE_PELLIX/approval/ApprovalTestSupport.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <sstream>
 
 namespace {
 
@@ -47,10 +44,6 @@ class OrdersTest : public ApprovalTest {
         made[key] = value;
     }
     return standin::seedOrder(harness.service(), seed.username, made);
-  }
-  template <class T>
-  std::shared_ptr<T> top() {
-    return std::dynamic_pointer_cast<T>(harness.driver().topViewController());
   }
   template <class T>
   std::shared_ptr<T> open(std::shared_ptr<T> shown, std::shared_ptr<UIViewController> over = nullptr) {
@@ -72,7 +65,6 @@ class OrdersTest : public ApprovalTest {
     }
     return done;
   }
-  size_t sent(const std::string& path) { return harness.service().requests(path).size(); }
 
   std::shared_ptr<OrderListViewController> list() {
     auto shown = open(UIViewController::make<OrderListViewController>());
@@ -367,6 +359,13 @@ TEST_F(OrdersTest, APersonOpensAConfirmedOrderPaysAndSeesItPaid) {
   harness.driver().scroll(table, CGPoint{0, 2000});
   harness.driver().runUntilIdle();
   EXPECT_TRUE(harness.driver().findShowing("Paid"));
+  auto closing = std::dynamic_pointer_cast<ResultCell>(table->cellForRow(IndexPath::make(0, 5)));
+  ASSERT_TRUE(closing);
+  for (const auto& line : {closing->result_label.lock(), closing->time_stamp.lock()}) {
+    SCOPED_TRACE(line->text().value_or(""));
+    EXPECT_GE(line->frame().size.height, line->intrinsicContentSize().height) << "the line shows whole";
+    EXPECT_LE(line->frame().maxY(), closing->bounds().size.height);
+  }
 
   // Closing over the list empties its rows and asks once more.
   fault("/orders/list", FaultAction::hold());
@@ -539,10 +538,7 @@ TEST_F(WebPageTest, APageOfTheDemoServiceLoadsWithSystemTrust) {
 class OrderRoadTest : public OrdersTest {
  protected:
   ScriptPlayer::Result play(const std::string& name, const std::string& script) {
-    const char* kept = std::getenv("KP_ORDERS_SHOTS");
-    auto folder = (kept ? std::filesystem::path(kept) : harness.env().containerPath()) / name;
-    std::istringstream in(script);
-    return ScriptPlayer::play(in, folder, harness.window());
+    return harness.playRoad(script, harness.roadFolder("KP_ORDERS_SHOTS", name));
   }
 };
 

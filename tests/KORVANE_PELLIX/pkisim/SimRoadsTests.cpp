@@ -1,10 +1,6 @@
 #include "KORVANE_PELLIX/core/Localization.h"
 #include "KORVANE_PELLIX/pkisim/SimList.h"
-#include "platform/render/ScriptPlayer.h"
 #include "tests/KORVANE_PELLIX/pkisim/SimTestSupport.h"
-
-#include <cstdlib>
-#include <sstream>
 
 namespace {
 
@@ -13,10 +9,7 @@ namespace {
 class SimRoadTest : public SimTest {
  protected:
   ScriptPlayer::Result play(const std::string& name, const std::string& script) {
-    const char* kept = std::getenv("KP_PKISIM_SHOTS");
-    auto folder = (kept ? std::filesystem::path(kept) : harness.env().containerPath()) / name;
-    std::istringstream in(script);
-    return ScriptPlayer::play(in, folder, harness.window());
+    return harness.playRoad(script, harness.roadFolder("KP_PKISIM_SHOTS", name));
   }
 };
 

@@ -143,7 +143,10 @@ TEST_P(DemoRoadTest, ThePersonWalksTheRoadToItsEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Roads, DemoRoadTest,
     ::testing::Values(
-        Road{"credentials.script", {{"/credentials/activate/response", 0}, {"/credentials/changePassphrase", 0}}},
+        Road{"credentials.script",
+             {{"/credentials/activate/response", 0},
+              {"/credentials/changePassphrase", 0},
+              {"/utilities/x509/parse", 0}}},
         Road{"add-credential.script",
              {{"/credentials/sendActivationCode", 0}, {"/credentials/approve", 0}},
              {"/credentials/code",

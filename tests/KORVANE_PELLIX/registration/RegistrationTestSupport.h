@@ -70,6 +70,21 @@ class RegistrationTest : public ::testing::Test {
  protected:
   AppHarness harness;
 
+  UITestDriver& driver() { return harness.driver(); }
+  /// The screen on top when it is a `T` on screen.
+  template <class T>
+  std::shared_ptr<T> top() {
+    auto shown = std::dynamic_pointer_cast<T>(driver().topViewController());
+    return shown && shown->viewIfLoaded() && shown->viewIfLoaded()->window() ? shown : nullptr;
+  }
+  /// Waits up to `seconds` for a `T` on top, then lets the main queue settle.
+  template <class T>
+  std::shared_ptr<T> waitFor(double seconds = 20) {
+    harness.runUntil([&] { return top<T>() != nullptr; }, seconds);
+    driver().runUntilIdle();
+    return top<T>();
+  }
+
   /// Waits until the client let go of the callback, then lets the main queue settle.
   template <class... Args>
   bool settle(const std::shared_ptr<Answers<Args...>>& answers) {

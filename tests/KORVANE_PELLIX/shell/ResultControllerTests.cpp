@@ -349,6 +349,24 @@ TEST(ResultControllerTest, ANameThatIsNoModeGoesHomeAtOnce) {
   }
 }
 
+TEST(ResultControllerTest, UnderTheTopLogoTheOutcomeIsTheOnlyPicture) {
+  AppHarness harness(offlineHarness());
+  auto result = presentOutcome(harness, {plain()}, "change_passwd_success");
+  harness.driver().layout();
+  std::vector<std::shared_ptr<UIImageView>> pictures;
+  std::vector<std::shared_ptr<UIView>> views{result->view()};
+  for (size_t i = 0; i < views.size(); ++i) {
+    for (const auto& child : views[i]->subviews()) views.push_back(child);
+    if (auto picture = std::dynamic_pointer_cast<UIImageView>(views[i]);
+        picture && picture->image() && UITestDriver::isVisible(*picture))
+      pictures.push_back(picture);
+  }
+  auto top = result->img_view_top.lock();
+  EXPECT_EQ(pictures, (std::vector<std::shared_ptr<UIImageView>>{top, result->img_view.lock()}))
+      << "no large logo stands over the check mark";
+  harness.advance(3);
+}
+
 TEST(ResultControllerTest, OnAPadTheImageIsFiftyPoints) {
   DeviceFacts device = AppHarness::defaultDevice();
   device.idiom = UIUserInterfaceIdiom::pad;

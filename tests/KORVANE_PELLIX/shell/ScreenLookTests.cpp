@@ -6,13 +6,19 @@
 #include "KORVANE_PELLIX/approval/InboxController.h"
 #include "KORVANE_PELLIX/core/AppColors.h"
 #include "KORVANE_PELLIX/core/Localization.h"
+#include "KORVANE_PELLIX/credentials/screens/CertDetailViewController.h"
+#include "KORVANE_PELLIX/credentials/screens/CertListController.h"
+#include "KORVANE_PELLIX/session/LogoutViewController.h"
 #include "KORVANE_PELLIX/shell/ChooseLang.h"
 #include "KORVANE_PELLIX/ui/infrastructure/ViewControllerHelpers.h"
 #include "KORVANE_PELLIX/ui/styled/BadgeLabels.h"
 #include "KORVANE_PELLIX/ui/styled/OpenerButtons.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "tests/KORVANE_PELLIX/shell/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +71,7 @@ TEST_F(ScreenLookTest, DarkBarsDrawTheirTitleAndBackInTheBarTextColour) {
       {"biometric sign-off", [&] { return present<TouchConfirm>(); }},
       {"inbox", [&] { return present<InboxController>(); }},
       {"language", [&] { return present<ChooseLang>(); }},
+      {"log out", [&] { return present<LogoutViewController>(); }},
   };
   for (const auto& [name, open] : screens) {
     SCOPED_TRACE(name);
@@ -84,9 +91,55 @@ TEST_F(ScreenLookTest, DarkBarsDrawTheirTitleAndBackInTheBarTextColour) {
       }
       if (auto button = std::dynamic_pointer_cast<UIButton>(view)) {
         EXPECT_GE(contrast(button->tintColor(), under), 4.5) << "a bar button";
+        if (auto image = button->currentImage()) {
+          EXPECT_EQ(image->renderingMode(), UIImageRenderingMode::alwaysTemplate) << "its image drawn in the tint";
+        }
       }
     }
     EXPECT_GE(texts, 1) << "a title at least";
+    screen->dismiss(/*animated=*/false);
+    harness.driver().runUntilIdle();
+  }
+}
+
+TEST_F(ScreenLookTest, LightBarsDrawBackInTheArrowsColourAndTitlesThatRead) {
+  const std::pair<const char*, std::function<std::shared_ptr<UIViewController>()>> screens[] = {
+      {"credential list", [&] { return present<CertListController>(); }},
+      {"certificate detail",
+       [&] {
+         auto detail = UIViewController::make<CertDetailViewController>();
+         detail->navigationItemTitle = "Nguyễn Văn An";
+         presentOverFullScreen(*host, detail);
+         harness.driver().runUntilIdle();
+         return detail;
+       }},
+  };
+  for (const auto& [name, open] : screens) {
+    SCOPED_TRACE(name);
+    auto screen = open();
+    harness.driver().layout();
+    std::shared_ptr<UINavigationBar> bar;
+    for (const auto& view : allViews(screen->view()))
+      if (auto found = std::dynamic_pointer_cast<UINavigationBar>(view)) bar = found;
+    ASSERT_TRUE(bar && bar->backgroundColor());
+    int texts = 0;
+    for (const auto& view : allViews(bar)) {
+      auto label = std::dynamic_pointer_cast<UILabel>(view);
+      if (!label || !UITestDriver::isVisible(*label) || label->text().value_or("").empty()) continue;
+      SCOPED_TRACE(*label->text());
+      // A label painted over the bar is read against its own paint.
+      const UIColor under = label->backgroundColor() && label->backgroundColor()->cgColor().alpha > 0
+                                ? *label->backgroundColor()
+                                : *bar->backgroundColor();
+      EXPECT_GE(contrast(label->textColor(), under), 4.5);
+      ++texts;
+    }
+    EXPECT_GE(texts, 1) << "a title at least";
+    for (const auto& item : bar->items())
+      for (const auto& button : item->leftBarButtonItems())
+        if (auto shown = std::dynamic_pointer_cast<UIButton>(button->view()); shown && button->title()) {
+          EXPECT_EQ(shown->currentTitleColor(), enableTextColor()) << "BACK beside the arrow, in its colour";
+        }
     screen->dismiss(/*animated=*/false);
     harness.driver().runUntilIdle();
   }

@@ -51,19 +51,6 @@ class ChipRoadTest : public RegistrationTest {
     harness.show(start);
   }
 
-  UITestDriver& driver() { return harness.driver(); }
-  /// The screen on top when it is a `T` on screen.
-  template <class T>
-  std::shared_ptr<T> top() {
-    auto shown = std::dynamic_pointer_cast<T>(driver().topViewController());
-    return shown && shown->viewIfLoaded() && shown->viewIfLoaded()->window() ? shown : nullptr;
-  }
-  template <class T>
-  std::shared_ptr<T> waitFor(double seconds = 20) {
-    harness.runUntil([&] { return top<T>() != nullptr; }, seconds);
-    driver().runUntilIdle();
-    return top<T>();
-  }
   bool tapButton(const std::weak_ptr<ContinueButton>& button) {
     auto shown = button.lock();
     return shown && shown->isEnabled() && driver().tap(shown);

@@ -107,19 +107,6 @@ class PhotoEndTest : public RegistrationTest {
     harness.show(start);
   }
 
-  UITestDriver& driver() { return harness.driver(); }
-  template <class T>
-  std::shared_ptr<T> top() {
-    auto shown = std::dynamic_pointer_cast<T>(driver().topViewController());
-    return shown && shown->viewIfLoaded() && shown->viewIfLoaded()->window() ? shown : nullptr;
-  }
-  template <class T>
-  std::shared_ptr<T> waitFor(double seconds = 20) {
-    harness.runUntil([&] { return top<T>() != nullptr; }, seconds);
-    driver().runUntilIdle();
-    return top<T>();
-  }
-
   /// A registration whose code the stand-in accepted, as the code screen leaves it.
   void verifyRegistration() {
     auto started = makeAnswers<int64_t, JSON, std::optional<int>, std::optional<NSError>>();

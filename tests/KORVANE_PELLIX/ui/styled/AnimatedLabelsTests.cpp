@@ -170,7 +170,7 @@ TEST(AnimatedLabelsTest, TheNavigationTitleStandsCentredOrScrollsAtItsRateWithIt
   EXPECT_EQ(title->sublabel()->textAlignment(), NSTextAlignment::center);
   EXPECT_EQ(title->sublabel()->frame(), (CGRect{0, 0, 300, 44}));
   EXPECT_EQ(title->backgroundColor(), navBarColor());
-  EXPECT_EQ(title->textColor(), mainBackgroundColor());
+  EXPECT_EQ(title->textColor(), enableTextColor()) << "the bar colour is nearly white";
 
   title->setText(longText);
   h.layout();

@@ -225,6 +225,19 @@ TEST(PaddedLabelTest, TheCentredLabelsKeepTheFontStyleAndTextColourAHostGives) {
   EXPECT_EQ(noBold->font(), appFont(AppFontKind::regular, 14));
 }
 
+TEST(PaddedLabelTest, ASectionTitleBandIsFilledByItsTitleAndFollowsTheTablesWidth) {
+  HostedHarness host;
+  auto band = sectionTitleBand("DETAILS", 320, 36);
+  ASSERT_EQ(band->subviews().size(), 1u);
+  auto label = std::dynamic_pointer_cast<UILabelPadding_Main>(band->subviews()[0]);
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), "DETAILS");
+  EXPECT_EQ(label->frame(), (CGRect{0, 0, 320, 36})) << "not the size of its text";
+  band->setFrame(CGRect{0, 0, 400, 36});
+  band->layoutIfNeeded();
+  EXPECT_EQ(label->frame().size.width, 400);
+}
+
 TEST(PaddedLabelTest, TheTwoRedsDiffer) {
   HostedHarness host;
   auto pin = makeRegistered<UILabel>("UILabel_Pin_Result");
