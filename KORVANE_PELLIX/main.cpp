@@ -18,6 +18,7 @@
 #include "platform/render/LayerRenderer.h"
 #include "platform/render/SDLWindowHost.h"
 #include "platform/render/ScriptPlayer.h"
+#include "platform/uikit/TextMeasurer.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITestDriver.h"
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.exitAfterSetup) return 0;
+  // While the application launches: the first screen's text then finds its fonts loaded.
+  TextMeasurer::warmUp();
   // The installation's own device token: its push registration, at the seeding and every start.
   if (auto token = pushTokenOf(env->containerPath()))
     UserNotificationsStandIn::shared()->setRegistrationAnswer(*token);

@@ -24,7 +24,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -91,10 +94,65 @@ struct LogFiles {
   std::map<std::string, std::shared_ptr<LogFileState>, std::less<>> files;
 };
 
-// Folds run here, after the append that filled the batch has returned to its caller.
-struct LogFoldQueue {
-  std::shared_ptr<DispatchQueue> queue = DispatchQueue::make("KORVANE_PELLIX.log.fold");
+// Folds run here, after the append that filled the batch has returned to its caller, one at a
+// time and in order. A thread of the log's own, not the worker pool: nothing a screen shows waits
+// for a fold (a script's step waits for the pool), and its fsyncs may take long on a busy disk.
+// The process's end waits for what is queued, as a fold cut off is only done again next time.
+class LogFoldQueue {
+ public:
+  ~LogFoldQueue() {
+    {
+      std::lock_guard lock(jobs_->mutex);
+      jobs_->ending = true;
+    }
+    jobs_->wake.notify_one();
+    if (!thread_.joinable()) return;
+    // Let go on its own thread (a fold that logged held the last reference): it ends by itself.
+    if (thread_.get_id() == std::this_thread::get_id())
+      thread_.detach();
+    else
+      thread_.join();
+  }
+
+  void async(std::function<void()> work) {
+    std::lock_guard lock(jobs_->mutex);
+    jobs_->queued.push_back(std::move(work));
+    if (!thread_.joinable()) thread_ = std::thread([jobs = jobs_] { run(*jobs); });
+    jobs_->wake.notify_one();
+  }
+
+ private:
+  struct Jobs {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> queued;
+    bool ending = false;
+  };
+
+  static void run(Jobs& jobs) {
+    std::unique_lock lock(jobs.mutex);
+    for (;;) {
+      jobs.wake.wait(lock, [&] { return jobs.ending || !jobs.queued.empty(); });
+      if (jobs.queued.empty()) return;
+      auto work = std::move(jobs.queued.front());
+      jobs.queued.pop_front();
+      lock.unlock();
+      try {
+        work();
+      } catch (...) {
+        // A fold that throws is left for the next one; the journal keeps its lines.
+      }
+      lock.lock();
+    }
+  }
+
+  std::shared_ptr<Jobs> jobs_ = std::make_shared<Jobs>();
+  std::thread thread_;
 };
+
+std::shared_ptr<LogFoldQueue> foldQueue() {
+  return Environment::current().shared<LogFoldQueue>([] { return std::make_shared<LogFoldQueue>(); });
+}
 
 struct DateFormatterTag {};
 
@@ -403,8 +461,7 @@ std::shared_ptr<LogFileState> fileState(std::string_view fileName) {
     files->files.emplace(std::string(fileName), state);
   }
   // What the earlier process left, folded without this one's lines: they wait for their batch.
-  auto queue = Environment::current().shared<LogFoldQueue>([] { return std::make_shared<LogFoldQueue>(); });
-  queue->queue->async([state] {
+  foldQueue()->async([state] {
     std::lock_guard fold(foldMutex());
     if (state->recovered) return;
     recoverLocked(*state);
@@ -414,8 +471,7 @@ std::shared_ptr<LogFileState> fileState(std::string_view fileName) {
 }
 
 void queueFold(const std::shared_ptr<LogFileState>& state) {
-  auto queue = Environment::current().shared<LogFoldQueue>([] { return std::make_shared<LogFoldQueue>(); });
-  queue->queue->async([state] {
+  foldQueue()->async([state] {
     std::lock_guard fold(foldMutex());
     foldLocked(*state);
   });

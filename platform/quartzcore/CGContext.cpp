@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -432,7 +433,13 @@ std::shared_ptr<CGImage> CGContext::makeImage() const {
   std::vector<uint32_t> px(size_t(w) * size_t(h));
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-    for (int x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = opaque ? (row[x] | 0xff000000u) : row[x];
+    uint32_t* out = px.data() + size_t(y) * size_t(w);
+    if (!opaque) {
+      std::memcpy(out, row, size_t(w) * sizeof(uint32_t));
+      continue;
+    }
+    // An opaque surface leaves its alpha byte unset.
+    for (int x = 0; x < w; ++x) out[x] = row[x] | 0xff000000u;
   }
   cairo_surface_destroy(shown);
   return CGImage::make(w, h, std::move(px));

@@ -9,7 +9,7 @@
 #include "platform/uikit/UIView.h"
 
 #include <cairo.h>
-#include <png.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -405,12 +406,6 @@ void drawLayer(cairo_t* cr, const CALayer& model, double scale) {
   cairo_restore(cr);
 }
 
-void writeToFile(png_structp png, png_bytep data, png_size_t length) {
-  if (std::fwrite(data, 1, length, static_cast<FILE*>(png_get_io_ptr(png))) != length) png_error(png, "short write");
-}
-
-void flushFile(png_structp png) { std::fflush(static_cast<FILE*>(png_get_io_ptr(png))); }
-
 /// Straight (not premultiplied) RGBA, as the file holds it.
 void straightRow(const uint32_t* pixels, int width, unsigned char* out) {
   for (int x = 0; x < width; ++x) {
@@ -429,24 +424,118 @@ void straightRow(const uint32_t* pixels, int width, unsigned char* out) {
   }
 }
 
-/// Row by row through one row's buffer: a phone screen's pixels are never copied whole. Nothing
-/// here needs unwinding when libpng jumps back on an error.
-bool encodePNG(png_structp png, png_infop info, FILE* file, const CGImage& image, unsigned char* row) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, file, writeToFile, flushFile);
-  png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+// A band of rows deflated on its own, row by row through one row's buffer (a phone screen's
+// pixels are never copied whole). It ends on a byte boundary (a sync flush), so that bands laid
+// end to end are the one stream the file holds; each starts without the last one's window.
+struct Band {
+  int from = 0, to = 0;
+  bool last = false;
+  std::vector<unsigned char> out;
+  uLong adler = 0;
+  bool ok = false;
+};
+
+void deflateBand(const CGImage& image, Band& band) {
+  z_stream z{};
   // Screenshots are written after every step of a script: speed over size.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 3);
-  png_write_info(png, info);
+  if (deflateInit2(&z, 3, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  const size_t width = size_t(image.width());
+  std::vector<unsigned char> row(width * 4 + 1, 0);  // a leading 0: no filter
+  band.out.resize(deflateBound(&z, row.size() * size_t(band.to - band.from)) + 64);
+  z.next_out = band.out.data();
+  z.avail_out = uInt(band.out.size());
+  band.adler = adler32(0, nullptr, 0);
+  bool ok = true;
   const uint32_t* pixels = image.pixels().data();
-  for (int y = 0; y < image.height(); ++y) {
-    straightRow(pixels + size_t(y) * size_t(image.width()), image.width(), row);
-    png_write_row(png, row);
+  for (int y = band.from; ok && y < band.to; ++y) {
+    straightRow(pixels + size_t(y) * width, image.width(), row.data() + 1);
+    band.adler = adler32(band.adler, row.data(), uInt(row.size()));
+    z.next_in = row.data();
+    z.avail_in = uInt(row.size());
+    const int flush = y + 1 < band.to ? Z_NO_FLUSH : band.last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+      const int result = deflate(&z, flush);
+      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+        ok = false;
+        break;
+      }
+      const bool done = flush == Z_FINISH ? result == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0;
+      if (done) break;
+      if (z.avail_out == 0) {
+        const size_t used = band.out.size();
+        band.out.resize(used * 2);
+        z.next_out = band.out.data() + used;
+        z.avail_out = uInt(band.out.size() - used);
+      }
+    }
   }
-  png_write_end(png, info);
-  return true;
+  band.out.resize(z.total_out);
+  band.ok = ok;
+  deflateEnd(&z);
+}
+
+void putBigEndian(std::vector<unsigned char>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+bool writeChunk(FILE* file, const char* type, const std::vector<unsigned char>& head,
+                const std::vector<Band>& body = {}, const std::vector<unsigned char>& tail = {}) {
+  size_t length = head.size() + tail.size();
+  for (const auto& band : body) length += band.out.size();
+  if (length > 0x7fffffff) return false;
+  std::vector<unsigned char> prefix;
+  putBigEndian(prefix, uint32_t(length));
+  prefix.insert(prefix.end(), type, type + 4);
+  uLong crc = crc32(0, prefix.data() + 4, 4);
+  bool ok = std::fwrite(prefix.data(), 1, prefix.size(), file) == prefix.size();
+  auto put = [&](const std::vector<unsigned char>& bytes) {
+    if (bytes.empty()) return;
+    crc = crc32(crc, bytes.data(), uInt(bytes.size()));
+    ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  };
+  put(head);
+  for (const auto& band : body) put(band.out);
+  put(tail);
+  std::vector<unsigned char> end;
+  putBigEndian(end, uint32_t(crc));
+  return ok && std::fwrite(end.data(), 1, end.size(), file) == end.size();
+}
+
+// Straight RGBA, eight bits a channel, no interlace. The rows are deflated in bands on several
+// threads: deflating a phone screen is most of a screenshot's time.
+bool encodePNG(FILE* file, const CGImage& image) {
+  const int height = image.height();
+  const size_t pixels = size_t(image.width()) * size_t(height);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int count = int(std::clamp<size_t>(std::min<size_t>(cores, 4), 1, std::max<size_t>(1, pixels / 65536)));
+  std::vector<Band> bands(size_t(std::min(count, height)));
+  for (size_t i = 0; i < bands.size(); ++i) {
+    bands[i].from = int(size_t(height) * i / bands.size());
+    bands[i].to = int(size_t(height) * (i + 1) / bands.size());
+  }
+  bands.back().last = true;
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < bands.size(); ++i)
+    helpers.emplace_back([&image, &band = bands[i]] { deflateBand(image, band); });
+  deflateBand(image, bands[0]);
+  for (auto& helper : helpers) helper.join();
+  uLong adler = bands[0].adler;
+  for (size_t i = 0; i < bands.size(); ++i) {
+    if (!bands[i].ok) return false;
+    if (i > 0)
+      adler = adler32_combine(adler, bands[i].adler,
+                              z_off_t((size_t(image.width()) * 4 + 1) * size_t(bands[i].to - bands[i].from)));
+  }
+  static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (std::fwrite(kSignature, 1, sizeof kSignature, file) != sizeof kSignature) return false;
+  std::vector<unsigned char> header;
+  putBigEndian(header, uint32_t(image.width()));
+  putBigEndian(header, uint32_t(height));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // depth, RGBA, deflate, adaptive filters, no interlace
+  std::vector<unsigned char> adlerBytes;
+  putBigEndian(adlerBytes, uint32_t(adler));
+  return writeChunk(file, "IHDR", header) && writeChunk(file, "IDAT", {0x78, 0x01}, bands, adlerBytes) &&
+         writeChunk(file, "IEND", {});
 }
 
 }  // namespace
@@ -491,11 +580,7 @@ bool LayerRenderer::writePNG(const CGImage& image, const std::filesystem::path& 
     ::close(fd);
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<unsigned char> row(size_t(image.width()) * 4);
-  bool ok = info && encodePNG(png, info, file, image, row.data());
-  png_destroy_write_struct(&png, &info);
+  bool ok = encodePNG(file, image);
   ok = std::fflush(file) == 0 && ok;
   const long length = std::ftell(file);
   ok = length >= 0 && ::ftruncate(fd, length) == 0 && ok;

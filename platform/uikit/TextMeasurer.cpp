@@ -6,12 +6,22 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
 struct MeasurerSlot {
   std::shared_ptr<TextMeasurer> measurer;
 };
+
+// Pango's objects are not for two threads at once: every use of the process's font map holds this,
+// the warm-up's too.
+std::mutex& pangoMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 PangoFontMap* fontMap() {
   // One map for the process; Pango keeps it for the life of the program anyway. It reads the
@@ -132,11 +142,19 @@ PangoLayout* makeLayout(PangoContext* context, const TextMeasurer::Request& r, N
 
 class PangoMeasurer : public TextMeasurer {
  public:
-  PangoMeasurer() : context_(pango_font_map_create_context(fontMap())) { configure(context_); }
-  ~PangoMeasurer() override { g_object_unref(context_); }
+  PangoMeasurer() {
+    std::lock_guard lock(pangoMutex());
+    context_ = pango_font_map_create_context(fontMap());
+    configure(context_);
+  }
+  ~PangoMeasurer() override {
+    std::lock_guard lock(pangoMutex());
+    g_object_unref(context_);
+  }
 
   CGSize measure(const Request& r) override {
     if (!r.text || r.text->string().empty()) return {0, 0};
+    std::lock_guard lock(pangoMutex());
     PangoLayout* layout = makeLayout(context_, r, NSTextAlignment::left);
     // With a line limit but no width limit, Pango ellipsizes nothing; the first lines decide.
     int lines = pango_layout_get_line_count(layout);
@@ -176,6 +194,7 @@ void TextMeasurer::draw(CGContext& ctx, const Request& r, const CGRect& rect, NS
   ctx.recordText(r.text ? r.text->string() : std::string(), rect, color);
   auto* cr = static_cast<cairo_t*>(ctx.cairoContext());
   if (!cr || !r.text || r.text->string().empty()) return;
+  std::lock_guard lock(pangoMutex());
   PangoContext* context = pango_font_map_create_context(fontMap());
   configure(context);
   Request req = r;
@@ -194,6 +213,52 @@ void TextMeasurer::draw(CGContext& ctx, const Request& r, const CGRect& rect, NS
   cairo_restore(cr);
   g_object_unref(layout);
   g_object_unref(context);
+}
+
+namespace {
+
+// Joined when the program ends, so that no warm-up runs while the process takes itself apart.
+struct WarmUp {
+  std::once_flag once;
+  std::thread thread;
+  ~WarmUp() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+WarmUp& warmUpState() {
+  pangoMutex();  // made first, so that it outlives the warm-up's end
+  static WarmUp state;
+  return state;
+}
+
+}  // namespace
+
+void TextMeasurer::warmUp() {
+  auto& state = warmUpState();
+  std::call_once(state.once, [&state] {
+    // Everything that asks the Environment is read here: the thread may outlive it.
+    auto bundled = Environment::current().bundlePath() / "fonts";
+    std::vector<UIFont> fonts{UIFont::systemFont(17), UIFont::systemFont(17, UIFontWeight::medium)};
+    state.thread = std::thread([bundled = std::move(bundled), fonts = std::move(fonts)] {
+      prepareProcessFonts(bundled);
+      std::lock_guard lock(pangoMutex());
+      PangoContext* context = pango_font_map_create_context(fontMap());
+      configure(context);
+      // Latin with Vietnamese marks, stacked ones too, so that their shaping is ready as well.
+      static constexpr const char* kSample = "Aa Ăă Ââ Đđ Êê Ếế Ệệ Ôô Ơơ Ưư Ýý 0123456789";
+      for (const auto& font : fonts) {
+        PangoFontDescription* face = describe(font);
+        PangoLayout* layout = pango_layout_new(context);
+        pango_layout_set_font_description(layout, face);
+        pango_layout_set_text(layout, kSample, -1);
+        pango_layout_get_line_count(layout);
+        g_object_unref(layout);
+        pango_font_description_free(face);
+      }
+      g_object_unref(context);
+    });
+  });
 }
 
 TextMeasurer& TextMeasurer::current() {

@@ -27,6 +27,10 @@ class TextMeasurer {
   static TextMeasurer& current();
   static void setCurrent(std::shared_ptr<TextMeasurer> measurer);
   static std::shared_ptr<TextMeasurer> makePango();
+  /// Loads the system font's faces and their shaping on a thread of its own, once per process,
+  /// so that the first text measured or drawn does not wait for them; Pango meanwhile waits for
+  /// the warm-up.
+  static void warmUp();
 };
 
 /// A measurer that answers a fixed function of the text, for tests.

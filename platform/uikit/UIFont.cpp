@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -60,14 +61,15 @@ void useOwnFontSetup() {
   FcConfigDestroy(config);  // the current configuration holds its own reference
 }
 
+std::once_flag facesRead;
+std::atomic<bool> facesReady{false};
+std::map<std::string, FaceInfo> faces;
+
 // What fontconfig has, read once per process: PostScript name -> family and weight.
-const std::map<std::string, FaceInfo>& systemFaces() {
-  static std::once_flag once;
-  static std::map<std::string, FaceInfo> faces;
-  std::call_once(once, [] {
+void readSystemFaces(const std::filesystem::path& bundled) {
+  std::call_once(facesRead, [&bundled] {
     useOwnFontSetup();
     // Fonts shipped in the bundle join the system's for this process.
-    auto bundled = Environment::current().bundlePath() / "fonts";
     std::error_code ec;
     if (std::filesystem::is_directory(bundled, ec))
       FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(bundled.c_str()));
@@ -95,7 +97,12 @@ const std::map<std::string, FaceInfo>& systemFaces() {
     if (list) FcFontSetDestroy(list);
     FcObjectSetDestroy(set);
     FcPatternDestroy(pattern);
+    facesReady.store(true, std::memory_order_release);
   });
+}
+
+const std::map<std::string, FaceInfo>& systemFaces() {
+  if (!facesReady.load(std::memory_order_acquire)) readSystemFaces(Environment::current().bundlePath() / "fonts");
   return faces;
 }
 
@@ -126,6 +133,8 @@ const char* weightName(UIFontWeight w) {
 }  // namespace
 
 void prepareProcessFonts() { systemFaces(); }
+
+void prepareProcessFonts(const std::filesystem::path& bundledFonts) { readSystemFaces(bundledFonts); }
 
 std::optional<UIFont> UIFont::named(const std::string& name, CGFloat size) {
   if (state().removed.count(name)) return std::nullopt;

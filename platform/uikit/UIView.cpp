@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
 
 // ---- Responder ----
 
@@ -68,7 +71,9 @@ void UIResponder::touchesCancelled(const UITouches& t) {
 
 // ---- Creation ----
 
-std::string UIClassNameOf(const std::type_info& type) {
+namespace {
+
+std::string demangledClassName(const std::type_info& type) {
   int status = 0;
   char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
   std::string full = status == 0 && demangled ? demangled : type.name();
@@ -83,6 +88,19 @@ std::string UIClassNameOf(const std::type_info& type) {
     if (depth == 0 && c == ':' && i + 1 < full.size() && full[i + 1] == ':') start = i + 2;
   }
   return full.substr(start);
+}
+
+}  // namespace
+
+// Asked for every class registered at each start and for every object an interface file makes:
+// demangled once a type.
+std::string UIClassNameOf(const std::type_info& type) {
+  static std::mutex mutex;
+  static std::unordered_map<std::type_index, std::string> names;
+  std::lock_guard lock(mutex);
+  auto found = names.find(std::type_index(type));
+  if (found == names.end()) found = names.emplace(std::type_index(type), demangledClassName(type)).first;
+  return found->second;
 }
 
 void UIView::checkMainThread(const char* what) { Thread::checkMainThread(what); }

@@ -1,7 +1,8 @@
 // The program's start: from nothing to the first screen's picture, against the same program
 // ended right after the platform is set up. The goal: at most 1.5 times its time and 2 times
 // its resident memory ("timeRatio", "memoryRatio"). The earlier run's log is folded off the main
-// thread; most of the platform-only start is the dynamic linking both runs pay.
+// thread; most of the platform-only start is the dynamic linking both runs pay. On a busy machine
+// run it at a real-time priority (chrt -f 50), or the other processes' turns are what it measures.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -86,6 +87,6 @@ void BM_ProgramStartRatio(benchmark::State& state) {
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }
-BENCHMARK(BM_ProgramStartRatio)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramStartRatio)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace

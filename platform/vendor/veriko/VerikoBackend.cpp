@@ -51,11 +51,12 @@ std::shared_ptr<VerikoBackend> VerikoBackend::shared() {
   return Environment::current().deviceShared<VerikoBackend>([] { return std::make_shared<VerikoBackend>(); });
 }
 
-VerikoBackend::VerikoBackend()
-    : worker_(DispatchQueue::make("com.veriko.framework.worker")), signer_(EvidenceSigner::make()) {}
+VerikoBackend::VerikoBackend() : worker_(DispatchQueue::make("com.veriko.framework.worker")) {}
 
+// Made at the first evidence signed: most starts of the program never check an identity.
 std::shared_ptr<EvidenceSigner> VerikoBackend::signer() const {
   std::lock_guard lock(mutex_);
+  if (!signer_) signer_ = EvidenceSigner::make();
   return signer_;
 }
 

@@ -159,7 +159,7 @@ class VerikoBackend : public std::enable_shared_from_this<VerikoBackend> {
 
   std::shared_ptr<DispatchQueue> worker_;
   mutable std::mutex mutex_;  // guards everything below
-  std::shared_ptr<EvidenceSigner> signer_;
+  mutable std::shared_ptr<EvidenceSigner> signer_;
   std::vector<VerikoIdentity> identities_;
   std::map<std::string, Subject> subjects_;
   std::map<std::string, Process> processes_;

@@ -110,6 +110,33 @@ TEST(LayerRendererTest, APictureWrittenOverALongerFileReadsBackExactly) {
   EXPECT_FALSE(LayerRenderer::writePNG(*image, env->containerPath() / "no-such-folder" / "shot.png"));
 }
 
+// A phone screen is deflated in bands on several threads; the file must still be one picture, row
+// for row, whether the rows compress well (flat colour) or not at all (noise).
+TEST(LayerRendererTest, PicturesOfEverySizeReadBackExactly) {
+  auto env = Environment::make();
+  struct Case {
+    int width, height;
+  };
+  for (Case size : {Case{1, 1}, Case{1000, 3}, Case{390, 844}, Case{1170, 2532}, Case{7, 30000}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    std::vector<uint32_t> pixels(size_t(size.width) * size_t(size.height));
+    uint32_t noise = 12345;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const size_t row = i / size_t(size.width);
+      noise = noise * 1103515245u + 12345u;
+      pixels[i] = row % 3 == 0 ? 0xff000000u | (noise >> 8) : row % 3 == 1 ? 0xff2040a0u : 0x80400000u;
+    }
+    auto image = CGImage::make(size.width, size.height, pixels);
+    auto path = env->containerPath() / "shot.png";
+    ASSERT_TRUE(LayerRenderer::writePNG(*image, path));
+    auto file = dataContentsOfFile(path);
+    ASSERT_TRUE(file);
+    auto read = UIImage::fromData(*file);
+    ASSERT_TRUE(read && read->cgImage());
+    EXPECT_EQ(read->cgImage()->pixels(), pixels);
+  }
+}
+
 // The darkest channel value of the pixels in `r` (pixel coordinates).
 int darkest(const CGImage& image, CGRect r) {
   int low = 255;

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 namespace {
 
 TEST(TextMeasurementTest, PangoMeasuresVietnameseAndWrapsAtTheWidth) {
@@ -26,6 +30,30 @@ TEST(TextMeasurementTest, PangoMeasuresVietnameseAndWrapsAtTheWidth) {
   narrow.numberOfLines = 1;
   EXPECT_NEAR(m.measure(narrow).height, line.height, 0.5);
   EXPECT_EQ(m.measure(one), line) << "deterministic";
+}
+
+// The program warms the fonts on a thread of its own while it launches; whatever measures and draws
+// meanwhile waits for it and gets what it would have got without.
+TEST(TextMeasurementTest, MeasuringAndDrawingBesideTheWarmUpGiveTheirUsualResults) {
+  auto env = Environment::make();
+  NSAttributedString text("Xác nhận giao dịch của bạn", {{NSAttributedStringKeys::font, UIFont::systemFont(15)}});
+  TextMeasurer::Request request{&text, {120, CGFloatGreatestFiniteMagnitude}};
+  TextMeasurer::warmUp();
+  auto measurer = TextMeasurer::makePango();
+  const CGSize during = measurer->measure(request);
+  auto drawn = CGContext::makeBitmap(120, 60, 1);
+  measurer->draw(*drawn, request, {0, 0, 120, 60}, NSTextAlignment::left);
+  TextMeasurer::warmUp();  // once a process: nothing more
+  std::vector<CGSize> others(4);
+  std::vector<std::thread> threads;
+  for (auto& other : others) threads.emplace_back([&] { other = TextMeasurer::makePango()->measure(request); });
+  for (auto& thread : threads) thread.join();
+  EXPECT_GT(during.height, 20) << "wrapped at the width";
+  for (const auto& other : others) EXPECT_EQ(other, during);
+  EXPECT_EQ(measurer->measure(request), during);
+  auto image = drawn->makeImage();
+  ASSERT_TRUE(image);
+  EXPECT_NE(std::count(image->pixels().begin(), image->pixels().end(), 0u), ptrdiff_t(image->pixels().size())) << "ink";
 }
 
 TEST(TextMeasurementTest, BoundingRectsOfPlainAndAttributedTextAgree) {
