@@ -15,12 +15,19 @@
 namespace {
 
 constexpr double kBannerSeconds = 5;
+constexpr const char* kBannerIdentifier = "codeMessageBanner";
 
 void showBanner(const std::string& text) {
   auto window = UIApplication::shared()->keyWindow();
   if (!window) return;
+  // The newest message takes the place of one still shown, as the phone's banner does.
+  const auto onWindow = window->subviews();  // a copy: removing changes the list
+  for (const auto& shown : onWindow)
+    if (shown->accessibilityIdentifier() == kBannerIdentifier) shown->removeFromSuperview();
   auto banner = UIView::make<UIView>();
-  banner->setBackgroundColor(UIColor(0.12, 0.12, 0.14, 0.94));
+  banner->setAccessibilityIdentifier(kBannerIdentifier);
+  // Opaque: the bar's title under it would show through a see-through banner.
+  banner->setBackgroundColor(UIColor(0.12, 0.12, 0.14, 1));
   banner->layer()->setCornerRadius(14);
   banner->layer()->setZPosition(1000);  // above the screens presented after it
   auto label = UIView::make<UILabel>();

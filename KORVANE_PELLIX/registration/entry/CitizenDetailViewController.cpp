@@ -69,6 +69,8 @@ void CitizenDetailViewController::prepareRows() {
     preparePassportRows(*passport);
   else
     prepareCardRows(*result);
+  // Either document's photograph is the chip's own: the passport record carries no image.
+  if (!result->faceImage.empty()) idImage = UIImage::fromData(Data(result->faceImage.begin(), result->faceImage.end()));
 }
 
 void CitizenDetailViewController::preparePassportRows(const VEXAPassportData& passport) {
@@ -83,7 +85,6 @@ void CitizenDetailViewController::preparePassportRows(const VEXAPassportData& pa
           {passport.docType, passport.docNum, passport.personalNumber, passport.country, passport.doi, passport.doe},
           {""}};
   mrz = passport.mrz;
-  idImage = passport.face;
 }
 
 void CitizenDetailViewController::prepareCardRows(const NFCInfo& card) {
@@ -114,7 +115,6 @@ void CitizenDetailViewController::prepareCardRows(const NFCInfo& card) {
            psersonal_identification, parents, fullName_of_spouse},
           {text("text.method.biometric.citizen_card"), personalNumber, ex_personalNumber, country, doi, doe},
           {""}};
-  if (!card.faceImage.empty()) idImage = UIImage::fromData(Data(card.faceImage.begin(), card.faceImage.end()));
 }
 
 void CitizenDetailViewController::setupView() {

@@ -82,7 +82,11 @@ TEST_F(TransactionViewImagesTest, HeaderImagesComeFromBase64OrAnHttpsPageWithinT
     SCOPED_TRACE(c.name);
     const size_t journalled = harness.service().requests().size();
     auto approval = openWith(c.image);
-    ASSERT_TRUE(harness.runUntil([&] { return c.page.empty() || reads(c.page) == c.reads; }));
+    // The service has the request before the client has the reply: wait for the read itself to
+    // end, as a second caller shares it, image or not.
+    auto over = std::make_shared<bool>(false);
+    readImage(c.image, [over](std::shared_ptr<UIImage>) { *over = true; });
+    ASSERT_TRUE(harness.runUntil([&] { return *over; }));
     harness.driver().runUntilIdle();
     EXPECT_EQ(loaded(*approval), c.shown);
     if (!c.page.empty()) {

@@ -53,4 +53,39 @@ TEST(CodeMessagesTest, AnIdentityCodeShowsAsABannerForFiveSecondsAndAScriptTypes
   backend->setCodeObserver(nullptr);
 }
 
+/// The banners shown on `window`, each with the one label it holds.
+std::vector<std::shared_ptr<UIView>> bannersOn(const UIView& window) {
+  std::vector<std::shared_ptr<UIView>> banners;
+  for (const auto& view : window.subviews())
+    if (labelHolding(*view, "is your identity verification code")) banners.push_back(view);
+  return banners;
+}
+
+TEST(CodeMessagesTest, ASecondCodeTakesTheFirstBannersPlaceOnAnOpaqueBackground) {
+  AppHarness harness(AppHarness::Options{AppHarness::defaultDevice(), /*startService=*/false});
+  harness.show(UIViewController::make<UIViewController>());
+  showIdentityCodeMessages();
+  auto backend = VerikoBackend::shared();
+  for (const std::string phone : {"84912345678", "84987654321"}) {
+    auto subject = backend->createSubject(phone, "").value();
+    ASSERT_TRUE(backend->createProcess(subject, ProcessType::MOBILE_AUTHENTICATION, Purpose::CREATE, "", phone, "")
+                    .isSuccess());
+    harness.driver().runUntilIdle();
+    harness.advance(2);
+  }
+  auto banners = bannersOn(*harness.window());
+  ASSERT_EQ(banners.size(), 1u) << harness.driver().dumpViews();
+  EXPECT_TRUE(labelHolding(*banners[0], "84987654321")) << "the newest message is shown";
+  CGFloat red = 0, green = 0, blue = 0, alpha = 0;
+  ASSERT_TRUE(banners[0]->backgroundColor() && banners[0]->backgroundColor()->getRed(&red, &green, &blue, &alpha));
+  EXPECT_EQ(alpha, 1) << "nothing under the banner shows through";
+  EXPECT_EQ(banners[0]->alpha(), 1);
+
+  harness.advance(1.5);
+  EXPECT_EQ(bannersOn(*harness.window()).size(), 1u) << "the first banner's time does not end the second";
+  harness.advance(2);
+  EXPECT_TRUE(bannersOn(*harness.window()).empty());
+  backend->setCodeObserver(nullptr);
+}
+
 }  // namespace

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,6 +56,18 @@ class DemoRoadTest : public ::testing::TestWithParam<Road> {
     return out;
   }
 
+  /// What the screen held at the first step that failed, written beside its screenshot; the
+  /// folder goes with the test.
+  static std::string firstHeld(const std::filesystem::path& shots) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> held;
+    for (std::filesystem::directory_iterator at(shots, ec), end; !ec && at != end; at.increment(ec))
+      if (at->path().extension() == ".txt") held.push_back(at->path());
+    if (held.empty()) return {};
+    std::ifstream in(*std::min_element(held.begin(), held.end()));
+    return "\nat the first failed step:\n" + std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
   std::shared_ptr<Environment> env = Environment::make();
   std::unique_ptr<processruns::DemoServiceProcess> service;
 };
@@ -82,12 +97,21 @@ TEST_P(DemoRoadTest, ThePersonWalksTheRoadToItsEnd) {
   }
   const auto out = folder / "shots";
   std::error_code ec;
+  // A step's screenshot is its sign of life: the longest step waits a minute of the service.
+  processruns::RunLimits limits{90, [&] {
+                                  size_t files = 0;
+                                  std::error_code none;
+                                  for (std::filesystem::directory_iterator at(out, none), end; !none && at != end;
+                                       at.increment(none))
+                                    ++files;
+                                  return files;
+                                }};
   auto played = processruns::runProgram(
       KP_PROGRAM,
       with({"--control", service->control(), "--push-channel", service->control() + "/pushes", "--headless", "--script",
             std::string(KP_DEMO_SCRIPTS) + "/" + GetParam().script, "--out", out.string()}),
-      {}, 120);
-  EXPECT_EQ(played.status, 0) << played.output;
+      {}, limits);
+  EXPECT_EQ(played.status, 0) << played.output << firstHeld(out);
   bool shot = false;
   for (const auto& file : std::filesystem::directory_iterator(out, ec))
     shot = shot || file.path().filename().string().starts_with("001-");

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,10 +30,20 @@ struct Run {
   std::string output;
 };
 
-/// `program` run to its end (at most `seconds`) with `arguments`, and `environment` added to ours;
-/// what it wrote to its standard output and error.
+/// How long `runProgram` lets a program run: `seconds` in all. A long script's time is the
+/// machine's load, not a fault: with `progress` given (a count of what the program has done so
+/// far, its screenshots), `seconds` is the longest it may go without doing more, and `mostSeconds`
+/// keeps the whole run inside the test's own limit, so nothing is left running after the test.
+struct RunLimits {
+  int seconds = 60;
+  std::function<size_t()> progress{};
+  int mostSeconds = 220;
+};
+
+/// `program` run to its end with `arguments`, and `environment` added to ours; what it wrote to its
+/// standard output and error.
 inline Run runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment = {}, int seconds = 60) {
+                      const std::vector<std::string>& environment = {}, const RunLimits& limits = {}) {
   std::vector<std::string> texts{program};
   texts.insert(texts.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -60,7 +71,10 @@ inline Run runProgram(const std::string& program, const std::vector<std::string>
     ::close(output[0]);
     return run;
   }
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  using clock = std::chrono::steady_clock;
+  const auto started = clock::now();
+  auto lastSign = started;
+  size_t done = limits.progress ? limits.progress() : 0;
   char buffer[4096];
   for (;;) {
     pollfd ready{output[0], POLLIN, 0};
@@ -69,7 +83,15 @@ inline Run runProgram(const std::string& program, const std::vector<std::string>
       if (got <= 0) break;
       run.output.append(buffer, static_cast<size_t>(got));
     }
-    if (std::chrono::steady_clock::now() > giveUp) {
+    const auto now = clock::now();
+    if (limits.progress) {
+      if (size_t more = limits.progress(); more != done) {
+        done = more;
+        lastSign = now;
+      }
+    }
+    const bool stalled = now - lastSign > std::chrono::seconds(limits.seconds);
+    if (stalled || (limits.progress && now - started > std::chrono::seconds(limits.mostSeconds))) {
       ::kill(pid, SIGKILL);
       break;
     }

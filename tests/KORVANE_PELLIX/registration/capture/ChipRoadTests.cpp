@@ -11,6 +11,7 @@
 #include "KORVANE_PELLIX/ui/styled/CertificateCells.h"
 #include "platform/corenfc/NFCTagReaderSession.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
@@ -148,6 +149,16 @@ TEST_F(ChipRoadTest, APassportReadsItsOwnTextsAndNumberAndShowsItsNationalityByL
   EXPECT_EQ(review->data[1].size(), 5u);
   EXPECT_EQ(review->data[1][2], "VIETNAM");
   EXPECT_EQ(review->mrz, kPassportZone[0] + kPassportZone[1]) << "88 characters stay one text";
+  // The band above the rows shows the photograph the chip gave.
+  auto band = review->tableView.lock()->tableHeaderView();
+  ASSERT_TRUE(band);
+  ASSERT_EQ(band->subviews().size(), 1u);
+  auto photo = std::dynamic_pointer_cast<UIImageView>(band->subviews()[0]);
+  ASSERT_TRUE(photo && UITestDriver::isVisible(*photo));
+  ASSERT_TRUE(photo->image()) << "the passport's photograph is shown";
+  const auto& chipPhoto = chipOf(true).contents.faceImage;
+  ASSERT_FALSE(chipPhoto.empty());
+  EXPECT_EQ(photo->image()->pngData(), UIImage::fromData(Data(chipPhoto.begin(), chipPhoto.end()))->pngData());
 }
 
 TEST_F(ChipRoadTest, WithoutNFCTheCardTakesThePhotoRoadAndThePassportCannot) {
