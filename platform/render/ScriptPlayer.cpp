@@ -11,9 +11,12 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITestDriver.h"
 #include "platform/uikit/UIView.h"
+#include "platform/urlloading/URLSession.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -89,6 +92,18 @@ std::optional<std::string> expectText(UITestDriver& driver, const std::string& a
   if (disabled && shows(driver, text, false))
     return "\"" + text + "\" showed but not disabled within " + std::string(limit) + " s";
   return "\"" + text + "\" did not show within " + limit + " s";
+}
+
+// A person's pause: the clock moves a tick at a time, and while a reply is on its way it keeps to
+// real time, so the reply lands within the pause, among the clock's timers where it would on the
+// phone, not after all of them.
+void waitStep(UITestDriver& driver, double seconds) {
+  const auto ticks = static_cast<long>(std::ceil(seconds / kExpectTick - 1e-9));
+  for (long tick = 0; tick < ticks; ++tick) {
+    const double step = std::min(kExpectTick, seconds - double(tick) * kExpectTick);
+    if (URLSession::anyTaskRunning()) driver.runUntil([] { return !URLSession::anyTaskRunning(); }, step);
+    driver.advance(step);
+  }
 }
 
 // A finger waits for the screen to stop moving: while the phone ignores touches (a navigation
@@ -374,7 +389,7 @@ ScriptPlayer::Result ScriptPlayer::play(std::istream& script, const std::filesys
       if (!seconds || *seconds < 0)
         fail("not a number of seconds: \"" + argument + "\"");
       else
-        driver.advance(*seconds);
+        waitStep(driver, *seconds);
     } else if (verb == "expect") {
       if (auto why = expectText(driver, argument)) fail(*why);
     } else if (verb == "background") {

@@ -26,7 +26,7 @@ class UIWindow;
 ///   type <text>         type into the first responder
 ///   backspace [n]       delete n characters (1) before the caret
 ///   return              press the return key
-///   wait <seconds>      let time pass on the clock
+///   wait <seconds>      let time pass on the clock; while a reply is on its way, in real time
 ///   expect <text> [disabled] [s]
 ///                       let time pass on the clock, s seconds at most (10), until <text> shows
 ///                       (matched as `tap` matches), with `disabled` on a disabled control; a
@@ -51,7 +51,7 @@ class UIWindow;
 /// work it handed to worker threads and runs what that posted back, so the next step sees what a
 /// person would by then whatever the machine's load. A touch (`tap`, `tapid`, `tapat`) waits, a
 /// frame at a time on the clock and a second at most, while the phone ignores touches (a
-/// navigation transition under way). After each step but `wait` and `shot` the clock moves
+/// navigation, presentation or dismissal under way). After each step but `wait` and `shot` the clock moves
 /// one frame (`frameSeconds`) before the screenshot, so animations the step started show past
 /// their first frame. A step that cannot be done (nothing to tap, a disabled control, an unknown
 /// verb, a bad number, a text that never showed) is reported in `errors` with its line number,

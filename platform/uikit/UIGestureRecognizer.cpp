@@ -158,7 +158,7 @@ std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers(const UIVie
 void UIGestureRecognizer::sendTouchBegan(UIWindow& window, CGPoint point) {
   auto& s = UITouchSession::current();
   if (s.touch) sendTouchCancelled();
-  // The phone takes no new touch while a navigation transition runs.
+  // The phone takes no new touch while a navigation, presentation or dismissal transition runs.
   if (UIViewState::current().isIgnoringTouches()) return;
   // The front-most window that takes the touch gets it: the keyboard's lies over the app's.
   UIWindow* target = &window;

@@ -75,7 +75,7 @@ class UITestDriver {
   // Acting. False when there was nothing to act on.
   /// Touches the middle of `view`; false, touching nothing, when it is not shown or something else
   /// lies over that point (a view that takes no touches passes it to its container), or while the
-  /// phone ignores touches (a navigation transition under way).
+  /// phone ignores touches (a navigation, presentation or dismissal under way).
   bool tap(const std::shared_ptr<UIView>& view);
   /// True while the phone ignores new touches.
   static bool isIgnoringTouches();

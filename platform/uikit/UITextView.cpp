@@ -8,6 +8,7 @@
 #include "platform/uikit/UIPasteboard.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 struct TextViewRules {
@@ -108,7 +109,26 @@ void UITextView::refresh() {
     label_->setFont(font_);
   }
   label_->setTextAlignment(alignment_);
+  invalidateIntrinsicContentSize();
   setNeedsLayout();
+}
+
+CGSize UITextView::textSize(CGFloat width) const {
+  CGSize fit = label_->sizeThatFits({std::max<CGFloat>(0, width - inset_.left - inset_.right), 1e6});
+  // An empty text view keeps the line its caret stands on.
+  if (text_.empty()) fit.height = std::ceil(font_.lineHeight());
+  CGFloat natural = label_->sizeThatFits({0, 0}).width;
+  return {natural + inset_.left + inset_.right, fit.height + inset_.top + inset_.bottom};
+}
+
+CGSize UITextView::intrinsicContentSize() const {
+  if (isScrollEnabled() || !label_) return {UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric};
+  return textSize(bounds().size.width > 0 ? bounds().size.width : CGFloatGreatestFiniteMagnitude);
+}
+
+std::optional<CGSize> UITextView::intrinsicContentSizeAtWidth(CGFloat width) const {
+  if (isScrollEnabled() || !label_) return std::nullopt;
+  return textSize(width);
 }
 
 CGSize UITextView::contentSize() const {

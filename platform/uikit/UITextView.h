@@ -71,11 +71,18 @@ class UITextView : public UIScrollView {
   /// The measured text at the view's width plus the container inset, current also before the
   /// next layout pass, so a scroll check right after `setText` reads the new height.
   CGSize contentSize() const override;
+  /// While it does not scroll, as the phone's: as wide as its text on one line and as tall as the
+  /// text wrapped at its width (one line when empty), with the container inset; a scrolling one
+  /// has none. FIXME: scrolling switched after the first layout is not told to layout (the setter
+  /// is the scroll view's); interface files set it before.
+  CGSize intrinsicContentSize() const override;
+  std::optional<CGSize> intrinsicContentSizeAtWidth(CGFloat width) const override;
   std::shared_ptr<UILabel> displayLabel() const { return label_; }
 
  private:
   bool replace(NSRange range, const std::string& replacement);
   void refresh();
+  CGSize textSize(CGFloat width) const;
   std::string text_;
   std::optional<NSAttributedString> attributedText_;
   UIFont font_ = UIFont::systemFont(12);

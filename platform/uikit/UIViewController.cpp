@@ -21,6 +21,15 @@ const OSLog& presentationLog() {
 }
 
 void refuse(const std::string& message) { presentationLog().write(OSLogType::error, message); }
+
+// As on the phone, no touch reaches a view from a present or dismiss call until its transition is
+// over: the completion, queued once it is, carries the block and lets it go when it has run, or
+// when a transition that never runs drops it.
+std::function<void()> ignoringTouchesUntilDone(std::function<void()> completion) {
+  return [block = UIViewState::current().ignoreTouches(), completion = std::move(completion)] {
+    if (completion) completion();
+  };
+}
 void record(const std::string& message) { presentationLog().write(OSLogType::info, message); }
 
 std::string describe(const UIViewController* vc) { return vc ? "<" + vc->className() + ">" : "<nothing>"; }
@@ -215,9 +224,10 @@ void UIViewController::present(std::shared_ptr<UIViewController> controller, boo
   presenter->transitionPending_ = true;
   controller->transitionPending_ = true;
   controller->beingPresented_ = true;
-  DispatchQueue::main().async([presenter, controller, animated, completion = std::move(completion)]() mutable {
-    presenter->runPresentation(std::move(controller), animated, std::move(completion));
-  });
+  DispatchQueue::main().async(
+      [presenter, controller, animated, completion = ignoringTouchesUntilDone(std::move(completion))]() mutable {
+        presenter->runPresentation(std::move(controller), animated, std::move(completion));
+      });
 }
 
 void UIViewController::runPresentation(std::shared_ptr<UIViewController> vc, bool animated,
@@ -283,9 +293,10 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
     return;
   }
   target->transitionPending_ = true;
-  DispatchQueue::main().async([target, animated, completion = std::move(completion)]() mutable {
-    target->runDismissal(animated, std::move(completion));
-  });
+  DispatchQueue::main().async(
+      [target, animated, completion = ignoringTouchesUntilDone(std::move(completion))]() mutable {
+        target->runDismissal(animated, std::move(completion));
+      });
 }
 
 void UIViewController::runDismissal(bool animated, std::function<void()> completion) {

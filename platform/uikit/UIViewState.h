@@ -44,7 +44,7 @@ struct UIViewState {
   std::vector<std::weak_ptr<UIWindow>> windows;
   std::weak_ptr<UIWindow> keyWindow;
   std::weak_ptr<UIResponder> firstResponder;
-  /// While any token lives, new touches are ignored (a navigation transition under way).
+  /// While any token lives, new touches are ignored (a navigation, presentation or dismissal under way).
   std::shared_ptr<void> ignoreTouches();
   bool isIgnoringTouches() const { return *touchBlocks > 0; }
   std::shared_ptr<int> touchBlocks = std::make_shared<int>(0);

@@ -74,6 +74,13 @@ class URLSessionLiveSessions {
     std::erase_if(sessions_, [](const std::weak_ptr<URLSession>& weak) { return weak.expired(); });
     sessions_.push_back(session);
   }
+  std::vector<std::shared_ptr<URLSession>> all() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<URLSession>> out;
+    for (auto& weak : sessions_)
+      if (auto session = weak.lock()) out.push_back(session);
+    return out;
+  }
 
  private:
   std::mutex mutex_;  // guards sessions_
@@ -117,6 +124,17 @@ std::shared_ptr<URLSession> URLSession::shared() {
     return std::shared_ptr<URLSession>(
         new URLSession(URLSessionConfiguration::defaultConfiguration(), nullptr, nullptr, true));
   });
+}
+
+bool URLSession::anyTaskRunning() {
+  if (!Environment::hasCurrent()) return false;
+  auto sessions = URLSessionLiveSessions::shared()->all();
+  if (auto shared = Environment::current().sharedIfMade<URLSession>()) sessions.push_back(shared);
+  for (auto& session : sessions) {
+    std::lock_guard lock(session->mutex_);
+    if (!session->running_.empty()) return true;
+  }
+  return false;
 }
 
 std::shared_ptr<URLSessionDelegate> URLSession::delegate() const {

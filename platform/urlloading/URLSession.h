@@ -30,6 +30,9 @@ class URLSession : public std::enable_shared_from_this<URLSession> {
   /// The process's shared session: default configuration, no delegate (default trust). It is
   /// never invalidated.
   static std::shared_ptr<URLSession> shared();
+  /// Whether a task of this process state's sessions is under way: resumed, and its end not yet
+  /// handed to its completion or delegate. A headless script lets real time pass for it.
+  static bool anyTaskRunning();
 
   ~URLSession();
   URLSession(const URLSession&) = delete;

@@ -77,12 +77,19 @@ class RegistrationTest : public ::testing::Test {
     auto shown = std::dynamic_pointer_cast<T>(driver().topViewController());
     return shown && shown->viewIfLoaded() && shown->viewIfLoaded()->window() ? shown : nullptr;
   }
-  /// Waits up to `seconds` for a `T` on top, then lets the main queue settle.
+  /// Waits up to `seconds` for a `T` on top, then lets the main queue settle and the screen finish
+  /// sliding in.
   template <class T>
   std::shared_ptr<T> waitFor(double seconds = 20) {
     harness.runUntil([&] { return top<T>() != nullptr; }, seconds);
     driver().runUntilIdle();
+    letTransitionsEnd();
     return top<T>();
+  }
+  /// A person lets a screen finish sliding in or out before touching it: the phone ignores
+  /// touches until then.
+  void letTransitionsEnd() {
+    for (int frame = 0; frame < 60 && UITestDriver::isIgnoringTouches(); ++frame) harness.advance(1.0 / 60);
   }
 
   /// Waits until the client let go of the callback, then lets the main queue settle.

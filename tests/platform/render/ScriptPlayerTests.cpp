@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Timer.h"
@@ -19,6 +20,8 @@
 #include "platform/uikit/UITestDriver.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/urlloading/URLSession.h"
+#include "service/StandIn.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -433,6 +436,64 @@ TEST(ScriptPlayerTest, PickSpinsThePickerNamedByItsPanelToTheRowAndPickDateToThe
   EXPECT_EQ(calendar.component(Calendar::Component::year, birth->date()), 1990);
   EXPECT_EQ(calendar.component(Calendar::Component::month, birth->date()), 2);
   EXPECT_EQ(calendar.component(Calendar::Component::day, birth->date()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptPlayerTest, AWaitLetsAReplyOnItsWayLandInRealTimeBeforeTheClocksLaterTimers) {
+  ScriptWindow w;
+  Environment* raw = w.env.get();
+  auto service = standin::StandIn::start(
+      standin::Config::forTests([raw] { return raw->clock().now() + Date::timeIntervalBetween1970AndReferenceDate; }));
+  ASSERT_TRUE(service);
+  w.env->updateDevice([&](DeviceFacts& device) { device.systemTrustAnchors = {service->rootCertificateDER()}; });
+  service->addRoute("/test/echo", standin::Route{standin::TokenForm::none,
+                                                 "",
+                                                 standin::Presence::optional,
+                                                 {{"requestID", standin::JSONType::string}},
+                                                 [](standin::Call&, standin::StandIn&) {
+                                                   return standin::Reply{200, standin::JSON{{"error", 0}}};
+                                                 }});
+  const std::string body = R"({"requestID":"r-1"})";
+  URLRequest request(*URL::make(service->baseURL() + "/test/echo"));
+  request.setHTTPMethod("POST");
+  request.setHTTPBody(Data(body.begin(), body.end()));
+  for (auto& [name, value] : service->signedHeaders("/test/echo", body)) request.setValue(value, name);
+
+  // A screen that asks the service and gives up on the clock, five seconds on, as a spinner does.
+  auto label = UIView::make<UILabel>({0, 0, 120, 20});
+  w.window->addSubview(label);
+  auto send = UIButton::button(UIButtonType::system, {0, 60, 120, 40});
+  send->setTitle("Send", UIControlStateNormal);
+  std::shared_ptr<Timer> giveUp;
+  std::weak_ptr<UILabel> weakLabel = label;
+  send->addAction(
+      [&, weakLabel](UIControl&) {
+        label->setText("Asked");
+        URLSession::shared()
+            ->dataTask(request,
+                       [weakLabel](auto, auto, auto) {
+                         DispatchQueue::main().async([weakLabel] {
+                           if (auto shown = weakLabel.lock(); shown && shown->text() == "Asked")
+                             shown->setText("Answered");
+                         });
+                       })
+            ->resume();
+        giveUp = Timer::scheduledTimer(5, false, [weakLabel](Timer&) {
+          if (auto shown = weakLabel.lock(); shown && shown->text() == "Asked") shown->setText("Gave up");
+        });
+      },
+      UIControlEventTouchUpInside);
+  w.window->addSubview(send);
+
+  const double start = w.env->clock().uptime();
+  auto result = w.play("tap Send\nwait 6\nexpect Answered 0\n");
+  EXPECT_TRUE(result.errors.empty()) << testing::PrintToString(result.errors);
+  EXPECT_NEAR(w.env->clock().uptime() - start, 6 + 2 * ScriptPlayer::frameSeconds, 1e-6) << "the wait's own time";
+  EXPECT_FALSE(URLSession::anyTaskRunning());
+  if (giveUp) giveUp->invalidate();
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ class ChipRoadTest : public RegistrationTest {
       harness.advance(0.25);
       harness.runUntil(done, 0.1);
     }
+    letTransitionsEnd();
     return done();
   }
 

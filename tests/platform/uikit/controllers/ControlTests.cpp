@@ -274,3 +274,54 @@ TEST(GestureTest, AnAncestorsSingleTapYieldsToButtonsButNotToFieldsOrCells) {
     EXPECT_EQ(ownTaps, 1) << cancels;
   }
 }
+
+namespace {
+struct JournalRow : UITableViewDataSource, UITableViewDelegate {
+  std::vector<std::string>* journal = nullptr;
+  long numberOfRows(UITableView&, long) override { return 1; }
+  std::shared_ptr<UITableViewCell> cellForRow(UITableView&, IndexPath) override {
+    auto cell = UITableViewCell::make(UITableViewCellStyle::default_, "Row");
+    cell->textLabel()->setText("Only row");
+    return cell;
+  }
+  void didSelectRow(UITableView&, IndexPath) override { journal->push_back("row selected"); }
+};
+}  // namespace
+
+// The keyboard-closing tap screens put on their root view: a button's tap is the button's own, so
+// the field keeps editing through the action unless the app ends it; a tap the recogniser does
+// take ends the editing before the touched row hears of it.
+TEST(GestureTest, AButtonActsWhileTheFieldStillEditsAndATapElsewhereEndsEditingBeforeTheRowHearsIt) {
+  ControlScreen s;
+  auto root = rootViewController(*s.window)->view();
+  std::vector<std::string> journal;
+  auto field = UIView::make<UITextField>(CGRect{20, 200, 200, 40});
+  field->addAction([&](UIControl&) { journal.push_back("editing ended"); }, UIControlEventEditingDidEnd);
+  root->addSubview(field);
+  auto table = UIView::make<UITableView>(CGRect{0, 300, 390, 200});
+  auto rows = std::make_shared<JournalRow>();
+  rows->journal = &journal;
+  table->setDataSource(rows);
+  table->setTableDelegate(rows);
+  root->addSubview(table);
+  auto closeKeyboard = std::make_shared<UITapGestureRecognizer>();
+  closeKeyboard->setCancelsTouchesInView(false);
+  closeKeyboard->addAction([&](UIGestureRecognizer&) {
+    journal.push_back("keyboard tap");
+    root->endEditing(true);
+  });
+  addGestureRecognizer(*root, closeKeyboard);
+  s.button->addAction(
+      [&](UIControl&) { journal.push_back(field->isFirstResponder() ? "button, still editing" : "button"); },
+      UIControlEventTouchUpInside);
+  s.driver.layout();
+
+  ASSERT_TRUE(field->becomeFirstResponder());
+  ASSERT_TRUE(s.driver.tap(s.button));
+  EXPECT_EQ(journal, (std::vector<std::string>{"button, still editing"}));
+  EXPECT_TRUE(field->isFirstResponder()) << "only the app ends it";
+
+  journal.clear();
+  ASSERT_TRUE(s.driver.tap(s.driver.findText("Only row")));
+  EXPECT_EQ(journal, (std::vector<std::string>{"keyboard tap", "editing ended", "row selected"}));
+}

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
 
 #include <gtest/gtest.h>
@@ -434,4 +435,49 @@ TEST(PresentationTest, TouchesWaitForANavigationTransitionAndAppearanceCallsCome
   EXPECT_TRUE(s.driver.tap(bar->backButton())) << "touches come through again";
   s.driver.advance(0.3);
   EXPECT_EQ(nav->topViewController(), a);
+}
+
+TEST(PresentationTest, TouchesWaitForAPresentationOrADismissalToEnd) {
+  Screen s;
+  auto root = s.controller("root");
+  s.show(root);
+  int opened = 0;
+  auto open = UIButton::button(UIButtonType::system, {20, 100, 200, 44});
+  open->addAction([&](UIControl&) { ++opened; }, UIControlEventTouchUpInside);
+  root->view()->addSubview(open);
+  // A screen that closes itself, as a payment page does.
+  auto sheet = s.controller("sheet");
+  int closes = 0;
+  auto close = UIButton::button(UIButtonType::system, {20, 500, 200, 44});
+  close->addAction(
+      [&](UIControl&) {
+        ++closes;
+        sheet->dismiss(true);
+      },
+      UIControlEventTouchUpInside);
+  sheet->view()->addSubview(close);
+  OSLog::clearRecords();
+
+  root->present(sheet, true);
+  EXPECT_FALSE(s.driver.tap(open)) << "from the call";
+  s.driver.advance(0.1);
+  ASSERT_EQ(close->window(), s.window);
+  EXPECT_FALSE(s.driver.tap(close)) << "a tap while it slides in goes nowhere";
+  EXPECT_FALSE(s.driver.tap(CGPoint{120, 522})) << "nor one at a point";
+  s.driver.advance(0.2);
+  EXPECT_TRUE(s.driver.tap(close)) << "over once it has appeared";
+  s.driver.advance(0.1);
+  EXPECT_FALSE(s.driver.tap(close)) << "a tap while it slides out goes nowhere";
+  s.driver.advance(0.2);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  EXPECT_EQ(Screen::logLinesContaining("in progress"), 0) << "no second dismiss was tried";
+  EXPECT_TRUE(s.driver.tap(open)) << "touches come through again";
+  EXPECT_EQ(opened, 1);
+
+  // An unanimated one blocks only until the end of its task.
+  root->present(sheet, false);
+  EXPECT_TRUE(UITestDriver::isIgnoringTouches());
+  s.runMain();
+  EXPECT_FALSE(UITestDriver::isIgnoringTouches());
 }

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/NSLayoutConstraint.h"
+#include "platform/uikit/TextMeasurer.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -139,6 +143,57 @@ TEST(TextViewTest, ContentSizeFollowsTheTextAtOnceSoAScrollCheckCanReachTheEnd) 
   EXPECT_EQ(text->contentOffset().y, text->contentSize().height - 200) << "clamped to the end";
   EXPECT_TRUE(withinFortyOfTheEnd());
   EXPECT_GE(scrolls->didScroll, 2) << "the text view's delegate hears each scroll";
+}
+
+TEST(TextViewTest, OneThatDoesNotScrollIsSizedByItsTextAndAScrollingOneIsNot) {
+  Screen s;
+  // Ten points a character, twenty a line, wrapped at whole characters.
+  TextMeasurer::setCurrent(std::make_shared<FixedTextMeasurer>([](const TextMeasurer::Request& r) {
+    double total = 10.0 * double(r.text->length());
+    double width = r.limit.width >= 1e9 ? total : std::floor(r.limit.width / 10) * 10;
+    return CGSize{std::min(total, width), width > 0 ? 20 * std::ceil(total / width) : 20};
+  }));
+  auto root = UIViewController::make<UIViewController>();
+  s.show(root);
+  // A two-column row's value: pinned at the sides and the top, the view below it follows.
+  auto text = UIView::make<UITextView>();
+  auto below = UIView::make();
+  for (auto& v : {std::static_pointer_cast<UIView>(text), below}) {
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->view()->addSubview(v);
+  }
+  auto content = root->view();
+  NSLayoutConstraint::activate({text->leadingAnchor().constraintEqualTo(content->leadingAnchor(), 20),
+                                text->widthAnchor().constraintEqualToConstant(300),
+                                text->topAnchor().constraintEqualTo(content->topAnchor(), 100),
+                                below->topAnchor().constraintEqualTo(text->bottomAnchor()),
+                                below->leadingAnchor().constraintEqualTo(content->leadingAnchor()),
+                                below->widthAnchor().constraintEqualToConstant(10),
+                                below->heightAnchor().constraintEqualToConstant(10)});
+  text->setScrollEnabled(false);
+  text->setEditable(false);
+  struct Case {
+    std::string text;
+    CGFloat height;  // the text's lines at 300 and the 8 pt insets above and below
+  };
+  const Case cases[] = {{"short", 20 + 16}, {std::string(71, 'w'), 60 + 16}, {std::string(30, 'x'), 20 + 16}};
+  for (const auto& c : cases) {
+    text->setText(c.text);
+    s.driver.layout();
+    EXPECT_EQ(text->frame().size.height, c.height) << c.text;
+    EXPECT_EQ(below->frame().origin.y, 100 + c.height) << c.text;
+  }
+  text->setText("short");
+  EXPECT_EQ(text->intrinsicContentSize(), CGSize(50, 36)) << "as wide as its text on one line";
+  text->setText("");
+  s.driver.layout();
+  EXPECT_GT(text->frame().size.height, 16) << "an empty one keeps a line";
+
+  // A scrolling one has no size of its own.
+  auto scrolling = UIView::make<UITextView>();
+  scrolling->setText(std::string(71, 'w'));
+  EXPECT_EQ(scrolling->intrinsicContentSize(), CGSize(UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric));
+  EXPECT_FALSE(scrolling->intrinsicContentSizeAtWidth(300));
 }
 
 TEST(DriverEventsTest, ContentSizeChangesAreAnnouncedAndDumpsShowRunningAnimations) {
