@@ -162,7 +162,15 @@ void UITableView::loadCellsIfNeeded() {
 void UITableView::syncContentSize() {
   computeGeometry();
   CGSize size{bounds().size.width, geometry_.total};
-  if (size != contentSize()) setContentSize(size);
+  if (size == contentSize()) return;
+  setContentSize(size);
+  // Content that shrank under the offset (a reload back on estimated heights, rows gone) brings
+  // the offset back to its new end, as the phone's does unless a finger holds it: left beyond,
+  // the table would show no row, and a row it does not show is never measured again.
+  if (isDragging() || isDecelerating()) return;
+  CGPoint offset = contentOffset();
+  const CGFloat end = std::max(-contentInset().top, size.height + contentInset().bottom - bounds().size.height);
+  if (offset.y > end) setContentOffset({offset.x, end});
 }
 
 long UITableView::numberOfSections() const {

@@ -328,8 +328,7 @@ void ConfirmViewController::didFinish(WunDrawSignatureView& pad) {
   if (!image) return;
   signatureImg = image;
   enableButtonIfNeeded();
-  // No reload here: nothing the table shows changed, and a reload forgets the measured row heights,
-  // so a form scrolled down to its signature would show blank rows under the finger.
+  if (auto table = tableView.lock()) table->reloadData();
 }
 
 void ConfirmViewController::clearSign(UIButton&) {

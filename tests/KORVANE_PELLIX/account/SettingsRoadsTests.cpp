@@ -79,6 +79,8 @@ TEST_F(SettingsRoadTest, TheEmailChangeRoad) {
                 "wait 2\nshot\n";
   auto first = play("email", script);
   EXPECT_EQ(first.errors, std::vector<std::string>{});
+  // The code screen follows the service's reply, which the clock's two seconds do not wait for.
+  ASSERT_TRUE(waitUntil([&] { return harness.driver().findIdentifier("otpOldEmail") != nullptr; }));
   auto bare = [&](const std::string& to) {
     std::string code = harness.service().outbox(to).back().code;
     std::erase(code, '-');

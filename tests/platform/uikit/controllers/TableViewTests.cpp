@@ -522,3 +522,68 @@ TEST(TableViewTest, ARegisteredNibIsReadOncePerRegistration) {
   s.driver.layout();
   EXPECT_TRUE(s.driver.findText("First file")) << "reused cells";
 }
+
+namespace {
+// A registration form: every row sizes itself, the signature pad last and tall.
+struct Form : UITableViewDataSource, UITableViewDelegate {
+  static constexpr long kRows = 20;
+  CGFloat rowHeight = 72, padHeight = 300;
+  int heightsAsked = 0;
+  long numberOfRows(UITableView&, long) override { return kRows + 1; }
+  std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, IndexPath ip) override {
+    auto cell = table.dequeueReusableCell("Row", ip);
+    auto content = cell->contentView();
+    for (auto& old : content->subviews()) old->removeFromSuperview();
+    auto filler = UIView::make();
+    filler->setTranslatesAutoresizingMaskIntoConstraints(false);
+    content->addSubview(filler);
+    NSLayoutConstraint::activate(
+        {filler->leadingAnchor().constraintEqualTo(content->leadingAnchor()),
+         filler->trailingAnchor().constraintEqualTo(content->trailingAnchor()),
+         filler->topAnchor().constraintEqualTo(content->topAnchor()),
+         filler->bottomAnchor().constraintEqualTo(content->bottomAnchor()),
+         filler->heightAnchor().constraintEqualToConstant(ip.row < kRows ? rowHeight : padHeight)});
+    return cell;
+  }
+  std::optional<CGFloat> heightForRow(UITableView&, IndexPath) override {
+    ++heightsAsked;
+    return UITableViewAutomaticDimension;
+  }
+};
+}  // namespace
+
+TEST(TableViewTest, AReloadScrolledDownShowsRowsMeasuredAgainNeverAnEmptyTable) {
+  Screen s;
+  s.show(s.controller("root"));
+  auto form = std::make_shared<Form>();
+  auto table = UIView::make<UITableView>(CGRect{0, 0, 390, 440});
+  table->registerClass<UITableViewCell>("Row");
+  table->setDataSource(form);
+  table->setTableDelegate(form);
+  rootViewController(*s.window)->view()->addSubview(table);
+  s.driver.layout();
+  // Scrolled down to the pad, as a person signing is: each row is measured as it comes in.
+  for (int drag = 0; drag < 12; ++drag) s.driver.scroll(table, {0, 400});
+  const CGFloat total = Form::kRows * 72 + 300;
+  ASSERT_EQ(table->contentSize().height, total);
+  ASSERT_EQ(table->contentOffset().y, total - 440);
+  const int asked = form->heightsAsked;
+
+  // The rows off screen go back to their estimate, so the content shrinks under the offset: the
+  // offset comes back within it and the rows it shows are measured again.
+  table->reloadData();
+  s.driver.layout();
+  EXPECT_GT(form->heightsAsked, asked) << "the delegate is asked again";
+  const CGFloat offset = table->contentOffset().y;
+  EXPECT_LE(offset, table->contentSize().height - 440);
+  auto shown = table->indexPathsForVisibleRows();
+  ASSERT_FALSE(shown.empty()) << "rows where the finger is, not an empty table";
+  for (auto& ip : shown) EXPECT_EQ(table->rectForRow(ip).size.height, ip.row < Form::kRows ? 72 : 300) << ip.row;
+  EXPECT_GE(table->rectForRow(shown.back()).maxY(), offset + 440) << "what is shown is filled";
+
+  // A row that changed is measured at its new size.
+  form->padHeight = 200;
+  table->reloadData();
+  for (int drag = 0; drag < 12; ++drag) s.driver.scroll(table, {0, 400});
+  EXPECT_EQ(table->rectForRow({Form::kRows, 0}).size.height, 200);
+}
